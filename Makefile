@@ -1,0 +1,25 @@
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build run test bench clean
+
+all: build
+
+deps:
+	scripts/install-deps
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: deps build
+	$(BUILD)/Corvane
+
+test: deps build
+	scripts/run-tests $(BUILD)
+
+bench: deps build
+	bench/startup-and-invoke $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,61 @@
+import { render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { createMemoryRouter, RouterProvider } from "react-router";
+import { describe, expect, it } from "vitest";
+import { routes } from "./routes.tsx";
+
+function renderAt(path: string) {
+  const router = createMemoryRouter(routes, { initialEntries: [path] });
+  render(<RouterProvider router={router} />);
+  return router;
+}
+
+describe("routes", () => {
+  it.each([
+    ["/", "Corvane"],
+    ["/sign-in", "Sign in"],
+    ["/generate", "Generate"],
+    ["/seed", "Seed"],
+    ["/learn", "Learn"],
+    ["/analytics", "Analytics"],
+    ["/settings", "Settings"],
+    ["/settings/", "Settings"],
+    ["/settings?tab=ai#top", "Settings"],
+  ])("%s shows the heading %s", (path, heading) => {
+    renderAt(path);
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(heading);
+  });
+
+  it.each([
+    ["/analytics/42", "42"],
+    ["/analytics/job%20a", "job a"],
+    ["/analytics/_", "_"],
+  ])("%s shows the job id %s", (path, id) => {
+    renderAt(path);
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Analytics");
+    expect(screen.getByTestId("analytics-job-id")).toHaveTextContent(id, {
+      normalizeWhitespace: false,
+    });
+  });
+
+  it.each(["/does-not-exist", "/analytics/42/extra", "/settings-x", "/index.htm"])(
+    "%s shows the not-found page",
+    (path) => {
+      renderAt(path);
+      expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Page not found");
+    },
+  );
+
+  it("takes /index.html, where the window opens, to the home route", async () => {
+    const router = renderAt("/index.html?x=1");
+    expect(await screen.findByRole("heading", { level: 1 })).toHaveTextContent("Corvane");
+    expect(router.state.location.pathname).toBe("/");
+  });
+
+  it("leads from the not-found page back to home", async () => {
+    const router = renderAt("/nowhere");
+    await userEvent.click(screen.getByRole("link", { name: "Back to Home" }));
+    expect(router.state.location.pathname).toBe("/");
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Corvane");
+  });
+});

@@ -1,0 +1,16 @@
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { RouterProvider } from "react-router/dom";
+import { createAppRouter } from "./app/router.ts";
+import "./index.css";
+
+const container = document.getElementById("root");
+if (container === null) {
+  throw new Error("missing #root element");
+}
+
+createRoot(container).render(
+  <StrictMode>
+    <RouterProvider router={createAppRouter()} />
+  </StrictMode>,
+);

@@ -1,0 +1,13 @@
+import { useParams } from "react-router";
+
+export function AnalyticsDetailPage() {
+  const { id = "" } = useParams<"id">();
+  return (
+    <main>
+      <h1>Analytics</h1>
+      <p>
+        Job <span data-testid="analytics-job-id">{id}</span>
+      </p>
+    </main>
+  );
+}

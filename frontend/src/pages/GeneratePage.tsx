@@ -1,0 +1,7 @@
+export function GeneratePage() {
+  return (
+    <main>
+      <h1>Generate</h1>
+    </main>
+  );
+}

@@ -1,0 +1,7 @@
+export function HomePage() {
+  return (
+    <main>
+      <h1>Corvane</h1>
+    </main>
+  );
+}

@@ -1,0 +1,7 @@
+export function LearnPage() {
+  return (
+    <main>
+      <h1>Learn</h1>
+    </main>
+  );
+}

@@ -1,0 +1,29 @@
+#pragma once
+// What host code (commands, tasks) may ask of the running application. Implemented by the
+// window shell; every member is safe to call from any thread.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app/state_registry.hpp"
+
+namespace corvane_desktop {
+
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+  // Sends an event to every web view.
+  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  // Shows the window with this label and gives it the input focus; failures are ignored.
+  virtual void show_and_focus(std::string_view label) = 0;
+  // Runs `work` on the main thread.
+  virtual void dispatch(std::function<void()> work) = 0;
+  virtual StateRegistry& states() = 0;
+};
+
+using AppHandlePtr = std::shared_ptr<AppHandle>;
+
+}  // namespace corvane_desktop

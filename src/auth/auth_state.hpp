@@ -1,0 +1,43 @@
+#pragma once
+// The sign-in status published to the front end.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+namespace corvane_desktop::auth {
+
+struct Disconnected {};
+struct Connecting {};
+struct Connected {
+  std::string email;
+  std::string provider;
+  std::int64_t expires_at = 0;
+};
+struct AuthError {
+  std::string message;
+};
+using CloudAuthStatus = std::variant<Disconnected, Connecting, Connected, AuthError>;
+
+// Compact JSON tagged by `type`, the variant's fields following in order.
+nlohmann::ordered_json cloud_auth_status_json(const CloudAuthStatus& status);
+
+class AuthState {
+ public:
+  CloudAuthStatus status() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+  }
+  void set_status(CloudAuthStatus status) {
+    std::lock_guard lock(mutex_);
+    status_ = std::move(status);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  CloudAuthStatus status_ = Disconnected{};
+};
+
+}  // namespace corvane_desktop::auth

@@ -1,0 +1,70 @@
+#include "bridge/bridge_state.hpp"
+
+#include <sys/wait.h>
+
+namespace corvane_desktop::bridge {
+
+std::string loopback_base(int port) { return "http://localhost:" + std::to_string(port); }
+
+BridgeState::BridgeState() : connection_{BridgeMode::Sidecar, loopback_base(kDefaultBridgePort)} {}
+
+BridgeStatus BridgeState::status() const {
+  std::lock_guard lock(status_mutex_);
+  return status_;
+}
+
+void BridgeState::set_status(BridgeStatus status) {
+  std::lock_guard lock(status_mutex_);
+  status_ = std::move(status);
+}
+
+BridgeConnection BridgeState::connection() const {
+  std::lock_guard lock(connection_mutex_);
+  return connection_;
+}
+
+void BridgeState::set_connection(BridgeConnection connection) {
+  std::lock_guard lock(connection_mutex_);
+  connection_ = std::move(connection);
+}
+
+const char* mode_name(BridgeMode mode) { return mode == BridgeMode::Service ? "service" : "sidecar"; }
+
+nlohmann::ordered_json status_json(const BridgeStatus& status) {
+  nlohmann::ordered_json out;
+  struct Visitor {
+    nlohmann::ordered_json& out;
+    void operator()(const Starting&) { out["type"] = "Starting"; }
+    void operator()(const Healthy&) { out["type"] = "Healthy"; }
+    void operator()(const Failed& failed) {
+      out["type"] = "Failed";
+      out["message"] = failed.message;
+    }
+    void operator()(const Stopped&) { out["type"] = "Stopped"; }
+  };
+  std::visit(Visitor{out}, status);
+  return out;
+}
+
+nlohmann::ordered_json connection_json(const BridgeConnection& connection) {
+  nlohmann::ordered_json out;
+  out["mode"] = mode_name(connection.mode);
+  out["apiBase"] = connection.api_base;
+  return out;
+}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    this->~ChildProcess();
+    pid_ = other.pid_;
+    other.pid_ = -1;
+  }
+  return *this;
+}
+
+// A child still held here has not been waited for: reap it so it leaves no zombie.
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0) waitpid(pid_, nullptr, WNOHANG);
+}
+
+}  // namespace corvane_desktop::bridge

@@ -1,0 +1,60 @@
+#pragma once
+// Everything the host knows about the Bridge: status, connection and the child it started.
+// Each part has its own lock; no code holds two of them at once.
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/child_process.hpp"
+
+namespace corvane_desktop::bridge {
+
+struct Starting {};
+struct Healthy {};
+struct Failed {
+  std::string message;
+};
+struct Stopped {};
+using BridgeStatus = std::variant<Starting, Healthy, Failed, Stopped>;
+
+enum class BridgeMode { Service = 0, Sidecar = 1 };
+
+struct BridgeConnection {
+  BridgeMode mode = BridgeMode::Sidecar;
+  std::string api_base;
+};
+
+inline constexpr int kDefaultBridgePort = 5102;
+std::string loopback_base(int port);  // "http://localhost:{port}"
+
+class BridgeState {
+ public:
+  BridgeState();
+
+  BridgeStatus status() const;
+  void set_status(BridgeStatus status);
+  BridgeConnection connection() const;
+  void set_connection(BridgeConnection connection);
+
+  // The child slot: a replaced or taken child closes its handles when it goes.
+  std::mutex& child_lock() { return child_mutex_; }
+  std::optional<ChildProcess>& child_unlocked() { return child_; }
+
+ private:
+  mutable std::mutex status_mutex_;
+  BridgeStatus status_ = Stopped{};
+  mutable std::mutex connection_mutex_;
+  BridgeConnection connection_;
+  std::mutex child_mutex_;
+  std::optional<ChildProcess> child_;
+};
+
+const char* mode_name(BridgeMode mode);
+// Compact JSON of the two commands: {"type":...} and {"mode":...,"apiBase":...}.
+nlohmann::ordered_json status_json(const BridgeStatus& status);
+nlohmann::ordered_json connection_json(const BridgeConnection& connection);
+
+}  // namespace corvane_desktop::bridge

@@ -1,0 +1,55 @@
+// Program entry: assembles the host from the window shell, its facilities, the managed states,
+// the command dispatcher and the start-up hooks.
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/context.hpp"
+#include "assets/asset_table.hpp"
+#include "auth/auth_state.hpp"
+#include "auth/session_state.hpp"
+#include "bridge/bridge_state.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/rate_limit.hpp"
+#include "config/app_config.hpp"
+#include "shell/shell.hpp"
+#include "startup/startup.hpp"
+
+namespace {
+
+using namespace corvane_desktop;
+
+int app_main(int argc, char** argv) {
+  shell::Builder builder;
+  builder.plugin(shell::Facility::SingleInstance)
+      .on_second_instance(startup::on_second_instance)
+      .plugin(shell::Facility::Notifications)
+      .plugin(shell::Facility::Dialogs)
+      .plugin(shell::Facility::DeepLink)
+      .plugin(shell::Facility::WindowState)
+      .plugin(shell::Facility::Store)
+      .plugin(shell::Facility::OsInfo);
+
+  builder.states().manage<bridge::BridgeState>();
+  builder.states().manage<auth::AuthState>();
+  builder.states().manage<session::SessionState>();
+  builder.states().manage<commands::RateLimitState>();
+
+  builder.invoke_handler(commands::invoke_handler)
+      .on_window_event(startup::on_window_close_requested)
+      .setup(startup::setup_app);
+
+  AppContext context = build_context_on_thread(assets::embedded_asset_tables());
+
+  auto code = builder.run(std::move(context), argc, argv);
+  std::fflush(nullptr);
+  if (!code) {
+    std::fprintf(stderr, "error while running Corvane: %s\n", code.error().c_str());
+    std::_Exit(1);
+  }
+  // Tasks of the runtime are abandoned, not awaited.
+  std::_Exit(*code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return app_main(argc, argv); }

@@ -1,0 +1,38 @@
+#pragma once
+// Shared by the GTK + WebKitGTK backend files of the shell.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/plugin_table.hpp"
+
+namespace corvane_desktop::shell {
+
+struct MainWindow {
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  // The last button press on the web view: a window move starts from it.
+  struct Press {
+    bool valid = false;
+    guint button = 1;
+    gint root_x = 0;
+    gint root_y = 0;
+    guint32 time = 0;
+  } last_press;
+};
+
+// Sends an event to the page of every web view.
+using EventSender = std::function<void(const std::string& event, const nlohmann::json& payload)>;
+
+void register_window_commands(PluginTable& table, MainWindow& main);
+void register_event_commands(PluginTable& table, EventSender send);
+void register_app_commands(PluginTable& table);
+
+// A JSON text for JavaScript source (safe inside a <script> or evaluate call).
+std::string json_for_script(const nlohmann::json& value);
+
+}  // namespace corvane_desktop::shell
