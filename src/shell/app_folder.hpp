@@ -1,0 +1,21 @@
+#pragma once
+// The per-user folders the shell keeps its files in, and how it writes its files there.
+#include <filesystem>
+#include <string_view>
+
+#include "app/result.hpp"
+
+namespace corvane_desktop::shell {
+
+// $XDG_CONFIG_HOME/<identifier>/ (else $HOME/.config/<identifier>/), created with mode 0700
+// when missing. The environment is read at each call.
+std::filesystem::path per_application_folder();
+
+// The user's download folder (XDG user directory), else $HOME/Downloads.
+std::filesystem::path user_download_folder();
+
+// Replaces `file` with `contents` (mode 0600) through a temporary file and a rename, so a
+// reader sees the old or the new contents, never a part.
+Status write_file_atomically(const std::filesystem::path& file, std::string_view contents);
+
+}  // namespace corvane_desktop::shell

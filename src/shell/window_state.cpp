@@ -1,0 +1,178 @@
+#include "shell/window_state.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "shell/app_folder.hpp"
+
+namespace corvane_desktop::shell {
+namespace {
+
+constexpr GdkWindowState kNotNormal = static_cast<GdkWindowState>(
+    GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED);
+
+std::optional<int> read_int(const nlohmann::json& record, const char* key) {
+  auto it = record.find(key);
+  if (it == record.end() || !it->is_number_integer()) return std::nullopt;
+  auto value = it->get<std::int64_t>();
+  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
+
+std::optional<bool> read_bool(const nlohmann::json& record, const char* key) {
+  auto it = record.find(key);
+  if (it == record.end() || !it->is_boolean()) return std::nullopt;
+  return it->get<bool>();
+}
+
+std::optional<WindowStateRecord> read_record(const nlohmann::json& json) {
+  if (!json.is_object()) return std::nullopt;
+  auto width = read_int(json, "width");
+  auto height = read_int(json, "height");
+  auto maximized = read_bool(json, "maximized");
+  auto visible = read_bool(json, "visible");
+  auto decorated = read_bool(json, "decorated");
+  auto fullscreen = read_bool(json, "fullscreen");
+  if (!width || !height || *width <= 0 || *height <= 0 || !maximized || !visible || !decorated ||
+      !fullscreen) {
+    return std::nullopt;
+  }
+  WindowStateRecord record{*width,   *height,    std::nullopt, *maximized,
+                           *visible, *decorated, *fullscreen};
+  auto x = read_int(json, "x");
+  auto y = read_int(json, "y");
+  if (x && y) record.position = WindowPosition{*x, *y};
+  return record;
+}
+
+nlohmann::json to_json(const WindowStateRecord& record) {
+  nlohmann::json json = {{"width", record.width},         {"height", record.height},
+                         {"maximized", record.maximized}, {"visible", record.visible},
+                         {"decorated", record.decorated}, {"fullscreen", record.fullscreen}};
+  if (record.position) {
+    json["x"] = record.position->x;
+    json["y"] = record.position->y;
+  }
+  return json;
+}
+
+}  // namespace
+
+std::filesystem::path window_state_file() {
+  return per_application_folder() / ".window-state.json";
+}
+
+WindowStates load_window_states(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::stringstream text;
+  text << in.rdbuf();
+  auto json = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  if (!json.is_object()) return {};
+  WindowStates states;
+  for (const auto& [label, value] : json.items()) {
+    if (auto record = read_record(value)) states.emplace(label, *record);
+  }
+  return states;
+}
+
+Status save_window_states(const std::filesystem::path& file, const WindowStates& states) {
+  nlohmann::json json = nlohmann::json::object();
+  for (const auto& [label, record] : states) json[label] = to_json(record);
+  return write_file_atomically(
+      file, json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+}
+
+WindowStateTracker::WindowStateTracker(GtkWindow* window, std::string label,
+                                       std::filesystem::path file, int min_width, int min_height)
+    : window_(window), label_(std::move(label)), file_(std::move(file)) {
+  gtk_window_get_default_size(window_, &state_.width, &state_.height);
+  if (state_.width <= 0 || state_.height <= 0) {
+    gtk_window_get_size(window_, &state_.width, &state_.height);
+  }
+  state_.decorated = gtk_window_get_decorated(window_);
+  state_.maximized = gtk_window_is_maximized(window_);
+
+  WindowStates saved = load_window_states(file_);
+  if (auto it = saved.find(label_); it != saved.end()) {
+    state_ = it->second;
+    state_.width = std::max(state_.width, min_width);
+    state_.height = std::max(state_.height, min_height);
+    // The normal geometry is applied also under maximized or full screen: it is where the
+    // window returns to when they end.
+    gtk_window_set_default_size(window_, state_.width, state_.height);
+    if (state_.position) gtk_window_move(window_, state_.position->x, state_.position->y);
+    gtk_window_set_decorated(window_, state_.decorated);
+    if (state_.maximized) gtk_window_maximize(window_);
+    if (state_.fullscreen) gtk_window_fullscreen(window_);
+    show_at_start_ = state_.visible;
+  }
+  state_.visible = show_at_start_;
+
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(window_, "notify::visible", G_CALLBACK(on_notify), this);
+  g_signal_connect(window_, "notify::decorated", G_CALLBACK(on_notify), this);
+  // After the other handlers: runs only when no one cancelled the close.
+  g_signal_connect_after(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+}
+
+WindowStateTracker::~WindowStateTracker() {
+  if (window_ != nullptr) g_signal_handlers_disconnect_by_data(window_, this);
+}
+
+Status WindowStateTracker::save() const {
+  WindowStates states = load_window_states(file_);
+  states[label_] = state_;
+  return save_window_states(file_, states);
+}
+
+gboolean WindowStateTracker::on_configure(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* self = static_cast<WindowStateTracker*>(data);
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  bool normal = !self->state_.maximized && !self->state_.fullscreen &&
+                (gdk_window == nullptr || (gdk_window_get_state(gdk_window) & kNotNormal) == 0);
+  if (self->closing_ || !normal) return FALSE;
+  GtkWindow* window = GTK_WINDOW(widget);
+  gtk_window_get_size(window, &self->state_.width, &self->state_.height);
+  WindowPosition position;
+  gtk_window_get_position(window, &position.x, &position.y);
+  self->state_.position = position;
+  return FALSE;
+}
+
+gboolean WindowStateTracker::on_window_state(GtkWidget*, GdkEventWindowState* event,
+                                             gpointer data) {
+  auto* self = static_cast<WindowStateTracker*>(data);
+  if (self->closing_) return FALSE;
+  self->state_.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  self->state_.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  return FALSE;
+}
+
+void WindowStateTracker::on_notify(GObject* object, GParamSpec*, gpointer data) {
+  auto* self = static_cast<WindowStateTracker*>(data);
+  if (self->closing_) return;
+  self->state_.visible = gtk_widget_get_visible(GTK_WIDGET(object));
+  self->state_.decorated = gtk_window_get_decorated(GTK_WINDOW(object));
+}
+
+gboolean WindowStateTracker::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<WindowStateTracker*>(data)->closing_ = true;
+  return FALSE;
+}
+
+void WindowStateTracker::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<WindowStateTracker*>(data);
+  self->closing_ = true;
+  g_signal_handlers_disconnect_by_data(self->window_, self);
+  self->window_ = nullptr;
+}
+
+}  // namespace corvane_desktop::shell

@@ -1,0 +1,196 @@
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "shell/app_folder.hpp"
+#include "shell/window_state.hpp"
+#include "shell_temp_env.hpp"
+
+namespace corvane_desktop::shell {
+namespace {
+
+class WindowStateTest : public test::TempEnvTest {
+ protected:
+  void write(const std::string& text) { std::ofstream(window_state_file()) << text; }
+  nlohmann::json read_file() {
+    std::ifstream in(window_state_file());
+    return nlohmann::json::parse(in, nullptr, false);
+  }
+};
+
+TEST_F(WindowStateTest, FileLivesInThePrivatePerApplicationFolder) {
+  EXPECT_EQ(window_state_file(), root_ / "config" / "com.aldremhq.corvane" / ".window-state.json");
+  auto perms = std::filesystem::status(per_application_folder()).permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+}
+
+TEST_F(WindowStateTest, SavedStatesLoadBack) {
+  WindowStates states = {
+      {"main", {1400, 900, WindowPosition{-20, 35}, true, true, false, false}},
+      {"other", {640, 480, std::nullopt, false, false, true, true}},
+  };
+  ASSERT_TRUE(save_window_states(window_state_file(), states));
+  EXPECT_EQ(load_window_states(window_state_file()), states);
+  // Nothing but the file itself is left behind by the atomic write.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(per_application_folder()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST_F(WindowStateTest, UnusableContentMeansNoSavedState) {
+  const std::string good =
+      R"({"width":800,"height":600,"maximized":false,"visible":true,"decorated":false,)"
+      R"("fullscreen":false})";
+  struct Case {
+    std::string content;
+    std::size_t records;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"not json", 0},
+      {"{\"main\": " + good, 0},  // cut short
+      {"[" + good + "]", 0},
+      {"{\"main\": 5}", 0},
+      {R"({"main": {"width": 800, "height": 600}})", 0},
+      {R"({"main": {"width": "800", "height": 600, "maximized": false, "visible": true,
+           "decorated": false, "fullscreen": false}})",
+       0},
+      {R"({"main": {"width": 0, "height": 600, "maximized": false, "visible": true,
+           "decorated": false, "fullscreen": false}})",
+       0},
+      {R"({"main": {"width": 10000000000, "height": 600, "maximized": false, "visible": true,
+           "decorated": false, "fullscreen": false}})",
+       0},
+      {"{\"bad\": 1, \"main\": " + good + "}", 1},
+  };
+  EXPECT_TRUE(load_window_states(window_state_file()).empty());  // no file
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    write(c.content);
+    EXPECT_EQ(load_window_states(window_state_file()).size(), c.records);
+  }
+}
+
+TEST_F(WindowStateTest, PositionNeedsBothCoordinates) {
+  write(R"({"main": {"width": 800, "height": 600, "x": 10, "maximized": false,
+            "visible": true, "decorated": true, "fullscreen": false}})");
+  auto states = load_window_states(window_state_file());
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_FALSE(states["main"].position.has_value());
+}
+
+// Serves GTK until `done` holds or a generous deadline has passed.
+template <class F>
+void pump_until(F done) {
+  const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  while (!done() && g_get_monotonic_time() < deadline) {
+    while (gtk_events_pending()) gtk_main_iteration();
+    g_usleep(1000);
+  }
+  while (gtk_events_pending()) gtk_main_iteration();
+}
+
+class WindowStateTrackerTest : public WindowStateTest {
+ protected:
+  void SetUp() override {
+    WindowStateTest::SetUp();
+    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    g_object_ref_sink(window_);
+    gtk_window_set_default_size(window_, 1280, 800);
+    gtk_window_set_decorated(window_, FALSE);
+  }
+  void TearDown() override {
+    if (window_ != nullptr) {
+      gtk_widget_destroy(GTK_WIDGET(window_));
+      g_object_unref(window_);
+    }
+    WindowStateTest::TearDown();
+  }
+  GtkWindow* window_ = nullptr;
+};
+
+TEST_F(WindowStateTrackerTest, FirstStartKeepsTheWindowsOwnSettings) {
+  WindowStateTracker tracker(window_, "main", window_state_file(), 1024, 700);
+  EXPECT_TRUE(tracker.show_at_start());
+  int width = 0, height = 0;
+  gtk_window_get_default_size(window_, &width, &height);
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 800);
+  EXPECT_FALSE(gtk_window_get_decorated(window_));
+}
+
+TEST_F(WindowStateTrackerTest, SavedStateIsAppliedNeverBelowTheMinimumAndOtherLabelsStay) {
+  WindowStates saved = {
+      {"main", {500, 900, WindowPosition{40, 50}, false, false, true, false}},
+      {"other", {640, 480, std::nullopt, false, true, true, false}},
+  };
+  ASSERT_TRUE(save_window_states(window_state_file(), saved));
+
+  WindowStateTracker tracker(window_, "main", window_state_file(), 1024, 700);
+  EXPECT_FALSE(tracker.show_at_start());
+  int width = 0, height = 0;
+  gtk_window_get_default_size(window_, &width, &height);
+  EXPECT_EQ(width, 1024);
+  EXPECT_EQ(height, 900);
+  EXPECT_TRUE(gtk_window_get_decorated(window_));
+
+  ASSERT_TRUE(tracker.save());
+  auto file = load_window_states(window_state_file());
+  EXPECT_EQ(file["other"], saved["other"]);
+  EXPECT_EQ(file["main"],
+            (WindowStateRecord{1024, 900, WindowPosition{40, 50}, false, false, true, false}));
+}
+
+TEST_F(WindowStateTrackerTest, FollowsTheNormalGeometryButNotTheMaximizedOne) {
+  WindowStateTracker tracker(window_, "main", window_state_file(), 1024, 700);
+  gtk_widget_show(GTK_WIDGET(window_));
+  gtk_window_move(window_, 30, 40);
+  gtk_window_resize(window_, 1100, 720);
+  const WindowStateRecord normal{1100, 720, WindowPosition{30, 40}, false, true, false, false};
+  pump_until([&] { return tracker.last_known() == normal; });
+  EXPECT_EQ(tracker.last_known(), normal);
+
+  // A maximize that the window system reports keeps the normal geometry.
+  GdkEvent* event = gdk_event_new(GDK_WINDOW_STATE);
+  event->window_state.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window_))));
+  event->window_state.changed_mask = GDK_WINDOW_STATE_MAXIMIZED;
+  event->window_state.new_window_state = GDK_WINDOW_STATE_MAXIMIZED;
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+  gtk_window_resize(window_, 1900, 1000);
+  pump_until([&] {
+    int width = 0, height = 0;
+    gtk_window_get_size(window_, &width, &height);
+    return width == 1900 && height == 1000;
+  });
+  WindowStateRecord maximized = normal;
+  maximized.maximized = true;
+  EXPECT_EQ(tracker.last_known(), maximized);
+}
+
+TEST_F(WindowStateTrackerTest, ClosingTheWindowDoesNotSaveItAsHidden) {
+  bool destroyed = false;
+  g_signal_connect(window_, "destroy",
+                   G_CALLBACK(+[](GtkWidget*, gpointer flag) { *static_cast<bool*>(flag) = true; }),
+                   &destroyed);
+  WindowStateTracker tracker(window_, "main", window_state_file(), 1024, 700);
+  gtk_widget_show(GTK_WIDGET(window_));
+  while (gtk_events_pending()) gtk_main_iteration();
+
+  // The close request as the window manager sends it.
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window_))));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+  ASSERT_TRUE(destroyed);
+
+  ASSERT_TRUE(tracker.save());
+  auto file = load_window_states(window_state_file());
+  ASSERT_EQ(file.count("main"), 1u);
+  EXPECT_TRUE(file["main"].visible);
+  EXPECT_FALSE(file["main"].decorated);
+}
+
+}  // namespace
+}  // namespace corvane_desktop::shell
