@@ -1,19 +1,15 @@
 #include "app/deep_link.hpp"
 
-#include <cctype>
-
 #include "config/app_config.hpp"
+#include "url/url.hpp"
 
 namespace corvane_desktop {
 
 bool is_deep_link_url(std::string_view text) {
-  for (auto scheme : config::kDeepLinkSchemes) {
-    if (text.size() <= scheme.size() || text[scheme.size()] != ':') continue;
-    bool same = true;
-    for (std::size_t i = 0; i < scheme.size() && same; ++i)
-      same = std::tolower(static_cast<unsigned char>(text[i])) == scheme[i];
-    if (same) return true;
-  }
+  auto parsed = url::parse(text);
+  if (!parsed) return false;
+  for (auto scheme : config::kDeepLinkSchemes)
+    if (parsed->scheme == scheme) return true;
   return false;
 }
 

@@ -1,9 +1,6 @@
 // Command bodies not yet part of this build: each answers that it is not available.
 #include "auth/relay.hpp"
 #include "auth/session.hpp"
-#include "bridge/supervisor.hpp"
-#include "commands/diagnostics_log.hpp"
-#include "commands/external_links.hpp"
 
 namespace corvane_desktop {
 namespace {
@@ -32,15 +29,5 @@ Result<nlohmann::ordered_json> complete_relay(const AppHandlePtr&, commands::Rat
   return unbuilt("complete_relay");
 }
 }  // namespace relay
-
-namespace bridge {
-Status retry_bridge(const AppHandlePtr&) { return unbuilt("retry_bridge"); }
-Status open_bridge_logs() { return unbuilt("open_bridge_logs"); }
-}  // namespace bridge
-
-namespace commands {
-Status open_external_url(std::string) { return unbuilt("open_external_url"); }
-Status append_diagnostics_log(std::string) { return unbuilt("append_diagnostics_log"); }
-}  // namespace commands
 
 }  // namespace corvane_desktop

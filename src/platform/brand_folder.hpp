@@ -1,6 +1,7 @@
 #pragma once
 // The per-user brand folder `.aldrem`, shared with the Bridge: "logs" and "bridge" below it.
 #include <filesystem>
+#include <string>
 
 namespace corvane_desktop::platform {
 

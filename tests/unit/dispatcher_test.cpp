@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -132,22 +134,21 @@ TEST_F(Dispatcher, NullRedirectAfterIsAbsent) {
 
 // Each name reaches its own body; the bodies of later work answer that they are not built.
 TEST_F(Dispatcher, RoutesToTheBodies) {
-  const std::pair<const char*, json> cases[] = {
-      {"get_session", json::object()},
-      {"sign_out", json::object()},
-      {"start_relay", {{"redirectAfter", "/"}}},
-      {"complete_relay", {{"token", "relay-token"}}},
-      {"retry_bridge", json::object()},
-      {"open_bridge_logs", json::object()},
-      {"open_external_url", {{"url", "https://docs.aldremhq.com/"}}},
-      {"append_diagnostics_log", {{"text", "line"}}},
+  // Each row reaches its body; none of them has a side effect outside the test.
+  const std::tuple<const char*, json, std::string> cases[] = {
+      {"get_session", json::object(), "error: `get_session` is not available in this build"},
+      {"sign_out", json::object(), "error: `sign_out` is not available in this build"},
+      {"start_relay", {{"redirectAfter", "/"}}, "error: `start_relay` is not available in this build"},
+      {"complete_relay", {{"token", "relay-token"}},
+       "error: `complete_relay` is not available in this build"},
+      {"open_external_url", {{"url", "mailto:someone@example.test"}},
+       "error: URL host is not in the external allowlist"},
   };
-  for (const auto& [command, args] : cases) {
+  for (const auto& [command, args, expected] : cases) {
     SCOPED_TRACE(command);
     auto call = invoke(command, args);
     EXPECT_TRUE(call.handled);
-    EXPECT_EQ(answer_text(call),
-              std::string("error: `") + command + "` is not available in this build");
+    EXPECT_EQ(answer_text(call), expected);
   }
 }
 
@@ -191,7 +192,7 @@ TEST_F(Dispatcher, TaskCommandsAnswerFromAWorker) {
   const std::pair<const char*, json> cases[] = {
       {"start_relay", json::object()},
       {"complete_relay", {{"token", "relay-token"}}},
-      {"retry_bridge", json::object()},
+      {"complete_relay", json::object()},  // the argument error comes from the task too
   };
   for (const auto& [command, args] : cases) {
     SCOPED_TRACE(command);
