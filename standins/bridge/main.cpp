@@ -1,0 +1,158 @@
+// Stand-in Bridge: listens on 127.0.0.1 and ::1 at ALDREM_BRIDGE_PORT (default 5102) and
+// answers the Bridge's health endpoints; ends with exit code 0 on SIGTERM or SIGINT.
+#include <httplib.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "health_routes.hpp"
+#include "router.hpp"
+#include "server_setup.hpp"
+
+namespace corvane_standins::bridge {
+namespace {
+
+constexpr int kDefaultPort = 5102;
+constexpr auto kStartLimit = std::chrono::seconds(5);
+// Time given to answers in flight once the listeners are closed.
+constexpr auto kStopGrace = std::chrono::milliseconds(150);
+
+std::atomic<bool> stopping{false};
+
+std::optional<int> read_port() {
+  const char* text = std::getenv("ALDREM_BRIDGE_PORT");
+  if (text == nullptr || *text == '\0') return kDefaultPort;
+  const std::string_view value(text);
+  int port = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+  if (error != std::errc() || end != value.data() + value.size() || port < 1 || port > 65535) {
+    return std::nullopt;
+  }
+  return port;
+}
+
+std::string read_mode() {
+  const char* mode = std::getenv("ALDREM_BRIDGE_REGISTRY_MODE");
+  return mode != nullptr && *mode != '\0' ? mode : "standalone";
+}
+
+// Whether this machine has an IPv6 loopback to listen on at all.
+bool ipv6_loopback_available() {
+  const int sock = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sock < 0) return false;
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  const bool bound = bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  close(sock);
+  return bound;
+}
+
+struct Listener {
+  std::string label;  // "127.0.0.1:5102", "[::1]:5102"
+  std::unique_ptr<httplib::Server> server;
+};
+
+bool wait_until(const std::vector<Listener>& listeners, bool running,
+                std::chrono::steady_clock::duration limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (const auto& listener : listeners) {
+    while (listener.server->is_running() != running) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  return true;
+}
+
+int run() {
+  const std::optional<int> port = read_port();
+  if (!port) {
+    std::fprintf(stderr, "Aldrem.Bridge: ALDREM_BRIDGE_PORT must be a port number (1-65535)\n");
+    return 2;
+  }
+
+  // Every thread inherits this mask; the signals are taken by sigwait below. A disposition of
+  // "ignore" inherited from the parent would discard them, so it is reset first.
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  Routes routes;
+  add_health_routes(routes, BridgeInfo{BRIDGE_STANDIN_VERSION, read_mode()});
+
+  std::vector<Listener> listeners;
+  const std::string port_text = std::to_string(*port);
+  for (const std::string host : {"127.0.0.1", "::1"}) {
+    const bool ipv6 = host == "::1";
+    if (ipv6 && !ipv6_loopback_available()) {
+      std::fprintf(stderr, "Aldrem.Bridge: no IPv6 loopback on this machine, IPv4 only\n");
+      continue;
+    }
+    const std::string label = ipv6 ? "[" + host + "]:" + port_text : host + ":" + port_text;
+    auto server = std::make_unique<httplib::Server>();
+    serve_routes(*server, routes);
+    if (!server->bind_to_port(host, *port)) {
+      std::fprintf(stderr, "Aldrem.Bridge: cannot listen on %s\n", label.c_str());
+      return 1;
+    }
+    listeners.push_back(Listener{label, std::move(server)});
+  }
+
+  for (auto& listener : listeners) {
+    std::thread([server = listener.server.get(), label = listener.label] {
+      server->listen_after_bind();
+      if (stopping) return;
+      std::fprintf(stderr, "Aldrem.Bridge: listener on %s ended\n", label.c_str());
+      std::_Exit(1);
+    }).detach();
+  }
+  // stop() only takes effect on a running server, so wait for the loops before any signal.
+  if (!wait_until(listeners, true, kStartLimit)) {
+    std::fprintf(stderr, "Aldrem.Bridge: listeners did not start\n");
+    std::_Exit(1);
+  }
+  std::string addresses;
+  for (const auto& listener : listeners) {
+    addresses += (addresses.empty() ? "http://" : " and http://") + listener.label;
+  }
+  std::printf("Aldrem.Bridge stand-in listening on %s\n", addresses.c_str());
+  std::fflush(stdout);
+
+  int signal_number = 0;
+  while (sigwait(&stop_signals, &signal_number) != 0) {
+  }
+  stopping = true;
+  for (auto& listener : listeners) listener.server->stop();
+  // Idle keep-alive connections would hold the worker threads for seconds; answers in flight
+  // get a short grace, then the process ends without waiting for them.
+  wait_until(listeners, false, kStopGrace);
+  std::printf("Aldrem.Bridge stand-in stopped (signal %d)\n", signal_number);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+}  // namespace
+}  // namespace corvane_standins::bridge
+
+int main() { return corvane_standins::bridge::run(); }

@@ -1,0 +1,57 @@
+#pragma once
+// Route table of the stand-in Bridge: every answer is a `Reply` holding the JSON envelope
+// {success, data?, error?: {code, message}}. Route groups add their handlers with `add_route`.
+#include <httplib.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace corvane_standins::bridge {
+
+struct Reply {
+  int status = 200;
+  nlohmann::json body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// {"success":true} with "data" only when given.
+Reply ok_reply(std::optional<nlohmann::json> data = std::nullopt, int status = 200);
+// {"success":false,"error":{"code":...,"message":...}}.
+Reply error_reply(int status, std::string_view code, std::string_view message);
+
+// `path` is the raw (still percent-encoded) path of the request, without the query; the
+// regex groups of the route's pattern are in `groups`.
+struct Call {
+  const httplib::Request& request;
+  const std::string& path;
+  const std::smatch& groups;
+};
+
+using Handler = std::function<Reply(const Call&)>;
+
+struct Route {
+  std::string method;  // "GET", "POST", ...; a GET route also answers HEAD
+  std::string pattern;
+  std::regex path;
+  Handler handler;
+};
+
+using Routes = std::vector<Route>;
+
+// `pattern` is an ECMAScript regex matched against the whole raw path.
+void add_route(Routes& routes, std::string method, std::string pattern, Handler handler);
+
+// The raw path of a request target: everything before "?" or "#".
+std::string raw_path(std::string_view target);
+
+// Runs the route for the request's method and path; a known path with another method gets a
+// 405 envelope (with "Allow"), anything else a 404 NOT_FOUND envelope.
+Reply dispatch(const Routes& routes, const httplib::Request& request);
+
+}  // namespace corvane_standins::bridge
