@@ -8,6 +8,7 @@
 #include "auth/auth_state.hpp"
 #include "auth/session_state.hpp"
 #include "bridge/bridge_state.hpp"
+#include "bridge/supervisor.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/rate_limit.hpp"
 #include "config/app_config.hpp"
@@ -33,6 +34,10 @@ int app_main(int argc, char** argv) {
   builder.states().manage<auth::AuthState>();
   builder.states().manage<session::SessionState>();
   builder.states().manage<commands::RateLimitState>();
+
+  auto& tasks = startup::startup_tasks();
+  tasks.bridge_start = [](AppHandlePtr app) { (void)bridge::start_bridge(app); };
+  tasks.stop_bridge = bridge::stop_bridge;
 
   builder.invoke_handler(commands::invoke_handler)
       .on_window_event(startup::on_window_close_requested)

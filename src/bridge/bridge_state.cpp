@@ -2,6 +2,8 @@
 
 #include <sys/wait.h>
 
+#include <utility>
+
 namespace corvane_desktop::bridge {
 
 std::string loopback_base(int port) { return "http://localhost:" + std::to_string(port); }
@@ -53,16 +55,20 @@ nlohmann::ordered_json connection_json(const BridgeConnection& connection) {
   return out;
 }
 
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), wait_status_(std::exchange(other.wait_status_, {})) {}
+
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
-    this->~ChildProcess();
-    pid_ = other.pid_;
-    other.pid_ = -1;
+    if (pid_ > 0) waitpid(pid_, nullptr, WNOHANG);
+    pid_ = std::exchange(other.pid_, -1);
+    wait_status_ = std::exchange(other.wait_status_, {});
   }
   return *this;
 }
 
-// A child still held here has not been waited for: reap it so it leaves no zombie.
+// A child still held here has not been waited for: reap it if it has ended, so it leaves no
+// zombie. One still running is left alone.
 ChildProcess::~ChildProcess() {
   if (pid_ > 0) waitpid(pid_, nullptr, WNOHANG);
 }

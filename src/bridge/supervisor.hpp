@@ -1,11 +1,43 @@
 #pragma once
-// Restarting the Bridge and opening its log.
+// The Bridge supervisor: find a running Bridge or start one as a child and watch its health;
+// stop it, restart it, and open its log.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
 #include "app/app_handle.hpp"
 #include "app/result.hpp"
+#include "bridge/executable_search.hpp"
 
 namespace corvane_desktop::bridge {
 
+// What tests replace: the health loop's clock and pause, the port of the service probe and
+// the places of the executable search.
+struct SupervisorSeams {
+  std::function<std::chrono::steady_clock::time_point()> now;
+  std::function<void(std::chrono::milliseconds)> sleep;
+  std::uint16_t service_probe_port = 5050;
+  SearchPlaces places;
+};
+SupervisorSeams system_seams();
+
+// Discovery file, port choice, service probe, executable search, then the child and its
+// health loop. Success once a Bridge answers; otherwise the failure message.
+Status start_bridge(const AppHandlePtr& app);
+Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams);
+
+// Kills and waits for the child in the slot, if any, and sets the status Stopped.
+void stop_bridge(const AppHandlePtr& app);
+
+// stop_bridge, then start_bridge to its end.
 Status retry_bridge(const AppHandlePtr& app);
+Status retry_bridge(const AppHandlePtr& app, const SupervisorSeams& seams);
+
+// Opens the Bridge log with the system opener: "Cannot open log file: {}" on failure.
 Status open_bridge_logs();
+
+// Brand folder, "logs", "bridge.log"; creates the logs folder first (failures ignored).
+std::filesystem::path bridge_log_path();
 
 }  // namespace corvane_desktop::bridge

@@ -1,0 +1,816 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "bridge/bridge_state.hpp"
+#include "bridge/child_spawn.hpp"
+#include "bridge/executable_search.hpp"
+#include "bridge/supervisor.hpp"
+#include "fake_app.hpp"
+#include "platform/opener.hpp"
+
+namespace corvane_desktop::bridge {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::FakeApp;
+
+const fs::path kFakeBridge =
+    fs::path(CORVANE_BINARY_DIR) / "tests/fixtures/fake-bridge/fake_bridge";
+constexpr const char* kNotFound =
+    "Bridge binary not found. Run 'dotnet build' or 'dotnet publish' for Aldrem.Bridge first.";
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool running(pid_t pid) { return pid > 0 && ::kill(pid, 0) == 0; }
+
+// A socket on 127.0.0.1 bound to `port` (0: any); with `listening` false nothing can listen
+// there, so a request to it is refused.
+struct HeldPort {
+  int fd = -1;
+  std::uint16_t port = 0;
+  explicit HeldPort(std::uint16_t wanted, bool listening) {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(wanted);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        (listening && ::listen(fd, 16) != 0) ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ::close(fd);
+      fd = -1;
+      return;
+    }
+    port = ntohs(address.sin_port);
+  }
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+  ~HeldPort() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool held() const { return fd >= 0; }
+};
+
+// The fake Bridge started by a test itself, as a Bridge that is already running.
+class RunningFake {
+ public:
+  RunningFake(const fs::path& folder, std::uint16_t port, int status = 200)
+      : port_file_(folder / ("port-" + std::to_string(counter_++))),
+        requests_(port_file_.string() + ".requests") {
+    std::vector<std::string> env = {"ALDREM_BRIDGE_PORT=" + std::to_string(port),
+                                    "FAKE_BRIDGE_PORT_FILE=" + port_file_.string(),
+                                    "FAKE_BRIDGE_REQUEST_LOG=" + requests_.string(),
+                                    "FAKE_BRIDGE_STATUS=" + std::to_string(status)};
+    std::vector<char*> envp;
+    for (auto& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = kFakeBridge.string();
+    char* argv[] = {program.data(), nullptr};
+    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (pid_ > 0 && !fs::exists(port_file_) && std::chrono::steady_clock::now() < until) {
+      int status_code = 0;
+      if (waitpid(pid_, &status_code, WNOHANG) == pid_) {
+        pid_ = -1;  // could not listen
+        return;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    if (pid_ > 0 && fs::exists(port_file_)) port_ = std::stoi(read_text(port_file_));
+  }
+  RunningFake(const RunningFake&) = delete;
+  RunningFake& operator=(const RunningFake&) = delete;
+  ~RunningFake() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool listening() const { return port_ > 0; }
+  int port() const { return port_; }
+  std::vector<std::string> requests() const { return lines_of(read_text(requests_)); }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path port_file_;
+  fs::path requests_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+class BridgeSupervisor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(kFakeBridge)) << "build the fake_bridge target: " << kFakeBridge;
+    std::string pattern = (fs::temp_directory_path() / "corvane-bridge-XXXXXX");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    fs::create_directories(home());
+    set_env("HOME", home().string());
+    for (const char* name :
+         {"ALDREM_BRIDGE_BIN", "ALDREM_BRIDGE_ENVIRONMENT", "ALDREM_BRIDGE_PORT",
+          "ASPNETCORE_ENVIRONMENT", "FAKE_BRIDGE_SAY", "FAKE_BRIDGE_ENV_FILE",
+          "FAKE_BRIDGE_EXIT_CODE", "FAKE_BRIDGE_SILENT", "FAKE_BRIDGE_UNHEALTHY",
+          "FAKE_BRIDGE_STATUS", "FAKE_BRIDGE_REQUEST_LOG", "FAKE_BRIDGE_PORT_FILE"}) {
+      unset_env(name);
+    }
+    ASSERT_TRUE(dead_port_.held());
+    // Tests running side by side would otherwise both find 5102 free, and one's probes would
+    // reach the other's child. Held here, or by someone else: the children get system ports.
+    port_5102_.emplace(5102, true);
+    seams_.now = [] { return std::chrono::steady_clock::now(); };
+    seams_.sleep = [](std::chrono::milliseconds) { std::this_thread::sleep_for(20ms); };
+    seams_.service_probe_port = dead_port_.port;
+    seams_.places = {root_ / "resources-root", {}};
+  }
+
+  void TearDown() override {
+    stop_bridge(app_);
+    platform::set_opener_for_tests(nullptr);
+    for (const auto& [name, value] : saved_env_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  void set_env(const std::string& name, const std::string& value) {
+    remember(name);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  void unset_env(const std::string& name) {
+    remember(name);
+    unsetenv(name.c_str());
+  }
+  void use_fake_bridge() { set_env("ALDREM_BRIDGE_BIN", kFakeBridge.string()); }
+
+  fs::path home() const { return root_ / "home"; }
+  fs::path log_file() const { return home() / ".aldrem/logs/bridge.log"; }
+  BridgeState& state() { return app_->states().get<BridgeState>(); }
+
+  std::optional<pid_t> child_pid() {
+    std::lock_guard lock(state().child_lock());
+    auto& slot = state().child_unlocked();
+    if (!slot) return std::nullopt;
+    return slot->pid();
+  }
+
+  // The port of a sidecar connection, or 0.
+  int sidecar_port() {
+    auto connection = state().connection();
+    const std::string prefix = "http://localhost:";
+    if (connection.mode != BridgeMode::Sidecar || !connection.api_base.starts_with(prefix)) {
+      return 0;
+    }
+    return std::stoi(connection.api_base.substr(prefix.size()));
+  }
+
+  std::string status_text() { return status_json(state().status()).dump(); }
+  std::string connection_text() { return connection_json(state().connection()).dump(); }
+  std::vector<std::string> event_texts() {
+    std::vector<std::string> out;
+    for (const auto& event : app_->events()) out.push_back(event.name + " " + event.payload.dump());
+    return out;
+  }
+
+  void write_discovery(const std::string& text) {
+    fs::create_directories(home() / ".aldrem/bridge");
+    std::ofstream(home() / ".aldrem/bridge/active.json") << text;
+  }
+
+  // The environment the fake Bridge recorded, after a start with FAKE_BRIDGE_ENV_FILE set.
+  nlohmann::json recorded_environment(const fs::path& file) {
+    return nlohmann::json::parse(read_text(file), nullptr, false);
+  }
+
+  std::shared_ptr<FakeApp> app_ = FakeApp::create();
+  fs::path root_;
+  SupervisorSeams seams_;
+  HeldPort dead_port_{0, false};
+  std::optional<HeldPort> port_5102_;
+
+ private:
+  void remember(const std::string& name) {
+    if (saved_env_.count(name)) return;
+    const char* old = std::getenv(name.c_str());
+    saved_env_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+  }
+  std::map<std::string, std::optional<std::string>> saved_env_;
+};
+
+// --- units ---------------------------------------------------------------------------------
+
+TEST(BridgeExitText, FromTheWaitStatus) {
+  const std::pair<int, const char*> cases[] = {
+      {W_EXITCODE(0, 0), "exit code: 0"},
+      {W_EXITCODE(1, 0), "exit code: 1"},
+      {W_EXITCODE(255, 0), "exit code: 255"},
+      {W_EXITCODE(0, SIGKILL), "signal: 9 (SIGKILL)"},
+      {W_EXITCODE(0, SIGTERM), "signal: 15 (SIGTERM)"},
+      {W_EXITCODE(0, SIGSEGV) | WCOREFLAG, "signal: 11 (SIGSEGV)"},
+  };
+  for (const auto& [status, text] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(exit_status_text(status), text);
+  }
+}
+
+TEST(BridgeChildEnvironment, AddsTheThreeVariablesOverTheHosts) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> host;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"host entries are kept in order",
+       {"PATH=/bin", "HOME=/h", "EMPTY=", "NOEQUALS"},
+       {"PATH=/bin", "HOME=/h", "EMPTY=", "NOEQUALS", "ALDREM_BRIDGE_PORT=5102",
+        "ALDREM_BRIDGE_REGISTRY_MODE=sidecar", "ASPNETCORE_ENVIRONMENT=Production"}},
+      {"the host's own values of the three are replaced",
+       {"ALDREM_BRIDGE_PORT=1", "ASPNETCORE_ENVIRONMENT=Development",
+        "ALDREM_BRIDGE_REGISTRY_MODE=service", "ALDREM_BRIDGE_PORTS=x"},
+       {"ALDREM_BRIDGE_PORTS=x", "ALDREM_BRIDGE_PORT=5102", "ALDREM_BRIDGE_REGISTRY_MODE=sidecar",
+        "ASPNETCORE_ENVIRONMENT=Production"}},
+  };
+  unsetenv("ALDREM_BRIDGE_ENVIRONMENT");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> host = c.host;
+    std::vector<char*> pointers;
+    for (auto& entry : host) pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+    EXPECT_EQ(bridge_environment(pointers.data(), 5102), c.expected);
+  }
+}
+
+// The packaged places: resources/bridge/Aldrem.Bridge, then its sub-folders in path order
+// (by bytes, not by version or case), then the development outputs.
+TEST(BridgeExecutableSearch, Order) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;    // below the resource folder
+    std::vector<std::string> folders;  // below the resource folder
+    std::vector<std::string> links;    // symbolic links to a real file
+    std::optional<std::string> override;
+    std::vector<std::string> development;
+    std::string expected;  // a path below the resource folder, or "error: " and the message
+  };
+  const std::string packaged = "resources/bridge/";
+  const Case cases[] = {
+      {"the packaged file",
+       {packaged + "Aldrem.Bridge", packaged + "a/Aldrem.Bridge"},
+       {},
+       {},
+       std::nullopt,
+       {"dev"},
+       packaged + "Aldrem.Bridge"},
+      {"v10 before v9",
+       {packaged + "v9/Aldrem.Bridge", packaged + "v10/Aldrem.Bridge"},
+       {},
+       {},
+       std::nullopt,
+       {},
+       packaged + "v10/Aldrem.Bridge"},
+      {"B before a",
+       {packaged + "a/Aldrem.Bridge", packaged + "B/Aldrem.Bridge"},
+       {},
+       {},
+       std::nullopt,
+       {},
+       packaged + "B/Aldrem.Bridge"},
+      {"sub-folders without the file are passed over",
+       {packaged + "b/Aldrem.Bridge", packaged + "a/other"},
+       {packaged + "0"},
+       {},
+       std::nullopt,
+       {},
+       packaged + "b/Aldrem.Bridge"},
+      {"a folder of the name is no executable",
+       {packaged + "z/Aldrem.Bridge"},
+       {packaged + "Aldrem.Bridge", packaged + "a/Aldrem.Bridge"},
+       {},
+       std::nullopt,
+       {},
+       packaged + "z/Aldrem.Bridge"},
+      {"a symbolic link is no executable",
+       {packaged + "z/Aldrem.Bridge"},
+       {},
+       {packaged + "Aldrem.Bridge"},
+       std::nullopt,
+       {},
+       packaged + "z/Aldrem.Bridge"},
+      {"then the first development output that exists",
+       {packaged + "Aldrem.Bridge.old", "dev/2/Aldrem.Bridge", "dev/3/Aldrem.Bridge"},
+       {},
+       {},
+       std::nullopt,
+       {"dev/1/Aldrem.Bridge", "dev/3/Aldrem.Bridge", "dev/2/Aldrem.Bridge"},
+       "dev/3/Aldrem.Bridge"},
+      {"the override wins whatever exists",
+       {packaged + "Aldrem.Bridge", "mine"},
+       {},
+       {},
+       "mine",
+       {},
+       "mine"},
+      {"an override that is a folder is accepted",
+       {packaged + "Aldrem.Bridge"},
+       {"folder"},
+       {},
+       "folder",
+       {},
+       "folder"},
+      {"an override naming nothing ends the search",
+       {packaged + "Aldrem.Bridge"},
+       {},
+       {},
+       "missing",
+       {},
+       "error: ALDREM_BRIDGE_BIN is set to '{root}missing' but the file does not exist"},
+      {"nothing anywhere",
+       {},
+       {packaged + "a"},
+       {},
+       std::nullopt,
+       {"dev/Aldrem.Bridge"},
+       std::string("error: ") + kNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string pattern = (fs::temp_directory_path() / "corvane-search-XXXXXX");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    const std::string prefix = root.string() + "/";
+    fs::create_directories(root / "dev");
+    std::ofstream(root / "real");
+    for (const auto& file : c.files) {
+      fs::create_directories((root / file).parent_path());
+      std::ofstream(root / file) << "x";
+    }
+    for (const auto& folder : c.folders) fs::create_directories(root / folder);
+    for (const auto& link : c.links) {
+      fs::create_directories((root / link).parent_path());
+      fs::create_symlink(root / "real", root / link);
+    }
+    SearchPlaces places{root, {}};
+    for (const auto& dev : c.development) places.development.push_back(root / dev);
+    std::optional<std::string> override;
+    if (c.override) override = prefix + *c.override;
+
+    auto found = find_bridge_executable(override, places);
+    std::string expected = c.expected;
+    if (auto at = expected.find("{root}"); at != std::string::npos) expected.replace(at, 6, prefix);
+    if (expected.starts_with("error: ")) {
+      EXPECT_EQ(found ? "found " + found->string() : "error: " + found.error(), expected);
+    } else {
+      EXPECT_EQ(found ? found->string() : "error: " + found.error(), prefix + expected);
+    }
+    fs::remove_all(root);
+  }
+}
+
+TEST(BridgeExecutableSearch, WithoutAResourceFolderOnlyTheOtherPlacesCount) {
+  EXPECT_EQ(find_bridge_executable(std::nullopt, {std::nullopt, {}}).error(), kNotFound);
+  EXPECT_EQ(find_bridge_executable(std::nullopt, {std::nullopt, {kFakeBridge}}).value(),
+            kFakeBridge);
+}
+
+// --- start: a child and its health ---------------------------------------------------------
+
+TEST_F(BridgeSupervisor, ChildThatAnswers503ThenOkIsHealthy) {
+  use_fake_bridge();
+  set_env("FAKE_BRIDGE_UNHEALTHY", "3");
+  set_env("FAKE_BRIDGE_REQUEST_LOG", (root_ / "requests").string());
+
+  auto started = start_bridge(app_, seams_);
+
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_EQ(status_text(), R"({"type":"Healthy"})");
+  EXPECT_EQ(event_texts(), std::vector<std::string>{"bridge-ready null"});
+  EXPECT_NE(sidecar_port(), 0) << connection_text();
+  // Three answers of 503, one of 200, and no probe after it.
+  EXPECT_EQ(lines_of(read_text(root_ / "requests")), std::vector<std::string>(4, "/api/health"));
+  auto pid = child_pid();
+  ASSERT_TRUE(pid);
+  EXPECT_TRUE(running(*pid));
+}
+
+TEST_F(BridgeSupervisor, ChildSeesItsPortModeAndEnvironmentName) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> environment_name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"unset", std::nullopt, "Production"},
+      {"set", "Staging", "Staging"},
+      {"empty is passed on empty", "", ""},
+      {"not UTF-8 counts as unset", "Stag\xFF", "Production"},
+  };
+  use_fake_bridge();
+  // The host's own values of the variables do not reach the child.
+  set_env("ALDREM_BRIDGE_PORT", "1");
+  set_env("ASPNETCORE_ENVIRONMENT", "Development");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = root_ / (std::string("env-") + c.name);
+    set_env("FAKE_BRIDGE_ENV_FILE", file.string());
+    if (c.environment_name) {
+      set_env("ALDREM_BRIDGE_ENVIRONMENT", *c.environment_name);
+    } else {
+      unset_env("ALDREM_BRIDGE_ENVIRONMENT");
+    }
+
+    auto started = start_bridge(app_, seams_);
+
+    ASSERT_TRUE(started) << started.error();
+    auto seen = recorded_environment(file);
+    EXPECT_EQ(seen["ALDREM_BRIDGE_PORT"], std::to_string(sidecar_port()));
+    EXPECT_EQ(seen["ALDREM_BRIDGE_REGISTRY_MODE"], "sidecar");
+    EXPECT_EQ(seen["ASPNETCORE_ENVIRONMENT"], c.expected);
+    stop_bridge(app_);
+  }
+}
+
+TEST_F(BridgeSupervisor, FreePort5102IsTaken) {
+  port_5102_.reset();
+  {
+    HeldPort probe(5102, true);
+    if (!probe.held()) GTEST_SKIP() << "port 5102 is in use on this machine";
+  }
+  use_fake_bridge();
+  set_env("FAKE_BRIDGE_ENV_FILE", (root_ / "env").string());
+
+  auto started = start_bridge(app_, seams_);
+
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_EQ(connection_text(), R"({"mode":"sidecar","apiBase":"http://localhost:5102"})");
+  EXPECT_EQ(recorded_environment(root_ / "env")["ALDREM_BRIDGE_PORT"], "5102");
+}
+
+TEST_F(BridgeSupervisor, TakenPort5102GivesASystemPort) {
+  // Taken by the set-up, or by someone else.
+  use_fake_bridge();
+  set_env("FAKE_BRIDGE_ENV_FILE", (root_ / "env").string());
+
+  auto started = start_bridge(app_, seams_);
+
+  ASSERT_TRUE(started) << started.error();
+  const int port = sidecar_port();
+  EXPECT_NE(port, 0) << connection_text();
+  EXPECT_NE(port, 5102);
+  EXPECT_EQ(recorded_environment(root_ / "env")["ALDREM_BRIDGE_PORT"], std::to_string(port));
+  EXPECT_EQ(status_text(), R"({"type":"Healthy"})");
+}
+
+TEST_F(BridgeSupervisor, ChildThatExitsFails) {
+  use_fake_bridge();
+  set_env("FAKE_BRIDGE_EXIT_CODE", "1");
+  const std::string message = "Bridge exited with status: exit code: 1";
+
+  auto started = start_bridge(app_, seams_);
+
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error(), message);
+  EXPECT_EQ(status_text(), R"({"type":"Failed","message":")" + message + R"("})");
+  EXPECT_EQ(event_texts(), std::vector<std::string>{"bridge-error \"" + message + "\""});
+  // The ended child stays in the slot until a stop.
+  EXPECT_TRUE(child_pid());
+  stop_bridge(app_);
+  EXPECT_FALSE(child_pid());
+  EXPECT_EQ(status_text(), R"({"type":"Stopped"})");
+}
+
+// The limit is tested before each probe and passes only when strictly more than 30 s have
+// gone: with probes taking no time, probes at 0, 2, ..., 30 s and the time-out at 32 s.
+TEST_F(BridgeSupervisor, ChildThatNeverAnswersTimesOutAndKeepsRunning) {
+  use_fake_bridge();
+  set_env("FAKE_BRIDGE_SILENT", "1");
+  const auto base = std::chrono::steady_clock::now();
+  auto elapsed = std::make_shared<std::chrono::milliseconds>(0);
+  auto pauses = std::make_shared<int>(0);
+  seams_.now = [base, elapsed] { return base + *elapsed; };
+  seams_.sleep = [elapsed, pauses](std::chrono::milliseconds pause) {
+    *elapsed += pause;
+    ++*pauses;
+    std::this_thread::sleep_for(1ms);
+  };
+  const std::string message = "Health check timed out after 30 seconds";
+
+  auto started = start_bridge(app_, seams_);
+
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error(), message);
+  EXPECT_EQ(*pauses, 16);
+  EXPECT_EQ(status_text(), R"({"type":"Failed","message":")" + message + R"("})");
+  EXPECT_EQ(event_texts(), std::vector<std::string>{"bridge-error \"" + message + "\""});
+  auto pid = child_pid();
+  ASSERT_TRUE(pid);
+  EXPECT_TRUE(running(*pid));
+}
+
+TEST_F(BridgeSupervisor, TwoStartsAppendBothOutputsToTheLog) {
+  use_fake_bridge();
+  fs::create_directories(log_file().parent_path());
+  std::ofstream(log_file()) << "earlier\n";
+
+  set_env("FAKE_BRIDGE_SAY", "first");
+  ASSERT_TRUE(start_bridge(app_, seams_));
+  stop_bridge(app_);
+  set_env("FAKE_BRIDGE_SAY", "second");
+  ASSERT_TRUE(start_bridge(app_, seams_));
+  stop_bridge(app_);
+
+  EXPECT_EQ(read_text(log_file()),
+            "earlier\nfirst to stdout\nfirst to stderr\nsecond to stdout\nsecond to stderr\n");
+}
+
+TEST_F(BridgeSupervisor, StartingOverAnEarlierChildLeavesThatChildRunning) {
+  use_fake_bridge();
+  ASSERT_TRUE(start_bridge(app_, seams_));
+  const pid_t earlier = child_pid().value_or(-1);
+
+  ASSERT_TRUE(start_bridge(app_, seams_));
+  const pid_t later = child_pid().value_or(-1);
+
+  EXPECT_NE(later, earlier);
+  EXPECT_TRUE(running(later));
+  EXPECT_TRUE(running(earlier));
+  if (earlier > 0) {
+    ::kill(earlier, SIGKILL);
+    waitpid(earlier, nullptr, 0);
+  }
+}
+
+// --- start: failures before the child runs -------------------------------------------------
+
+TEST_F(BridgeSupervisor, FailuresBeforeTheSpawnKeepTheStatusAndSetTheConnection) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> bin;  // "{root}" is replaced by the test's folder
+    bool logs_is_a_file;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"no executable anywhere", std::nullopt, false, kNotFound},
+      {"ALDREM_BRIDGE_BIN naming nothing", "{root}/missing", false,
+       "ALDREM_BRIDGE_BIN is set to '{root}/missing' but the file does not exist"},
+      {"ALDREM_BRIDGE_BIN not UTF-8 counts as unset", "{root}/\xFF", false, kNotFound},
+      {"ALDREM_BRIDGE_BIN naming a folder", "{root}", false,
+       "Failed to spawn Bridge: Permission denied (os error 13)"},
+      {"logs is a file", kFakeBridge.string(), true,
+       "Cannot open log file: Not a directory (os error 20)"},
+  };
+  const auto fill = [&](std::string text) {
+    if (auto at = text.find("{root}"); at != std::string::npos) text.replace(at, 6, root_.string());
+    return text;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    state().set_status(Failed{"earlier"});
+    state().set_connection({BridgeMode::Service, "http://127.0.0.1:1/"});
+    if (c.bin) {
+      set_env("ALDREM_BRIDGE_BIN", fill(*c.bin));
+    } else {
+      unset_env("ALDREM_BRIDGE_BIN");
+    }
+    fs::remove_all(home() / ".aldrem");
+    if (c.logs_is_a_file) {
+      fs::create_directories(home() / ".aldrem");
+      std::ofstream(home() / ".aldrem/logs") << "not a folder";
+    }
+
+    auto started = start_bridge(app_, seams_);
+
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), fill(c.expected));
+    EXPECT_EQ(status_text(), R"({"type":"Failed","message":"earlier"})");
+    EXPECT_TRUE(app_->events().empty());
+    EXPECT_NE(sidecar_port(), 0) << connection_text();
+    EXPECT_FALSE(child_pid());
+  }
+}
+
+// --- start: a Bridge that is already running -----------------------------------------------
+
+TEST_F(BridgeSupervisor, DiscoveryFileNamingARunningBridge) {
+  struct Case {
+    const char* name;
+    std::string record;  // "{port}" is replaced by the running Bridge's port
+    int answer_status;
+    std::vector<std::string> requests;
+    std::string connection;  // empty: not used, the start goes on to the sidecar
+  };
+  const Case cases[] = {
+      {"127.0.0.1",
+       R"({"apiBase":"http://127.0.0.1:{port}","schemaVersion":1})",
+       200,
+       {"/api/ai/health"},
+       R"({"mode":"service","apiBase":"http://127.0.0.1:{port}"})"},
+      {"localhost, array form",
+       R"(["http://localhost:{port}",1])",
+       200,
+       {"/api/ai/health"},
+       R"({"mode":"service","apiBase":"http://localhost:{port}"})"},
+      {"a trailing slash is kept",
+       R"({"apiBase":"http://127.0.0.1:{port}/","schemaVersion":1})",
+       200,
+       {"//api/ai/health"},
+       R"({"mode":"service","apiBase":"http://127.0.0.1:{port}/"})"},
+      {"an answer of 404 is passed over",
+       R"({"apiBase":"http://127.0.0.1:{port}","schemaVersion":1})",
+       404,
+       {"/api/ai/health"},
+       ""},
+      {"capitals are not probed",
+       R"({"apiBase":"HTTP://127.0.0.1:{port}","schemaVersion":1})",
+       200,
+       {},
+       ""},
+      {"version 2 is not probed",
+       R"({"apiBase":"http://127.0.0.1:{port}","schemaVersion":2})",
+       200,
+       {},
+       ""},
+      {"a second value is not probed",
+       R"({"apiBase":"http://127.0.0.1:{port}","schemaVersion":1} 1)",
+       200,
+       {},
+       ""},
+  };
+  // A start that goes on ends at the executable search.
+  set_env("ALDREM_BRIDGE_BIN", (root_ / "missing").string());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunningFake running_bridge(root_, 0, c.answer_status);
+    ASSERT_TRUE(running_bridge.listening());
+    const auto fill = [&](std::string text) {
+      if (auto at = text.find("{port}"); at != std::string::npos) {
+        text.replace(at, 6, std::to_string(running_bridge.port()));
+      }
+      return text;
+    };
+    app_ = FakeApp::create();
+    write_discovery(fill(c.record));
+
+    auto started = start_bridge(app_, seams_);
+
+    EXPECT_EQ(running_bridge.requests(), c.requests);
+    EXPECT_FALSE(child_pid());
+    if (!c.connection.empty()) {
+      ASSERT_TRUE(started) << started.error();
+      EXPECT_EQ(connection_text(), fill(c.connection));
+      EXPECT_EQ(status_text(), R"({"type":"Healthy"})");
+      EXPECT_EQ(event_texts(), std::vector<std::string>{"bridge-ready null"});
+    } else {
+      EXPECT_FALSE(started);
+      EXPECT_NE(sidecar_port(), 0) << connection_text();
+      EXPECT_EQ(status_text(), R"({"type":"Stopped"})");
+      EXPECT_TRUE(app_->events().empty());
+    }
+  }
+}
+
+TEST_F(BridgeSupervisor, ServiceAnsweringOnPort5050) {
+  RunningFake service(root_, 5050);
+  if (!service.listening()) GTEST_SKIP() << "port 5050 is in use on this machine";
+  seams_.service_probe_port = 5050;
+  use_fake_bridge();
+
+  auto started = start_bridge(app_, seams_);
+
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_EQ(service.requests(), std::vector<std::string>{"/"});
+  EXPECT_EQ(connection_text(), R"({"mode":"service","apiBase":"http://localhost:5000"})");
+  EXPECT_EQ(status_text(), R"({"type":"Healthy"})");
+  EXPECT_EQ(event_texts(), std::vector<std::string>{"bridge-ready null"});
+  EXPECT_FALSE(child_pid());
+}
+
+// --- stop and retry ------------------------------------------------------------------------
+
+TEST_F(BridgeSupervisor, StopWithoutAChildOnlySetsStopped) {
+  state().set_status(Healthy{});
+  state().set_connection({BridgeMode::Service, "http://localhost:5000"});
+
+  stop_bridge(app_);
+
+  EXPECT_EQ(status_text(), R"({"type":"Stopped"})");
+  EXPECT_EQ(connection_text(), R"({"mode":"service","apiBase":"http://localhost:5000"})");
+  EXPECT_TRUE(app_->events().empty());
+}
+
+TEST_F(BridgeSupervisor, StopEndsTheChildAndKeepsTheConnection) {
+  use_fake_bridge();
+  ASSERT_TRUE(start_bridge(app_, seams_));
+  const std::string connection = connection_text();
+  const pid_t pid = child_pid().value_or(-1);
+
+  stop_bridge(app_);
+
+  EXPECT_FALSE(child_pid());
+  EXPECT_FALSE(running(pid)) << "the child was killed and reaped";
+  EXPECT_EQ(status_text(), R"({"type":"Stopped"})");
+  EXPECT_EQ(connection_text(), connection);
+  EXPECT_EQ(event_texts(), std::vector<std::string>{"bridge-ready null"});
+}
+
+TEST_F(BridgeSupervisor, RetryReplacesAHealthyChild) {
+  use_fake_bridge();
+  ASSERT_TRUE(start_bridge(app_, seams_));
+  const pid_t earlier = child_pid().value_or(-1);
+
+  auto retried = retry_bridge(app_, seams_);
+
+  ASSERT_TRUE(retried) << retried.error();
+  EXPECT_FALSE(running(earlier));
+  const pid_t later = child_pid().value_or(-1);
+  EXPECT_NE(later, earlier);
+  EXPECT_TRUE(running(later));
+  EXPECT_EQ(status_text(), R"({"type":"Healthy"})");
+  EXPECT_EQ(event_texts(), (std::vector<std::string>{"bridge-ready null", "bridge-ready null"}));
+}
+
+TEST_F(BridgeSupervisor, RetryWithoutAnExecutableAnswersItsMessageAndLeavesStopped) {
+  use_fake_bridge();
+  ASSERT_TRUE(start_bridge(app_, seams_));
+  const pid_t earlier = child_pid().value_or(-1);
+  unset_env("ALDREM_BRIDGE_BIN");
+
+  auto retried = retry_bridge(app_, seams_);
+
+  ASSERT_FALSE(retried);
+  EXPECT_EQ(retried.error(), kNotFound);
+  EXPECT_FALSE(running(earlier));
+  EXPECT_FALSE(child_pid());
+  EXPECT_EQ(status_text(), R"({"type":"Stopped"})");
+}
+
+// --- the log -------------------------------------------------------------------------------
+
+TEST_F(BridgeSupervisor, OpenLogsHandsTheLogPathToTheOpener) {
+  std::vector<std::string> opened;
+  std::optional<std::string> failure;
+  platform::set_opener_for_tests([&](const std::string& target) -> Status {
+    opened.push_back(target);
+    if (failure) return Error{*failure};
+    return {};
+  });
+
+  EXPECT_TRUE(open_bridge_logs());
+  EXPECT_EQ(opened, std::vector<std::string>{log_file().string()});
+  EXPECT_TRUE(fs::is_directory(log_file().parent_path()));
+  EXPECT_FALSE(fs::exists(log_file()));
+
+  failure = "no application for the file";
+  auto refused = open_bridge_logs();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Cannot open log file: no application for the file");
+}
+
+TEST_F(BridgeSupervisor, LogPathIsBelowTheBrandFolderEvenWhenItCannotBeCreated) {
+  fs::create_directories(home() / ".aldrem");
+  std::ofstream(home() / ".aldrem/logs") << "not a folder";
+  EXPECT_EQ(bridge_log_path(), log_file());
+}
+
+}  // namespace
+}  // namespace corvane_desktop::bridge
