@@ -3,10 +3,9 @@
 // window shell; every member is safe to call from any thread.
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "app/state_registry.hpp"
 

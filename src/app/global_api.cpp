@@ -208,7 +208,8 @@ constexpr std::string_view kScript = R"JS((() => {
 )JS";
 
 void replace_all(std::string& text, std::string_view token, std::string_view value) {
-  for (auto pos = text.find(token); pos != std::string::npos; pos = text.find(token, pos + value.size()))
+  for (auto pos = text.find(token); pos != std::string::npos;
+       pos = text.find(token, pos + value.size()))
     text.replace(pos, token.size(), value);
 }
 

@@ -2,11 +2,10 @@
 // One command invocation from page script and the way to answer it.
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 namespace corvane_desktop {
 

@@ -2,10 +2,9 @@
 // The sign-in status published to the front end.
 #include <cstdint>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 namespace corvane_desktop::auth {
 

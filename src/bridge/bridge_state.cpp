@@ -30,7 +30,9 @@ void BridgeState::set_connection(BridgeConnection connection) {
   connection_ = std::move(connection);
 }
 
-const char* mode_name(BridgeMode mode) { return mode == BridgeMode::Service ? "service" : "sidecar"; }
+const char* mode_name(BridgeMode mode) {
+  return mode == BridgeMode::Service ? "service" : "sidecar";
+}
 
 nlohmann::ordered_json status_json(const BridgeStatus& status) {
   nlohmann::ordered_json out;

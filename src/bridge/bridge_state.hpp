@@ -2,11 +2,10 @@
 // Everything the host knows about the Bridge: status, connection and the child it started.
 // Each part has its own lock; no code holds two of them at once.
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 #include "bridge/child_process.hpp"
 

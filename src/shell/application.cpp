@@ -57,7 +57,8 @@ class GtkShellApp final : public Application,
                           public AppHandle,
                           public std::enable_shared_from_this<GtkShellApp> {
  public:
-  GtkShellApp(Builder::Parts& parts, AppContext context) : parts_(parts), context_(std::move(context)) {}
+  GtkShellApp(Builder::Parts& parts, AppContext context)
+      : parts_(parts), context_(std::move(context)) {}
 
   // AppHandle
   void emit(std::string_view event, const json& payload) override {
@@ -230,40 +231,45 @@ WebKitWebView* GtkShellApp::create_web_view() {
       this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
   webkit_security_manager_register_uri_scheme_as_secure(security, config::kAssetScheme.data());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config::kAssetScheme.data());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
+                                                              config::kAssetScheme.data());
 
-  g_signal_connect(web, "download-started", G_CALLBACK((+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
-                     g_signal_connect(download, "decide-destination",
-                                      G_CALLBACK(+[](WebKitDownload* d, gchar* suggested, gpointer) -> gboolean {
-                                        auto path = unique_download_path(user_download_folder(),
-                                                                         suggested ? suggested : "");
-                                        webkit_download_set_allow_overwrite(d, FALSE);
-                                        gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-                                        if (uri) webkit_download_set_destination(d, uri);
-                                        g_free(uri);
-                                        return TRUE;
-                                      }),
-                                      nullptr);
+  g_signal_connect(web, "download-started",
+                   G_CALLBACK((+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
+                     g_signal_connect(
+                         download, "decide-destination",
+                         G_CALLBACK(+[](WebKitDownload* d, gchar* suggested, gpointer) -> gboolean {
+                           auto path = unique_download_path(user_download_folder(),
+                                                            suggested ? suggested : "");
+                           webkit_download_set_allow_overwrite(d, FALSE);
+                           gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+                           if (uri) webkit_download_set_destination(d, uri);
+                           g_free(uri);
+                           return TRUE;
+                         }),
+                         nullptr);
                    })),
                    nullptr);
 
   const bool automation = g_strcmp0(g_getenv("ALDREM_AUTOMATION"), "1") == 0;
   if (automation) {
     webkit_web_context_set_automation_allowed(web, TRUE);
-    g_signal_connect(web, "automation-started",
-                     G_CALLBACK((+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-                       WebKitApplicationInfo* info = webkit_application_info_new();
-                       webkit_application_info_set_name(info, config::kProductName.data());
-                       webkit_application_info_set_version(info, 0, 2, 0);
-                       webkit_automation_session_set_application_info(session, info);
-                       webkit_application_info_unref(info);
-                       g_signal_connect(session, "create-web-view",
-                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer app) -> WebKitWebView* {
-                                          return static_cast<GtkShellApp*>(app)->main_.view;
-                                        }),
-                                        self);
-                     })),
-                     this);
+    g_signal_connect(
+        web, "automation-started",
+        G_CALLBACK((+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+          WebKitApplicationInfo* info = webkit_application_info_new();
+          webkit_application_info_set_name(info, config::kProductName.data());
+          webkit_application_info_set_version(info, 0, 2, 0);
+          webkit_automation_session_set_application_info(session, info);
+          webkit_application_info_unref(info);
+          g_signal_connect(
+              session, "create-web-view",
+              G_CALLBACK(+[](WebKitAutomationSession*, gpointer app) -> WebKitWebView* {
+                return static_cast<GtkShellApp*>(app)->main_.view;
+              }),
+              self);
+        })),
+        this);
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -275,17 +281,17 @@ WebKitWebView* GtkShellApp::create_web_view() {
   std::string signal = "script-message-with-reply-received::" + std::string(kChannelName);
   g_signal_connect(content, signal.c_str(),
                    G_CALLBACK((+[](WebKitUserContentManager*, JSCValue* value,
-                                  WebKitScriptMessageReply* reply, gpointer self) -> gboolean {
+                                   WebKitScriptMessageReply* reply, gpointer self) -> gboolean {
                      static_cast<GtkShellApp*>(self)->on_message(value, reply);
                      return TRUE;
                    })),
                    this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannelName.data(), nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content, kChannelName.data(), nullptr);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web,
-                                            "user-content-manager", content,
-                                            "is-controlled-by-automation", automation ? TRUE : FALSE,
-                                            nullptr));
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
+                   "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   g_object_unref(web);
 
@@ -295,28 +301,30 @@ WebKitWebView* GtkShellApp::create_web_view() {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
   // The page stays on our origin; everything else is opened through `open_external_url`.
-  g_signal_connect(view, "decide-policy",
-                   G_CALLBACK((+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                  gpointer self) -> gboolean {
-                     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-                         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-                       return FALSE;
-                     auto* action = webkit_navigation_policy_decision_get_navigation_action(
-                         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-                     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                     std::string prefix = static_cast<GtkShellApp*>(self)->context_.page_origin + "/";
-                     bool ours = uri && std::string_view(uri).substr(0, prefix.size()) == prefix;
-                     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !ours) {
-                       if (!(uri && (g_str_has_prefix(uri, "about:") || g_str_has_prefix(uri, "blob:") ||
-                                     g_str_has_prefix(uri, "data:")) &&
-                             type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)) {
-                         webkit_policy_decision_ignore(decision);
-                         return TRUE;
-                       }
-                     }
-                     return FALSE;
-                   })),
-                   this);
+  g_signal_connect(
+      view, "decide-policy",
+      G_CALLBACK((+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                      gpointer self) -> gboolean {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+          return FALSE;
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        std::string prefix = static_cast<GtkShellApp*>(self)->context_.page_origin + "/";
+        bool ours = uri && std::string_view(uri).substr(0, prefix.size()) == prefix;
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !ours) {
+          if (!(uri &&
+                (g_str_has_prefix(uri, "about:") || g_str_has_prefix(uri, "blob:") ||
+                 g_str_has_prefix(uri, "data:")) &&
+                type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+          }
+        }
+        return FALSE;
+      })),
+      this);
   g_signal_connect(view, "button-press-event",
                    G_CALLBACK((+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
                      auto& press = static_cast<GtkShellApp*>(self)->main_.last_press;
@@ -335,7 +343,8 @@ void set_icon_from_assets(GtkWindow* window, const assets::AssetTables& tables) 
   if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icon.body.data()),
                               icon.body.size(), nullptr) &&
       gdk_pixbuf_loader_close(loader, nullptr)) {
-    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, pixbuf);
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
+      gtk_window_set_icon(window, pixbuf);
   } else {
     gdk_pixbuf_loader_close(loader, nullptr);
   }
@@ -358,7 +367,8 @@ void GtkShellApp::activate(GtkApplication* app) {
   main_.view = create_web_view();
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(main_.view));
 
-  g_signal_connect(window, "delete-event", G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+  g_signal_connect(window, "delete-event",
+                   G_CALLBACK((+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      auto* app = static_cast<GtkShellApp*>(self);
                      if (app->parts_.on_window_event)
                        app->parts_.on_window_event(app->handle(), config::kMainWindowLabel,
@@ -391,19 +401,23 @@ Result<int> GtkShellApp::run(int argc, char** argv) {
   std::unique_ptr<SingleInstance> instance;
   if (has_facility(parts_, Facility::SingleInstance)) {
     auto on_launch = [self = shared_from_this()](SecondLaunch launch) {
-      if (self->parts_.on_second_instance) self->parts_.on_second_instance(*self, std::move(launch));
+      if (self->parts_.on_second_instance)
+        self->parts_.on_second_instance(*self, std::move(launch));
     };
-    auto acquired = SingleInstance::acquire(config::kIdentifier, launch_from_argv(argc, argv), on_launch);
+    auto acquired =
+        SingleInstance::acquire(config::kIdentifier, launch_from_argv(argc, argv), on_launch);
     if (!acquired) return Error{acquired.error()};
     if (acquired->role == Acquisition::Role::kHandedOver) return 0;
     instance = std::move(acquired->primary);
   }
-  if (has_facility(parts_, Facility::DeepLink)) launch_urls_ = deep_link_urls(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (has_facility(parts_, Facility::DeepLink))
+    launch_urls_ = deep_link_urls(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
 
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   GtkApplication* app = gtk_application_new(config::kIdentifier.data(), G_APPLICATION_NON_UNIQUE);
   register_window_commands(plugins_, main_);
-  register_event_commands(plugins_, [this](const std::string& event, const json& payload) { emit(event, payload); });
+  register_event_commands(
+      plugins_, [this](const std::string& event, const json& payload) { emit(event, payload); });
   register_app_commands(plugins_);
   if (has_facility(parts_, Facility::Notifications) || has_facility(parts_, Facility::Dialogs))
     register_dialog_commands(plugins_);

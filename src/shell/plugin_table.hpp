@@ -1,12 +1,12 @@
 #pragma once
 // Plugin commands ("plugin:<facility>|<command>") answered inside the shell. The permission
 // check has already passed when a handler runs; handlers run on the main thread.
+#include <gtk/gtk.h>
+
 #include <functional>
 #include <map>
-#include <string>
-
-#include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "app/invocation.hpp"
 

@@ -13,14 +13,23 @@
 
 namespace corvane_desktop::shell {
 
-enum class Facility { SingleInstance, Notifications, Dialogs, DeepLink, WindowState, Store, OsInfo };
+enum class Facility {
+  SingleInstance,
+  Notifications,
+  Dialogs,
+  DeepLink,
+  WindowState,
+  Store,
+  OsInfo
+};
 
 enum class WindowEvent { CloseRequested, Other };
 
 class Application;
 
 using InvokeHandler = std::function<bool(const AppHandlePtr&, Invocation&)>;
-using WindowEventHandler = std::function<void(const AppHandlePtr&, std::string_view label, WindowEvent)>;
+using WindowEventHandler =
+    std::function<void(const AppHandlePtr&, std::string_view label, WindowEvent)>;
 using SetupHook = std::function<void(Application&)>;
 using SecondInstanceHandler = std::function<void(Application&, SecondLaunch)>;
 using OpenUrlsListener = std::function<void(const AppHandlePtr&, std::vector<std::string>)>;

@@ -4,9 +4,8 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "shell/plugin_table.hpp"
 

@@ -69,24 +69,36 @@ void register_window_commands(PluginTable& table, MainWindow& main) {
                                m.last_press.root_x, m.last_press.root_y, m.last_press.time);
   });
 
-  query(table, main, "is_maximized", [](MainWindow& m) { return json(gtk_window_is_maximized(m.window) != 0); });
-  query(table, main, "is_minimized", [](MainWindow& m) { return json(has_state(m.window, GDK_WINDOW_STATE_ICONIFIED)); });
-  query(table, main, "is_fullscreen", [](MainWindow& m) { return json(has_state(m.window, GDK_WINDOW_STATE_FULLSCREEN)); });
-  query(table, main, "is_focused", [](MainWindow& m) { return json(gtk_window_is_active(m.window) != 0); });
-  query(table, main, "is_decorated", [](MainWindow& m) { return json(gtk_window_get_decorated(m.window) != 0); });
-  query(table, main, "is_resizable", [](MainWindow& m) { return json(gtk_window_get_resizable(m.window) != 0); });
-  query(table, main, "is_visible", [](MainWindow& m) { return json(gtk_widget_get_visible(GTK_WIDGET(m.window)) != 0); });
-  query(table, main, "is_closable", [](MainWindow& m) { return json(gtk_window_get_deletable(m.window) != 0); });
-  query(table, main, "is_maximizable", [](MainWindow& m) { return json(gtk_window_get_resizable(m.window) != 0); });
+  query(table, main, "is_maximized",
+        [](MainWindow& m) { return json(gtk_window_is_maximized(m.window) != 0); });
+  query(table, main, "is_minimized",
+        [](MainWindow& m) { return json(has_state(m.window, GDK_WINDOW_STATE_ICONIFIED)); });
+  query(table, main, "is_fullscreen",
+        [](MainWindow& m) { return json(has_state(m.window, GDK_WINDOW_STATE_FULLSCREEN)); });
+  query(table, main, "is_focused",
+        [](MainWindow& m) { return json(gtk_window_is_active(m.window) != 0); });
+  query(table, main, "is_decorated",
+        [](MainWindow& m) { return json(gtk_window_get_decorated(m.window) != 0); });
+  query(table, main, "is_resizable",
+        [](MainWindow& m) { return json(gtk_window_get_resizable(m.window) != 0); });
+  query(table, main, "is_visible",
+        [](MainWindow& m) { return json(gtk_widget_get_visible(GTK_WIDGET(m.window)) != 0); });
+  query(table, main, "is_closable",
+        [](MainWindow& m) { return json(gtk_window_get_deletable(m.window) != 0); });
+  query(table, main, "is_maximizable",
+        [](MainWindow& m) { return json(gtk_window_get_resizable(m.window) != 0); });
   query(table, main, "is_minimizable", [](MainWindow&) { return json(true); });
-  query(table, main, "is_enabled", [](MainWindow& m) { return json(gtk_widget_get_sensitive(GTK_WIDGET(m.window)) != 0); });
-  query(table, main, "is_always_on_top", [](MainWindow& m) { return json(has_state(m.window, GDK_WINDOW_STATE_ABOVE)); });
+  query(table, main, "is_enabled",
+        [](MainWindow& m) { return json(gtk_widget_get_sensitive(GTK_WIDGET(m.window)) != 0); });
+  query(table, main, "is_always_on_top",
+        [](MainWindow& m) { return json(has_state(m.window, GDK_WINDOW_STATE_ABOVE)); });
   query(table, main, "title", [](MainWindow& m) {
     const char* title = gtk_window_get_title(m.window);
     return json(title ? title : "");
   });
   query(table, main, "theme", [](MainWindow&) { return json("dark"); });
-  query(table, main, "scale_factor", [](MainWindow& m) { return json(gtk_widget_get_scale_factor(GTK_WIDGET(m.window))); });
+  query(table, main, "scale_factor",
+        [](MainWindow& m) { return json(gtk_widget_get_scale_factor(GTK_WIDGET(m.window))); });
   query(table, main, "inner_size", [](MainWindow& m) {
     GtkWidget* view = GTK_WIDGET(m.view);
     return size_json(gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view),
@@ -132,15 +144,20 @@ void register_window_commands(PluginTable& table, MainWindow& main) {
     gdk_device_get_position(pointer, nullptr, &x, &y);
     return position_json(x, y, gtk_widget_get_scale_factor(GTK_WIDGET(m.window)));
   });
-  query(table, main, "get_all_windows", [](MainWindow&) { return json::array({config::kMainWindowLabel}); });
+  query(table, main, "get_all_windows",
+        [](MainWindow&) { return json::array({config::kMainWindowLabel}); });
 
   table["plugin:webview|get_all_webviews"] = [](PluginCall& call) {
-    call.reply.resolve(json::array({{{"label", config::kMainWindowLabel}, {"windowLabel", config::kMainWindowLabel}}}));
+    call.reply.resolve(json::array(
+        {{{"label", config::kMainWindowLabel}, {"windowLabel", config::kMainWindowLabel}}}));
   };
-  table["plugin:webview|webview_position"] = [](PluginCall& call) { call.reply.resolve(position_json(0, 0, 1)); };
+  table["plugin:webview|webview_position"] = [](PluginCall& call) {
+    call.reply.resolve(position_json(0, 0, 1));
+  };
   table["plugin:webview|webview_size"] = [&main](PluginCall& call) {
     GtkWidget* view = GTK_WIDGET(main.view);
-    call.reply.resolve(size_json(gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view),
+    call.reply.resolve(size_json(gtk_widget_get_allocated_width(view),
+                                 gtk_widget_get_allocated_height(view),
                                  gtk_widget_get_scale_factor(view)));
   };
 }
@@ -186,9 +203,11 @@ std::string json_for_script(const nlohmann::json& value) {
     else
       out += c;
   }
-  for (auto pos = out.find("\xE2\x80\xA8"); pos != std::string::npos; pos = out.find("\xE2\x80\xA8", pos))
+  for (auto pos = out.find("\xE2\x80\xA8"); pos != std::string::npos;
+       pos = out.find("\xE2\x80\xA8", pos))
     out.replace(pos, 3, "\\u2028");
-  for (auto pos = out.find("\xE2\x80\xA9"); pos != std::string::npos; pos = out.find("\xE2\x80\xA9", pos))
+  for (auto pos = out.find("\xE2\x80\xA9"); pos != std::string::npos;
+       pos = out.find("\xE2\x80\xA9", pos))
     out.replace(pos, 3, "\\u2029");
   return out;
 }

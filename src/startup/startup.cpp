@@ -19,7 +19,8 @@ void setup_app(shell::Application& app) {
   }
 }
 
-void on_window_close_requested(const AppHandlePtr& app, std::string_view, shell::WindowEvent event) {
+void on_window_close_requested(const AppHandlePtr& app, std::string_view,
+                               shell::WindowEvent event) {
   if (event != shell::WindowEvent::CloseRequested) return;
   if (auto& stop = startup_tasks().stop_bridge) stop(app);
 }

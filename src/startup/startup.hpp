@@ -6,7 +6,8 @@
 namespace corvane_desktop::startup {
 
 void setup_app(shell::Application& app);
-void on_window_close_requested(const AppHandlePtr& app, std::string_view label, shell::WindowEvent event);
+void on_window_close_requested(const AppHandlePtr& app, std::string_view label,
+                               shell::WindowEvent event);
 void on_second_instance(shell::Application& app, shell::SecondLaunch launch);
 
 // Seams filled by the Bridge supervisor and the sign-in: each is a background task started by

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <tuple>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <variant>
 
 #include "bridge/bridge_state.hpp"
@@ -138,10 +137,14 @@ TEST_F(Dispatcher, RoutesToTheBodies) {
   const std::tuple<const char*, json, std::string> cases[] = {
       {"get_session", json::object(), "error: `get_session` is not available in this build"},
       {"sign_out", json::object(), "error: `sign_out` is not available in this build"},
-      {"start_relay", {{"redirectAfter", "/"}}, "error: `start_relay` is not available in this build"},
-      {"complete_relay", {{"token", "relay-token"}},
+      {"start_relay",
+       {{"redirectAfter", "/"}},
+       "error: `start_relay` is not available in this build"},
+      {"complete_relay",
+       {{"token", "relay-token"}},
        "error: `complete_relay` is not available in this build"},
-      {"open_external_url", {{"url", "mailto:someone@example.test"}},
+      {"open_external_url",
+       {{"url", "mailto:someone@example.test"}},
        "error: URL host is not in the external allowlist"},
   };
   for (const auto& [command, args, expected] : cases) {
