@@ -259,7 +259,10 @@ WebKitWebView* GtkShellApp::create_web_view() {
         G_CALLBACK((+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
           WebKitApplicationInfo* info = webkit_application_info_new();
           webkit_application_info_set_name(info, config::kProductName.data());
-          webkit_application_info_set_version(info, 0, 2, 0);
+          auto& version = static_cast<GtkShellApp*>(self)->context_.version;
+          webkit_application_info_set_version(info, static_cast<guint64>(version.major),
+                                              static_cast<guint64>(version.minor),
+                                              static_cast<guint64>(version.patch));
           webkit_automation_session_set_application_info(session, info);
           webkit_application_info_unref(info);
           g_signal_connect(
@@ -325,6 +328,12 @@ WebKitWebView* GtkShellApp::create_web_view() {
         return FALSE;
       })),
       this);
+  // A close asked by the page or by automation takes the window's normal close path.
+  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     auto* app = static_cast<GtkShellApp*>(self);
+                     if (app->main_.window) gtk_window_close(app->main_.window);
+                   }),
+                   this);
   g_signal_connect(view, "button-press-event",
                    G_CALLBACK((+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
                      auto& press = static_cast<GtkShellApp*>(self)->main_.last_press;
