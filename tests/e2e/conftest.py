@@ -1,0 +1,112 @@
+"""Fixtures of the whole-program tests: the real program in a real window under Xvfb, driven
+through WebKitWebDriver. The build folder comes from CORVANE_BUILD_DIR (default: build)."""
+
+from __future__ import annotations
+
+import os
+import signal
+import sys
+from pathlib import Path
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).parent))
+import harness  # noqa: E402
+
+REPO = Path(__file__).resolve().parents[2]
+
+
+@pytest.fixture(scope="session")
+def build_dir() -> Path:
+    folder = Path(os.environ.get("CORVANE_BUILD_DIR", REPO / "build")).resolve()
+    if not (folder / "Corvane").is_file():
+        pytest.fail(f"no Corvane in {folder}: build it first (CORVANE_BUILD_DIR names the folder)")
+    return folder
+
+
+@pytest.fixture(scope="session")
+def program(build_dir) -> Path:
+    return build_dir / "Corvane"
+
+
+@pytest.fixture(scope="session")
+def logs(build_dir) -> Path:
+    """The driver's and the program's output of the last run: <build>/e2e-logs/driver.log."""
+    folder = build_dir / "e2e-logs"
+    folder.mkdir(exist_ok=True)
+    (folder / "driver.log").write_bytes(b"")
+    return folder
+
+
+def _interrupt(signum, frame):
+    raise KeyboardInterrupt(f"signal {signum}")
+
+
+@pytest.fixture(scope="session", autouse=True)
+def no_process_left_behind():
+    harness.become_subreaper()
+    # A terminated run still tears its fixtures down (pytest does so on KeyboardInterrupt).
+    signal.signal(signal.SIGTERM, _interrupt)
+    yield
+    strays = harness.stray_processes()
+    harness.kill_pids(strays)
+    harness.reap_zombies()
+    if strays:
+        listing = "\n".join(f"  {pid} {harness.command_line(pid)}" for pid in strays)
+        pytest.fail(f"processes left behind by the tests (now killed):\n{listing}", pytrace=False)
+
+
+@pytest.fixture(scope="session")
+def display():
+    screen = harness.Display()
+    yield screen
+    screen.stop()
+
+
+@pytest.fixture(scope="session")
+def session_bus():
+    bus = harness.SessionBus()
+    yield bus
+    bus.stop()
+
+
+@pytest.fixture
+def profile(tmp_path) -> harness.Profile:
+    return harness.Profile.create(tmp_path)
+
+
+@pytest.fixture(scope="module")
+def module_profile(tmp_path_factory) -> harness.Profile:
+    return harness.Profile.create(tmp_path_factory.mktemp("module"))
+
+
+@pytest.fixture(scope="session")
+def launch(program, display, session_bus, logs):
+    """Starts the program for a profile; every program started this way is stopped at the end
+    of the session at the latest (tests that stop it themselves call `app.stop()`)."""
+    started: list[harness.App] = []
+
+    def start(profile: harness.Profile, extra_env: dict[str, str] | None = None) -> harness.App:
+        app = harness.App(program, app_env(profile, extra_env), logs / "driver.log")
+        started.append(app)
+        return app
+
+    def app_env(profile: harness.Profile, extra_env: dict[str, str] | None = None) -> dict:
+        # No Bridge is started by these tests: the executable it would look for does not exist.
+        env = {"ALDREM_AUTOMATION": "1",
+               "ALDREM_BRIDGE_BIN": str(profile.root / "no-bridge" / "Aldrem.Bridge")}
+        env.update(extra_env or {})
+        return harness.program_env(display, session_bus, profile, env)
+
+    start.env = app_env
+    yield start
+    for app in started:
+        app.stop()
+
+
+@pytest.fixture(scope="module")
+def app(launch, module_profile):
+    """One program start shared by the tests of a module."""
+    program_run = launch(module_profile)
+    yield program_run
+    program_run.stop()

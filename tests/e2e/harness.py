@@ -1,0 +1,414 @@
+"""Process plumbing for the whole-program tests and the benchmark.
+
+A private X display (Xvfb), a private session bus, a fresh profile, WebKitWebDriver on a free
+loopback port and the program under it. Whatever is started here is stopped here; the test
+process is made a child subreaper so that nothing the program spawns can escape.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import json
+import os
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import urllib.request
+from dataclasses import dataclass
+from pathlib import Path
+
+from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.remote.remote_connection import RemoteConnection
+from selenium.webdriver.webkitgtk.options import Options
+from urllib3.exceptions import ReadTimeoutError
+
+APP_ID = "com.aldremhq.corvane"
+WEBKIT_LIBEXEC = next(Path("/usr/lib").glob("*/webkit2gtk-4.1"), Path("/usr/lib/webkit2gtk-4.1"))
+MINIBROWSER = WEBKIT_LIBEXEC / "MiniBrowser"
+DRIVER = Path("/usr/bin/WebKitWebDriver")
+
+# What the program inherits from the harness, whatever the calling shell has.
+_DROPPED_ENV = ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                "WEBKIT_INSPECTOR_SERVER", "XDG_RUNTIME_DIR", "SESSION_MANAGER")
+
+
+def become_subreaper() -> None:
+    """Orphans of anything we start are re-parented to us, so `stray_processes` sees them."""
+    PR_SET_CHILD_SUBREAPER = 36
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def _die_with_parent() -> None:
+    """Run in the child before exec: it gets SIGTERM when the harness dies, however it dies."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
+
+
+def _parent_of(pid: int) -> int | None:
+    try:
+        stat = Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return None
+    return int(stat.rsplit(")", 1)[1].split()[1])
+
+
+def _is_running(pid: int) -> bool:
+    try:
+        stat = Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return False
+    return stat.rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+
+
+def descendants(pid: int) -> list[int]:
+    """Every live process below `pid`, parents before children."""
+    children: dict[int, list[int]] = {}
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit():
+            parent = _parent_of(int(entry.name))
+            if parent is not None:
+                children.setdefault(parent, []).append(int(entry.name))
+    found, queue = [], list(children.get(pid, []))
+    while queue:
+        child = queue.pop(0)
+        if _is_running(child):
+            found.append(child)
+        queue.extend(children.get(child, []))
+    return found
+
+
+def command_line(pid: int) -> str:
+    try:
+        raw = Path(f"/proc/{pid}/cmdline").read_bytes()
+    except OSError:
+        return "?"
+    return raw.replace(b"\0", b" ").decode(errors="replace").strip()
+
+
+def wait_gone(pids: list[int], timeout: float) -> list[int]:
+    deadline = time.monotonic() + timeout
+    while True:
+        alive = [pid for pid in pids if _is_running(pid)]
+        if not alive or time.monotonic() > deadline:
+            return alive
+        time.sleep(0.05)
+
+
+def kill_pids(pids: list[int], grace: float = 3.0) -> None:
+    """SIGTERM, then SIGKILL whatever is still there after `grace` seconds."""
+    for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, 2.0)):
+        for pid in pids:
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        pids = wait_gone(pids, wait)
+        if not pids:
+            return
+
+
+def stray_processes() -> list[int]:
+    return descendants(os.getpid())
+
+
+def reap_zombies() -> None:
+    """Collects exited orphans that were re-parented to us (only call when no Popen is pending)."""
+    try:
+        while os.waitpid(-1, os.WNOHANG)[0] > 0:
+            pass
+    except ChildProcessError:
+        pass
+
+
+def stop_popen(process: subprocess.Popen, grace: float = 3.0) -> None:
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def free_port() -> int:
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def _read_line_from_fd(fd: int, timeout: float) -> str:
+    os.set_blocking(fd, False)
+    deadline, data = time.monotonic() + timeout, b""
+    while b"\n" not in data:
+        try:
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                break
+            data += chunk
+        except BlockingIOError:
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.02)
+    return data.decode().strip()
+
+
+class Display:
+    """Xvfb on a display number of its own choosing (-displayfd)."""
+
+    def __init__(self, width: int = 1600, height: int = 1000):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+        os.close(write_end)
+        number = _read_line_from_fd(read_end, 15)
+        os.close(read_end)
+        if not number.isdigit():
+            self.stop()
+            raise RuntimeError("Xvfb did not report a display number")
+        self.name = ":" + number
+
+    def stop(self) -> None:
+        stop_popen(self.process)
+
+
+_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={folder}</listen>
+  <servicedir>{folder}/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+class SessionBus:
+    """A private session bus. Its service folder is empty, so nothing is activated on it
+    (no accessibility bus, no keyring): every process on it was started by us."""
+
+    def __init__(self):
+        self._folder = tempfile.TemporaryDirectory(prefix="corvane-bus-")
+        folder = Path(self._folder.name)
+        (folder / "services").mkdir()
+        (folder / "bus.conf").write_text(_BUS_CONFIG.format(folder=folder))
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["dbus-daemon", f"--config-file={folder / 'bus.conf'}", "--nofork",
+             f"--print-address={write_end}"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+        os.close(write_end)
+        self.address = _read_line_from_fd(read_end, 15)
+        os.close(read_end)
+        if not self.address.startswith("unix:"):
+            self.stop()
+            raise RuntimeError("dbus-daemon did not report an address")
+
+    def stop(self) -> None:
+        stop_popen(self.process)
+        self._folder.cleanup()
+
+
+@dataclass
+class Profile:
+    """A fresh user: home, configuration, runtime (0700), data and cache folders."""
+
+    root: Path
+
+    @classmethod
+    def create(cls, parent: Path | str) -> "Profile":
+        root = Path(tempfile.mkdtemp(prefix="profile-", dir=parent))
+        profile = cls(root)
+        for folder in (profile.home, profile.config, profile.data, profile.cache):
+            folder.mkdir(parents=True)
+        profile.runtime.mkdir(mode=0o700)
+        return profile
+
+    home = property(lambda self: self.root / "home")
+    config = property(lambda self: self.root / "config")
+    runtime = property(lambda self: self.root / "run")
+    data = property(lambda self: self.root / "data")
+    cache = property(lambda self: self.root / "cache")
+    app_folder = property(lambda self: self.config / APP_ID)
+    window_state_file = property(lambda self: self.config / APP_ID / ".window-state.json")
+
+    def env(self) -> dict[str, str]:
+        return {"HOME": str(self.home), "XDG_CONFIG_HOME": str(self.config),
+                "XDG_RUNTIME_DIR": str(self.runtime), "XDG_DATA_HOME": str(self.data),
+                "XDG_CACHE_HOME": str(self.cache)}
+
+
+def program_env(display: Display, bus: SessionBus, profile: Profile,
+                extra: dict[str, str] | None = None) -> dict[str, str]:
+    env = {k: v for k, v in os.environ.items() if k not in _DROPPED_ENV}
+    env.update(profile.env())
+    env.update({"DISPLAY": display.name, "DBUS_SESSION_BUS_ADDRESS": bus.address,
+                "GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1", "GTK_A11Y": "none"})
+    env.update(extra or {})
+    return env
+
+
+class Driver:
+    """WebKitWebDriver on a free loopback port; the browser it launches inherits `env`."""
+
+    def __init__(self, env: dict[str, str], log_path: Path, target: str | None = None):
+        self._log = open(log_path, "ab")
+        for _ in range(5):
+            self.port = free_port()
+            command = [str(DRIVER), f"--port={self.port}", "--host=127.0.0.1"]
+            if target:
+                command.append(f"--target={target}")
+            self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                            stdout=self._log, stderr=subprocess.STDOUT,
+                                            start_new_session=True, preexec_fn=_die_with_parent)
+            if self._wait_ready(10):
+                return
+            self.stop()
+        raise RuntimeError(f"WebKitWebDriver did not come up (log: {log_path})")
+
+    @property
+    def url(self) -> str:
+        return f"http://127.0.0.1:{self.port}"
+
+    def _wait_ready(self, timeout: float) -> bool:
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.process.poll() is None:
+            try:
+                with urllib.request.urlopen(self.url + "/status", timeout=1) as answer:
+                    if json.load(answer).get("value", {}).get("ready"):
+                        return True
+            except OSError:
+                time.sleep(0.05)
+        return False
+
+    def browser_pids(self) -> list[int]:
+        return [pid for pid in descendants(self.process.pid) if _parent_of(pid) == self.process.pid]
+
+    def stop(self) -> None:
+        tree = descendants(self.process.pid) if self.process.poll() is None else []
+        stop_popen(self.process)
+        kill_pids([pid for pid in tree if _is_running(pid)])
+        self._log.close()
+
+
+class BareOptions(Options):
+    """The browser options without the MiniBrowser browserName and the "any" platform that
+    selenium adds by default: WebKitWebDriver refuses to match those for another browser."""
+
+    @property
+    def default_capabilities(self):
+        return {}
+
+
+def new_session(driver: Driver, binary: Path, args: list[str] = (),
+                timeout: float = 30) -> webdriver.Remote:
+    options = BareOptions()
+    options.binary_location = str(binary)
+    for arg in args:
+        options.add_argument(arg)
+    # A browser that never offers automation leaves the request hanging: bound it.
+    RemoteConnection.set_timeout(timeout)
+    try:
+        session = webdriver.Remote(command_executor=driver.url, options=options)
+    except ReadTimeoutError as error:
+        raise RuntimeError(f"{binary.name} offered no automation session within {timeout:.0f} s "
+                           "(is automation allowed in its environment?)") from error
+    session.set_script_timeout(15)
+    return session
+
+
+INVOKE_SCRIPT = """
+const [cmd, args, done] = arguments;
+window.__SHELL__.core.invoke(cmd, args).then(
+  (value) => done({ ok: true, value: value ?? null, text: JSON.stringify(value ?? null) }),
+  (error) => done({ ok: false, error: String(error) }));
+"""
+
+
+class App:
+    """The program started by WebKitWebDriver with a fresh driver of its own."""
+
+    def __init__(self, binary: Path, env: dict[str, str], log_path: Path, args: list[str] = ()):
+        self.binary = Path(binary)
+        self.env = env
+        self.driver = Driver(env, log_path)
+        self.session = None
+        try:
+            self.session = new_session(self.driver, self.binary, list(args))
+            self.pid = self._find_pid()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _find_pid(self) -> int:
+        for pid in self.driver.browser_pids():
+            try:
+                if Path(f"/proc/{pid}/exe").resolve() == self.binary.resolve():
+                    return pid
+            except OSError:
+                continue
+        raise RuntimeError("the program's process was not found under the driver")
+
+    def invoke(self, command: str, args: dict | None = None) -> dict:
+        return self.session.execute_async_script(INVOKE_SCRIPT, command, args or {})
+
+    def is_running(self) -> bool:
+        return _is_running(self.pid)
+
+    def wait_exit(self, timeout: float) -> bool:
+        return not wait_gone([self.pid], timeout)
+
+    def stop(self) -> None:
+        if self.session is not None:
+            try:
+                self.session.quit()
+            except (WebDriverException, OSError):
+                pass  # the program may already be gone
+            self.session = None
+        self.driver.stop()
+
+
+def top_level_window_titles(display: Display) -> list[str]:
+    """Titles (WM_NAME) of the windows directly under the root window of `display`."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                               ctypes.POINTER(ctypes.c_ulong),
+                               ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                               ctypes.POINTER(ctypes.c_uint)]
+    x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.name.encode())
+    if not connection:
+        raise RuntimeError(f"cannot open display {display.name}")
+    try:
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not x11.XQueryTree(connection, x11.XDefaultRootWindow(connection), ctypes.byref(root),
+                              ctypes.byref(parent), ctypes.byref(children), ctypes.byref(count)):
+            raise RuntimeError("XQueryTree failed")
+        titles = []
+        for i in range(count.value):
+            name = ctypes.c_char_p()
+            if x11.XFetchName(connection, children[i], ctypes.byref(name)) and name.value:
+                titles.append(name.value.decode(errors="replace"))
+                x11.XFree(name)
+        if children:
+            x11.XFree(children)
+        return titles
+    finally:
+        x11.XCloseDisplay(connection)

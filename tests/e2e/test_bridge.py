@@ -1,0 +1,68 @@
+"""The Bridge as the program supervises it: the stand-in Bridge started as the program's child,
+reached by the page, restarted on request and stopped when the window closes."""
+
+import time
+
+import pytest
+
+import harness
+
+
+def wait_status(app, wanted, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    while True:
+        status = app.invoke("get_bridge_status")["value"]
+        if status["type"] == wanted or time.monotonic() > deadline:
+            return status
+        time.sleep(0.2)
+
+
+def bridge_children(app, binary):
+    return [pid for pid in harness.descendants(app.pid)
+            if harness.command_line(pid).startswith(str(binary))]
+
+
+@pytest.fixture(scope="module")
+def bridge_app(launch, module_profile, build_dir):
+    binary = build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+    app = launch(module_profile, {"ALDREM_BRIDGE_BIN": str(binary)})
+    app.bridge_binary = binary
+    yield app
+    app.stop()
+
+
+def test_the_child_becomes_healthy_and_the_page_reaches_it(bridge_app, module_profile):
+    assert wait_status(bridge_app, "Healthy") == {"type": "Healthy"}
+    connection = bridge_app.invoke("get_bridge_connection")["value"]
+    assert connection["mode"] == "sidecar"
+    assert len(bridge_children(bridge_app, bridge_app.bridge_binary)) == 1
+    # The page's fetch passes the content security policy and the Bridge's CORS check.
+    health = bridge_app.session.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        fetch(arguments[0] + "/api/health").then((r) => r.json()).then(done, (e) => done(String(e)));
+    """, connection["apiBase"])
+    assert health["success"] is True and health["data"]["status"] == "ok"
+    log = module_profile.home / ".aldrem" / "logs" / "bridge.log"
+    assert "GET /api/health" in log.read_text()
+
+
+def test_retry_starts_a_new_child(bridge_app):
+    before = bridge_children(bridge_app, bridge_app.bridge_binary)
+    answer = bridge_app.session.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "window.__SHELL__.core.invoke('retry_bridge').then((v) => done({ ok: true, v }),"
+        " (e) => done({ ok: false, e }))")
+    assert answer == {"ok": True, "v": None}
+    assert bridge_app.invoke("get_bridge_status")["value"] == {"type": "Healthy"}
+    after = bridge_children(bridge_app, bridge_app.bridge_binary)
+    assert len(after) == 1 and after != before
+    assert harness.wait_gone(before, 5) == []
+
+
+def test_closing_the_window_stops_the_child(bridge_app):
+    children = bridge_children(bridge_app, bridge_app.bridge_binary)
+    assert children
+    bridge_app.session.execute_script(
+        "window.__SHELL__.core.invoke('plugin:window|close', { label: 'main' }); return null")
+    assert bridge_app.wait_exit(15)
+    assert harness.wait_gone(children, 5) == []
