@@ -8,77 +8,10 @@
 #include <memory>
 #include <utility>
 
+#include "url/percent_encoding.hpp"
+
 namespace corvane_desktop::assets {
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%" followed by two hex digits becomes that byte; any other "%" stays as it is.
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// Valid UTF-8 stays; each maximal invalid subsequence becomes one U+FFFD.
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      out += bytes[i++];
-      continue;
-    }
-    int needed = 0;
-    unsigned char lower = 0x80, upper = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      if (lead == 0xE0) lower = 0xA0;
-      if (lead == 0xED) upper = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      if (lead == 0xF0) lower = 0x90;
-      if (lead == 0xF4) upper = 0x8F;  // nothing above U+10FFFF
-    }
-    std::size_t end = i + 1;
-    int seen = 0;
-    while (seen < needed && end < bytes.size()) {
-      const auto next = static_cast<unsigned char>(bytes[end]);
-      if (next < lower || next > upper) break;
-      lower = 0x80;
-      upper = 0xBF;
-      ++end;
-      ++seen;
-    }
-    if (needed > 0 && seen == needed) {
-      out.append(bytes.substr(i, end - i));
-    } else {
-      out += kReplacement;
-    }
-    i = end;  // a byte that broke the sequence is read again as a lead byte
-  }
-  return out;
-}
 
 std::string lower_extension(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -113,7 +46,7 @@ std::string request_path(std::string_view request_url, std::string_view origin) 
     url.remove_prefix(origin.size());
   }
   if (url.ends_with('/')) url.remove_suffix(1);
-  std::string path = utf8_lossy(percent_decode(url));
+  std::string path = url::repair_utf8(url::percent_decode(url));
   if (path.empty()) return "index.html";
   if (path.front() == '/') path.erase(0, 1);
   return path;
