@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +6,7 @@
 #include <string>
 
 #include "bridge/discovery.hpp"
+#include "test_env.hpp"
 
 namespace corvane_desktop::bridge {
 namespace {
@@ -107,9 +107,9 @@ TEST(BridgeDiscovery, AcceptsVersionOneOnALoopbackBaseWithAPort) {
 }
 
 TEST(BridgeDiscovery, ReadsTheFileOrNothing) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "corvane-discovery-XXXXXX");
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path root = pattern;
+  const test_support::TempFolder folder("corvane-discovery");
+  const std::filesystem::path& root = folder.path();
+  ASSERT_FALSE(root.empty()) << "mkdtemp failed";
 
   EXPECT_FALSE(read_discovery(root / "missing.json"));
   EXPECT_FALSE(read_discovery(root)) << "a folder is unreadable as a file";
@@ -118,8 +118,6 @@ TEST(BridgeDiscovery, ReadsTheFileOrNothing) {
   auto read = read_discovery(root / "active.json");
   ASSERT_TRUE(read);
   EXPECT_EQ(read->api_base, "http://localhost:6000");
-
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -26,6 +25,7 @@
 #include "bridge/supervisor.hpp"
 #include "fake_app.hpp"
 #include "platform/opener.hpp"
+#include "test_env.hpp"
 
 namespace corvane_desktop::bridge {
 namespace {
@@ -136,17 +136,15 @@ class BridgeSupervisor : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kFakeBridge)) << "build the fake_bridge target: " << kFakeBridge;
-    std::string pattern = (fs::temp_directory_path() / "corvane-bridge-XXXXXX");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(root_.empty()) << "mkdtemp failed";
     fs::create_directories(home());
-    set_env("HOME", home().string());
+    env_.set("HOME", home().string());
     for (const char* name :
          {"ALDREM_BRIDGE_BIN", "ALDREM_BRIDGE_ENVIRONMENT", "ALDREM_BRIDGE_PORT",
           "ASPNETCORE_ENVIRONMENT", "FAKE_BRIDGE_SAY", "FAKE_BRIDGE_ENV_FILE",
           "FAKE_BRIDGE_EXIT_CODE", "FAKE_BRIDGE_SILENT", "FAKE_BRIDGE_UNHEALTHY",
           "FAKE_BRIDGE_STATUS", "FAKE_BRIDGE_REQUEST_LOG", "FAKE_BRIDGE_PORT_FILE"}) {
-      unset_env(name);
+      env_.unset(name);
     }
     ASSERT_TRUE(dead_port_.held());
     // Tests running side by side would otherwise both find 5102 free, and one's probes would
@@ -161,26 +159,9 @@ class BridgeSupervisor : public ::testing::Test {
   void TearDown() override {
     stop_bridge(app_);
     platform::set_opener_for_tests(nullptr);
-    for (const auto& [name, value] : saved_env_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
-  void set_env(const std::string& name, const std::string& value) {
-    remember(name);
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-  void unset_env(const std::string& name) {
-    remember(name);
-    unsetenv(name.c_str());
-  }
-  void use_fake_bridge() { set_env("ALDREM_BRIDGE_BIN", kFakeBridge.string()); }
+  void use_fake_bridge() { env_.set("ALDREM_BRIDGE_BIN", kFakeBridge.string()); }
 
   fs::path home() const { return root_ / "home"; }
   fs::path log_file() const { return home() / ".aldrem/logs/bridge.log"; }
@@ -222,18 +203,12 @@ class BridgeSupervisor : public ::testing::Test {
   }
 
   std::shared_ptr<FakeApp> app_ = FakeApp::create();
-  fs::path root_;
+  test_support::TempFolder temp_{"corvane-bridge"};
+  fs::path root_ = temp_.path();
+  test_support::ScopedEnvironment env_;
   SupervisorSeams seams_;
   HeldPort dead_port_{0, false};
   std::optional<HeldPort> port_5102_;
-
- private:
-  void remember(const std::string& name) {
-    if (saved_env_.count(name)) return;
-    const char* old = std::getenv(name.c_str());
-    saved_env_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-  }
-  std::map<std::string, std::optional<std::string>> saved_env_;
 };
 
 // --- units ---------------------------------------------------------------------------------
@@ -375,9 +350,9 @@ TEST(BridgeExecutableSearch, Order) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string pattern = (fs::temp_directory_path() / "corvane-search-XXXXXX");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path root = pattern;
+    const test_support::TempFolder folder("corvane-search");
+    const fs::path& root = folder.path();
+    ASSERT_FALSE(root.empty()) << "mkdtemp failed";
     const std::string prefix = root.string() + "/";
     fs::create_directories(root / "dev");
     std::ofstream(root / "real");
@@ -403,7 +378,6 @@ TEST(BridgeExecutableSearch, Order) {
     } else {
       EXPECT_EQ(found ? found->string() : "error: " + found.error(), prefix + expected);
     }
-    fs::remove_all(root);
   }
 }
 
@@ -417,8 +391,8 @@ TEST(BridgeExecutableSearch, WithoutAResourceFolderOnlyTheOtherPlacesCount) {
 
 TEST_F(BridgeSupervisor, ChildThatAnswers503ThenOkIsHealthy) {
   use_fake_bridge();
-  set_env("FAKE_BRIDGE_UNHEALTHY", "3");
-  set_env("FAKE_BRIDGE_REQUEST_LOG", (root_ / "requests").string());
+  env_.set("FAKE_BRIDGE_UNHEALTHY", "3");
+  env_.set("FAKE_BRIDGE_REQUEST_LOG", (root_ / "requests").string());
 
   auto started = start_bridge(app_, seams_);
 
@@ -447,16 +421,16 @@ TEST_F(BridgeSupervisor, ChildSeesItsPortModeAndEnvironmentName) {
   };
   use_fake_bridge();
   // The host's own values of the variables do not reach the child.
-  set_env("ALDREM_BRIDGE_PORT", "1");
-  set_env("ASPNETCORE_ENVIRONMENT", "Development");
+  env_.set("ALDREM_BRIDGE_PORT", "1");
+  env_.set("ASPNETCORE_ENVIRONMENT", "Development");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path file = root_ / (std::string("env-") + c.name);
-    set_env("FAKE_BRIDGE_ENV_FILE", file.string());
+    env_.set("FAKE_BRIDGE_ENV_FILE", file.string());
     if (c.environment_name) {
-      set_env("ALDREM_BRIDGE_ENVIRONMENT", *c.environment_name);
+      env_.set("ALDREM_BRIDGE_ENVIRONMENT", *c.environment_name);
     } else {
-      unset_env("ALDREM_BRIDGE_ENVIRONMENT");
+      env_.unset("ALDREM_BRIDGE_ENVIRONMENT");
     }
 
     auto started = start_bridge(app_, seams_);
@@ -477,7 +451,7 @@ TEST_F(BridgeSupervisor, FreePort5102IsTaken) {
     if (!probe.held()) GTEST_SKIP() << "port 5102 is in use on this machine";
   }
   use_fake_bridge();
-  set_env("FAKE_BRIDGE_ENV_FILE", (root_ / "env").string());
+  env_.set("FAKE_BRIDGE_ENV_FILE", (root_ / "env").string());
 
   auto started = start_bridge(app_, seams_);
 
@@ -489,7 +463,7 @@ TEST_F(BridgeSupervisor, FreePort5102IsTaken) {
 TEST_F(BridgeSupervisor, TakenPort5102GivesASystemPort) {
   // Taken by the set-up, or by someone else.
   use_fake_bridge();
-  set_env("FAKE_BRIDGE_ENV_FILE", (root_ / "env").string());
+  env_.set("FAKE_BRIDGE_ENV_FILE", (root_ / "env").string());
 
   auto started = start_bridge(app_, seams_);
 
@@ -503,7 +477,7 @@ TEST_F(BridgeSupervisor, TakenPort5102GivesASystemPort) {
 
 TEST_F(BridgeSupervisor, ChildThatExitsFails) {
   use_fake_bridge();
-  set_env("FAKE_BRIDGE_EXIT_CODE", "1");
+  env_.set("FAKE_BRIDGE_EXIT_CODE", "1");
   const std::string message = "Bridge exited with status: exit code: 1";
 
   auto started = start_bridge(app_, seams_);
@@ -523,7 +497,7 @@ TEST_F(BridgeSupervisor, ChildThatExitsFails) {
 // gone: with probes taking no time, probes at 0, 2, ..., 30 s and the time-out at 32 s.
 TEST_F(BridgeSupervisor, ChildThatNeverAnswersTimesOutAndKeepsRunning) {
   use_fake_bridge();
-  set_env("FAKE_BRIDGE_SILENT", "1");
+  env_.set("FAKE_BRIDGE_SILENT", "1");
   const auto base = std::chrono::steady_clock::now();
   auto elapsed = std::make_shared<std::chrono::milliseconds>(0);
   auto pauses = std::make_shared<int>(0);
@@ -552,10 +526,10 @@ TEST_F(BridgeSupervisor, TwoStartsAppendBothOutputsToTheLog) {
   fs::create_directories(log_file().parent_path());
   std::ofstream(log_file()) << "earlier\n";
 
-  set_env("FAKE_BRIDGE_SAY", "first");
+  env_.set("FAKE_BRIDGE_SAY", "first");
   ASSERT_TRUE(start_bridge(app_, seams_));
   stop_bridge(app_);
-  set_env("FAKE_BRIDGE_SAY", "second");
+  env_.set("FAKE_BRIDGE_SAY", "second");
   ASSERT_TRUE(start_bridge(app_, seams_));
   stop_bridge(app_);
 
@@ -608,9 +582,9 @@ TEST_F(BridgeSupervisor, FailuresBeforeTheSpawnKeepTheStatusAndSetTheConnection)
     state().set_status(Failed{"earlier"});
     state().set_connection({BridgeMode::Service, "http://127.0.0.1:1/"});
     if (c.bin) {
-      set_env("ALDREM_BRIDGE_BIN", fill(*c.bin));
+      env_.set("ALDREM_BRIDGE_BIN", fill(*c.bin));
     } else {
-      unset_env("ALDREM_BRIDGE_BIN");
+      env_.unset("ALDREM_BRIDGE_BIN");
     }
     fs::remove_all(home() / ".aldrem");
     if (c.logs_is_a_file) {
@@ -677,7 +651,7 @@ TEST_F(BridgeSupervisor, DiscoveryFileNamingARunningBridge) {
        ""},
   };
   // A start that goes on ends at the executable search.
-  set_env("ALDREM_BRIDGE_BIN", (root_ / "missing").string());
+  env_.set("ALDREM_BRIDGE_BIN", (root_ / "missing").string());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunningFake running_bridge(root_, 0, c.answer_status);
@@ -773,7 +747,7 @@ TEST_F(BridgeSupervisor, RetryWithoutAnExecutableAnswersItsMessageAndLeavesStopp
   use_fake_bridge();
   ASSERT_TRUE(start_bridge(app_, seams_));
   const pid_t earlier = child_pid().value_or(-1);
-  unset_env("ALDREM_BRIDGE_BIN");
+  env_.unset("ALDREM_BRIDGE_BIN");
 
   auto retried = retry_bridge(app_, seams_);
 

@@ -11,12 +11,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/brand_folder.hpp"
+#include "test_env.hpp"
 
 namespace corvane_desktop::commands {
 namespace {
@@ -38,34 +38,19 @@ void write_file(const fs::path& path, const std::string& content) {
 class DiagnosticsLog : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "corvane-diag-XXXXXX");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    home_ = root_ / "home";
+    ASSERT_FALSE(root_.empty()) << "mkdtemp failed";
     fs::create_directory(home_);
-    if (const char* old = std::getenv("HOME")) saved_home_ = old;
-    setenv("HOME", home_.c_str(), 1);
-  }
-
-  void TearDown() override {
-    if (saved_home_) {
-      setenv("HOME", saved_home_->c_str(), 1);
-    } else {
-      unsetenv("HOME");
-    }
-    std::error_code error;
-    fs::remove_all(root_, error);
+    env_.set("HOME", home_.string());
   }
 
   fs::path brand() const { return home_ / ".aldrem"; }
   fs::path logs() const { return brand() / "logs"; }
   fs::path log_file() const { return logs() / "diagnostics.log"; }
 
-  fs::path root_;
-  fs::path home_;
-
- private:
-  std::optional<std::string> saved_home_;
+  test_support::TempFolder temp_{"corvane-diag"};
+  fs::path root_ = temp_.path();
+  fs::path home_ = root_ / "home";
+  test_support::ScopedEnvironment env_;
 };
 
 TEST_F(DiagnosticsLog, FirstCallCreatesTheBrandFolderLogsAndFile) {

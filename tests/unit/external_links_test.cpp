@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/opener.hpp"
+#include "test_env.hpp"
 #include "url/url.hpp"
 
 namespace corvane_desktop::commands {
@@ -23,16 +24,12 @@ using EnvList = std::vector<std::pair<const char*, const char*>>;
 class ExternalLinks : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-links-XXXXXX");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
-    for (const char* name : {"HOME", "ALDREM_CONTROL_PLANE_URL", "ALDREM_AUTH_URL",
-                             "ALDREM_DOCS_URL", "ALDREM_ACCOUNT_URL"}) {
-      const char* old = std::getenv(name);
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-      unsetenv(name);
+    ASSERT_FALSE(home_.empty()) << "mkdtemp failed";
+    for (const char* name :
+         {"ALDREM_CONTROL_PLANE_URL", "ALDREM_AUTH_URL", "ALDREM_DOCS_URL", "ALDREM_ACCOUNT_URL"}) {
+      env_.unset(name);
     }
-    setenv("HOME", home_.c_str(), 1);
+    env_.set("HOME", home_.string());
     platform::set_opener_for_tests([this](const std::string& target) -> Status {
       opened_.push_back(target);
       if (opener_failure_) return Error{*opener_failure_};
@@ -40,18 +37,7 @@ class ExternalLinks : public ::testing::Test {
     });
   }
 
-  void TearDown() override {
-    platform::set_opener_for_tests({});
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-    std::error_code error;
-    std::filesystem::remove_all(home_, error);
-  }
+  void TearDown() override { platform::set_opener_for_tests({}); }
 
   static void set_env(const EnvList& env) {
     for (const auto& [name, value] : env) setenv(name, value, 1);
@@ -60,12 +46,11 @@ class ExternalLinks : public ::testing::Test {
     for (const auto& [name, value] : env) unsetenv(name);
   }
 
-  std::filesystem::path home_;
+  test_support::TempFolder folder_{"corvane-links"};
+  std::filesystem::path home_ = folder_.path();
+  test_support::ScopedEnvironment env_;
   std::vector<std::string> opened_;
   std::optional<std::string> opener_failure_;
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(ExternalLinks, HostFromEnvIsTheSerialisedHostOrNothing) {

@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +24,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "test_env.hpp"
 
 extern char** environ;
 
@@ -221,15 +222,12 @@ class Standin {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    std::error_code error;
-    fs::remove_all(folder_, error);
   }
 
   // Starts the stand-in with `port_value` as ALDREM_BRIDGE_PORT (nullopt: unset).
   static std::unique_ptr<Standin> spawn(std::optional<std::string> port_value) {
-    std::string pattern = (fs::temp_directory_path() / "corvane-standin-bridge-XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) return nullptr;
-    std::unique_ptr<Standin> standin(new Standin(pattern));
+    std::unique_ptr<Standin> standin(new Standin());
+    if (standin->folder_.path().empty()) return nullptr;
 
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -295,11 +293,11 @@ class Standin {
   std::string errors() const { return read_file(err_path()); }
 
  private:
-  explicit Standin(fs::path folder) : folder_(std::move(folder)) {}
-  fs::path out_path() const { return folder_ / "stdout.log"; }
-  fs::path err_path() const { return folder_ / "stderr.log"; }
+  Standin() = default;
+  fs::path out_path() const { return folder_.path() / "stdout.log"; }
+  fs::path err_path() const { return folder_.path() / "stderr.log"; }
 
-  fs::path folder_;
+  corvane_desktop::test_support::TempFolder folder_{"corvane-standin-bridge"};
   pid_t pid_ = -1;
   std::optional<int> exit_status_;
 };
