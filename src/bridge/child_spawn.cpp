@@ -13,25 +13,12 @@
 
 #include "bridge/environment.hpp"
 #include "platform/brand_folder.hpp"
+#include "platform/unique_fd.hpp"
 
 extern char** environ;
 
 namespace corvane_desktop::bridge {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 class SpawnSetup {
  public:
@@ -103,9 +90,10 @@ std::vector<std::string> bridge_environment(char* const* host, std::uint16_t por
 
 Result<ChildProcess> spawn_bridge(const std::filesystem::path& executable, std::uint16_t port,
                                   const std::filesystem::path& log) {
-  const Fd out(::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  const platform::UniqueFd out(
+      ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
   if (out.get() < 0) return Error{"Cannot open log file: " + platform::os_error_text(errno)};
-  const Fd err(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
+  const platform::UniqueFd err(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
   if (err.get() < 0) return Error{"Cannot clone log handle: " + platform::os_error_text(errno)};
 
   std::vector<std::string> environment = bridge_environment(environ, port);

@@ -11,28 +11,14 @@
 
 #include "bridge/bridge_state.hpp"
 #include "platform/brand_folder.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace corvane_desktop::bridge {
 namespace {
 
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // A listener on 127.0.0.1:port, or the errno of the step that failed.
-std::variant<int, Socket> listen_loopback(std::uint16_t port) {
-  Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+std::variant<int, platform::UniqueFd> listen_loopback(std::uint16_t port) {
+  platform::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (socket.get() < 0) return errno;
   // A port whose last connections linger in TIME_WAIT is free for a new listener.
   int on = 1;
@@ -51,7 +37,7 @@ std::variant<int, Socket> listen_loopback(std::uint16_t port) {
 }  // namespace
 
 Result<std::uint16_t> choose_bridge_port() {
-  if (std::holds_alternative<Socket>(listen_loopback(kDefaultBridgePort))) {
+  if (std::holds_alternative<platform::UniqueFd>(listen_loopback(kDefaultBridgePort))) {
     return static_cast<std::uint16_t>(kDefaultBridgePort);
   }
   auto any = listen_loopback(0);
@@ -60,8 +46,8 @@ Result<std::uint16_t> choose_bridge_port() {
   }
   sockaddr_storage address{};
   socklen_t length = sizeof address;
-  if (::getsockname(std::get<Socket>(any).get(), reinterpret_cast<sockaddr*>(&address), &length) !=
-      0) {
+  if (::getsockname(std::get<platform::UniqueFd>(any).get(), reinterpret_cast<sockaddr*>(&address),
+                    &length) != 0) {
     return Error{"Could not inspect the Bridge port: " + platform::os_error_text(errno)};
   }
   if (address.ss_family == AF_INET) {

@@ -9,25 +9,10 @@
 #include <system_error>
 
 #include "platform/brand_folder.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace corvane_desktop::commands {
 namespace {
-
-// Closes the descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Writes all of `bytes`; answers 0, or the errno of the write that failed.
 int write_all(int fd, std::string_view bytes) {
@@ -52,7 +37,7 @@ Status append_diagnostics_log(std::string text) {
   if (error) return Error{"Cannot create log dir: " + platform::os_error_text(error.value())};
 
   const std::filesystem::path file = folder / "diagnostics.log";
-  FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  platform::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
   if (fd.get() < 0) return Error{"Cannot open diagnostics log: " + platform::os_error_text(errno)};
 
   // One write keeps the text and its line feed together against other appenders.

@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/unique_fd.hpp"
 #include "shell/app_folder.hpp"
 
 namespace corvane_desktop::shell {
@@ -26,25 +27,6 @@ constexpr std::size_t kMaxMessage = 1024 * 1024;
 constexpr auto kAnswerTimeout = std::chrono::seconds(5);
 constexpr auto kLockWait = std::chrono::seconds(5);
 constexpr std::string_view kAck = "ok\n";
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -91,7 +73,7 @@ enum class HandOver { kDone, kNoListener };
 
 // Sends `launch` to a running instance, if one listens on `path`.
 Result<HandOver> hand_over(const sockaddr_un& address, const SecondLaunch& launch) {
-  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  platform::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return Error{errno_text("single-instance socket")};
   if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     if (errno == ENOENT || errno == ECONNREFUSED) return HandOver::kNoListener;
@@ -128,7 +110,7 @@ Result<int> listen_on(const std::filesystem::path& path, const sockaddr_un& addr
   if (unlink(path.c_str()) != 0 && errno != ENOENT) {
     return Error{errno_text("could not remove the stale single-instance socket")};
   }
-  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  platform::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return Error{errno_text("single-instance socket")};
   if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     return Error{errno_text("could not bind the single-instance socket")};
@@ -257,7 +239,7 @@ Result<Acquisition> SingleInstance::acquire(std::string_view identifier, const S
   if (!address) return Error{address.error()};
   const std::filesystem::path lock_path = socket_path.native() + ".lock";
 
-  UniqueFd lock;
+  platform::UniqueFd lock;
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
   for (;;) {
     auto handed = hand_over(*address, launch);
