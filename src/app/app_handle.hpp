@@ -15,7 +15,7 @@ class AppHandle {
  public:
   virtual ~AppHandle() = default;
   // Sends an event to every web view.
-  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  virtual void emit(std::string_view event, const nlohmann::ordered_json& payload) = 0;
   // Shows the window with this label and gives it the input focus; failures are ignored.
   virtual void show_and_focus(std::string_view label) = 0;
   // Runs `work` on the main thread.

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "bridge/environment.hpp"
 #include "platform/brand_folder.hpp"
+#include "platform/environment.hpp"
 #include "platform/unique_fd.hpp"
 
 extern char** environ;
@@ -84,7 +84,7 @@ std::vector<std::string> bridge_environment(char* const* host, std::uint16_t por
   out.push_back("ALDREM_BRIDGE_PORT=" + std::to_string(port));
   out.push_back("ALDREM_BRIDGE_REGISTRY_MODE=sidecar");
   out.push_back("ASPNETCORE_ENVIRONMENT=" +
-                unicode_env("ALDREM_BRIDGE_ENVIRONMENT").value_or("Production"));
+                platform::unicode_env("ALDREM_BRIDGE_ENVIRONMENT").value_or("Production"));
   return out;
 }
 

@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
+#include "net/http_post.hpp"
 
 namespace corvane_desktop::bridge {
 namespace {
@@ -14,8 +14,7 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return 
 void HttpProbe::Cleanup::operator()(void* handle) const { curl_easy_cleanup(handle); }
 
 std::optional<HttpProbe> HttpProbe::create(std::chrono::milliseconds timeout) {
-  static std::once_flag global_init;
-  std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  net::ensure_curl_initialized();
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return std::nullopt;
   return HttpProbe(curl, timeout);

@@ -8,10 +8,10 @@
 #include "bridge/bridge_state.hpp"
 #include "bridge/child_spawn.hpp"
 #include "bridge/discovery.hpp"
-#include "bridge/environment.hpp"
 #include "bridge/http_probe.hpp"
 #include "bridge/port_choice.hpp"
 #include "platform/brand_folder.hpp"
+#include "platform/environment.hpp"
 #include "platform/opener.hpp"
 #include "runtime/runtime.hpp"
 
@@ -102,7 +102,8 @@ Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams) {
   }
   state.set_connection({BridgeMode::Sidecar, loopback_base(*port)});
 
-  auto executable = find_bridge_executable(unicode_env("ALDREM_BRIDGE_BIN"), seams.places);
+  auto executable =
+      find_bridge_executable(platform::unicode_env("ALDREM_BRIDGE_BIN"), seams.places);
   if (!executable) return Error{executable.error()};
 
   auto child = spawn_bridge(*executable, *port, bridge_log_path());

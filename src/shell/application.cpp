@@ -61,7 +61,7 @@ class GtkShellApp final : public Application,
       : parts_(parts), context_(std::move(context)) {}
 
   // AppHandle
-  void emit(std::string_view event, const json& payload) override {
+  void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     std::string script = "window.__SHELL_INTERNALS__&&window.__SHELL_INTERNALS__.dispatchEvent(" +
                          json_for_script(std::string(event)) + "," + json_for_script(payload) + ")";
     run_on_main([self = shared_from_this(), script] {

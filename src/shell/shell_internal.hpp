@@ -32,6 +32,6 @@ void register_event_commands(PluginTable& table, EventSender send);
 void register_app_commands(PluginTable& table);
 
 // A JSON text for JavaScript source (safe inside a <script> or evaluate call).
-std::string json_for_script(const nlohmann::json& value);
+std::string json_for_script(const nlohmann::ordered_json& value);
 
 }  // namespace corvane_desktop::shell

@@ -192,7 +192,7 @@ void register_app_commands(PluginTable& table) {
   constant("supports_multiple_windows", false);
 }
 
-std::string json_for_script(const nlohmann::json& value) {
+std::string json_for_script(const nlohmann::ordered_json& value) {
   std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
   // Keep the text inert wherever it lands in script source.
   std::string out;

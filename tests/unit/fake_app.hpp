@@ -26,7 +26,7 @@ namespace corvane_desktop::test_support {
 
 struct EmittedEvent {
   std::string name;
-  nlohmann::json payload;
+  nlohmann::ordered_json payload;
 };
 
 class FakeApp : public AppHandle {
@@ -44,13 +44,15 @@ class FakeApp : public AppHandle {
     states_.manage<commands::RateLimitState>();
   }
 
-  void emit(std::string_view event, const nlohmann::json& payload) override {
+  void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     std::lock_guard lock(mutex_);
     events_.push_back({std::string(event), payload});
+    timeline_.push_back("event " + std::string(event));
   }
   void show_and_focus(std::string_view label) override {
     std::lock_guard lock(mutex_);
     focused_.emplace_back(label);
+    timeline_.push_back("focus " + std::string(label));
   }
   void dispatch(std::function<void()> work) override {
     if (mode_ == Dispatch::Inline) {
@@ -69,6 +71,11 @@ class FakeApp : public AppHandle {
   std::vector<std::string> focused() const {
     std::lock_guard lock(mutex_);
     return focused_;
+  }
+  // Events and focus requests in the order they came: "event <name>", "focus <label>".
+  std::vector<std::string> timeline() const {
+    std::lock_guard lock(mutex_);
+    return timeline_;
   }
   // Runs the queued main-thread work, also work queued meanwhile; answers how much ran.
   int run_queued() {
@@ -92,6 +99,7 @@ class FakeApp : public AppHandle {
   mutable std::mutex mutex_;
   std::vector<EmittedEvent> events_;
   std::vector<std::string> focused_;
+  std::vector<std::string> timeline_;
   std::deque<std::function<void()>> queued_;
 };
 

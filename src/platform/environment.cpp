@@ -1,9 +1,9 @@
-#include "bridge/environment.hpp"
+#include "platform/environment.hpp"
 
 #include <cstdint>
 #include <cstdlib>
 
-namespace corvane_desktop::bridge {
+namespace corvane_desktop::platform {
 
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t i = 0;
@@ -42,4 +42,4 @@ std::optional<std::string> unicode_env(const char* name) {
   return std::string(value);
 }
 
-}  // namespace corvane_desktop::bridge
+}  // namespace corvane_desktop::platform
