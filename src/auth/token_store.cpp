@@ -1,0 +1,338 @@
+#include "auth/token_store.hpp"
+
+#include <libsecret/secret.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "auth/strict_json.hpp"
+#include "config/app_config.hpp"
+
+namespace corvane_desktop::tokens {
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+// Limits of the item, kept from the platform the stored form was first written for.
+constexpr std::size_t kUserLimit = 513;
+constexpr std::size_t kTargetLimit = 32767;
+constexpr std::size_t kSecretUnitLimit = 1280;  // UTF-16 code units, i.e. 2,560 bytes
+static_assert(kTokenUser.size() <= kUserLimit, "the item's user is over its limit");
+static_assert(kTokenUser.size() + 1 + config::kIdentifier.size() <= kTargetLimit,
+              "the item's label is over its limit");
+
+constexpr std::string_view kNoEntry = "No matching entry found in secure storage";
+constexpr std::string_view kUnreachable = "Couldn't access platform secure storage: ";
+constexpr std::string_view kFailure = "Platform secure storage failure: ";
+
+std::atomic<std::int64_t> deadline_ms{60'000};
+
+const std::string& service_name() {
+  static const std::string service(config::kIdentifier);
+  return service;
+}
+
+// The item's label: the user, a dot and the service.
+const std::string& item_label() {
+  static const std::string label = std::string(kTokenUser) + "." + service_name();
+  return label;
+}
+
+// Matches every item with the two attributes, whatever schema name it was stored with.
+const SecretSchema* token_schema() {
+  static const std::string name = service_name() + ".OAuthTokens";
+  static const SecretSchema schema = [] {
+    SecretSchema schema{};
+    schema.name = name.c_str();
+    schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+    schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return schema;
+  }();
+  return &schema;
+}
+
+struct HashTableUnref {
+  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+struct ErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct ValueUnref {
+  void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+std::unique_ptr<GHashTable, HashTableUnref> token_attributes() {
+  static const std::string user(kTokenUser);
+  std::unique_ptr<GHashTable, HashTableUnref> table(g_hash_table_new(g_str_hash, g_str_equal));
+  g_hash_table_insert(table.get(), const_cast<char*>("service"),
+                      const_cast<char*>(service_name().c_str()));
+  g_hash_table_insert(table.get(), const_cast<char*>("user"), const_cast<char*>(user.c_str()));
+  return table;
+}
+
+// What one call to the Secret Service came back with.
+struct Reply {
+  bool found = false;                  // an item was read or deleted
+  std::string secret;                  // the text read
+  std::optional<std::string> failure;  // the credential layer's message
+};
+
+Reply done() {
+  Reply reply;
+  reply.found = true;
+  return reply;
+}
+
+Reply failed(std::string message) {
+  Reply reply;
+  reply.failure = std::move(message);
+  return reply;
+}
+
+// Errors that mean the service could not be reached at all, rather than a refusal by it.
+bool is_unreachable(const GError* error) {
+  if (error->domain == G_DBUS_ERROR) {
+    switch (error->code) {
+      case G_DBUS_ERROR_SERVICE_UNKNOWN:
+      case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+      case G_DBUS_ERROR_NO_REPLY:
+      case G_DBUS_ERROR_NO_SERVER:
+      case G_DBUS_ERROR_TIMEOUT:
+      case G_DBUS_ERROR_TIMED_OUT:
+      case G_DBUS_ERROR_DISCONNECTED:
+        return true;
+      default:
+        return error->code >= G_DBUS_ERROR_SPAWN_EXEC_FAILED &&
+               error->code <= G_DBUS_ERROR_SPAWN_NO_MEMORY;
+    }
+  }
+  return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED) ||
+         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+}
+
+Reply failed(ErrorPtr error) {
+  g_dbus_error_strip_remote_error(error.get());
+  return failed(std::string(is_unreachable(error.get()) ? kUnreachable : kFailure) +
+                error->message);
+}
+
+// Runs `work` once the session bus is reached; a bus that cannot be reached is unreachable
+// storage whatever GLib's error says.
+Reply on_session_bus(GCancellable* cancellable, const std::function<Reply()>& work) {
+  GError* error = nullptr;
+  std::unique_ptr<GDBusConnection, ObjectUnref> bus(
+      g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, &error));
+  if (!bus) return failed(std::string(kUnreachable) + ErrorPtr(error)->message);
+  return work();
+}
+
+// libsecret's calls can wait without end (a prompt that nobody answers or that the service
+// drops), and cancelling them does not always end the wait. So each call runs on a thread of
+// its own; at the deadline the caller cancels it and answers without it, and the thread ends
+// whenever the call does.
+Reply call_with_deadline(std::function<Reply(GCancellable*)> call) {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::optional<Reply> reply;
+    std::unique_ptr<GCancellable, ObjectUnref> cancellable{g_cancellable_new()};
+  };
+  auto shared = std::make_shared<Shared>();
+  try {
+    std::thread([shared, call = std::move(call)] {
+      Reply reply = call(shared->cancellable.get());
+      std::lock_guard lock(shared->mutex);
+      shared->reply = std::move(reply);
+      shared->finished.notify_all();
+    }).detach();
+  } catch (const std::system_error& error) {
+    return failed(std::string(kFailure) + error.what());
+  }
+  std::unique_lock lock(shared->mutex);
+  const auto deadline = std::chrono::milliseconds(deadline_ms.load());
+  if (shared->finished.wait_for(lock, deadline, [&] { return shared->reply.has_value(); })) {
+    return std::move(*shared->reply);
+  }
+  g_cancellable_cancel(shared->cancellable.get());
+  return failed(std::string(kUnreachable) + "the Secret Service did not answer in time");
+}
+
+TokenStoreError store_error(std::string text) {
+  return TokenStoreError{TokenStoreError::Kind::Store, std::move(text)};
+}
+TokenStoreError parse_error(std::string text) {
+  return TokenStoreError{TokenStoreError::Kind::Parse, std::move(text)};
+}
+
+ordered_json optional_value(const std::optional<std::string>& value) {
+  return value ? ordered_json(*value) : ordered_json(nullptr);
+}
+
+// The stored form; with the strict handler, text that is not UTF-8 throws.
+std::string write_record(const OAuthTokens& tokens, json::error_handler_t handler) {
+  ordered_json record;
+  record["access_token"] = tokens.access_token;
+  record["refresh_token"] = tokens.refresh_token;
+  record["expires_at"] = tokens.expires_at;
+  record["user_email"] = optional_value(tokens.user_email);
+  record["provider"] = optional_value(tokens.provider);
+  record["supabase_url"] = optional_value(tokens.supabase_url);
+  record["supabase_publishable_key"] = optional_value(tokens.supabase_publishable_key);
+  return record.dump(-1, ' ', false, handler);
+}
+
+// Length of valid UTF-8 text in UTF-16 code units.
+std::size_t utf16_units(std::string_view text) {
+  std::size_t units = 0;
+  for (const unsigned char byte : text) {
+    if ((byte & 0xC0) != 0x80) ++units;  // each character starts with one such byte
+    if (byte >= 0xF0) ++units;           // characters of four bytes take a surrogate pair
+  }
+  return units;
+}
+
+}  // namespace
+
+std::string TokenStoreError::message() const {
+  switch (kind) {
+    case Kind::NotFound:
+      return "No credentials found";
+    case Kind::Store:
+      return "Store failed: " + text;
+    case Kind::Parse:
+      return "Parse failed: " + text;
+  }
+  return text;
+}
+
+void set_store_deadline_for_testing(std::chrono::milliseconds deadline) {
+  deadline_ms.store(deadline.count());
+}
+
+std::string serialize_tokens(const OAuthTokens& tokens) {
+  return write_record(tokens, json::error_handler_t::replace);
+}
+
+TokenResult<OAuthTokens> parse_tokens(std::string_view text) {
+  auto document = strict_json::parse(text);
+  if (!document) return parse_error(document.error());
+  const json& object = document->value;
+  if (auto status = strict_json::expect_object(object); !status) {
+    return parse_error(status.error() + strict_json::end_position(*document));
+  }
+  // A reader's message about an absent key gets the position of the record's end.
+  const auto failure = [&](std::string_view key, const std::string& message) {
+    return parse_error(object.contains(key) ? message
+                                            : message + strict_json::end_position(*document));
+  };
+
+  OAuthTokens tokens;
+  auto access_token = strict_json::required_string(object, "access_token");
+  if (!access_token) return failure("access_token", access_token.error());
+  tokens.access_token = std::move(access_token).value();
+  auto refresh_token = strict_json::required_string(object, "refresh_token");
+  if (!refresh_token) return failure("refresh_token", refresh_token.error());
+  tokens.refresh_token = std::move(refresh_token).value();
+  auto expires_at = strict_json::required_int64(object, "expires_at");
+  if (!expires_at) return failure("expires_at", expires_at.error());
+  tokens.expires_at = expires_at.value();
+
+  const std::pair<std::string_view, std::optional<std::string>*> optionals[] = {
+      {"user_email", &tokens.user_email},
+      {"provider", &tokens.provider},
+      {"supabase_url", &tokens.supabase_url},
+      {"supabase_publishable_key", &tokens.supabase_publishable_key},
+  };
+  for (const auto& [key, field] : optionals) {
+    auto value = strict_json::optional_string(object, key);
+    if (!value) return failure(key, value.error());
+    *field = std::move(value).value();
+  }
+  return tokens;
+}
+
+TokenResult<void> check_secret_limit(std::string_view text) {
+  if (utf16_units(text) <= kSecretUnitLimit) return {};
+  return store_error("Attribute 'password encoded as UTF-16' is longer than platform limit of " +
+                     std::to_string(2 * kSecretUnitLimit) + " chars");
+}
+
+TokenResult<OAuthTokens> load_tokens() {
+  const Reply reply = call_with_deadline([](GCancellable* cancellable) {
+    return on_session_bus(cancellable, [cancellable] {
+      GError* error = nullptr;
+      const auto attributes = token_attributes();
+      std::unique_ptr<SecretValue, ValueUnref> value(secret_password_lookupv_binary_sync(
+          token_schema(), attributes.get(), cancellable, &error));
+      if (error != nullptr) return failed(ErrorPtr(error));
+      Reply reply;
+      if (!value) return reply;
+      gsize length = 0;
+      const gchar* bytes = secret_value_get(value.get(), &length);
+      if (g_utf8_validate(bytes, static_cast<gssize>(length), nullptr)) {
+        reply.found = true;
+        reply.secret.assign(bytes, length);
+      }
+      return reply;
+    });
+  });
+  // A missing item, unreachable storage and an unreadable secret all read as signed out.
+  if (!reply.found) return TokenStoreError{TokenStoreError::Kind::NotFound, {}};
+  return parse_tokens(reply.secret);
+}
+
+TokenResult<void> save_tokens(const OAuthTokens& tokens) {
+  std::string text;
+  try {
+    text = write_record(tokens, json::error_handler_t::strict);
+  } catch (const json::exception& error) {
+    const std::string what = error.what();
+    const std::size_t id_end = what.find("] ");
+    return store_error(id_end == std::string::npos ? what : what.substr(id_end + 2));
+  }
+  if (auto within = check_secret_limit(text); !within) return within;
+  const Reply reply = call_with_deadline([text = std::move(text)](GCancellable* cancellable) {
+    return on_session_bus(cancellable, [&text, cancellable] {
+      GError* error = nullptr;
+      const auto attributes = token_attributes();
+      const bool stored =
+          secret_password_storev_sync(token_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                      item_label().c_str(), text.c_str(), cancellable, &error);
+      if (error != nullptr) return failed(ErrorPtr(error));
+      if (!stored) return failed(std::string(kFailure) + "the item was not stored");
+      return done();
+    });
+  });
+  if (reply.failure) return store_error(*reply.failure);
+  return {};
+}
+
+TokenResult<void> delete_tokens() {
+  const Reply reply = call_with_deadline([](GCancellable* cancellable) {
+    return on_session_bus(cancellable, [cancellable] {
+      GError* error = nullptr;
+      const auto attributes = token_attributes();
+      const bool removed =
+          secret_password_clearv_sync(token_schema(), attributes.get(), cancellable, &error);
+      if (error != nullptr) return failed(ErrorPtr(error));
+      if (!removed) return failed(std::string(kNoEntry));
+      return done();
+    });
+  });
+  if (reply.failure) return store_error(*reply.failure);
+  return {};
+}
+
+}  // namespace corvane_desktop::tokens

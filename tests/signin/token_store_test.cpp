@@ -1,0 +1,303 @@
+// The token store against a real Secret Service (gnome-keyring on a private bus).
+#include "auth/token_store.hpp"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "config/app_config.hpp"
+#include "keyring_session.hpp"
+
+namespace corvane_desktop::tokens {
+namespace {
+
+using test_support::KeyringEnvironment;
+using test_support::run_command;
+
+const std::string kService(config::kIdentifier);
+const std::string kNoEntry = "Store failed: No matching entry found in secure storage";
+const std::string kUnreachable = "Store failed: Couldn't access platform secure storage: ";
+
+OAuthTokens sample(std::string refresh_token = "refresh-1") {
+  OAuthTokens tokens;
+  tokens.access_token = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1LTEifQ.c2ln";
+  tokens.refresh_token = std::move(refresh_token);
+  tokens.expires_at = 1767225600;
+  tokens.user_email = "ana@example.com";
+  tokens.provider = "relay";
+  tokens.supabase_url = "https://auth.example.test";
+  tokens.supabase_publishable_key = "pk-test";
+  return tokens;
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// Writes an item with the token item's attributes and label the way another program would.
+void store_with_secret_tool(const std::string& secret) {
+  const auto stored = run_command({"secret-tool", "store", "--label=oauth_tokens." + kService,
+                                   "service", kService, "user", "oauth_tokens"},
+                                  secret);
+  ASSERT_EQ(stored.exit_code, 0) << stored.output;
+}
+
+class TokenStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(KeyringEnvironment::session(), nullptr);
+    (void)delete_tokens();
+  }
+  void TearDown() override { (void)delete_tokens(); }
+};
+
+TEST_F(TokenStoreTest, SavesLoadsAndDeletesTheRecord) {
+  OAuthTokens bare;
+  bare.access_token = "a";
+  bare.refresh_token = "r";
+  bare.expires_at = -1;
+  for (const OAuthTokens& tokens : {sample(), bare}) {
+    ASSERT_TRUE(save_tokens(tokens).ok());
+    const auto loaded = load_tokens();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message();
+    EXPECT_EQ(loaded.value(), tokens);
+    EXPECT_TRUE(delete_tokens().ok());
+  }
+}
+
+TEST_F(TokenStoreTest, WithoutAnItemLoadIsNotFoundAndDeleteFails) {
+  const auto loaded = load_tokens();
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.error().kind, TokenStoreError::Kind::NotFound);
+  EXPECT_EQ(loaded.error().message(), "No credentials found");
+  const auto deleted = delete_tokens();
+  ASSERT_FALSE(deleted.ok());
+  EXPECT_EQ(deleted.error().kind, TokenStoreError::Kind::Store);
+  EXPECT_EQ(deleted.error().message(), kNoEntry);
+}
+
+TEST_F(TokenStoreTest, SaveReplacesTheItem) {
+  ASSERT_TRUE(save_tokens(sample("refresh-1")).ok());
+  ASSERT_TRUE(save_tokens(sample("refresh-2")).ok());
+  const auto loaded = load_tokens();
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(loaded.value().refresh_token, "refresh-2");
+
+  const auto found = run_command({"secret-tool", "search", "--all", "service", kService});
+  std::size_t items = 0;
+  for (std::size_t at = found.output.find("\n[/"); at != std::string::npos;
+       at = found.output.find("\n[/", at + 1)) {
+    ++items;
+  }
+  if (starts_with(found.output, "[/")) ++items;
+  EXPECT_EQ(items, 1u) << found.output;
+}
+
+TEST_F(TokenStoreTest, TakesARecordOfExactly1280CodeUnits) {
+  // Characters outside the BMP: 1,280 UTF-16 code units are far more than 1,280 UTF-8 bytes.
+  OAuthTokens tokens = sample();
+  tokens.access_token.clear();
+  const std::size_t room = 1280 - serialize_tokens(tokens).size();
+  tokens.access_token.assign(room % 2, 'a');
+  for (std::size_t i = 0; i < room / 2; ++i) tokens.access_token += "\xF0\x9F\x98\x80";
+  ASSERT_TRUE(save_tokens(tokens).ok());
+  const auto loaded = load_tokens();
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(loaded.value(), tokens);
+
+  tokens.access_token += "a";
+  EXPECT_FALSE(save_tokens(tokens).ok());
+}
+
+TEST_F(TokenStoreTest, RefusesRecordsItCannotStoreAndKeepsTheOldItem) {
+  ASSERT_TRUE(save_tokens(sample()).ok());
+  OAuthTokens large = sample("refresh-2");
+  large.access_token.assign(1300, 'x');
+  OAuthTokens not_utf8 = sample("refresh-2");
+  not_utf8.user_email = "ana\xFF@example.com";
+  for (const auto& [tokens, message] :
+       {std::pair{large,
+                  "Store failed: Attribute 'password encoded as UTF-16' is longer than platform "
+                  "limit of 2560 chars"},
+        std::pair{not_utf8, "Store failed: invalid UTF-8 byte at index 3: 0xFF"}}) {
+    SCOPED_TRACE(message);
+    const auto saved = save_tokens(tokens);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().message(), message);
+    const auto loaded = load_tokens();
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(loaded.value(), sample());
+  }
+}
+
+TEST_F(TokenStoreTest, OtherProgramsFindTheItemByItsAttributesAndLabel) {
+  ASSERT_TRUE(save_tokens(sample()).ok());
+  const auto looked_up =
+      run_command({"secret-tool", "lookup", "service", kService, "user", "oauth_tokens"});
+  EXPECT_EQ(looked_up.exit_code, 0);
+  EXPECT_EQ(looked_up.output, serialize_tokens(sample()));
+
+  const auto found = run_command({"secret-tool", "search", "--all", "user", "oauth_tokens"});
+  EXPECT_NE(found.output.find("label = oauth_tokens.com.aldremhq.corvane\n"), std::string::npos)
+      << found.output;
+  EXPECT_NE(found.output.find("attribute.service = com.aldremhq.corvane\n"), std::string::npos)
+      << found.output;
+}
+
+TEST_F(TokenStoreTest, ReadsItemsWrittenByOtherPrograms) {
+  store_with_secret_tool(serialize_tokens(sample()));
+  const auto loaded = load_tokens();
+  ASSERT_TRUE(loaded.ok()) << loaded.error().message();
+  EXPECT_EQ(loaded.value(), sample());
+
+  const std::string no_expiry = R"({"access_token":"a","refresh_token":"r"})";
+  for (const auto& [secret, message] :
+       {std::pair<std::string, std::string>{"not a record", "Parse failed: syntax error "},
+        {no_expiry, "Parse failed: missing field `expires_at` at line 1 column 40"}}) {
+    SCOPED_TRACE(secret);
+    store_with_secret_tool(secret);
+    const auto unreadable = load_tokens();
+    ASSERT_FALSE(unreadable.ok());
+    EXPECT_EQ(unreadable.error().kind, TokenStoreError::Kind::Parse);
+    EXPECT_TRUE(starts_with(unreadable.error().message(), message)) << unreadable.error().message();
+  }
+}
+
+// Death tests: each case runs in a fresh process of its own, with a bus of its own.
+
+// Checks `what` and notes a mismatch in `problems`.
+void check(std::string& problems, bool holds, const std::string& what) {
+  if (!holds) problems += what + "\n";
+}
+
+// The child's end: its findings on standard error, exit code 0 when there are none.
+[[noreturn]] void finish(const std::string& problems) {
+  std::fputs(problems.c_str(), stderr);
+  std::_Exit(problems.empty() ? 0 : 1);
+}
+
+std::string without_service_problems(bool with_bus) {
+  test_support::TempFolder nowhere("corvane-nobus");
+  std::unique_ptr<test_support::PrivateBus> bus;
+  if (with_bus) {
+    auto started = test_support::PrivateBus::start();
+    if (!started) return "no bus: " + started.error();
+    bus = std::move(started).value();
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().c_str(), 1);
+  } else {
+    const std::string address = "unix:path=" + (nowhere.path() / "bus").string();
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+  }
+  test_support::SharedBusConnection shared_bus;
+
+  std::string problems;
+  const auto loaded = load_tokens();
+  check(problems, !loaded.ok() && loaded.error().kind == TokenStoreError::Kind::NotFound,
+        "load: " + (loaded.ok() ? "ok" : loaded.error().message()));
+  const auto saved = save_tokens(sample());
+  check(problems, !saved.ok() && starts_with(saved.error().message(), kUnreachable),
+        "save: " + (saved.ok() ? "ok" : saved.error().message()));
+  const auto deleted = delete_tokens();
+  check(problems, !deleted.ok() && starts_with(deleted.error().message(), kUnreachable),
+        "delete: " + (deleted.ok() ? "ok" : deleted.error().message()));
+  return problems;
+}
+
+TEST(TokenStoreDeathTest, WithoutASecretServiceLoadIsNotFoundAndWritesCannotAccessIt) {
+  for (const bool with_bus : {true, false}) {
+    SCOPED_TRACE(with_bus ? "a bus without a Secret Service" : "no session bus");
+    EXPECT_EXIT(finish(without_service_problems(with_bus)), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+
+bool lock_default_collection() {
+  std::unique_ptr<SecretService, ObjectUnref> service(
+      secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr));
+  if (!service) return false;
+  std::unique_ptr<SecretCollection, ObjectUnref> collection(secret_collection_for_alias_sync(
+      service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, nullptr));
+  if (!collection) return false;
+  GList objects{collection.get(), nullptr, nullptr};
+  return secret_service_lock_sync(service.get(), &objects, nullptr, nullptr, nullptr) == 1;
+}
+
+// Answers every call made to it and then does nothing: a prompt put to it never ends.
+GDBusMessage* acknowledge_calls(GDBusConnection* connection, GDBusMessage* message,
+                                gboolean incoming, gpointer) {
+  if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+    return message;
+  }
+  GDBusMessage* reply = g_dbus_message_new_method_reply(message);
+  g_dbus_connection_send_message(connection, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
+                                 nullptr);
+  g_object_unref(reply);
+  g_object_unref(message);
+  return nullptr;
+}
+
+// A stand-in for the desktop's password prompter that never shows its prompt.
+std::unique_ptr<GDBusConnection, ObjectUnref> start_silent_prompter(const std::string& address) {
+  std::unique_ptr<GDBusConnection, ObjectUnref> connection(g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr));
+  if (!connection) return connection;
+  g_dbus_connection_add_filter(connection.get(), acknowledge_calls, nullptr, nullptr);
+  GVariant* owned = g_dbus_connection_call_sync(
+      connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "RequestName", g_variant_new("(su)", "org.gnome.keyring.SystemPrompter", 4u), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  if (owned == nullptr) return nullptr;
+  g_variant_unref(owned);
+  return connection;
+}
+
+std::string locked_collection_problems() {
+  auto session = test_support::KeyringSession::start();
+  if (!session) return "no keyring: " + session.error();
+  setenv("DBUS_SESSION_BUS_ADDRESS", session.value()->bus_address().c_str(), 1);
+  test_support::SharedBusConnection shared_bus;
+  if (!save_tokens(sample()).ok() || !lock_default_collection()) return "cannot lock";
+
+  // No prompter on this bus: the keyring turns the unlock prompt down at once.
+  std::string problems;
+  const auto loaded = load_tokens();
+  check(problems, !loaded.ok() && loaded.error().kind == TokenStoreError::Kind::NotFound,
+        "locked load: " + (loaded.ok() ? "ok" : loaded.error().message()));
+  const auto saved = save_tokens(sample("refresh-2"));
+  check(problems,
+        !saved.ok() &&
+            starts_with(saved.error().message(), "Store failed: Platform secure storage failure: "),
+        "locked save: " + (saved.ok() ? "ok" : saved.error().message()));
+  const auto deleted = delete_tokens();
+  check(problems, !deleted.ok() && deleted.error().message() == kNoEntry,
+        "locked delete: " + (deleted.ok() ? "ok" : deleted.error().message()));
+
+  // A prompter that never shows its prompt: the operations give up at the deadline.
+  const auto prompter = start_silent_prompter(session.value()->bus_address());
+  if (!prompter) return problems + "no prompter\n";
+  set_store_deadline_for_testing(std::chrono::milliseconds(500));
+  const auto waited_load = load_tokens();
+  check(problems, !waited_load.ok() && waited_load.error().kind == TokenStoreError::Kind::NotFound,
+        "prompted load: " + (waited_load.ok() ? "ok" : waited_load.error().message()));
+  const auto waited_save = save_tokens(sample("refresh-2"));
+  check(problems, !waited_save.ok() && starts_with(waited_save.error().message(), kUnreachable),
+        "prompted save: " + (waited_save.ok() ? "ok" : waited_save.error().message()));
+  return problems;
+}
+
+TEST(TokenStoreDeathTest, ALockedCollectionNeverHoldsTheCallerBeyondTheDeadline) {
+  EXPECT_EXIT(finish(locked_collection_problems()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace corvane_desktop::tokens

@@ -1,0 +1,273 @@
+// The stored token record, its strict reader and the item's size limit; no Secret Service here.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "auth/strict_json.hpp"
+#include "auth/token_store.hpp"
+
+namespace corvane_desktop::tokens {
+namespace {
+
+using nlohmann::json;
+
+OAuthTokens full_record() {
+  OAuthTokens tokens;
+  tokens.access_token = "eyJ.a.b";
+  tokens.refresh_token = "r-1";
+  tokens.expires_at = 1767225600;
+  tokens.user_email = "ana@example.com";
+  tokens.provider = "relay";
+  tokens.supabase_url = "https://auth.example.test";
+  tokens.supabase_publishable_key = "pk-test";
+  return tokens;
+}
+
+OAuthTokens bare_record() {
+  OAuthTokens tokens;
+  tokens.access_token = "a";
+  tokens.refresh_token = "r";
+  tokens.expires_at = -5;
+  return tokens;
+}
+
+TEST(TokenRecord, StoredFormIsCompactOrderedAndReadsBack) {
+  OAuthTokens escaped = full_record();
+  escaped.access_token = "q\"b\\n\nt\t\x01";
+  escaped.user_email = "zoë@exämple.test";
+  escaped.provider = "\xF0\x9F\x98\x80";  // U+1F600
+  struct Case {
+    OAuthTokens tokens;
+    std::string stored;
+  } cases[] = {
+      {full_record(),
+       R"({"access_token":"eyJ.a.b","refresh_token":"r-1","expires_at":1767225600,)"
+       R"("user_email":"ana@example.com","provider":"relay",)"
+       R"("supabase_url":"https://auth.example.test","supabase_publishable_key":"pk-test"})"},
+      {bare_record(),
+       R"({"access_token":"a","refresh_token":"r","expires_at":-5,"user_email":null,)"
+       R"("provider":null,"supabase_url":null,"supabase_publishable_key":null})"},
+      {escaped,
+       R"({"access_token":"q\"b\\n\nt\t\u0001","refresh_token":"r-1","expires_at":1767225600,)"
+       R"("user_email":"zoë@exämple.test","provider":"😀",)"
+       R"("supabase_url":"https://auth.example.test","supabase_publishable_key":"pk-test"})"},
+  };
+  for (const auto& [tokens, stored] : cases) {
+    SCOPED_TRACE(stored);
+    EXPECT_EQ(serialize_tokens(tokens), stored);
+    const auto read = parse_tokens(stored);
+    ASSERT_TRUE(read.ok()) << read.error().message();
+    EXPECT_EQ(read.value(), tokens);
+  }
+}
+
+TEST(TokenRecord, ExtremeExpiriesReadBack) {
+  for (const std::int64_t expires_at : {INT64_MIN, std::int64_t{0}, INT64_MAX}) {
+    OAuthTokens tokens = bare_record();
+    tokens.expires_at = expires_at;
+    const auto read = parse_tokens(serialize_tokens(tokens));
+    ASSERT_TRUE(read.ok()) << read.error().message();
+    EXPECT_EQ(read.value().expires_at, expires_at);
+  }
+}
+
+TEST(TokenRecord, SkipsUnknownKeysAndAcceptsNullOrAbsentOptionals) {
+  const char* texts[] = {
+      R"({"access_token":"a","extra":{"nested":[1,{"k":null}]},"refresh_token":"r","n":null,)"
+      R"("expires_at":-5,"user_email":null})",
+      "\n{\n  \"access_token\": \"a\",\n  \"refresh_token\": \"r\",\n  \"expires_at\": -5\n}\n\n",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const auto read = parse_tokens(text);
+    ASSERT_TRUE(read.ok()) << read.error().message();
+    EXPECT_EQ(read.value(), bare_record());
+  }
+}
+
+TEST(TokenRecord, UnreadableTextsFailWithTheReadersMessage) {
+  const std::string base = R"({"access_token":"a","refresh_token":"r","expires_at":1)";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"no access_token", R"({"refresh_token":"r","expires_at":1})",
+       "missing field `access_token` at line 1 column 36"},
+      {"no refresh_token", R"({"access_token":"a","expires_at":1})",
+       "missing field `refresh_token` at line 1 column 35"},
+      {"no expires_at", R"({"access_token":"a","refresh_token":"r"})",
+       "missing field `expires_at` at line 1 column 40"},
+      {"no expires_at, several lines",
+       "{\n  \"access_token\": \"a\",\n  \"refresh_token\": \"r\"\n}\n",
+       "missing field `expires_at` at line 4 column 1"},
+      {"a field twice",
+       R"({"access_token":"a","access_token":"b","refresh_token":"r","expires_at":1})",
+       "duplicate field `access_token` at line 1 column 34"},
+      {"an unknown key twice",
+       R"({"x":1,"x":2,"access_token":"a","refresh_token":"r","expires_at":1})",
+       "duplicate field `x` at line 1 column 10"},
+      {"expires_at a string", base.substr(0, base.size() - 1) + "\"1\"}",
+       "invalid type: string \"1\", expected i64"},
+      {"expires_at a float", base.substr(0, base.size() - 1) + "1.0}",
+       "invalid type: floating point `1.0`, expected i64"},
+      {"expires_at with an exponent", base.substr(0, base.size() - 1) + "1e3}",
+       "invalid type: floating point `1000.0`, expected i64"},
+      {"expires_at 2^63", base.substr(0, base.size() - 1) + "9223372036854775808}",
+       "invalid value: integer `9223372036854775808`, expected i64"},
+      {"expires_at null", base.substr(0, base.size() - 1) + "null}",
+       "invalid type: null, expected i64"},
+      {"access_token null", R"({"access_token":null,"refresh_token":"r","expires_at":1})",
+       "invalid type: null, expected a string"},
+      {"user_email a number", base + R"(,"user_email":5})",
+       "invalid type: integer `5`, expected a string"},
+      {"provider a boolean", base + R"(,"provider":true})",
+       "invalid type: boolean `true`, expected a string"},
+      {"supabase_url an object", base + R"(,"supabase_url":{}})",
+       "invalid type: map, expected a string"},
+      {"supabase_publishable_key a list", base + R"(,"supabase_publishable_key":[]})",
+       "invalid type: sequence, expected a string"},
+      {"more after the object", base + "} x", "trailing characters at line 1 column 57"},
+      {"a second object", base + "}{}", "trailing characters at line 1 column 56"},
+      {"a list", "[]", "invalid type: sequence, expected an object at line 1 column 2"},
+      {"a string", R"("tokens")",
+       "invalid type: string \"tokens\", expected an object at line 1 column 8"},
+      {"cut short", R"({"access_token":)",
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
+       "literal at line 1 column 17"},
+      {"empty", "",
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
+       "literal at line 1 column 1"},
+      {"single quotes", "{'access_token':'a'}",
+       "syntax error while parsing object key - invalid literal; last read: '{''; expected string "
+       "literal at line 1 column 2"},
+  };
+  for (const auto& [what, text, message] : cases) {
+    SCOPED_TRACE(what);
+    const auto read = parse_tokens(text);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().kind, TokenStoreError::Kind::Parse);
+    EXPECT_EQ(read.error().message(), "Parse failed: " + message);
+  }
+}
+
+TEST(TokenRecord, SecretLimitCountsUtf16CodeUnits) {
+  const auto repeat = [](std::string_view piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string emoji = "\xF0\x9F\x98\x80";  // outside the BMP: two code units
+  struct Case {
+    const char* what;
+    std::string text;
+    bool within;
+  } cases[] = {
+      {"1,280 ASCII", std::string(1280, 'a'), true},
+      {"1,281 ASCII", std::string(1281, 'a'), false},
+      {"1,280 two-byte characters", repeat("é", 1280), true},
+      {"1,281 two-byte characters", repeat("é", 1281), false},
+      {"1,280 three-byte characters", repeat("€", 1280), true},
+      {"640 pairs", repeat(emoji, 640), true},
+      {"641 pairs", repeat(emoji, 641), false},
+      {"1,278 ASCII and a pair", std::string(1278, 'a') + emoji, true},
+      {"1,279 ASCII and a pair", std::string(1279, 'a') + emoji, false},
+  };
+  for (const auto& [what, text, within] : cases) {
+    SCOPED_TRACE(what);
+    const auto checked = check_secret_limit(text);
+    EXPECT_EQ(checked.ok(), within);
+    if (!checked.ok()) {
+      EXPECT_EQ(checked.error().message(),
+                "Store failed: Attribute 'password encoded as UTF-16' is longer than platform "
+                "limit of 2560 chars");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvane_desktop::tokens
+
+namespace corvane_desktop::strict_json {
+namespace {
+
+using nlohmann::json;
+
+TEST(StrictJson, PositionsOfDuplicatesTrailingDataAndTheEnd) {
+  struct Case {
+    const char* text;
+    std::string error;  // empty: parses
+    std::size_t end_line = 0;
+    std::size_t end_column = 0;
+  } cases[] = {
+      {R"({"a":{"b":1,"b":2}})", "duplicate field `b` at line 1 column 15"},
+      {R"([{"k":1,"k":2}])", "duplicate field `k` at line 1 column 11"},
+      {"{\n  \"a\": 1,\n  \"a\": 2\n}", "duplicate field `a` at line 3 column 5"},
+      {R"({"a":1,"a":2,)", "duplicate field `a` at line 1 column 10"},  // before the syntax error
+      {R"([{"k":1},{"k":2}])", "", 1, 17},
+      {"12x", "trailing characters at line 1 column 3"},
+      {"01", "trailing characters at line 1 column 2"},
+      {R"("a" "b")", "trailing characters at line 1 column 5"},
+      {"{\"a\":1}\n\n  }", "trailing characters at line 3 column 3"},
+      {"{\n  \"a\": 1,\n}",
+       "syntax error while parsing object key - unexpected '}'; expected string literal at line 3 "
+       "column 1"},
+      {"{\n  \"a\": 1\n}\n\n", "", 3, 1},
+      {" -0 ", "", 1, 3},
+  };
+  for (const auto& [text, error, end_line, end_column] : cases) {
+    SCOPED_TRACE(text);
+    const auto document = parse(text);
+    if (!error.empty()) {
+      ASSERT_FALSE(document.ok());
+      EXPECT_EQ(document.error(), error);
+      continue;
+    }
+    ASSERT_TRUE(document.ok()) << document.error();
+    EXPECT_EQ(document->end_line, end_line);
+    EXPECT_EQ(document->end_column, end_column);
+  }
+}
+
+TEST(StrictJson, MessagesAboutBytesThatAreNotUtf8AreUtf8) {
+  const auto document = parse("{\"a\":\"\xFF\"}");
+  ASSERT_FALSE(document.ok());
+  EXPECT_NE(document.error().find("ill-formed UTF-8"), std::string::npos) << document.error();
+  EXPECT_NO_THROW((void)json(document.error()).dump());
+
+  const json built = {{"n", "\xFF"}};
+  const auto number = required_int64(built, "n");
+  ASSERT_FALSE(number.ok());
+  EXPECT_NO_THROW((void)json(number.error()).dump());
+}
+
+TEST(StrictJson, BooleanAndObjectReaders) {
+  const json object =
+      parse(R"({"yes":true,"num":1,"obj":{"k":1},"nil":null,"str":"s"})").value().value;
+
+  EXPECT_TRUE(required_bool(object, "yes").value());
+  EXPECT_EQ(required_bool(object, "num").error(), "invalid type: integer `1`, expected a boolean");
+  EXPECT_EQ(required_bool(object, "none").error(), "missing field `none`");
+
+  EXPECT_TRUE(optional_bool(object, "none", true).value());
+  EXPECT_FALSE(optional_bool(object, "none", false).value());
+  EXPECT_TRUE(optional_bool(object, "yes", false).value());
+  EXPECT_EQ(optional_bool(object, "nil", false).error(), "invalid type: null, expected a boolean");
+
+  EXPECT_EQ(optional_object(object, "none").value(), nullptr);
+  EXPECT_EQ(optional_object(object, "nil").value(), nullptr);
+  EXPECT_EQ(*optional_object(object, "obj").value(), json({{"k", 1}}));
+  EXPECT_EQ(optional_object(object, "str").error(),
+            "invalid type: string \"s\", expected an object");
+
+  EXPECT_EQ(*required_object(object, "obj").value(), json({{"k", 1}}));
+  EXPECT_EQ(required_object(object, "none").error(), "missing field `none`");
+  EXPECT_EQ(required_object(object, "nil").error(), "invalid type: null, expected an object");
+
+  EXPECT_TRUE(expect_object(object).ok());
+  EXPECT_EQ(expect_object(json::array()).error(), "invalid type: sequence, expected an object");
+}
+
+}  // namespace
+}  // namespace corvane_desktop::strict_json
