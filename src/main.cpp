@@ -6,6 +6,8 @@
 #include "app/context.hpp"
 #include "assets/asset_table.hpp"
 #include "auth/auth_state.hpp"
+#include "auth/refresh.hpp"
+#include "auth/relay.hpp"
 #include "auth/session_state.hpp"
 #include "bridge/bridge_state.hpp"
 #include "bridge/supervisor.hpp"
@@ -38,6 +40,9 @@ int app_main(int argc, char** argv) {
   auto& tasks = startup::startup_tasks();
   tasks.bridge_start = [](AppHandlePtr app) { (void)bridge::start_bridge(app); };
   tasks.stop_bridge = bridge::stop_bridge;
+  tasks.restore_session = [](AppHandlePtr app) { refresh::restore_session(app); };
+  tasks.refresh_loop = [](AppHandlePtr app) { refresh::refresh_loop(app); };
+  tasks.handle_auth_callback = relay::handle_auth_callback;
 
   builder.invoke_handler(commands::invoke_handler)
       .on_window_event(startup::on_window_close_requested)

@@ -12,7 +12,9 @@
 
 #include "bridge/bridge_state.hpp"
 #include "fake_app.hpp"
+#include "platform/opener.hpp"
 #include "runtime/runtime.hpp"
+#include "test_env.hpp"
 
 namespace corvane_desktop::commands {
 namespace {
@@ -124,6 +126,8 @@ TEST_F(Dispatcher, ArgumentErrors) {
 }
 
 TEST_F(Dispatcher, NullRedirectAfterIsAbsent) {
+  test_support::ScopedEnvironment env;
+  env.set("ALDREM_ACCOUNT_URL", "");  // fails before any browser is opened
   auto absent = invoke("start_relay");
   auto null = invoke("start_relay", {{"redirectAfter", nullptr}});
   const std::string absent_text = answer_text(absent);
@@ -131,18 +135,22 @@ TEST_F(Dispatcher, NullRedirectAfterIsAbsent) {
   EXPECT_EQ(absent_text.find("invalid args"), std::string::npos) << absent_text;
 }
 
-// Each name reaches its own body; the bodies of later work answer that they are not built.
+// Each name reaches its own body. The sign-in bodies meet no credential store (the session bus
+// is unreachable), an account service that refuses connections and an opener that records.
 TEST_F(Dispatcher, RoutesToTheBodies) {
-  // Each row reaches its body; none of them has a side effect outside the test.
+  test_support::ScopedEnvironment env;
+  env.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvane-test-bus");
+  env.set("ALDREM_ACCOUNT_URL", "http://127.0.0.1:9");
+  std::vector<std::string> opened;
+  platform::set_opener_for_tests([&](const std::string& url) -> Status {
+    opened.push_back(url);
+    return {};
+  });
   const std::tuple<const char*, json, std::string> cases[] = {
-      {"get_session", json::object(), "error: `get_session` is not available in this build"},
-      {"sign_out", json::object(), "error: `sign_out` is not available in this build"},
-      {"start_relay",
-       {{"redirectAfter", "/"}},
-       "error: `start_relay` is not available in this build"},
-      {"complete_relay",
-       {{"token", "relay-token"}},
-       "error: `complete_relay` is not available in this build"},
+      {"get_session", json::object(), "null"},
+      {"sign_out", json::object(), "null"},
+      {"start_relay", {{"redirectAfter", "/"}}, "null"},
+      {"complete_relay", {{"token", "relay-token"}}, "error: redeem request failed: "},
       {"open_external_url",
        {{"url", "mailto:someone@example.test"}},
        "error: URL host is not in the external allowlist"},
@@ -151,8 +159,13 @@ TEST_F(Dispatcher, RoutesToTheBodies) {
     SCOPED_TRACE(command);
     auto call = invoke(command, args);
     EXPECT_TRUE(call.handled);
-    EXPECT_EQ(answer_text(call), expected);
+    const std::string text = answer_text(call);
+    EXPECT_TRUE(text.starts_with(expected)) << text;
   }
+  platform::set_opener_for_tests({});
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(opened[0].starts_with("http://127.0.0.1:9/auth/relay/start?")) << opened[0];
+  EXPECT_EQ(app_->events().size(), 2u);  // sign_out: cloud-auth-changed, session-changed
 }
 
 TEST_F(Dispatcher, BridgeStatusAnswersCompactJsonBeforeReturning) {
@@ -192,6 +205,8 @@ TEST_F(Dispatcher, BridgeConnectionAnswersModeFirst) {
 }
 
 TEST_F(Dispatcher, TaskCommandsAnswerFromAWorker) {
+  test_support::ScopedEnvironment env;
+  env.set("ALDREM_ACCOUNT_URL", "");  // both commands fail before any request or browser
   const std::pair<const char*, json> cases[] = {
       {"start_relay", json::object()},
       {"complete_relay", {{"token", "relay-token"}}},

@@ -1,0 +1,177 @@
+// Redeeming a relay token at the account service and completing the sign-in with its answer.
+#include "auth/clock.hpp"
+#include "auth/relay.hpp"
+#include "auth/session.hpp"
+#include "auth/strict_json.hpp"
+#include "auth/token_store.hpp"
+#include "config/app_config.hpp"
+#include "net/http_post.hpp"
+
+namespace corvane_desktop::relay {
+namespace {
+
+namespace sj = strict_json;
+using nlohmann::json;
+
+constexpr std::string_view kProvider = "relay";
+
+Result<RelayUser> read_user(const json& object) {
+  if (auto is_object = sj::expect_object(object); !is_object) return Error{is_object.error()};
+  auto id = sj::required_string(object, "id");
+  if (!id) return Error{id.error()};
+  auto email = sj::required_string(object, "email");
+  if (!email) return Error{email.error()};
+  auto verified = sj::optional_bool(object, "email_verified", false);
+  if (!verified) return Error{verified.error()};
+  auto created = sj::optional_string(object, "created_at");
+  if (!created) return Error{created.error()};
+  return RelayUser{*id, *email, *verified, created->value_or("")};
+}
+
+Result<RelayRedeemValue> read_value(const json& object) {
+  if (auto is_object = sj::expect_object(object); !is_object) return Error{is_object.error()};
+  RelayRedeemValue value;
+  for (auto [key, field] : {std::pair{"access_token", &value.access_token},
+                            std::pair{"refresh_token", &value.refresh_token}}) {
+    auto text = sj::required_string(object, key);
+    if (!text) return Error{text.error()};
+    *field = std::move(*text);
+  }
+  auto expires_at = sj::required_int64(object, "expires_at");
+  if (!expires_at) return Error{expires_at.error()};
+  value.expires_at = *expires_at;
+  auto user = sj::required_object(object, "user");
+  if (!user) return Error{user.error()};
+  auto relay_user = read_user(**user);
+  if (!relay_user) return Error{relay_user.error()};
+  value.user = std::move(*relay_user);
+  for (auto [key, field] :
+       {std::pair{"supabase_url", &value.supabase_url},
+        std::pair{"supabase_publishable_key", &value.supabase_publishable_key}}) {
+    auto text = sj::required_string(object, key);
+    if (!text) return Error{text.error()};
+    *field = std::move(*text);
+  }
+  return value;
+}
+
+Status read_error(const json& object) {
+  if (auto is_object = sj::expect_object(object); !is_object) return is_object;
+  for (const char* key : {"code", "message"}) {
+    if (auto text = sj::required_string(object, key); !text) return Error{text.error()};
+  }
+  return {};
+}
+
+struct Envelope {
+  bool ok = false;
+  std::optional<RelayRedeemValue> value;
+  std::optional<std::string> error_message;
+};
+
+// Every record must be readable, also the parts that the outcome does not use.
+Result<Envelope> read_envelope(std::string_view body) {
+  auto document = sj::parse(body);
+  if (!document) return Error{document.error()};
+  const json& root = document->value;
+  if (auto is_object = sj::expect_object(root); !is_object) return Error{is_object.error()};
+  Envelope envelope;
+  auto ok = sj::required_bool(root, "ok");
+  if (!ok) return Error{ok.error()};
+  envelope.ok = *ok;
+  auto value = sj::optional_object(root, "value");
+  if (!value) return Error{value.error()};
+  if (*value != nullptr) {
+    auto read = read_value(**value);
+    if (!read) return Error{read.error()};
+    envelope.value = std::move(*read);
+  }
+  auto error = sj::optional_object(root, "error");
+  if (!error) return Error{error.error()};
+  if (*error != nullptr) {
+    if (auto read = read_error(**error); !read) return Error{read.error()};
+    envelope.error_message = (**error)["message"].get<std::string>();
+  }
+  return envelope;
+}
+
+tokens::OAuthTokens tokens_from(const RelayRedeemValue& value) {
+  return tokens::OAuthTokens{
+      .access_token = value.access_token,
+      .refresh_token = value.refresh_token,
+      .expires_at = value.expires_at,
+      .user_email = value.user.email,
+      .provider = std::string(kProvider),
+      .supabase_url = value.supabase_url,
+      .supabase_publishable_key = value.supabase_publishable_key,
+  };
+}
+
+// Store, session, status, then the two events; nothing is written when the store fails.
+Result<session::SessionSnapshot> complete_with(const AppHandlePtr& app, session::SessionState& sess,
+                                               const RelayRedeemValue& value) {
+  const auto stored = tokens_from(value);
+  if (auto saved = tokens::save_tokens(stored); !saved) {
+    return Error{"keychain store failed: " + saved.error().message()};
+  }
+  auto snapshot = session::session_from_tokens(stored);
+  session::set_session(sess, snapshot);
+  session::publish_auth_status(app, auth::Connected{stored.user_email.value_or(""),
+                                                    std::string(kProvider), stored.expires_at});
+  session::emit_session_changed(app);
+  return snapshot;
+}
+
+}  // namespace
+
+Result<RelayRedeemValue> read_redeem_answer(long status, std::string_view body) {
+  auto envelope = read_envelope(body);
+  if (!envelope) return Error{"redeem parse failed: error decoding response body"};
+  if (!envelope->ok) {
+    if (envelope->error_message) return Error{*envelope->error_message};
+    return Error{"redeem returned status " + net::status_text(status)};
+  }
+  if (!envelope->value) return Error{"redeem response missing value"};
+  return std::move(*envelope->value);
+}
+
+Result<RelayRedeemValue> redeem_relay_token(const std::string& token) {
+  net::PostRequest request{
+      .url = account_base_url() + "/api/auth/relay/redeem",
+      .headers = {{"content-type", "application/json"}},
+      .body = json{{"token", token}}.dump(-1, ' ', false, json::error_handler_t::replace),
+      .time_limit = std::nullopt,
+  };
+  auto answer = net::post(request);
+  if (!answer) return Error{"redeem request failed: " + answer.error()};
+  if (answer->body_error) return Error{"redeem parse failed: " + *answer->body_error};
+  return read_redeem_answer(answer->status, answer->body);
+}
+
+void complete_sign_in(const AppHandlePtr& app, const std::string& token) {
+  auto& sess = app->states().get<session::SessionState>();
+  auto value = redeem_relay_token(token);
+  auto completed = value ? complete_with(app, sess, *value)
+                         : Result<session::SessionSnapshot>(Error{value.error()});
+  if (!completed) {
+    session::publish_auth_status(app,
+                                 auth::AuthError{"Authentication failed: " + completed.error()});
+    return;
+  }
+  app->show_and_focus(config::kMainWindowLabel);
+}
+
+Result<nlohmann::ordered_json> complete_relay(const AppHandlePtr& app,
+                                              commands::RateLimitState& rate,
+                                              session::SessionState& sess, std::string token) {
+  if (auto allowed = commands::check_rate_limit(rate, "complete_relay"); !allowed) {
+    return Error{allowed.error()};
+  }
+  auto value = redeem_relay_token(token);
+  if (!value) return Error{value.error()};
+  auto completed = complete_with(app, sess, *value);
+  if (!completed) return Error{completed.error()};
+  return session::serialize_session_snapshot(*completed);
+}
+
+}  // namespace corvane_desktop::relay
