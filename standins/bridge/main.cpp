@@ -2,23 +2,19 @@
 // answers the Bridge's health endpoints; ends with exit code 0 on SIGTERM or SIGINT.
 #include <httplib.h>
 #include <netinet/in.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <charconv>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "common/listeners.hpp"
 #include "health_routes.hpp"
 #include "router.hpp"
 #include "server_setup.hpp"
@@ -27,11 +23,6 @@ namespace corvane_standins::bridge {
 namespace {
 
 constexpr int kDefaultPort = 5102;
-constexpr auto kStartLimit = std::chrono::seconds(5);
-// Time given to answers in flight once the listeners are closed.
-constexpr auto kStopGrace = std::chrono::milliseconds(150);
-
-std::atomic<bool> stopping{false};
 
 std::optional<int> read_port() {
   const char* text = std::getenv("ALDREM_BRIDGE_PORT");
@@ -62,23 +53,6 @@ bool ipv6_loopback_available() {
   return bound;
 }
 
-struct Listener {
-  std::string label;  // "127.0.0.1:5102", "[::1]:5102"
-  std::unique_ptr<httplib::Server> server;
-};
-
-bool wait_until(const std::vector<Listener>& listeners, bool running,
-                std::chrono::steady_clock::duration limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (const auto& listener : listeners) {
-    while (listener.server->is_running() != running) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
-  return true;
-}
-
 int run() {
   const std::optional<int> port = read_port();
   if (!port) {
@@ -86,16 +60,7 @@ int run() {
     return 2;
   }
 
-  // Every thread inherits this mask; the signals are taken by sigwait below. A disposition of
-  // "ignore" inherited from the parent would discard them, so it is reset first.
-  std::signal(SIGTERM, SIG_DFL);
-  std::signal(SIGINT, SIG_DFL);
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGTERM);
-  sigaddset(&stop_signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
+  block_stop_signals();
 
   Routes routes;
   add_health_routes(routes, BridgeInfo{BRIDGE_STANDIN_VERSION, read_mode()});
@@ -118,19 +83,7 @@ int run() {
     listeners.push_back(Listener{label, std::move(server)});
   }
 
-  for (auto& listener : listeners) {
-    std::thread([server = listener.server.get(), label = listener.label] {
-      server->listen_after_bind();
-      if (stopping) return;
-      std::fprintf(stderr, "Aldrem.Bridge: listener on %s ended\n", label.c_str());
-      std::_Exit(1);
-    }).detach();
-  }
-  // stop() only takes effect on a running server, so wait for the loops before any signal.
-  if (!wait_until(listeners, true, kStartLimit)) {
-    std::fprintf(stderr, "Aldrem.Bridge: listeners did not start\n");
-    std::_Exit(1);
-  }
+  start_listeners(listeners, "Aldrem.Bridge");
   std::string addresses;
   for (const auto& listener : listeners) {
     addresses += (addresses.empty() ? "http://" : " and http://") + listener.label;
@@ -138,14 +91,7 @@ int run() {
   std::printf("Aldrem.Bridge stand-in listening on %s\n", addresses.c_str());
   std::fflush(stdout);
 
-  int signal_number = 0;
-  while (sigwait(&stop_signals, &signal_number) != 0) {
-  }
-  stopping = true;
-  for (auto& listener : listeners) listener.server->stop();
-  // Idle keep-alive connections would hold the worker threads for seconds; answers in flight
-  // get a short grace, then the process ends without waiting for them.
-  wait_until(listeners, false, kStopGrace);
+  const int signal_number = wait_for_stop(listeners);
   std::printf("Aldrem.Bridge stand-in stopped (signal %d)\n", signal_number);
   std::fflush(stdout);
   std::fflush(stderr);

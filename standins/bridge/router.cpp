@@ -20,10 +20,6 @@ void add_route(Routes& routes, std::string method, std::string pattern, Handler 
       Route{std::move(method), std::move(pattern), std::move(path), std::move(handler)});
 }
 
-std::string raw_path(std::string_view target) {
-  return std::string(target.substr(0, target.find_first_of("?#")));
-}
-
 namespace {
 
 bool method_matches(const Route& route, const std::string& method) {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/request_target.hpp"
+
 namespace corvane_standins::bridge {
 
 struct Reply {
@@ -46,9 +48,6 @@ using Routes = std::vector<Route>;
 
 // `pattern` is an ECMAScript regex matched against the whole raw path.
 void add_route(Routes& routes, std::string method, std::string pattern, Handler handler);
-
-// The raw path of a request target: everything before "?" or "#".
-std::string raw_path(std::string_view target);
 
 // Runs the route for the request's method and path; a known path with another method gets a
 // 405 envelope (with "Allow"), anything else a 404 NOT_FOUND envelope.

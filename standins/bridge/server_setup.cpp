@@ -1,13 +1,14 @@
 #include "server_setup.hpp"
 
-#include <sys/socket.h>
-
 #include <array>
 #include <cstdio>
 #include <exception>
 #include <mutex>
 #include <string>
 #include <string_view>
+
+#include "common/listeners.hpp"
+#include "common/request_target.hpp"
 
 namespace corvane_standins::bridge {
 
@@ -80,13 +81,6 @@ const char* error_code_for(int status) {
   }
 }
 
-// Listening sockets: reusable after TIME_WAIT, but never shared with another listener on the
-// same port (httplib's default would set SO_REUSEPORT).
-void listener_socket_options(socket_t sock) {
-  int yes = 1;
-  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-}
-
 void append_escaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (const unsigned char c : text) {
@@ -115,19 +109,12 @@ std::string log_line(const httplib::Request& request) {
 }  // namespace
 
 void serve_routes(httplib::Server& server, const Routes& routes) {
-  server.set_socket_options(listener_socket_options);
+  server.set_socket_options(corvane_standins::listener_socket_options);
 
   const auto handle = [&routes](const httplib::Request& request, httplib::Response& response) {
     write_reply(request, response, dispatch(routes, request));
   };
-  // Matching happens in `dispatch` on the raw path; httplib only hands every request over.
-  const std::string every_path = R"([\s\S]*)";
-  server.Get(every_path, handle);
-  server.Post(every_path, handle);
-  server.Put(every_path, handle);
-  server.Patch(every_path, handle);
-  server.Delete(every_path, handle);
-  server.Options(every_path, answer_preflight);
+  corvane_standins::handle_every_path(server, handle, answer_preflight);
 
   server.set_pre_routing_handler(
       [&routes](const httplib::Request& request, httplib::Response& response) {
