@@ -13,7 +13,7 @@ build:
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: deps build
-	$(BUILD)/Corvane
+	scripts/run-dev $(BUILD)
 
 test: deps build
 	scripts/run-tests $(BUILD)

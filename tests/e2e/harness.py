@@ -219,6 +219,79 @@ class SessionBus:
         self._folder.cleanup()
 
 
+class Keyring:
+    """gnome-keyring's Secret Service on `bus`, its files in a folder of its own."""
+
+    def __init__(self, bus: SessionBus):
+        self._folder = tempfile.TemporaryDirectory(prefix="corvane-keyring-")
+        folder = Path(self._folder.name)
+        (folder / "data").mkdir()
+        (folder / "run").mkdir(mode=0o700)
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": str(folder),
+                    "XDG_DATA_HOME": str(folder / "data"), "XDG_RUNTIME_DIR": str(folder / "run"),
+                    "DBUS_SESSION_BUS_ADDRESS": bus.address}
+        self.process = subprocess.Popen(
+            ["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
+            env=self.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+        # The login collection's password; an empty one would need a prompt.
+        self.process.stdin.write(b"e2e-keyring")
+        self.process.stdin.close()
+        deadline = time.monotonic() + 15
+        while not self._answers():
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                self.stop()
+                raise RuntimeError("gnome-keyring-daemon did not come up on the private bus")
+            time.sleep(0.05)
+
+    def _answers(self) -> bool:
+        probe = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+             "string:org.freedesktop.secrets"],
+            env=self.env, capture_output=True, text=True, timeout=10)
+        return "boolean true" in probe.stdout
+
+    def _secret_tool(self, *args: str, secret: str | None = None):
+        return subprocess.run(["secret-tool", *args, "service", APP_ID, "user", "oauth_tokens"],
+                              env=self.env, input=secret, capture_output=True, text=True,
+                              timeout=20)
+
+    def token_record(self) -> dict | None:
+        """The program's stored token record, or None when there is none."""
+        found = self._secret_tool("lookup")
+        return json.loads(found.stdout) if found.returncode == 0 and found.stdout else None
+
+    def store_token_record(self, record: dict) -> None:
+        """Replaces the program's item (the same attributes, its schema name included)."""
+        text = json.dumps(record, separators=(",", ":"))
+        stored = self._secret_tool("store", f"--label=oauth_tokens.{APP_ID}", "xdg:schema",
+                                   f"{APP_ID}.OAuthTokens", secret=text)
+        if stored.returncode != 0:
+            raise RuntimeError(f"secret-tool store failed: {stored.stderr}")
+
+    def stop(self) -> None:
+        stop_popen(self.process)
+        self._folder.cleanup()
+
+
+class Standin:
+    """The account or authentication stand-in on a free loopback port."""
+
+    def __init__(self, binary: Path, args: list[str]):
+        self.process = subprocess.Popen([str(binary), *args], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, preexec_fn=_die_with_parent)
+        line = _read_line_from_fd(self.process.stdout.fileno(), 10)
+        if not line.startswith("listening on http://127.0.0.1:"):
+            self.stop()
+            raise RuntimeError(f"{binary.name} did not report its address: {line!r}")
+        self.url = line.removeprefix("listening on ").strip()
+
+    def stop(self) -> None:
+        stop_popen(self.process)
+        self.process.stdout.close()
+
+
 @dataclass
 class Profile:
     """A fresh user: home, configuration, runtime (0700), data and cache folders."""

@@ -1,0 +1,142 @@
+"""The browser sign-in end to end: `start_relay` opens the default browser (a stand-in that
+follows the relay page), the callback URL comes back through the registered URL handler as a
+second launch, and the running program signs in against the account and authentication
+stand-ins with its tokens in the real Secret Service."""
+
+import json
+import subprocess
+import time
+from pathlib import Path
+from types import SimpleNamespace
+
+import pytest
+from selenium.webdriver.support.ui import WebDriverWait
+
+import harness
+
+REPO = Path(__file__).resolve().parents[2]
+FAKE_BROWSER = Path(__file__).with_name("fake_browser.py")
+KEY = "e2e-publishable-key"
+
+LISTEN_SCRIPT = """
+const done = arguments[arguments.length - 1];
+window.__e2eEvents = [];
+Promise.all(["cloud-auth-changed", "session-changed"].map((name) =>
+  window.__SHELL__.event.listen(name, (e) =>
+    window.__e2eEvents.push([name, JSON.stringify(e.payload)]))))
+  .then(() => done(true), (error) => done(String(error)));
+"""
+
+
+@pytest.fixture(scope="module")
+def keyring(session_bus):
+    ring = harness.Keyring(session_bus)
+    yield ring
+    ring.stop()
+
+
+@pytest.fixture(scope="module")
+def services(build_dir):
+    binary = build_dir / "standins" / "aldrem-account-standin"
+    auth = harness.Standin(binary, ["--service", "auth", "--publishable-key", KEY])
+    try:
+        account = harness.Standin(binary, ["--service", "account", "--auto-approve",
+                                           "--auth-url", auth.url, "--publishable-key", KEY])
+    except BaseException:
+        auth.stop()
+        raise
+    yield SimpleNamespace(auth=auth, account=account)
+    account.stop()
+    auth.stop()
+
+
+@pytest.fixture(scope="module")
+def desktop(module_profile, program):
+    """The profile's desktop: Corvane handles aldrem-corvane URLs, the stand-in browser web
+    pages."""
+    env = {"PATH": "/usr/bin:/bin", **module_profile.env()}
+    subprocess.run([str(REPO / "scripts" / "register-url-handler"), str(program)], env=env,
+                   check=True, capture_output=True, timeout=30)
+    applications = module_profile.data / "applications"
+    applications.mkdir(parents=True, exist_ok=True)
+    (applications / "corvane-e2e-browser.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=E2E browser\nNoDisplay=true\n"
+        f'Exec=/usr/bin/python3 "{FAKE_BROWSER}" %u\n'
+        "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+    for scheme in ("http", "https"):
+        subprocess.run(["gio", "mime", f"x-scheme-handler/{scheme}", "corvane-e2e-browser.desktop"],
+                       env=env, check=True, capture_output=True, timeout=30)
+    return module_profile
+
+
+@pytest.fixture(scope="module")
+def start(launch, desktop, keyring, services):
+    extra = {"ALDREM_ACCOUNT_URL": services.account.url,
+             "NEXT_PUBLIC_SUPABASE_URL": services.auth.url,
+             "NEXT_PUBLIC_SUPABASE_PUBLISHABLE_KEY": KEY,
+             "CORVANE_E2E_BROWSER_LOG": str(desktop.root / "browser.log")}
+    return lambda: launch(desktop, extra)
+
+
+def wait_for(predicate, timeout=20.0, step=0.1):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(step)
+
+
+def session_of(app):
+    answer = app.invoke("get_session")
+    assert answer["ok"], answer
+    return answer["value"]
+
+
+def test_sign_in_restart_and_sign_out(start, keyring, desktop):
+    app = start()
+    WebDriverWait(app.session, 15).until(lambda s: s.execute_script("return !!window.__SHELL__"))
+    assert app.session.execute_async_script(LISTEN_SCRIPT) is True
+    assert session_of(app) is None
+
+    assert app.invoke("start_relay", {"redirectAfter": "/generate"}) == {
+        "ok": True, "value": None, "text": "null"}
+    events = wait_for(lambda: len(app.session.execute_script("return window.__e2eEvents")) >= 2
+                      and app.session.execute_script("return window.__e2eEvents"))
+    assert events, "no sign-in events arrived"
+    opened = (desktop.root / "browser.log").read_text().splitlines()
+    assert len(opened) == 1 and "/auth/relay/start?scheme=aldrem-corvane&" in opened[0]
+    assert opened[0].endswith("&next=%2Fgenerate")
+
+    # The page sees the status with `type` first, then the session change.
+    assert [name for name, _ in events] == ["cloud-auth-changed", "session-changed"]
+    status = json.loads(events[0][1])
+    assert list(status) == ["type", "email", "provider", "expires_at"]
+    assert status["type"] == "Connected" and status["provider"] == "relay"
+    assert events[1][1] == "null"
+
+    snapshot = session_of(app)
+    record = keyring.token_record()
+    assert record is not None and record["provider"] == "relay"
+    assert list(record) == ["access_token", "refresh_token", "expires_at", "user_email",
+                            "provider", "supabase_url", "supabase_publishable_key"]
+    assert snapshot["access_token"] == record["access_token"]
+    assert snapshot["user"]["email"] == status["email"] == record["user_email"]
+    assert snapshot["user"]["id"] != ""
+
+    # A restart finds the sign-in; an expired record is refreshed by the start-up restore.
+    app.stop()
+    expired = dict(record, expires_at=int(time.time()) - 5)
+    keyring.store_token_record(expired)
+    app = start()
+    refreshed = wait_for(lambda: (keyring.token_record() or {}).get("access_token")
+                         != record["access_token"])
+    assert refreshed, "the expired record was not refreshed at start"
+    new_record = keyring.token_record()
+    assert new_record["expires_at"] > time.time()
+    assert session_of(app)["access_token"] == new_record["access_token"]
+
+    assert app.invoke("sign_out")["ok"]
+    assert session_of(app) is None
+    assert keyring.token_record() is None
+    app.stop()
