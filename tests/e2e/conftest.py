@@ -86,8 +86,9 @@ def launch(program, display, session_bus, logs):
     of the session at the latest (tests that stop it themselves call `app.stop()`)."""
     started: list[harness.App] = []
 
-    def start(profile: harness.Profile, extra_env: dict[str, str] | None = None) -> harness.App:
-        app = harness.App(program, app_env(profile, extra_env), logs / "driver.log")
+    def start(profile: harness.Profile, extra_env: dict[str, str] | None = None,
+              args: list[str] = ()) -> harness.App:
+        app = harness.App(program, app_env(profile, extra_env), logs / "driver.log", list(args))
         started.append(app)
         return app
 

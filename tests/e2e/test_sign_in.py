@@ -6,6 +6,8 @@ stand-ins with its tokens in the real Secret Service."""
 import json
 import subprocess
 import time
+import urllib.error
+import urllib.request
 from pathlib import Path
 from types import SimpleNamespace
 
@@ -75,7 +77,7 @@ def start(launch, desktop, keyring, services):
              "NEXT_PUBLIC_SUPABASE_URL": services.auth.url,
              "NEXT_PUBLIC_SUPABASE_PUBLISHABLE_KEY": KEY,
              "CORVANE_E2E_BROWSER_LOG": str(desktop.root / "browser.log")}
-    return lambda: launch(desktop, extra)
+    return lambda args=(): launch(desktop, extra, args)
 
 
 def wait_for(predicate, timeout=20.0, step=0.1):
@@ -140,3 +142,25 @@ def test_sign_in_restart_and_sign_out(start, keyring, desktop):
     assert session_of(app) is None
     assert keyring.token_record() is None
     app.stop()
+
+
+def test_a_callback_url_among_the_first_launch_arguments_signs_in(start, keyring, services):
+    relay = urllib.request.build_opener(urllib.request.ProxyHandler({}), NoRedirect)
+    try:
+        relay.open(services.account.url + "/auth/relay/start?scheme=aldrem-corvane"
+                   "&redirect=aldrem-corvane%3A%2F%2Fauth%2Fcallback&next=%2F", timeout=10)
+        pytest.fail("the relay page did not redirect")
+    except urllib.error.HTTPError as answer:
+        callback = answer.headers["Location"]
+    assert callback.startswith("aldrem-corvane://auth/callback?token=")
+
+    app = start([callback])
+    assert wait_for(lambda: session_of(app) is not None), "the first launch's callback was lost"
+    assert keyring.token_record()["provider"] == "relay"
+    assert app.invoke("sign_out")["ok"]
+    app.stop()
+
+
+class NoRedirect(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *args, **kwargs):
+        return None
