@@ -1,0 +1,16 @@
+import { describe, expect, it } from "vitest";
+
+import { cn, joinClasses } from "./cn";
+
+describe("cn", () => {
+  it("keeps the last of each conflicting group, the design system's groups included", () => {
+    expect(cn("px-2 text-xs", "px-4 text-desktop-sm")).toBe("px-4 text-desktop-sm");
+    expect(cn("ah-gradient-wing", "ah-gradient-cta")).toBe("ah-gradient-cta");
+    expect(cn("text-desktop-lg", "text-sm")).toBe("text-sm");
+  });
+
+  it("skips false, null and empty parts and includes object keys whose value is true", () => {
+    expect(cn("a", false, null, undefined, "", ["b", { c: true, d: false }])).toBe("a b c");
+    expect(joinClasses("px-2", "px-4")).toBe("px-2 px-4");
+  });
+});
