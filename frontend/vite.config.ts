@@ -1,10 +1,44 @@
+import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
+import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
+
+// Every page preloads the Latin subset of each typeface.
+const PRELOADED_FONTS = [
+  /^inter-latin-opsz-normal-.*\.woff2$/,
+  /^jetbrains-mono-latin-wght-normal-.*\.woff2$/,
+];
+
+function preloadFonts(): Plugin {
+  return {
+    name: "corvane-preload-fonts",
+    apply: "build",
+    transformIndexHtml: {
+      order: "post",
+      handler(_html, context) {
+        const files = Object.keys(context.bundle ?? {}).filter((file) =>
+          PRELOADED_FONTS.some((pattern) => pattern.test(file.split("/").pop() ?? "")),
+        );
+        return files.map((file) => ({
+          tag: "link",
+          attrs: {
+            rel: "preload",
+            href: `/${file}`,
+            as: "font",
+            type: "font/woff2",
+            crossorigin: "",
+          },
+          injectTo: "head" as const,
+        }));
+      },
+    },
+  };
+}
 
 // The host serves the build from corvane://localhost/, so assets use absolute paths.
 export default defineConfig({
   base: "/",
-  plugins: [react()],
+  plugins: [react(), tailwindcss(), preloadFonts()],
   server: {
     host: "localhost",
     port: 3103,

@@ -7,6 +7,16 @@ describe("cn", () => {
     expect(cn("px-2 text-xs", "px-4 text-desktop-sm")).toBe("px-4 text-desktop-sm");
     expect(cn("ah-gradient-wing", "ah-gradient-cta")).toBe("ah-gradient-cta");
     expect(cn("text-desktop-lg", "text-sm")).toBe("text-sm");
+    const pairs = [
+      ["rounded-md", "rounded-data"],
+      ["shadow-sm", "shadow-console-md"],
+      ["z-10", "z-modal"],
+      ["duration-150", "duration-fast"],
+      ["ease-in", "ease-spring"],
+      ["p-2", "p-desktop-md"],
+    ];
+    for (const [first, last] of pairs) expect(cn(first, last)).toBe(last);
+    expect(cn("shadow-console-md", "text-status-error")).toBe("shadow-console-md text-status-error");
   });
 
   it("skips false, null and empty parts and includes object keys whose value is true", () => {

@@ -1,11 +1,20 @@
 import { clsx, type ClassValue } from "clsx";
 import { extendTailwindMerge } from "tailwind-merge";
 
-// The design system's own classes that conflict like utilities: desktop text sizes are font
-// sizes, and the four gradients are one background image.
+// The design system's own classes that conflict like utilities: its radii, shadows, spacing,
+// easings, layers and durations, the desktop text sizes (font sizes) and the four gradients
+// (one background image).
 const mergeClasses = extendTailwindMerge({
   extend: {
+    theme: {
+      radius: ["data", "surface", "modal", "control"],
+      shadow: ["console-sm", "console-md", "console-lg"],
+      spacing: ["desktop-xs", "desktop-sm", "desktop-md", "desktop-lg"],
+      ease: ["default", "spring"],
+    },
     classGroups: {
+      z: [{ z: ["sticky", "dropdown", "overlay", "modal", "toast", "tooltip"] }],
+      duration: [{ duration: ["fast", "normal", "slow"] }],
       "font-size": [{ "text-desktop": ["xs", "sm", "base", "lg", "xl", "2xl"] }],
       "bg-image": [
         "ah-gradient-wing",
