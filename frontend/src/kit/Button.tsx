@@ -1,0 +1,91 @@
+import type { ComponentPropsWithRef, ReactNode } from "react";
+
+import { cn } from "./cn";
+import { CONTROL_FOCUS } from "./fields";
+
+export type ButtonVariant = "primary" | "secondary" | "ghost" | "danger";
+export type ButtonSize = "sm" | "md" | "lg";
+
+export interface ButtonProps extends ComponentPropsWithRef<"button"> {
+  variant?: ButtonVariant;
+  size?: ButtonSize;
+  loading?: boolean;
+  leftIcon?: ReactNode;
+  rightIcon?: ReactNode;
+}
+
+const VARIANTS: Record<ButtonVariant, string> = {
+  primary:
+    "border border-[rgb(var(--shell-accent-current-rgb)/0.3)] bg-[var(--shell-accent-current)] " +
+    "text-[rgb(var(--text-inverse))] shadow-[var(--shadow-console-sm)] " +
+    "hover:brightness-110 hover:shadow-[var(--shadow-console-md)] " +
+    "active:brightness-90 active:shadow-none",
+  secondary:
+    "border border-[rgb(var(--border-default))] bg-transparent text-[rgb(var(--text-primary))] " +
+    "hover:border-[rgb(var(--border-strong))] hover:bg-[rgb(var(--surface-overlay))] " +
+    "active:bg-[rgb(var(--surface-input))]",
+  ghost:
+    "border-0 bg-transparent text-[rgb(var(--text-secondary))] " +
+    "hover:bg-[rgb(var(--surface-overlay))] hover:text-[rgb(var(--text-primary))] " +
+    "active:bg-[rgb(var(--surface-overlay))]",
+  danger:
+    "border border-[rgb(var(--status-error))] bg-transparent text-[rgb(var(--status-error))] " +
+    "hover:bg-[rgb(var(--status-error)/0.12)] active:bg-[rgb(var(--status-error)/0.2)]",
+};
+
+const SIZES: Record<ButtonSize, string> = {
+  sm: "h-9 gap-1.5 px-3 text-desktop-sm",
+  md: "h-10 gap-2 px-4 text-desktop-sm",
+  lg: "h-11 gap-2 px-6 text-desktop-base",
+};
+
+const ICON = "inline-flex shrink-0 items-center [&>svg]:size-4";
+
+/** The kit's button: a native button with a truncating label and optional icons. */
+export function Button({
+  variant = "primary",
+  size = "md",
+  loading = false,
+  leftIcon,
+  rightIcon,
+  disabled,
+  title,
+  className,
+  children,
+  ...rest
+}: ButtonProps) {
+  return (
+    <button
+      {...rest}
+      disabled={disabled || loading}
+      aria-busy={loading || undefined}
+      title={title ?? (typeof children === "string" ? children : undefined)}
+      className={cn(
+        "inline-flex max-w-full select-none items-center justify-center whitespace-nowrap",
+        "rounded-[var(--ah-radius-data)] font-medium",
+        "transition-[color,background-color,border-color,box-shadow,filter,transform]",
+        "duration-[var(--duration-fast)] ease-[var(--ease-default)] active:translate-y-px",
+        CONTROL_FOCUS,
+        "disabled:pointer-events-none disabled:opacity-50",
+        VARIANTS[variant],
+        SIZES[size],
+        loading && "cursor-wait",
+        className,
+      )}
+    >
+      {loading ? (
+        <span
+          aria-hidden="true"
+          className={cn(
+            "size-4 shrink-0 animate-spin rounded-full",
+            "border-2 border-current border-t-transparent",
+          )}
+        />
+      ) : (
+        leftIcon && <span className={ICON}>{leftIcon}</span>
+      )}
+      <span className="min-w-0 truncate">{children}</span>
+      {!loading && rightIcon && <span className={ICON}>{rightIcon}</span>}
+    </button>
+  );
+}

@@ -1,0 +1,93 @@
+import { Switch } from "radix-ui";
+import type { CSSProperties, Ref } from "react";
+
+import { cn } from "./cn";
+import { CONTROL_FOCUS } from "./fields";
+
+export type ToggleSize = "sm" | "md";
+
+export interface ToggleProps {
+  checked?: boolean;
+  onCheckedChange?: (checked: boolean) => void;
+  label?: string;
+  size?: ToggleSize;
+  disabled?: boolean;
+  /** Track colour when on (any CSS colour); the current accent by default. */
+  accentColor?: string;
+  id?: string;
+  "aria-label"?: string;
+  className?: string;
+  ref?: Ref<HTMLButtonElement>;
+}
+
+const TRACK: Record<ToggleSize, string> = { md: "h-5 w-9", sm: "h-4 w-7" };
+const THUMB: Record<ToggleSize, string> = {
+  md: "size-4 data-[state=checked]:translate-x-4",
+  sm: "size-3 data-[state=checked]:translate-x-3",
+};
+
+const MOTION = "transition-all duration-300 ease-[var(--ease-spring)]";
+
+/** A switch with an optional clickable label beside it. */
+export function Toggle({
+  checked,
+  onCheckedChange,
+  label,
+  size = "md",
+  disabled,
+  accentColor,
+  id,
+  "aria-label": ariaLabel,
+  className,
+  ref,
+}: ToggleProps) {
+  const switchId =
+    id ?? (label === undefined ? undefined : `toggle-${label.replace(/\s+/g, "-").toLowerCase()}`);
+  const accent = accentColor ? ({ "--toggle-on": accentColor } as CSSProperties) : undefined;
+  const control = (
+    <Switch.Root
+      ref={ref}
+      id={switchId}
+      checked={checked}
+      onCheckedChange={onCheckedChange}
+      disabled={disabled}
+      aria-label={ariaLabel}
+      style={accent}
+      className={cn(
+        "inline-flex shrink-0 items-center rounded-full p-px",
+        "border border-[rgb(var(--border-default))]",
+        TRACK[size],
+        MOTION,
+        "bg-[rgb(var(--text-tertiary)/0.45)]",
+        "data-[state=checked]:bg-[var(--toggle-on,var(--shell-accent-current))]",
+        "data-[state=checked]:shadow-[inset_0_0_8px_rgb(var(--shell-accent-current-rgb)/0.3)]",
+        CONTROL_FOCUS,
+        "disabled:cursor-not-allowed disabled:opacity-50",
+        label === undefined && className,
+      )}
+    >
+      <Switch.Thumb
+        className={cn(
+          "pointer-events-none block translate-x-0 rounded-full bg-white shadow-sm",
+          THUMB[size],
+          MOTION,
+        )}
+      />
+    </Switch.Root>
+  );
+  if (label === undefined) return control;
+  return (
+    <div className={cn("inline-flex items-center gap-2", className)}>
+      {control}
+      <label
+        htmlFor={switchId}
+        className={cn(
+          "cursor-pointer select-none text-desktop-sm text-[rgb(var(--text-primary))]",
+          disabled && "cursor-not-allowed opacity-50",
+        )}
+      >
+        {label}
+      </label>
+    </div>
+  );
+}

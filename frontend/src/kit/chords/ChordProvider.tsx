@@ -1,0 +1,65 @@
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import type { ReactNode } from "react";
+import { ChordContext, type ChordContextValue } from "./ChordContext";
+import { createChordRegistry } from "./registry";
+import { ShortcutCheatsheet } from "./ShortcutCheatsheet";
+
+const DIALOG_SELECTOR = '[role="dialog"], [role="alertdialog"], dialog[open]';
+
+function anyDialogShown(): boolean {
+  return document.querySelector(DIALOG_SELECTOR) !== null;
+}
+
+/**
+ * Holds the page's chord registry, dispatches key presses on the window to it and owns the
+ * shortcut cheatsheet, toggled by mod+/.
+ */
+export function ChordProvider({ children }: { children: ReactNode }) {
+  const [registry] = useState(createChordRegistry);
+  const chords = useSyncExternalStore(registry.subscribe, registry.list, registry.list);
+  const [cheatsheetOpen, setCheatsheetOpen] = useState(false);
+  const openRef = useRef(cheatsheetOpen);
+  useEffect(() => {
+    openRef.current = cheatsheetOpen;
+  }, [cheatsheetOpen]);
+
+  const toggleCheatsheet = useCallback(() => {
+    if (openRef.current) {
+      setCheatsheetOpen(false);
+    } else if (!anyDialogShown()) {
+      setCheatsheetOpen(true);
+    }
+  }, []);
+
+  useEffect(
+    () =>
+      registry.registerLast({
+        chord: "mod+/",
+        label: "Keyboard shortcuts",
+        scope: "global",
+        testId: "cheatsheet",
+        handler: toggleCheatsheet,
+      }),
+    [registry, toggleCheatsheet],
+  );
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      registry.dispatch(event);
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [registry]);
+
+  const value = useMemo<ChordContextValue>(
+    () => ({ register: registry.register, chords }),
+    [registry, chords],
+  );
+
+  return (
+    <ChordContext.Provider value={value}>
+      {children}
+      <ShortcutCheatsheet open={cheatsheetOpen} onOpenChange={setCheatsheetOpen} chords={chords} />
+    </ChordContext.Provider>
+  );
+}

@@ -1,0 +1,62 @@
+// Class sets shared by the kit's fields (Input, Textarea, Select) and its controls.
+
+/** A disabled field: half opacity and the not-allowed cursor. */
+export const FIELD_DISABLED = "disabled:cursor-not-allowed disabled:opacity-50";
+
+/** A focused field: accent border and a 1px ring of the same colour instead of the outline. */
+export const FIELD_FOCUS =
+  "focus:outline-none focus:border-[var(--shell-accent-current)] focus:ring-1 " +
+  "focus:ring-[var(--shell-accent-current)]";
+
+export type FieldStatus = "error" | "warning" | "success";
+
+/** Border and focus ring in the status colour. */
+export const FIELD_STATUS: Record<FieldStatus, string> = {
+  error:
+    "border-[rgb(var(--status-error))] focus:border-[rgb(var(--status-error))] " +
+    "focus:ring-[rgb(var(--status-error))]",
+  warning:
+    "border-[rgb(var(--status-warning))] focus:border-[rgb(var(--status-warning))] " +
+    "focus:ring-[rgb(var(--status-warning))]",
+  success:
+    "border-[rgb(var(--status-success))] focus:border-[rgb(var(--status-success))] " +
+    "focus:ring-[rgb(var(--status-success))]",
+};
+
+/** Message colour of each status. */
+export const FIELD_STATUS_TEXT: Record<FieldStatus, string> = {
+  error: "text-[rgb(var(--status-error))]",
+  warning: "text-[rgb(var(--status-warning))]",
+  success: "text-[rgb(var(--status-success))]",
+};
+
+/** Base look shared by the kit's text fields. */
+export const FIELD_BASE =
+  "w-full rounded-[var(--ah-radius-data)] border border-[var(--shell-border)] " +
+  "bg-[rgb(var(--surface-input))] text-[rgb(var(--text-primary))] " +
+  "placeholder:text-[rgb(var(--text-tertiary))] transition-[border-color,box-shadow] " +
+  "duration-[var(--duration-fast)] ease-[var(--ease-default)]";
+
+/** Joins the caller's description ids with the message id, the caller's first. */
+export function describedBy(own: string | undefined, messageId: string | undefined) {
+  const ids = [own, messageId].filter(Boolean).join(" ");
+  return ids === "" ? undefined : ids;
+}
+
+/** A focused control (button, box, switch): 2px accent ring, 2px off in the app surface colour. */
+export const CONTROL_FOCUS =
+  "focus-visible:outline-none focus-visible:ring-2 " +
+  "focus-visible:ring-[var(--shell-accent-current)] focus-visible:ring-offset-2 " +
+  "focus-visible:ring-offset-[var(--shell-bg)]";
+
+/** The status shown of the three messages: error before warning before success. */
+export function fieldStatus(messages: {
+  error?: string;
+  warning?: string;
+  success?: string;
+}): { status: FieldStatus; message: string } | null {
+  if (messages.error) return { status: "error", message: messages.error };
+  if (messages.warning) return { status: "warning", message: messages.warning };
+  if (messages.success) return { status: "success", message: messages.success };
+  return null;
+}
