@@ -1,9 +1,13 @@
 """The Bridge as the program supervises it: the stand-in Bridge started as the program's child,
 reached by the page, restarted on request and stopped when the window closes."""
 
+import os
+import signal
 import time
 
 import pytest
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
 
 import harness
 
@@ -57,6 +61,26 @@ def test_retry_starts_a_new_child(bridge_app):
     after = bridge_children(bridge_app, bridge_app.bridge_binary)
     assert len(after) == 1 and after != before
     assert harness.wait_gone(before, 5) == []
+
+
+def indicator(app):
+    found = app.session.find_elements(By.CSS_SELECTOR, "[data-testid=bridge-indicator]")
+    return found[0].get_attribute("data-status") if found else None
+
+
+def test_the_home_page_shows_whether_the_bridge_answers(bridge_app):
+    connection = bridge_app.invoke("get_bridge_connection")["value"]
+    wait = WebDriverWait(bridge_app.session, 20, poll_frequency=0.2)
+    wait.until(lambda s: indicator(bridge_app) == "online")
+    shown = bridge_app.session.find_element(By.CSS_SELECTOR, "[data-testid=bridge-indicator]")
+    assert connection["apiBase"] in shown.text
+
+    for pid in bridge_children(bridge_app, bridge_app.bridge_binary):
+        os.kill(pid, signal.SIGKILL)
+    wait.until(lambda s: indicator(bridge_app) == "offline")
+
+    assert bridge_app.invoke("retry_bridge")["ok"]
+    wait.until(lambda s: indicator(bridge_app) == "online")
 
 
 def test_closing_the_window_stops_the_child(bridge_app):

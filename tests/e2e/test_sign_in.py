@@ -12,6 +12,7 @@ from pathlib import Path
 from types import SimpleNamespace
 
 import pytest
+from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 import harness
@@ -164,3 +165,19 @@ def test_a_callback_url_among_the_first_launch_arguments_signs_in(start, keyring
 class NoRedirect(urllib.request.HTTPRedirectHandler):
     def redirect_request(self, *args, **kwargs):
         return None
+
+
+def test_the_sign_in_screen_starts_the_browser_sign_in(start, keyring, desktop):
+    app = start()
+    app.session.get("corvane://localhost/sign-in")
+    button = WebDriverWait(app.session, 15).until(
+        lambda s: s.find_element(By.XPATH, "//button[normalize-space()='Sign in with Aldrem']"))
+    log = desktop.root / "browser.log"
+    opened_before = len(log.read_text().splitlines()) if log.exists() else 0
+    button.click()
+    assert wait_for(lambda: session_of(app) is not None), "the sign-in did not complete"
+    opened = log.read_text().splitlines()[opened_before:]
+    assert len(opened) == 1 and opened[0].endswith("&next=%2F")
+    assert not app.session.find_elements(By.CSS_SELECTOR, "[role=alert]")
+    assert app.invoke("sign_out")["ok"]
+    app.stop()

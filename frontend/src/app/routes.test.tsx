@@ -13,7 +13,7 @@ function renderAt(path: string) {
 describe("routes", () => {
   it.each([
     ["/", "Corvane"],
-    ["/sign-in", "Sign in"],
+    ["/sign-in", "Corvane by Aldrem Health"],
     ["/generate", "Generate"],
     ["/seed", "Seed"],
     ["/learn", "Learn"],

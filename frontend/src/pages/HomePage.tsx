@@ -1,7 +1,10 @@
+import { BridgeIndicator } from "../bridge/BridgeIndicator";
+
 export function HomePage() {
   return (
-    <main>
-      <h1>Corvane</h1>
+    <main className="p-8">
+      <h1 className="ah-text-title">Corvane</h1>
+      <BridgeIndicator />
     </main>
   );
 }

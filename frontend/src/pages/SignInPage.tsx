@@ -1,7 +1,5 @@
+import { SignInScreen } from "../host/SignInScreen.tsx";
+
 export function SignInPage() {
-  return (
-    <main>
-      <h1>Sign in</h1>
-    </main>
-  );
+  return <SignInScreen />;
 }

@@ -1,0 +1,47 @@
+import { cn } from "./cn";
+
+export type StatusDotStatus = "healthy" | "degraded" | "down" | "unknown";
+
+export interface StatusDotProps {
+  status: StatusDotStatus;
+  size?: "md" | "sm";
+  pulse?: boolean;
+  className?: string;
+}
+
+const COLOR: Record<StatusDotStatus, string> = {
+  healthy: "bg-[rgb(var(--status-success))]",
+  degraded: "bg-[color:var(--shell-accent)]",
+  down: "bg-[rgb(var(--status-error))]",
+  unknown: "bg-[color:var(--shell-muted)]",
+};
+
+export const STATUS_DOT_LABEL: Record<StatusDotStatus, string> = {
+  healthy: "Healthy",
+  degraded: "Degraded",
+  down: "Down",
+  unknown: "Unknown",
+};
+
+/** A round status mark, announced by the status's name. */
+export function StatusDot({ status, size = "md", pulse = false, className }: StatusDotProps) {
+  return (
+    <span
+      role="img"
+      aria-label={STATUS_DOT_LABEL[status]}
+      className={cn(
+        "relative inline-flex shrink-0",
+        size === "md" ? "size-2" : "size-1.5",
+        className,
+      )}
+    >
+      {pulse && (
+        <span
+          aria-hidden
+          className={cn("absolute inset-0 animate-ping rounded-full opacity-75", COLOR[status])}
+        />
+      )}
+      <span className={cn("relative inline-flex size-full rounded-full", COLOR[status])} />
+    </span>
+  );
+}

@@ -1,0 +1,104 @@
+import { create } from "zustand";
+import { createJSONStorage, persist } from "zustand/middleware";
+import { kvStorage } from "../host/kvStore.ts";
+import { STORAGE_KEYS } from "../host/storageKeys.ts";
+import type {
+  DatabaseProvider,
+  GenerationRequest,
+  JobProgress,
+  LearnedProfile,
+  PopulationFormat,
+  Schema,
+  SeedReport,
+} from "./types.ts";
+
+export interface GenerationHistoryEntry {
+  id: string;
+  count: number;
+  format: PopulationFormat;
+  /** The geographic focus, "" for national. */
+  location: string;
+  timestamp: string;
+  jobId: string;
+  schemaName?: string;
+}
+
+export const HISTORY_LIMIT = 20;
+
+export interface CorvaneState {
+  connected: boolean;
+  connectionString: string;
+  provider: DatabaseProvider;
+  schema: Schema | null;
+  activeSchemaName: string | null;
+  selectedTable: string | null;
+  profiles: LearnedProfile[];
+  selectedProfile: string | null;
+  activeJobId: string | null;
+  jobProgress: JobProgress | null;
+  generationConfig: GenerationRequest;
+  generationHistory: GenerationHistoryEntry[];
+  lastSeedResult: SeedReport | null;
+
+  setConnected: (connected: boolean) => void;
+  setConnection: (connectionString: string, provider: DatabaseProvider) => void;
+  setSchema: (schema: Schema | null) => void;
+  setActiveSchemaName: (name: string | null) => void;
+  setSelectedTable: (table: string | null) => void;
+  setProfiles: (profiles: LearnedProfile[]) => void;
+  setSelectedProfile: (profile: string | null) => void;
+  setActiveJobId: (jobId: string | null) => void;
+  setJobProgress: (progress: JobProgress | null) => void;
+  updateGenerationConfig: (changes: Partial<GenerationRequest>) => void;
+  addToHistory: (entry: GenerationHistoryEntry) => void;
+  setLastSeedResult: (result: SeedReport | null) => void;
+}
+
+/** What survives a reload; the connection string never does. */
+export type PersistedCorvaneState = Pick<CorvaneState, "generationHistory" | "activeJobId">;
+
+export const useCorvaneStore = create<CorvaneState>()(
+  persist(
+    (set) => ({
+      connected: false,
+      connectionString: "",
+      provider: "postgres",
+      schema: null,
+      activeSchemaName: null,
+      selectedTable: null,
+      profiles: [],
+      selectedProfile: null,
+      activeJobId: null,
+      jobProgress: null,
+      generationConfig: { count: 100, format: "sql" },
+      generationHistory: [],
+      lastSeedResult: null,
+
+      setConnected: (connected) => set({ connected }),
+      setConnection: (connectionString, provider) => set({ connectionString, provider }),
+      setSchema: (schema) => set({ schema }),
+      setActiveSchemaName: (activeSchemaName) => set({ activeSchemaName }),
+      setSelectedTable: (selectedTable) => set({ selectedTable }),
+      setProfiles: (profiles) => set({ profiles }),
+      setSelectedProfile: (selectedProfile) => set({ selectedProfile }),
+      setActiveJobId: (activeJobId) => set({ activeJobId }),
+      setJobProgress: (jobProgress) => set({ jobProgress }),
+      updateGenerationConfig: (changes) =>
+        set((s) => ({ generationConfig: { ...s.generationConfig, ...changes } })),
+      addToHistory: (entry) =>
+        set((s) => ({
+          generationHistory: [entry, ...s.generationHistory].slice(0, HISTORY_LIMIT),
+        })),
+      setLastSeedResult: (lastSeedResult) => set({ lastSeedResult }),
+    }),
+    {
+      name: STORAGE_KEYS.generationHistory,
+      version: 1,
+      storage: createJSONStorage(() => kvStorage),
+      partialize: (s): PersistedCorvaneState => ({
+        generationHistory: s.generationHistory,
+        activeJobId: s.activeJobId,
+      }),
+    },
+  ),
+);

@@ -1,0 +1,105 @@
+// Population records as the Bridge sends them (wire keys).
+
+export type SchemaClassification =
+  | "Patient"
+  | "Encounter"
+  | "Diagnosis"
+  | "Lab"
+  | "Medication"
+  | "Billing"
+  | "Insurance"
+  | "Provider"
+  | "Unknown";
+
+export interface SchemaColumn {
+  name: string;
+  dataType: string;
+  isPrimaryKey: boolean;
+  isForeignKey: boolean;
+  referencedTable?: string;
+  referencedColumn?: string;
+  nullable: boolean;
+}
+
+export interface SchemaTable {
+  name: string;
+  /** One of `SchemaClassification` as a rule; the Bridge may send others. */
+  classification: string;
+  /** From 0 to 1. */
+  confidence: number;
+  columns: SchemaColumn[];
+}
+
+export interface SchemaRelationship {
+  /** The table that holds the foreign key. */
+  fromTable: string;
+  /** The referenced table. */
+  toTable: string;
+  cardinality: string;
+}
+
+export interface Schema {
+  tables: SchemaTable[];
+  relationships: SchemaRelationship[];
+  mermaidDiagram?: string;
+}
+
+export interface LearnedProfile {
+  name: string;
+  tableCount: number;
+  rowCount: number;
+  createdAt: string;
+}
+
+export type PopulationFormat = "sql" | "csv" | "hl7" | "fhir";
+
+export type EdgeCaseProfile = "pediatric" | "geriatric" | "oncology" | "maternal";
+
+export interface GenerationRequest {
+  count: number;
+  format: PopulationFormat;
+  /** A learned profile's name. */
+  profile?: string;
+  /** A state of the United States. */
+  geographicFocus?: string;
+  seed?: number;
+  edgeCaseProfile?: EdgeCaseProfile;
+}
+
+/** "pending", "complete", "failed", "cancelled"; any other value means running. */
+export type JobStatus = "pending" | "complete" | "failed" | "cancelled" | (string & {});
+
+export interface JobProgress {
+  status: JobStatus;
+  /** From 0 to 100. */
+  progressPercent: number;
+  generatedCount: number;
+  totalCount: number;
+  validationErrorCount: number;
+  startedAt?: string;
+  completedAt?: string;
+  error?: string;
+}
+
+/** The `provider` of a seed target. */
+export type DatabaseProvider = "postgres" | "sqlserver" | "mysql" | "sqlite";
+
+export interface TableRowCount {
+  tableName: string;
+  rows: number;
+}
+
+export interface FkIntegrityCheck {
+  constraintName: string;
+  fromTable: string;
+  toTable: string;
+  passed: boolean;
+  violationCount: number;
+}
+
+export interface SeedReport {
+  sql?: string;
+  message?: string;
+  tableRowCounts?: TableRowCount[];
+  fkIntegrity?: FkIntegrityCheck[];
+}
