@@ -1,0 +1,70 @@
+import { cn } from "./cn";
+
+export type SkeletonRounded = "sm" | "md" | "lg" | "full" | "none";
+
+export interface SkeletonProps {
+  /** Numbers are pixels; strings are used unchanged. */
+  width?: number | string;
+  height?: number | string;
+  rounded?: SkeletonRounded;
+  "aria-label"?: string;
+  className?: string;
+}
+
+const ROUNDED: Record<SkeletonRounded, string> = {
+  sm: "rounded-[0.25rem]",
+  md: "rounded-[0.375rem]",
+  lg: "rounded-[0.5rem]",
+  full: "rounded-full",
+  none: "rounded-none",
+};
+
+const length = (v: number | string | undefined) => (typeof v === "number" ? `${v}px` : v);
+
+/** A pulsing placeholder block, announced as busy. */
+export function Skeleton({
+  width,
+  height,
+  rounded = "md",
+  "aria-label": ariaLabel = "Loading",
+  className,
+}: SkeletonProps) {
+  return (
+    <div
+      role="status"
+      aria-busy="true"
+      aria-live="polite"
+      aria-label={ariaLabel}
+      className={cn("animate-pulse bg-[rgb(var(--surface-elevated))]", ROUNDED[rounded], className)}
+      style={{ width: length(width), height: length(height) }}
+    />
+  );
+}
+
+export interface SkeletonChartProps {
+  height?: number;
+  className?: string;
+}
+
+/** A pulsing card standing in for a chart: a title bar and a block of `height` pixels. */
+export function SkeletonChart({ height = 200, className }: SkeletonChartProps) {
+  return (
+    <div
+      role="status"
+      aria-busy="true"
+      aria-live="polite"
+      aria-label="Loading"
+      className={cn(
+        "animate-pulse rounded-[var(--ah-radius-surface)] border p-4",
+        "border-[color:var(--shell-border)] bg-[color:var(--shell-panel)]",
+        className,
+      )}
+    >
+      <div className="mb-3 h-3 w-1/4 rounded-[0.25rem] bg-[rgb(var(--surface-overlay))]" />
+      <div
+        className="rounded-[0.375rem] bg-[rgb(var(--surface-overlay))]"
+        style={{ height: `${height}px` }}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,98 @@
+import { Fragment } from "react";
+import { Check } from "lucide-react";
+import { cn } from "./cn";
+
+export interface StepperStep {
+  id: string;
+  label: string;
+}
+
+export interface StepperProps {
+  steps: readonly StepperStep[];
+  /** Index of the current step. */
+  currentStep: number;
+  onStepClick?: (index: number) => void;
+}
+
+/** The wizard's step row: done steps can be revisited, later ones are disabled. */
+export function Stepper({ steps, currentStep, onStepClick }: StepperProps) {
+  return (
+    <div className="flex items-start justify-center">
+      {steps.map((step, index) => {
+        const done = index < currentStep;
+        const current = index === currentStep;
+        const later = index > currentStep;
+        return (
+          <Fragment key={step.id}>
+            {index > 0 && (
+              <span
+                aria-hidden
+                data-done={index - 1 < currentStep ? "" : undefined}
+                className={cn(
+                  "mx-2 mt-[15px] h-0.5 w-16 shrink-0",
+                  index - 1 < currentStep
+                    ? "bg-[color:var(--shell-accent)]"
+                    : "bg-[color:var(--shell-border)]",
+                )}
+              />
+            )}
+            <button
+              type="button"
+              disabled={later}
+              aria-current={current ? "step" : undefined}
+              data-state={done ? "done" : current ? "current" : "upcoming"}
+              onClick={done ? () => onStepClick?.(index) : undefined}
+              className={cn(
+                "flex flex-col items-center gap-2 rounded-[var(--ah-radius-data)]",
+                done ? "cursor-pointer" : "cursor-default",
+                later && "disabled:cursor-not-allowed",
+              )}
+            >
+              <span
+                className={cn(
+                  "relative flex size-8 items-center justify-center rounded-full",
+                  "text-[12px] font-semibold",
+                  done && "bg-[color:var(--shell-accent)]",
+                  current && "text-[color:var(--shell-accent)] ring-2",
+                  current && "ring-[color:var(--shell-accent)]",
+                  later && "text-[color:var(--shell-muted)] ring-2",
+                  later && "ring-[color:var(--shell-border)]",
+                )}
+              >
+                {current && (
+                  <span
+                    aria-hidden
+                    className={cn(
+                      "absolute inset-0 animate-ping rounded-full opacity-30",
+                      "ring-2 ring-[color:var(--shell-accent)]",
+                    )}
+                  />
+                )}
+                {done ? (
+                  <Check
+                    size={14}
+                    strokeWidth={3}
+                    aria-hidden
+                    className="text-[color:var(--shell-bg)]"
+                  />
+                ) : (
+                  index + 1
+                )}
+              </span>
+              <span
+                className={cn(
+                  "text-[12px] font-medium",
+                  done && "text-[color:var(--shell-accent)]",
+                  current && "text-[color:var(--shell-fg)]",
+                  later && "text-[color:var(--shell-muted)]",
+                )}
+              >
+                {step.label}
+              </span>
+            </button>
+          </Fragment>
+        );
+      })}
+    </div>
+  );
+}

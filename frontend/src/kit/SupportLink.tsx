@@ -1,0 +1,32 @@
+import { cn } from "./cn";
+
+/** Where problem reports go. */
+export const SUPPORT_ADDRESS = "support@aldremhq.com";
+
+/** "mailto:" the support address, with the URL-encoded subject when one is given. */
+export function supportHref(subject?: string): string {
+  const base = `mailto:${SUPPORT_ADDRESS}`;
+  return subject ? `${base}?subject=${encodeURIComponent(subject)}` : base;
+}
+
+export interface SupportLinkProps {
+  subject?: string;
+  className?: string;
+}
+
+export function SupportLink({ subject, className }: SupportLinkProps) {
+  return (
+    <a
+      href={supportHref(subject)}
+      className={cn(
+        "text-desktop-xs text-[rgb(var(--shell-accent-current-rgb)/0.76)]",
+        "hover:text-[color:var(--shell-accent-current)]",
+        "focus:text-[color:var(--shell-accent-current)]",
+        "focus:underline active:underline",
+        className,
+      )}
+    >
+      Report a problem
+    </a>
+  );
+}
