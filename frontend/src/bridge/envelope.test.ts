@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { z } from "zod";
 import { BRIDGE_NOUN, createBridgeEnvelope, type PayloadSchema } from "./envelope.ts";
 
 const envelope = createBridgeEnvelope({ apiLabel: "Corvane API" });
@@ -107,5 +108,23 @@ describe("createBridgeEnvelope", () => {
         message: `${UNEXPECTED} (payload does not match the expected shape)`,
       },
     });
+  });
+});
+
+describe("createBridgeEnvelope with a zod payload schema", () => {
+  const schema = z.object({ provider: z.string() });
+  const { toApiResponse } = createBridgeEnvelope();
+
+  it("refuses successful data the schema rejects and passes everything else unchanged", () => {
+    expect(toApiResponse({ success: true, data: { model: "x" } }, schema).error?.code).toBe(
+      "MALFORMED_RESPONSE",
+    );
+    expect(toApiResponse({ success: true, data: { provider: "p", extra: 1 } }, schema)).toEqual({
+      success: true,
+      data: { provider: "p", extra: 1 },
+    });
+    expect(
+      toApiResponse({ success: false, data: { model: "x" }, error: { message: "m" } }, schema),
+    ).toEqual({ success: false, data: { model: "x" }, error: { code: "UNKNOWN_ERROR", message: "m" } });
   });
 });
