@@ -400,6 +400,13 @@ def new_session(driver: Driver, binary: Path, args: list[str] = (),
     return session
 
 
+# The page closes its own window, as the title bar's close button does. The close waits a
+# moment so that the driver has the script's answer before the window goes.
+CLOSE_WINDOW_SCRIPT = """
+setTimeout(() => window.__SHELL__.core.invoke("plugin:window|close", { label: "main" }), 200);
+return null;
+"""
+
 INVOKE_SCRIPT = """
 const [cmd, args, done] = arguments;
 window.__SHELL__.core.invoke(cmd, args).then(

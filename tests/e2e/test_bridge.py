@@ -86,7 +86,6 @@ def test_the_home_page_shows_whether_the_bridge_answers(bridge_app):
 def test_closing_the_window_stops_the_child(bridge_app):
     children = bridge_children(bridge_app, bridge_app.bridge_binary)
     assert children
-    bridge_app.session.execute_script(
-        "window.__SHELL__.core.invoke('plugin:window|close', { label: 'main' }); return null")
+    bridge_app.session.execute_script(harness.CLOSE_WINDOW_SCRIPT)
     assert bridge_app.wait_exit(15)
     assert harness.wait_gone(children, 5) == []

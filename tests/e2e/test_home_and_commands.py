@@ -9,13 +9,15 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 
 def wait_for_heading(session):
-    WebDriverWait(session, 15).until(lambda s: s.find_elements(By.CSS_SELECTOR, "#root h1"))
-    return session.find_element(By.CSS_SELECTOR, "#root h1").text
+    # Read in the page: the heading may be replaced while the page settles.
+    return WebDriverWait(session, 15).until(lambda s: s.execute_script(
+        "const h = document.querySelector('#root h1'); return h && h.textContent"))
 
 
 def test_home_page_is_served_from_the_embedded_assets(app, build_dir):
     assert app.session.current_url.startswith("corvane://localhost/")
-    assert wait_for_heading(app.session) == "Corvane"
+    # Signed out (no Secret Service on this bus): the home page is the sign-in screen.
+    assert wait_for_heading(app.session) == "Corvane by Aldrem Health"
     assert app.session.title == "Corvane by Aldrem Health"
     # The page's own script ran from the custom scheme, not from a file or a server.
     scripts = app.session.execute_script(

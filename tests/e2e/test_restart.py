@@ -7,6 +7,8 @@ import pytest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
+import harness
+
 GEOMETRY = {"x": 70, "y": 45, "width": 1111, "height": 777}
 STORED = ("corvane-e2e", "kept across restarts: \u00e9\u2713")
 
@@ -29,9 +31,7 @@ def restarted(launch, module_profile):
     WebDriverWait(first.session, 5).until(lambda s: s.get_window_rect() == GEOMETRY)
     first.session.execute_script("localStorage.setItem(arguments[0], arguments[1])", *STORED)
     size_before = outer_size(first)
-    # The page closes its own window, as the title bar's close button does; no answer comes back.
-    first.session.execute_script(
-        "window.__SHELL__.core.invoke('plugin:window|close', { label: 'main' }); return null")
+    first.session.execute_script(harness.CLOSE_WINDOW_SCRIPT)
     exited = first.wait_exit(15)
     first.stop()
     state_file = module_profile.window_state_file

@@ -126,6 +126,10 @@ def test_sign_in_restart_and_sign_out(start, keyring, desktop):
     assert snapshot["access_token"] == record["access_token"]
     assert snapshot["user"]["email"] == status["email"] == record["user_email"]
     assert snapshot["user"]["id"] != ""
+    # The home page followed the sign-in.
+    shown = WebDriverWait(app.session, 10).until(
+        lambda s: s.find_elements(By.CSS_SELECTOR, "[data-testid=signed-in-as]"))
+    assert shown[0].text == f"Signed in as {record['user_email']}"
 
     # A restart finds the sign-in; an expired record is refreshed by the start-up restore.
     app.stop()

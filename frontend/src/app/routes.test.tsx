@@ -21,9 +21,9 @@ describe("routes", () => {
     ["/settings", "Settings"],
     ["/settings/", "Settings"],
     ["/settings?tab=ai#top", "Settings"],
-  ])("%s shows the heading %s", (path, heading) => {
+  ])("%s shows the heading %s", async (path, heading) => {
     renderAt(path);
-    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(heading);
+    expect(await screen.findByRole("heading", { level: 1 })).toHaveTextContent(heading);
   });
 
   it.each([
