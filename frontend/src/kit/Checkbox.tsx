@@ -3,6 +3,7 @@ import { Checkbox as CheckboxPrimitive } from "radix-ui";
 import type { Ref } from "react";
 
 import { cn } from "./cn";
+import { LabelledControl } from "./ControlLabel";
 import { CONTROL_FOCUS } from "./fields";
 
 export type CheckedState = boolean | "indeterminate";
@@ -66,17 +67,12 @@ export function Checkbox({
   );
   if (label === undefined) return box;
   return (
-    <div className={cn("inline-flex items-center gap-2", className)}>
-      {box}
-      <label
-        htmlFor={boxId}
-        className={cn(
-          "cursor-pointer select-none text-desktop-sm text-[rgb(var(--text-primary))]",
-          disabled && "cursor-not-allowed opacity-50",
-        )}
-      >
-        {label}
-      </label>
-    </div>
+    <LabelledControl
+      control={box}
+      controlId={boxId}
+      label={label}
+      disabled={disabled}
+      className={className}
+    />
   );
 }

@@ -2,6 +2,7 @@ import { Switch } from "radix-ui";
 import type { CSSProperties, Ref } from "react";
 
 import { cn } from "./cn";
+import { LabelledControl } from "./ControlLabel";
 import { CONTROL_FOCUS } from "./fields";
 
 export type ToggleSize = "sm" | "md";
@@ -77,17 +78,12 @@ export function Toggle({
   );
   if (label === undefined) return control;
   return (
-    <div className={cn("inline-flex items-center gap-2", className)}>
-      {control}
-      <label
-        htmlFor={switchId}
-        className={cn(
-          "cursor-pointer select-none text-desktop-sm text-[rgb(var(--text-primary))]",
-          disabled && "cursor-not-allowed opacity-50",
-        )}
-      >
-        {label}
-      </label>
-    </div>
+    <LabelledControl
+      control={control}
+      controlId={switchId}
+      label={label}
+      disabled={disabled}
+      className={className}
+    />
   );
 }
