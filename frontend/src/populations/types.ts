@@ -103,3 +103,72 @@ export interface SeedReport {
   tableRowCounts?: TableRowCount[];
   fkIntegrity?: FkIntegrityCheck[];
 }
+
+/** An entry of the Bridge's built-in schema library. */
+export interface LibrarySchema {
+  /** The key used in paths. */
+  name: string;
+  displayName: string;
+  description: string;
+  category: string;
+  tableCount: number;
+  relationshipCount: number;
+  version: string;
+  tags: string[];
+}
+
+/** `uploadDdl`'s answer. */
+export interface DdlUploadResult {
+  schema: Schema;
+  warnings?: string[];
+}
+
+/** A saved population configuration. */
+export interface PopulationConfig {
+  name: string;
+  /** The library schema's name, "" when none. */
+  schemaRef: string;
+  count: number;
+  format: PopulationFormat;
+  seed?: number;
+  geographicFocus?: string;
+  edgeCaseProfile?: EdgeCaseProfile;
+  /** A learned profile's name. */
+  profileRef?: string;
+}
+
+/** Category label → count, in the order the Bridge sends them. */
+export type Distribution = Record<string, number>;
+
+export interface PopulationAnalytics {
+  totalPatients: number;
+  totalDiagnoses: number;
+  totalLabResults: number;
+  ageGroupDistribution: Distribution;
+  sexDistribution: Distribution;
+  raceDistribution: Distribution;
+  topDiagnoses: Distribution;
+}
+
+export interface SeedTarget {
+  connectionString: string;
+  provider: DatabaseProvider;
+}
+
+export interface LearnRequest {
+  sampleSize: number;
+}
+
+export interface GenerationStarted {
+  jobId: string;
+}
+
+export interface PopulationFiles {
+  /** File name → file text. */
+  files: Record<string, string>;
+}
+
+export interface RecipeExport {
+  link: string;
+  recipeId: string;
+}
