@@ -1,36 +1,45 @@
-import { BridgeIndicator } from "../bridge/BridgeIndicator";
-import { SignInScreen } from "../host/SignInScreen";
-import { useSession } from "../host/useSession";
+import { BridgeOffline } from "../frame/BridgeOffline.tsx";
+import { hasShellGlobal } from "../host/invoke.ts";
+import { SignInScreen } from "../host/SignInScreen.tsx";
+import { useSession } from "../host/useSession.ts";
+import { EmptyState } from "../kit/EmptyState.tsx";
+import { CorvanePane } from "../populations/home/CorvanePane.tsx";
+import { reloadPage, retryBridge } from "../populations/home/retryBridge.ts";
 
-// Until the population home page lands: the sign-in screen when signed out, else who is signed
-// in; whether the Bridge answers either way.
+const SESSION_OPTIONS = { missingShellMeansSignedOut: true };
+
+async function startBridge(): Promise<void> {
+  if (await retryBridge()) reloadPage();
+}
+
+/** "/": the session check, then the sign-in screen or the population pane. */
 export function HomePage() {
-  const session = useSession();
-  if (session.status === "loading") return <main aria-busy="true" />;
-  if (session.status === "signed-out") {
-    return (
-      <>
-        <SignInScreen />
-        <footer className="fixed inset-x-0 bottom-6 flex justify-center">
-          <BridgeIndicator />
-        </footer>
-      </>
-    );
+  const session = useSession(SESSION_OPTIONS);
+  switch (session.status) {
+    case "loading":
+      return (
+        <div className="flex min-h-full items-center justify-center">
+          <EmptyState title="Loading" description="Checking your session…" />
+        </div>
+      );
+    case "error":
+      return (
+        <div className="flex min-h-full items-center justify-center">
+          <BridgeOffline
+            appName="Corvane"
+            description={session.message}
+            onStartBridge={hasShellGlobal() ? () => void startBridge() : undefined}
+            onRetry={reloadPage}
+          />
+        </div>
+      );
+    case "signed-out":
+      return <SignInScreen />;
+    case "signed-in":
+      return (
+        <div className="h-full overflow-hidden">
+          <CorvanePane />
+        </div>
+      );
   }
-  return (
-    <main className="flex flex-col gap-desktop-sm p-desktop-lg">
-      <h1 className="ah-text-title">Corvane</h1>
-      {session.status === "signed-in" && (
-        <p data-testid="signed-in-as" className="text-desktop-sm text-text-secondary">
-          Signed in as {session.session.user.email}
-        </p>
-      )}
-      {session.status === "error" && (
-        <p role="alert" className="text-desktop-sm text-status-error">
-          {session.message}
-        </p>
-      )}
-      <BridgeIndicator />
-    </main>
-  );
 }

@@ -1,7 +1,9 @@
+import { LearnView } from "../populations/learn/LearnView.tsx";
+
 export function LearnPage() {
   return (
-    <main>
-      <h1>Learn</h1>
-    </main>
+    <div className="h-full">
+      <LearnView />
+    </div>
   );
 }

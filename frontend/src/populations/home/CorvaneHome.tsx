@@ -1,0 +1,46 @@
+import { useId } from "react";
+import { ModuleHero } from "../../kit/ModuleHero.tsx";
+import { useCorvaneStore } from "../store.ts";
+import { RecentPopulations } from "./RecentPopulations.tsx";
+import { StartActions } from "./StartActions.tsx";
+
+export interface CorvaneHomeProps {
+  onStart: () => void;
+  /** The store holds the job to export again; open the wizard on its export step. */
+  onReExport: () => void;
+}
+
+const HERO_DESCRIPTION =
+  "Connect a database schema, learn patterns from sample data, and generate thousands of " +
+  "relationally consistent patients grounded in CDC demographics and disease prevalence.";
+
+const COLUMN_TITLE = "ah-text-eyebrow mb-desktop-sm text-text-secondary";
+
+export function CorvaneHome({ onStart, onReExport }: CorvaneHomeProps) {
+  const hasHistory = useCorvaneStore((s) => s.generationHistory.length > 0);
+  const startId = useId();
+  const recentId = useId();
+  return (
+    <div className="h-full overflow-y-auto">
+      <ModuleHero
+        eyebrow="Corvane Console"
+        title="Generate epidemiologically grounded synthetic patient populations."
+        description={HERO_DESCRIPTION}
+      />
+      <div className="grid gap-desktop-lg px-8 py-7 md:grid-cols-2">
+        <section aria-labelledby={startId}>
+          <h2 id={startId} className={COLUMN_TITLE}>
+            Start
+          </h2>
+          <StartActions hasHistory={hasHistory} onStart={onStart} />
+        </section>
+        <section aria-labelledby={recentId}>
+          <h2 id={recentId} className={COLUMN_TITLE}>
+            Recent populations
+          </h2>
+          <RecentPopulations onReExport={onReExport} />
+        </section>
+      </div>
+    </div>
+  );
+}

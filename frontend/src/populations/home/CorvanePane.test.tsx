@@ -1,0 +1,340 @@
+import type { RefObject } from "react";
+import { act, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { MemoryRouter } from "react-router";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { JourneyControllerProps } from "../../frame/onboarding/JourneyController.tsx";
+import { useOnboardingStore } from "../../frame/onboarding/onboardingStore.ts";
+import {
+  SAMPLE_CONNECTION,
+  SAMPLE_FK,
+  SAMPLE_PROVIDER,
+  SAMPLE_ROW_COUNTS,
+} from "../../frame/onboarding/sampleData.tsx";
+import {
+  CORVANE_TOUR_KEY,
+  writeTourRecord,
+  type TourRecord,
+} from "../../frame/onboarding/tourRecord.ts";
+import { kvStore } from "../../host/kvStore.ts";
+import { getProgress, type BridgeResult } from "../api.ts";
+import type { SeedResultsProps } from "../seed/SeedResults.tsx";
+import { useCorvaneStore, type GenerationHistoryEntry } from "../store.ts";
+import type { JobProgress } from "../types.ts";
+import { CorvanePane } from "./CorvanePane.tsx";
+
+const seen = vi.hoisted(() => ({
+  journey: null as JourneyControllerProps | null,
+  seed: null as SeedResultsProps | null,
+  schemaRenders: 0,
+}));
+
+vi.mock("../api.ts", () => ({ getProgress: vi.fn() }));
+
+vi.mock("../schema/SchemaStep.tsx", async () => {
+  const { useSampleData } = await import("../../frame/onboarding/sampleData.tsx");
+  return {
+    SchemaStep: (p: { onContinue: () => void; tourAnchor?: RefObject<HTMLDivElement | null> }) => {
+      seen.schemaRenders += 1;
+      const sample = useSampleData();
+      return (
+        <div ref={p.tourAnchor}>
+          {sample.active ? `library ${sample.data?.library[0]?.name}` : "bridge library"}
+          <button onClick={p.onContinue}>schema continue</button>
+        </div>
+      );
+    },
+  };
+});
+
+vi.mock("../learn/LearnStep.tsx", () => ({
+  LearnStep: (p: { onContinue: () => void; onBack: () => void }) => (
+    <div>
+      <button onClick={p.onBack}>learn back</button>
+      <button onClick={p.onContinue}>learn continue</button>
+    </div>
+  ),
+}));
+
+vi.mock("../seed/SeedResults.tsx", () => ({
+  SeedResults: (p: SeedResultsProps) => {
+    seen.seed = p;
+    return <div>sample seed results</div>;
+  },
+}));
+
+vi.mock("../../frame/onboarding/JourneyController.tsx", async (original) => ({
+  ...(await original<typeof import("../../frame/onboarding/JourneyController.tsx")>()),
+  JourneyController: (p: JourneyControllerProps) => {
+    seen.journey = p;
+    return null;
+  },
+}));
+
+const progress = vi.mocked(getProgress);
+
+function entry(n: number, extra: Partial<GenerationHistoryEntry> = {}): GenerationHistoryEntry {
+  return {
+    id: `entry-${n}`,
+    count: 100 * n,
+    format: "sql",
+    location: "",
+    timestamp: "2025-03-04T10:00:00Z",
+    jobId: `job-${n}`,
+    ...extra,
+  };
+}
+
+function history(size: number): GenerationHistoryEntry[] {
+  return Array.from({ length: size }, (_, i) => entry(i + 1));
+}
+
+function renderPane() {
+  return render(
+    <MemoryRouter>
+      <CorvanePane />
+    </MemoryRouter>,
+  );
+}
+
+/** The label of the step the indicator marks as current; null on the home. */
+function currentStep(): string | null {
+  const current = screen.queryByRole("button", { current: "step" });
+  return current === null ? null : (current.textContent ?? "").replace(/^\d/, "");
+}
+
+const onboarding = () => useOnboardingStore.getState();
+const recent = () => within(screen.getByRole("region", { name: "Recent populations" }));
+const click = (name: string) => userEvent.click(screen.getByRole("button", { name }));
+
+beforeEach(() => {
+  useCorvaneStore.setState({ activeJobId: null, jobProgress: null, generationHistory: [] });
+  useOnboardingStore.setState({ tourActive: false, forceResume: false, wizardRequested: false });
+  kvStore.remove(CORVANE_TOUR_KEY);
+  seen.journey = null;
+  seen.seed = null;
+  seen.schemaRenders = 0;
+});
+
+afterEach(() => {
+  progress.mockReset();
+});
+
+describe("CorvanePane, home or wizard", () => {
+  it("opens on step 0 with a kept job id; Back resets the step but keeps the wizard", async () => {
+    useCorvaneStore.setState({ activeJobId: "job-kept" });
+    renderPane();
+    expect(currentStep()).toBe("Schema");
+    await click("schema continue");
+    await click("learn continue");
+    expect(currentStep()).toBe("Generate");
+    await click("Back");
+    expect(currentStep()).toBe("Schema");
+    act(() => useCorvaneStore.setState({ activeJobId: null }));
+    expect(currentStep()).toBeNull();
+    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(
+      "Generate epidemiologically grounded synthetic patient populations.",
+    );
+  });
+
+  it("walks the steps: New population, Continue, Back, the stepper, header Back", async () => {
+    renderPane();
+    await userEvent.click(screen.getByRole("button", { name: /^New population/ }));
+    expect(currentStep()).toBe("Schema");
+    await click("schema continue");
+    await click("learn back");
+    expect(currentStep()).toBe("Schema");
+    await click("schema continue");
+    await click("learn continue");
+    await click("← Back");
+    expect(currentStep()).toBe("Learn");
+    await userEvent.click(screen.getByRole("button", { name: /Schema/ }));
+    expect(currentStep()).toBe("Schema");
+    await click("Back");
+    expect(currentStep()).toBeNull();
+  });
+
+  it("consumes a wizard request and opens on step 0", async () => {
+    useCorvaneStore.setState({ activeJobId: "job-kept" });
+    renderPane();
+    await click("schema continue");
+    act(() => onboarding().openWizard());
+    expect(currentStep()).toBe("Schema");
+    expect(onboarding().wizardRequested).toBe(false);
+  });
+});
+
+describe("CorvanePane and the tour", () => {
+  it.each<[string, TourRecord | null, string]>([
+    ["step 7 clamped", { status: "in-progress", step: 7 }, "Seed"],
+    ["a negative step", { status: "in-progress", step: -2 }, "Schema"],
+    ["a dismissed tour", { status: "dismissed", step: 2 }, "Generate"],
+    ["a completed tour", { status: "completed", step: 2 }, "Schema"],
+    ["no record", null, "Schema"],
+  ])("starting with %s opens the wizard on %s", (_name, record, step) => {
+    if (record !== null) writeTourRecord(CORVANE_TOUR_KEY, record);
+    renderPane();
+    expect(currentStep()).toBeNull();
+    act(() => onboarding().startTour());
+    expect(currentStep()).toBe(step);
+  });
+
+  it("re-reads the record on a forced resume while the tour runs", () => {
+    writeTourRecord(CORVANE_TOUR_KEY, { status: "in-progress", step: 2 });
+    renderPane();
+    act(() => onboarding().startTour());
+    expect(currentStep()).toBe("Generate");
+    act(() => onboarding().resumeTour());
+    expect(currentStep()).toBe("Schema");
+  });
+
+  it("drives the controller, ignores step clicks and shows the sample seed results", async () => {
+    renderPane();
+    expect(seen.journey).toMatchObject({ persistKey: CORVANE_TOUR_KEY, run: false });
+    act(() => onboarding().startTour());
+    expect(screen.getByText("library clinic-demo")).toBeInTheDocument();
+    const journey = seen.journey!;
+    expect(journey.run).toBe(true);
+    expect(journey.steps.map((s) => s.title)).toHaveLength(4);
+    expect(journey.steps[0].anchor.current).toBe(
+      screen.getByText("library clinic-demo").closest("div"),
+    );
+
+    act(() => journey.onStepChange(3));
+    expect(screen.getByText("sample seed results")).toBeInTheDocument();
+    expect(seen.seed).toMatchObject({
+      tableRowCounts: SAMPLE_ROW_COUNTS,
+      fkIntegrity: SAMPLE_FK,
+      connectionString: SAMPLE_CONNECTION,
+      provider: SAMPLE_PROVIDER,
+    });
+    expect(seen.seed?.tourAnchor).toBe(journey.steps[3].anchor);
+    await userEvent.click(screen.getByRole("button", { name: /Schema/ }));
+    expect(currentStep()).toBe("Seed");
+
+    act(() => journey.onComplete());
+    expect(onboarding().tourActive).toBe(false);
+    expect(screen.getByRole("button", { name: "← Back" })).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: /Schema/ }));
+    expect(screen.getByText("bridge library")).toBeInTheDocument();
+  });
+});
+
+describe("CorvanePane home", () => {
+  it.each<[number, string, string]>([
+    [0, "Resume", "Continue an in-progress population run."],
+    [1, "Resume last population", "Pick up the most recent generation in progress."],
+  ])("with %i history entries offers %s", (size, label, description) => {
+    useCorvaneStore.setState({ generationHistory: history(size) });
+    renderPane();
+    const resume = screen.getByRole("link", { name: new RegExp(`^${label}`) });
+    expect(resume).toHaveTextContent(description);
+    expect(resume).toHaveAttribute("href", "/generate");
+  });
+
+  it("shows an entry's count, format, place, date and analytics link", () => {
+    const timestamp = "2025-03-04T10:00:00Z";
+    useCorvaneStore.setState({
+      generationHistory: [
+        entry(1, { count: 12345, format: "fhir", location: "Texas", jobId: "j-1" }),
+        entry(2, { count: 5, format: "csv", location: "", timestamp }),
+      ],
+    });
+    renderPane();
+    const [first, second] = recent().getAllByRole("listitem");
+    expect(first).toHaveTextContent("12,345 patients");
+    expect(first).toHaveTextContent("FHIR");
+    expect(first).toHaveTextContent("Texas");
+    expect(within(first).getByRole("link", { name: "Analytics" })).toHaveAttribute(
+      "href",
+      "/analytics/j-1",
+    );
+    expect(second).toHaveTextContent("5 patients");
+    expect(second).toHaveTextContent("CSV");
+    expect(second).toHaveTextContent("National");
+    expect(second).toHaveTextContent(new Date(timestamp).toLocaleDateString());
+  });
+
+  it("says so when no population was generated yet", () => {
+    renderPane();
+    expect(
+      screen.getByText("No populations generated yet. Pick something on the left to get started."),
+    ).toBeInTheDocument();
+  });
+
+  it.each<[number, number, number | null]>([
+    [5, 5, null],
+    [6, 5, 6],
+    [21, 5, 20],
+  ])("with %i entries lists %i, expanded %s", async (size, collapsed, expanded) => {
+    useCorvaneStore.setState({ generationHistory: history(size) });
+    renderPane();
+    expect(recent().getAllByRole("listitem")).toHaveLength(collapsed);
+    expect(recent().getAllByRole("listitem")[0]).toHaveTextContent("100 patients");
+    if (expanded === null) {
+      expect(recent().queryByRole("button", { name: /Show/ })).toBeNull();
+      return;
+    }
+    await click("Show more");
+    expect(recent().getAllByRole("listitem")).toHaveLength(expanded);
+    await click("Show less");
+    expect(recent().getAllByRole("listitem")).toHaveLength(collapsed);
+  });
+});
+
+describe("CorvanePane re-export", () => {
+  function pending() {
+    let settle: (answer: BridgeResult<JobProgress>) => void = () => undefined;
+    progress.mockReturnValue(new Promise((resolve) => (settle = resolve)));
+    return (answer: BridgeResult<JobProgress>) => act(async () => settle(answer));
+  }
+
+  const complete: JobProgress = {
+    status: "complete",
+    progressPercent: 100,
+    generatedCount: 200,
+    totalCount: 200,
+    validationErrorCount: 0,
+  };
+
+  it("opens the export step for a complete job, with the job in the store", async () => {
+    useCorvaneStore.setState({ generationHistory: history(2) });
+    renderPane();
+    const answer = pending();
+    await userEvent.click(recent().getAllByRole("button", { name: "Re-export" })[1]);
+    expect(progress).toHaveBeenCalledWith("job-2");
+    expect(recent().getByRole("button", { name: "Opening…" })).toBeDisabled();
+    expect(recent().getByRole("button", { name: "Re-export" })).toBeDisabled();
+
+    await answer({ success: true, data: complete });
+    expect(currentStep()).toBe("Seed");
+    expect(screen.getByRole("button", { name: "← Back" })).toBeInTheDocument();
+    expect(useCorvaneStore.getState()).toMatchObject({
+      activeJobId: "job-2",
+      jobProgress: complete,
+    });
+    expect(seen.schemaRenders).toBe(0);
+  });
+
+  it.each<[string, BridgeResult<JobProgress>]>([
+    ["a job that is not complete", { success: true, data: { ...complete, status: "failed" } }],
+    ["an unknown job", { success: false, error: { code: "NOT_FOUND", message: "no such job" } }],
+    ["an unreachable Bridge", { success: false, error: { code: "NETWORK_ERROR", message: "x" } }],
+  ])("marks %s no longer available and keeps the history", async (_name, result) => {
+    const entries = history(2);
+    useCorvaneStore.setState({ generationHistory: entries });
+    renderPane();
+    const answer = pending();
+    await userEvent.click(recent().getAllByRole("button", { name: "Re-export" })[0]);
+    await answer(result);
+    const [first, second] = recent().getAllByRole("listitem");
+    expect(first).toHaveTextContent("No longer available");
+    expect(within(first).queryByRole("button")).toBeNull();
+    expect(within(second).getByRole("button", { name: "Re-export" })).toBeEnabled();
+    expect(currentStep()).toBeNull();
+    expect(useCorvaneStore.getState()).toMatchObject({
+      activeJobId: null,
+      generationHistory: entries,
+    });
+  });
+});

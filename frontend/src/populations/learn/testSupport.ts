@@ -1,0 +1,37 @@
+// Fixtures of the learning tests.
+import { act } from "@testing-library/react";
+import { vi } from "vitest";
+import type { BridgeResult } from "../api.ts";
+import { useCorvaneStore } from "../store.ts";
+import type { LearnedProfile } from "../types.ts";
+
+export const ADMISSIONS: LearnedProfile = {
+  name: "admissions",
+  tableCount: 4,
+  rowCount: 12345,
+  createdAt: "2025-03-04T10:00:00Z",
+};
+export const CLAIMS: LearnedProfile = {
+  name: "claims",
+  tableCount: 2,
+  rowCount: 800,
+  createdAt: "not a date",
+};
+
+export const ok = <T>(data: T): BridgeResult<T> => ({ success: true, data });
+
+export function resetStore(profiles: LearnedProfile[] = [], selectedProfile: string | null = null) {
+  useCorvaneStore.setState({ profiles, selectedProfile });
+}
+
+/** An answer the test hands over when it chooses. */
+export function deferred<T>() {
+  let resolve: (value: T) => void = () => {};
+  const promise = new Promise<T>((done) => {
+    resolve = done;
+  });
+  return { promise, resolve };
+}
+
+/** Lets pending answers and the renders they cause finish (fake timers). */
+export const settle = () => act(() => vi.advanceTimersByTimeAsync(0));

@@ -1,0 +1,72 @@
+import { Panel, useReactFlow } from "@xyflow/react";
+import { Search } from "lucide-react";
+import { useState } from "react";
+
+import { Button, Icon, Input } from "../../kit/index.ts";
+
+export const COPY_FAILED_TEXT = "Could not copy the diagram.";
+
+/** The graph's top-left panel: table search, fitting, and the Mermaid export when there is one. */
+export function GraphToolbar({
+  search,
+  onSearchChange,
+  mermaidDiagram,
+}: {
+  search: string;
+  onSearchChange: (search: string) => void;
+  mermaidDiagram?: string;
+}) {
+  const { fitView } = useReactFlow();
+  const [copyFailed, setCopyFailed] = useState(false);
+
+  const exportMermaid = async (diagram: string) => {
+    setCopyFailed(false);
+    try {
+      await navigator.clipboard.writeText(diagram);
+    } catch {
+      setCopyFailed(true);
+    }
+  };
+
+  return (
+    <Panel position="top-left" className="flex flex-col gap-1.5">
+      <div className="flex items-center gap-2">
+        <div className="w-56">
+          <Input
+            inputSize="sm"
+            type="search"
+            aria-label="Search tables"
+            placeholder="Search tables..."
+            value={search}
+            onChange={(event) => onSearchChange(event.target.value)}
+            leftIcon={<Icon icon={Search} size="sm" />}
+            className="bg-surface-raised"
+          />
+        </div>
+        <Button
+          variant="secondary"
+          size="sm"
+          className="bg-surface-raised"
+          onClick={() => void fitView()}
+        >
+          Fit view
+        </Button>
+        {mermaidDiagram && (
+          <Button
+            variant="secondary"
+            size="sm"
+            className="bg-surface-raised"
+            onClick={() => void exportMermaid(mermaidDiagram)}
+          >
+            Export Mermaid
+          </Button>
+        )}
+      </div>
+      {copyFailed && (
+        <p role="alert" className="text-desktop-xs text-status-error">
+          {COPY_FAILED_TEXT}
+        </p>
+      )}
+    </Panel>
+  );
+}
