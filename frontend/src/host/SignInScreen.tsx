@@ -19,7 +19,7 @@ export function SignInScreen() {
   };
 
   return (
-    <div className="flex min-h-screen items-center justify-center p-desktop-lg">
+    <div className="flex min-h-full items-center justify-center p-desktop-lg">
       <Card className="w-full max-w-md">
         <CardHeader>
           <h1 className={TITLE}>

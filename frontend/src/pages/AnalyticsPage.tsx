@@ -1,7 +1,7 @@
 export function AnalyticsPage() {
   return (
-    <main>
+    <div>
       <h1>Analytics</h1>
-    </main>
+    </div>
   );
 }

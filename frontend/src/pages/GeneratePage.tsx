@@ -1,7 +1,7 @@
 export function GeneratePage() {
   return (
-    <main>
+    <div>
       <h1>Generate</h1>
-    </main>
+    </div>
   );
 }

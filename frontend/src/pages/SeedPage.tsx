@@ -1,7 +1,7 @@
 export function SeedPage() {
   return (
-    <main>
+    <div>
       <h1>Seed</h1>
-    </main>
+    </div>
   );
 }

@@ -1,7 +1,7 @@
 export function SettingsPage() {
   return (
-    <main>
+    <div>
       <h1>Settings</h1>
-    </main>
+    </div>
   );
 }

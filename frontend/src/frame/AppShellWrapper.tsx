@@ -1,0 +1,241 @@
+import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { Link, useLocation, useNavigate } from "react-router";
+import { useBridgeStatus } from "../bridge/useBridgeStatus.ts";
+import { captureBridgeDiagnostics, collectBridgeDiagnostics } from "../bridge/diagnostics.ts";
+import { kvStore } from "../host/kvStore.ts";
+import { STORAGE_KEYS } from "../host/storageKeys.ts";
+import {
+  ChordProvider,
+  isApplePlatform,
+  ToastProvider,
+  useChord,
+  useToastOptional,
+} from "../kit/index.ts";
+import { useCorvaneStore } from "../populations/store.ts";
+import { copyCliMirror, publishCliMirror } from "./cliMirror.ts";
+import { useCopilotOpenPersistence, useCopilotOpenStore } from "./copilotOpen.ts";
+import { RUN_OUTPUT_TAB_ID, useDockForJob } from "./dockForJob.ts";
+import { ErrorBoundary } from "./errors/ErrorBoundary.tsx";
+import {
+  AssistantHostSlot,
+  FirstRunSlot,
+  HelpDialogSlot,
+  useAmbientWatcher,
+} from "./laterSlots.tsx";
+import { NAVIGATION_SECTIONS } from "./navigation.ts";
+import { useOnboardingStore } from "./onboarding/onboardingStore.ts";
+import { CommandPalette } from "./palette/CommandPalette.tsx";
+import { buildPaletteCommands } from "./paletteCommands.ts";
+import { RunOutputPanel } from "./RunOutputPanel.tsx";
+import { SchemaStatusChip } from "./SchemaStatusChip.tsx";
+import { AppShell } from "./shell/AppShell.tsx";
+import { useSignOut } from "./signOut.ts";
+import type { BottomDockSettings, BridgeStatusWord, LinkComponentType, UserInfo } from "./types.ts";
+
+// A setting: the profile menu shows this name, not the signed-in user's.
+const PROFILE_DISPLAY_NAME = "Corvane user";
+const USER_INFO: UserInfo = { name: PROFILE_DISPLAY_NAME };
+
+const COPY_FAILED_TEXT = "The clipboard did not take it.";
+
+const APP_ICON = <img src="/brand-mark.png" width={36} height={36} alt="" />;
+
+const BOTTOM_DOCK: BottomDockSettings = {
+  storageKey: STORAGE_KEYS.bottomDock,
+  tabs: [{ id: RUN_OUTPUT_TAB_ID, label: "Run Output", content: <RunOutputPanel /> }],
+  defaultOpen: false,
+  defaultActiveTabId: RUN_OUTPUT_TAB_ID,
+};
+
+const RouterLink: LinkComponentType = ({ href, children, ...rest }) => (
+  <Link to={href} {...rest}>
+    {children}
+  </Link>
+);
+
+/** The command line that generates with the current settings. */
+function cliLine(count: number, format: string): string {
+  return `aldrem corvane generate --population ${count} --format ${format}`;
+}
+
+/** The diagnostics record names a degraded Bridge as connecting. */
+function diagnosticsConnectivity(status: BridgeStatusWord): string {
+  return status === "degraded" ? "connecting" : status;
+}
+
+function SurfaceChords() {
+  const navigate = useNavigate();
+  useChord({
+    chord: "mod+g",
+    label: "Generate population (last config)",
+    scope: "surface",
+    testId: "corvane-generate-last",
+    handler: () => void navigate("/generate"),
+  });
+  useChord({
+    chord: "alt+s",
+    label: "Seed last population",
+    scope: "surface",
+    testId: "corvane-seed-last",
+    handler: () => void navigate("/seed"),
+  });
+  useChord({
+    chord: "alt+r",
+    label: "Re-run last job",
+    scope: "surface",
+    testId: "corvane-rerun-last",
+    handler: () => void navigate("/generate"),
+  });
+  return null;
+}
+
+/** mod+shift+c copies the command-line mirror; the toast says whether the clipboard took it. */
+export function CliMirrorChord() {
+  const toast = useToastOptional();
+  useChord({
+    chord: "mod+shift+c",
+    label: "Copy CLI command",
+    scope: "global",
+    testId: "copy-cli",
+    handler: () => {
+      void copyCliMirror().then(({ text, copied }) => {
+        if (copied) toast?.success("Copied CLI command", { description: text });
+        else toast?.error("Could not copy CLI command", { description: COPY_FAILED_TEXT });
+      });
+    },
+  });
+  return null;
+}
+
+/** Window keys outside the chord registry: mod+K for the palette, Cmd+J for the assistant. */
+function useWindowKeys(togglePalette: () => void, toggleAssistant: () => void): void {
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      const key = typeof event.key === "string" ? event.key.toLowerCase() : "";
+      if (key === "k" && (event.metaKey || event.ctrlKey)) {
+        event.preventDefault();
+        togglePalette();
+      } else if (key === "j" && event.metaKey && isApplePlatform()) {
+        // Elsewhere Ctrl+J belongs to the frame's dock chord alone.
+        event.preventDefault();
+        toggleAssistant();
+      }
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [togglePalette, toggleAssistant]);
+}
+
+/** Publishes the command line of the current generation settings. */
+function useCliMirrorPublisher(): void {
+  const count = useCorvaneStore((s) => s.generationConfig.count);
+  const format = useCorvaneStore((s) => s.generationConfig.format);
+  useEffect(() => {
+    publishCliMirror(cliLine(count, format));
+  }, [count, format]);
+}
+
+function WrappedFrame({ children }: { children?: ReactNode }) {
+  const navigate = useNavigate();
+  const { pathname } = useLocation();
+  const { bridgeStatus, port, retry } = useBridgeStatus();
+  const onSignOut = useSignOut();
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  const [helpOpen, setHelpOpen] = useState(false);
+  const copilotOpen = useCopilotOpenStore((s) => s.open);
+  const setCopilotOpen = useCopilotOpenStore((s) => s.setOpen);
+  const toggleCopilot = useCopilotOpenStore((s) => s.toggle);
+
+  const go = useCallback((route: string) => void navigate(route), [navigate]);
+  const togglePalette = useCallback(() => setPaletteOpen((open) => !open), []);
+
+  useEffect(() => {
+    void kvStore.hydrate();
+  }, []);
+  useCopilotOpenPersistence();
+  useDockForJob();
+  useCliMirrorPublisher();
+  useWindowKeys(togglePalette, toggleCopilot);
+  useAmbientWatcher({ bridgeOffline: bridgeStatus === "offline" });
+
+  const copyDiagnostics = () => {
+    const record = collectBridgeDiagnostics({
+      app: "corvane",
+      connectivity: diagnosticsConnectivity(bridgeStatus),
+      port,
+    });
+    void captureBridgeDiagnostics(record);
+  };
+
+  const finishFirstRun = ({ useSampleData }: { useSampleData: boolean }) => {
+    go("/");
+    const onboarding = useOnboardingStore.getState();
+    if (useSampleData) onboarding.startTour();
+    else onboarding.openWizard();
+  };
+
+  return (
+    <>
+      <AppShell
+        productName="Corvane"
+        productAccent="mint"
+        appIcon={APP_ICON}
+        activityBarSections={NAVIGATION_SECTIONS}
+        onActivityBarSelect={go}
+        activityBarExpandedStorageKey={STORAGE_KEYS.activityBarExpanded}
+        bridgeStatus={bridgeStatus}
+        bridgePort={port}
+        onBridgeRetry={retry}
+        onBridgeCopyDiagnostics={copyDiagnostics}
+        onOmniboxSubmit={() => setPaletteOpen(true)}
+        onOpenSettings={() => go("/settings")}
+        onOpenHelp={() => setHelpOpen(true)}
+        userInfo={USER_INFO}
+        onSignOut={onSignOut}
+        statusBarLeftSlot={<SchemaStatusChip />}
+        rightPanelSlot={
+          <ErrorBoundary>
+            <AssistantHostSlot onClose={() => setCopilotOpen(false)} />
+          </ErrorBoundary>
+        }
+        rightPanelVisible={copilotOpen}
+        onToggleRightPanel={toggleCopilot}
+        bottomDock={BOTTOM_DOCK}
+        pathname={pathname}
+        LinkComponent={RouterLink}
+      >
+        {children}
+      </AppShell>
+      <CommandPalette
+        open={paletteOpen}
+        onOpenChange={setPaletteOpen}
+        commands={buildPaletteCommands(go)}
+        placeholder="Type a Corvane command…"
+      />
+      <HelpDialogSlot open={helpOpen} onOpenChange={setHelpOpen} />
+      <FirstRunSlot
+        bridgeStatus={bridgeStatus}
+        bridgePort={port}
+        onRetryBridge={retry}
+        onOpenBridgeSettings={() => go("/settings")}
+        onComplete={finishFirstRun}
+      />
+    </>
+  );
+}
+
+/**
+ * The frame around every page: chord registry, toasts, the wrapper's chords, the frame with this
+ * program's content, the command palette and the dialogs of the first run and of help.
+ */
+export function AppShellWrapper({ children }: { children?: ReactNode }) {
+  return (
+    <ChordProvider>
+      <ToastProvider>
+        <SurfaceChords />
+        <CliMirrorChord />
+        <WrappedFrame>{children}</WrappedFrame>
+      </ToastProvider>
+    </ChordProvider>
+  );
+}

@@ -1,0 +1,98 @@
+import { Database, Keyboard, RotateCw, Sparkles, Terminal, type LucideIcon } from "lucide-react";
+import { createElement } from "react";
+import { copyCliMirror } from "./cliMirror.ts";
+import { useOnboardingStore } from "./onboarding/onboardingStore.ts";
+import { CORVANE_TOUR_KEY, readTourRecord } from "./onboarding/tourRecord.ts";
+import type { PaletteCommand } from "./palette/CommandPalette.tsx";
+import { loadRankedRecents, recentsToCommands } from "./palette/recents.ts";
+
+export type Navigate = (route: string) => void;
+
+/** The stored tour status, "not-started" without a record. */
+export function readTourStatus(): string {
+  return readTourRecord(CORVANE_TOUR_KEY)?.status ?? "not-started";
+}
+
+export function tourCommandLabel(status: string): string {
+  const verb = status === "not-started" ? "Start" : status === "completed" ? "Replay" : "Resume";
+  return `${verb} onboarding tour`;
+}
+
+/** Presses mod+/ on the window, which the chord registry turns into the cheatsheet. */
+export function openCheatsheet(): void {
+  window.dispatchEvent(
+    new KeyboardEvent("keydown", {
+      key: "/",
+      metaKey: true,
+      ctrlKey: true,
+      bubbles: true,
+      cancelable: true,
+    }),
+  );
+}
+
+const icon = (glyph: LucideIcon) => createElement(glyph, { "aria-hidden": true });
+
+/** A command that navigates to a route. */
+function go(
+  navigate: Navigate,
+  [id, label, hint, route]: [string, string, string, string],
+  glyph?: LucideIcon,
+): PaletteCommand {
+  const onRun = () => navigate(route);
+  const command: PaletteCommand = { id, label, hint, mode: "commands", onRun };
+  if (glyph !== undefined) command.icon = icon(glyph);
+  return command;
+}
+
+/** The fixed commands, in order; the tour label follows the tour status read now. */
+export function buildFixedCommands(navigate: Navigate): PaletteCommand[] {
+  return [
+    go(navigate, ["generate", "Generate population", "Corvane", "/generate"]),
+    go(navigate, ["learn", "Connect & learn schema", "Corvane", "/learn"]),
+    go(navigate, ["analytics", "Analytics", "Corvane", "/analytics"]),
+    go(navigate, ["seed", "Seed / export", "Corvane", "/seed"]),
+    go(navigate, ["home", "Home", "App", "/"]),
+    go(
+      navigate,
+      ["generate-last", "Generate population (last config)", "Corvane", "/generate"],
+      Sparkles,
+    ),
+    go(navigate, ["seed-last", "Seed last population", "Corvane", "/seed"], Database),
+    go(navigate, ["rerun-last", "Re-run last job", "Corvane", "/generate"], RotateCw),
+    {
+      id: "copy-cli",
+      label: "Copy CLI command",
+      hint: "Corvane",
+      icon: icon(Terminal),
+      mode: "commands",
+      onRun: () => void copyCliMirror(),
+    },
+    {
+      id: "cheatsheet",
+      label: "Open cheatsheet",
+      hint: "Help",
+      icon: icon(Keyboard),
+      mode: "commands",
+      onRun: openCheatsheet,
+    },
+    {
+      id: "restart-tour",
+      label: tourCommandLabel(readTourStatus()),
+      hint: "Corvane",
+      mode: "commands",
+      onRun: () => {
+        navigate("/");
+        useOnboardingStore.getState().resumeTour();
+      },
+    },
+  ];
+}
+
+/** The fixed commands followed by the ranked recents. */
+export function buildPaletteCommands(navigate: Navigate, now: () => number = Date.now) {
+  return [
+    ...buildFixedCommands(navigate),
+    ...recentsToCommands(loadRankedRecents(now()), { navigate, now }),
+  ];
+}

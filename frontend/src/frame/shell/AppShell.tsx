@@ -1,0 +1,207 @@
+import { useEffect, useRef, type KeyboardEvent } from "react";
+
+import { useChord } from "../../kit/chords/ChordContext.ts";
+import { cn } from "../../kit/cn.ts";
+import { ProductAccentProvider } from "../../kit/productAccent.tsx";
+import { useIsNarrowViewport, useSettingsShortcut } from "../../kit/shellHooks.ts";
+import { applyPersistedHighContrast } from "../highContrast.ts";
+import { Titlebar } from "../titlebar/Titlebar.tsx";
+import type { AppShellProps } from "../types.ts";
+import { ActivityBar } from "./ActivityBar.tsx";
+import { CompactOverlay } from "./CompactOverlay.tsx";
+import { ShellBody } from "./ShellBody.tsx";
+import { StatusBar } from "./StatusBar.tsx";
+import { DEFAULT_ACTIVITY_BAR_KEY, useFocusReturn, useShellFrame } from "./useShellFrame.ts";
+
+/** The window's chrome: title bar, activity bar, page with dock, right panel and status bar. */
+export function AppShell(props: AppShellProps) {
+  const {
+    productAccent,
+    activityBarSections,
+    onActivityBarSelect,
+    bridgeStatus,
+    pathname,
+    bottomDock,
+    rightPanelSlot,
+    onToggleRightPanel,
+    onOpenSettings,
+  } = props;
+  const narrow = useIsNarrowViewport();
+  const frame = useShellFrame({
+    activityBarKey: props.activityBarExpandedStorageKey ?? DEFAULT_ACTIVITY_BAR_KEY,
+    bottomDock,
+    narrow,
+  });
+  const sidebarToggleRef = useRef<HTMLButtonElement>(null);
+  const rightPanelToggleRef = useRef<HTMLButtonElement>(null);
+
+  const hasDock = bottomDock !== undefined;
+  const hasRightPanel =
+    rightPanelSlot !== undefined && rightPanelSlot !== null && rightPanelSlot !== false;
+  const rightPanelVisible = props.rightPanelVisible ?? true;
+  const showRightPanel = hasRightPanel && rightPanelVisible;
+  const sidebarOverlayShown = narrow && frame.overlayOpen;
+  const rightOverlayShown = narrow && showRightPanel;
+
+  useEffect(() => {
+    applyPersistedHighContrast();
+  }, []);
+  useSettingsShortcut(() => onOpenSettings?.());
+
+  const toggleDock = () => frame.setDockOpen(!frame.dockOpen);
+  useChord({
+    chord: "ctrl+b",
+    label: "Toggle left pane",
+    scope: "global",
+    testId: "toggle-left-pane",
+    handler: frame.toggleLeftPane,
+  });
+  useChord(
+    {
+      chord: "ctrl+j",
+      label: "Toggle bottom dock",
+      scope: "global",
+      testId: "toggle-dock",
+      handler: toggleDock,
+    },
+    hasDock,
+  );
+  useChord(
+    {
+      chord: "ctrl+alt+b",
+      label: "Toggle right pane",
+      scope: "global",
+      testId: "toggle-right-pane",
+      handler: () => onToggleRightPanel?.(),
+    },
+    hasRightPanel && onToggleRightPanel !== undefined,
+  );
+
+  const { setOverlayOpen } = frame;
+  useEffect(() => {
+    if (!sidebarOverlayShown) return undefined;
+    const onKeyDown = (event: globalThis.KeyboardEvent) => {
+      if (event.key === "Escape" && !event.defaultPrevented) setOverlayOpen(false);
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [sidebarOverlayShown, setOverlayOpen]);
+  useFocusReturn(sidebarOverlayShown, narrow, sidebarToggleRef);
+  useFocusReturn(rightOverlayShown, narrow, rightPanelToggleRef);
+
+  const onRightOverlayKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== "Escape" || event.defaultPrevented) return;
+    event.preventDefault();
+    onToggleRightPanel?.();
+  };
+
+  return (
+    <ProductAccentProvider accent={productAccent}>
+      <div
+        data-testid="app-shell"
+        data-product-accent={productAccent}
+        data-layout={narrow ? "compact" : "workspace"}
+        className={cn(
+          "flex h-dvh w-full flex-col overflow-hidden bg-surface text-text-primary",
+          props.className,
+        )}
+      >
+        <Titlebar
+          productAccent={productAccent}
+          productName={props.productName}
+          pathname={pathname}
+          breadcrumbSegments={props.breadcrumbSegments}
+          LinkComponent={props.LinkComponent}
+          macTrafficLightSpacer={props.macTrafficLightSpacer}
+          appIcon={props.appIcon}
+          compact={props.titlebarCompact ?? false}
+          hideOmnibox={props.hideOmnibox}
+          userInfo={props.userInfo}
+          onSignOut={props.onSignOut}
+          onOpenSettings={onOpenSettings}
+          onOpenHelp={props.onOpenHelp}
+          omniboxValue={props.omniboxValue}
+          onOmniboxChange={props.onOmniboxChange}
+          onOmniboxSubmit={props.onOmniboxSubmit}
+          sidebarVisible={narrow ? frame.overlayOpen : frame.expanded}
+          onToggleSidebar={frame.toggleLeftPane}
+          sidebarToggleRef={sidebarToggleRef}
+          {...(hasDock && {
+            bottomDockVisible: frame.dockOpen,
+            onToggleBottomDock: toggleDock,
+          })}
+          {...(hasRightPanel && {
+            rightPanelVisible,
+            onToggleRightPanel,
+            rightPanelToggleRef,
+            rightPanelDot: props.rightPanelDot,
+          })}
+        />
+        <div className="relative flex min-h-0 flex-1 flex-col">
+          <ShellBody
+            narrow={narrow}
+            productAccent={productAccent}
+            sections={activityBarSections}
+            pathname={pathname}
+            onActivityBarSelect={onActivityBarSelect}
+            expanded={frame.expanded}
+            bridgeStatus={bridgeStatus}
+            hideBridgeBanner={props.hideBridgeBanner ?? false}
+            bridgePort={props.bridgePort}
+            onBridgeRetry={props.onBridgeRetry}
+            onBridgeCopyDiagnostics={props.onBridgeCopyDiagnostics}
+            bottomDock={bottomDock}
+            dockOpen={frame.dockOpen}
+            setDockOpen={frame.setDockOpen}
+            rightPanel={showRightPanel ? rightPanelSlot : null}
+          >
+            {props.children}
+          </ShellBody>
+          {rightOverlayShown && (
+            <CompactOverlay
+              label="Vantry assistant"
+              testId="app-shell-right-panel"
+              backdropTestId="app-shell-right-panel-backdrop"
+              onBackdropClick={() => onToggleRightPanel?.()}
+              onKeyDown={onRightOverlayKeyDown}
+              layer="panel"
+              data-layout="overlay"
+              className="right-0 w-full max-w-[28rem] border-l border-[var(--shell-border)]"
+            >
+              {rightPanelSlot}
+            </CompactOverlay>
+          )}
+          {sidebarOverlayShown && (
+            <CompactOverlay
+              label="Activity bar"
+              testId="app-shell-sidebar-overlay"
+              backdropTestId="app-shell-sidebar-backdrop"
+              onBackdropClick={() => setOverlayOpen(false)}
+              layer="sidebar"
+              className="left-0 w-[200px] border-r border-[var(--shell-border)]"
+            >
+              <ActivityBar
+                sections={activityBarSections}
+                activeHref={pathname}
+                expanded
+                productAccent={productAccent}
+                onSelect={(href) => {
+                  onActivityBarSelect(href);
+                  setOverlayOpen(false);
+                }}
+              />
+            </CompactOverlay>
+          )}
+        </div>
+        <div data-testid="app-shell-status-bar-wrapper" className="shrink-0">
+          <StatusBar
+            bridgeStatus={bridgeStatus}
+            showWhenHealthy={props.showBridgeWhenHealthy ?? false}
+            leftSlot={props.statusBarLeftSlot}
+            rightSlot={props.statusBarRightSlot}
+          />
+        </div>
+      </div>
+    </ProductAccentProvider>
+  );
+}

@@ -1,0 +1,66 @@
+import { CircleHelp, Settings } from "lucide-react";
+
+import type { UserInfo } from "../types";
+import {
+  TitlebarMenu,
+  TitlebarMenuHeading,
+  TitlebarMenuItem,
+  TitlebarMenuSeparator,
+} from "./TitlebarMenu";
+
+export interface SettingsMenuProps {
+  userInfo?: UserInfo;
+  onOpenSettings?: () => void;
+  onOpenHelp?: () => void;
+}
+
+const ICON = { size: 16, strokeWidth: 1.75, "aria-hidden": true } as const;
+
+export const TRIGGER_LOOK =
+  "size-7 rounded-[var(--ah-radius-data)] text-[rgb(var(--text-tertiary))] " +
+  "hover:bg-[rgb(var(--surface-overlay))] hover:text-[rgb(var(--text-primary))] " +
+  "data-[state=open]:bg-[rgb(var(--surface-overlay))] " +
+  "data-[state=open]:text-[rgb(var(--text-primary))]";
+
+/** The gear menu: settings, the active profile, theme, help and about. */
+export function SettingsMenu({ userInfo, onOpenSettings, onOpenHelp }: SettingsMenuProps) {
+  return (
+    <TitlebarMenu
+      label="Settings menu"
+      title="Settings"
+      trigger={<Settings {...ICON} />}
+      triggerTestId="titlebar-settings-trigger"
+      contentTestId="titlebar-settings-content"
+      triggerClassName={TRIGGER_LOOK}
+    >
+      <TitlebarMenuItem
+        icon={<Settings {...ICON} />}
+        onSelect={onOpenSettings}
+        disabled={!onOpenSettings}
+        data-testid="titlebar-settings-item-settings"
+      >
+        Settings
+      </TitlebarMenuItem>
+      <TitlebarMenuSeparator />
+      <TitlebarMenuHeading>Active profile</TitlebarMenuHeading>
+      <TitlebarMenuItem disabled data-testid="titlebar-settings-item-profile">
+        {userInfo?.name || "Default profile"}
+      </TitlebarMenuItem>
+      <TitlebarMenuSeparator />
+      <TitlebarMenuItem disabled data-testid="titlebar-settings-item-theme">
+        Theme
+      </TitlebarMenuItem>
+      <TitlebarMenuItem
+        icon={<CircleHelp {...ICON} />}
+        onSelect={onOpenHelp}
+        disabled={!onOpenHelp}
+        data-testid="titlebar-settings-item-help"
+      >
+        Help
+      </TitlebarMenuItem>
+      <TitlebarMenuItem disabled data-testid="titlebar-settings-item-about">
+        About
+      </TitlebarMenuItem>
+    </TitlebarMenu>
+  );
+}

@@ -1,0 +1,211 @@
+import { PanelBottom, PanelLeft, PanelLeftClose, PanelRight } from "lucide-react";
+
+import { cn } from "../../kit/cn";
+import { CONTROL_FOCUS } from "../../kit/fields";
+import type { TitlebarProps } from "../types";
+import { Breadcrumb } from "./Breadcrumb";
+import { breadcrumbFromPath } from "./breadcrumbPath";
+import { Omnibox } from "./Omnibox";
+import { ProductMark, productForAccent } from "./ProductMark";
+import { ProfileMenu } from "./ProfileMenu";
+import { SettingsMenu } from "./SettingsMenu";
+import { ToolbarToggle } from "./ToolbarToggle";
+import { WindowControls } from "./WindowControls";
+
+const DRAG = { "data-shell-drag-region": "true" } as const;
+const NO_DRAG = { "data-shell-drag-region": "false" } as const;
+const NARROW_HIDDEN = "max-[480px]:hidden";
+const ICON = { size: 16, strokeWidth: 1.75, "aria-hidden": true } as const;
+
+function Divider({ className }: { className?: string }) {
+  return (
+    <span
+      aria-hidden="true"
+      className={cn("mx-1 h-4 w-px shrink-0 bg-[rgb(var(--border-default))]", className)}
+    />
+  );
+}
+
+/** The window's own title bar: drag region, home link, breadcrumb, search, toggles and menus. */
+export function Titlebar({
+  productAccent,
+  productName,
+  pathname,
+  breadcrumbSegments,
+  LinkComponent,
+  rightSlot,
+  className,
+  macTrafficLightSpacer = false,
+  appIcon,
+  sidebarVisible = false,
+  bottomDockVisible = false,
+  rightPanelVisible = false,
+  rightPanelDot = false,
+  onToggleSidebar,
+  sidebarToggleRef,
+  onToggleBottomDock,
+  onToggleRightPanel,
+  rightPanelToggleRef,
+  onOpenSettings,
+  onOpenHelp,
+  userInfo,
+  onSignOut,
+  omniboxValue,
+  onOmniboxChange,
+  onOmniboxSubmit,
+  hideOmnibox = false,
+  compact = false,
+  showWindowControls = true,
+}: TitlebarProps) {
+  const segments = breadcrumbSegments ?? breadcrumbFromPath(pathname);
+  const showSidebarToggle = !compact && onToggleSidebar !== undefined;
+  const showOmnibox = !compact && !hideOmnibox;
+  const showPanelToggles =
+    !compact && (onToggleBottomDock !== undefined || onToggleRightPanel !== undefined);
+  const showSettings = !compact && (onOpenSettings !== undefined || onOpenHelp !== undefined);
+  const showProfile = !compact && (userInfo !== undefined || onSignOut !== undefined);
+  const showMenus = showSettings || showProfile;
+  const showCluster = showOmnibox || showPanelToggles || showMenus;
+
+  const homeLabel = `${productName} home`;
+  const homeClass = cn(
+    "flex shrink-0 items-center rounded-[var(--ah-radius-data)] text-[var(--shell-accent-current)]",
+    "transition-opacity duration-[var(--duration-fast)] hover:opacity-85",
+    CONTROL_FOCUS,
+  );
+  const homeContent = (
+    <span data-testid="titlebar-app-icon" className="flex size-9 items-center justify-center">
+      {appIcon ?? <ProductMark product={productForAccent(productAccent)} size={24} />}
+    </span>
+  );
+
+  return (
+    <header
+      role="banner"
+      data-testid="titlebar"
+      data-product-accent={productAccent}
+      data-compact={compact ? "true" : undefined}
+      {...DRAG}
+      className={cn(
+        "relative z-[var(--z-sticky)] flex w-full shrink-0 select-none items-center",
+        "border-b border-[var(--shell-border)] bg-[rgb(var(--surface-canvas))]",
+        "text-[rgb(var(--text-secondary))]",
+        compact ? "h-11" : "h-14",
+        className,
+      )}
+    >
+      {macTrafficLightSpacer && (
+        <div aria-hidden="true" className="w-[78px] shrink-0 self-stretch" />
+      )}
+
+      <div {...DRAG} className="flex min-w-0 shrink items-center gap-0.5 self-stretch pl-2">
+        {LinkComponent ? (
+          <LinkComponent href="/" aria-label={homeLabel} className={homeClass} {...NO_DRAG}>
+            {homeContent}
+          </LinkComponent>
+        ) : (
+          <a href="/" aria-label={homeLabel} className={homeClass} {...NO_DRAG}>
+            {homeContent}
+          </a>
+        )}
+        {showSidebarToggle && (
+          <>
+            <Divider />
+            <ToolbarToggle
+              ref={sidebarToggleRef}
+              label={sidebarVisible ? "Hide activity bar" : "Show activity bar"}
+              shortcutText="Ctrl+B"
+              keyShortcut="Control+B"
+              active={sidebarVisible}
+              onClick={onToggleSidebar}
+              icon={sidebarVisible ? <PanelLeftClose {...ICON} /> : <PanelLeft {...ICON} />}
+              data-testid="titlebar-toggle-activity-bar"
+            />
+          </>
+        )}
+        {segments.length > 0 && (
+          <div {...DRAG} className={cn("flex min-w-0 items-center", NARROW_HIDDEN)}>
+            <Divider />
+            <Breadcrumb pathname={pathname} segments={segments} LinkComponent={LinkComponent} />
+          </div>
+        )}
+      </div>
+
+      <div
+        data-testid="titlebar-drag-region"
+        {...DRAG}
+        className="flex min-w-0 flex-1 items-center justify-center self-stretch px-3"
+      >
+        {showOmnibox && (
+          <Omnibox value={omniboxValue} onChange={onOmniboxChange} onSubmit={onOmniboxSubmit} />
+        )}
+      </div>
+
+      {showCluster && (
+        <div
+          data-testid="titlebar-utility-cluster"
+          {...NO_DRAG}
+          className="flex shrink-0 items-center gap-1 pr-2"
+        >
+          {showPanelToggles && (
+            <div data-testid="titlebar-panel-toggles" className="flex items-center gap-1">
+              {onToggleBottomDock && (
+                <ToolbarToggle
+                  label={bottomDockVisible ? "Hide bottom dock" : "Show bottom dock"}
+                  shortcutText="Ctrl+J"
+                  keyShortcut="Control+J"
+                  active={bottomDockVisible}
+                  onClick={onToggleBottomDock}
+                  icon={<PanelBottom {...ICON} />}
+                  data-testid="titlebar-toggle-bottom-dock"
+                />
+              )}
+              {onToggleRightPanel && (
+                <span className="relative inline-flex">
+                  <ToolbarToggle
+                    ref={rightPanelToggleRef}
+                    label={rightPanelVisible ? "Hide right panel" : "Show right panel"}
+                    shortcutText="Ctrl+Alt+B"
+                    keyShortcut="Control+Alt+B"
+                    active={rightPanelVisible}
+                    onClick={onToggleRightPanel}
+                    icon={<PanelRight {...ICON} />}
+                    data-testid="titlebar-toggle-right-panel"
+                  />
+                  {rightPanelDot && (
+                    <span
+                      role="status"
+                      aria-label="Suggestion waiting"
+                      className={cn(
+                        "pointer-events-none absolute right-0.5 top-0.5 size-2 rounded-full",
+                        "bg-[rgb(var(--status-info))] ring-2 ring-[rgb(var(--surface-canvas))]",
+                      )}
+                    />
+                  )}
+                </span>
+              )}
+            </div>
+          )}
+          {showPanelToggles && showMenus && <Divider className={NARROW_HIDDEN} />}
+          {showSettings && (
+            <div className={NARROW_HIDDEN}>
+              <SettingsMenu
+                userInfo={userInfo}
+                onOpenSettings={onOpenSettings}
+                onOpenHelp={onOpenHelp}
+              />
+            </div>
+          )}
+          {showProfile && (
+            <div className={NARROW_HIDDEN}>
+              <ProfileMenu userInfo={userInfo} onSignOut={onSignOut} />
+            </div>
+          )}
+        </div>
+      )}
+
+      {rightSlot}
+      {showWindowControls && <WindowControls />}
+    </header>
+  );
+}

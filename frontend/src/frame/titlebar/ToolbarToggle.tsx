@@ -1,0 +1,67 @@
+import type { ReactNode, Ref } from "react";
+
+import { cn } from "../../kit/cn";
+import { CONTROL_FOCUS } from "../../kit/fields";
+import { Tooltip } from "../../kit/Tooltip";
+
+export interface ToolbarToggleProps {
+  label: string;
+  icon: ReactNode;
+  onClick?: () => void;
+  active?: boolean;
+  disabled?: boolean;
+  /** Shown in the tooltip, e.g. "Ctrl+B". */
+  shortcutText?: string;
+  /** Announced, e.g. "Control+B". */
+  keyShortcut?: string;
+  ref?: Ref<HTMLButtonElement>;
+  "data-testid"?: string;
+  className?: string;
+}
+
+/** The tooltip of a toggle: the label, then " ? " and the shortcut text when there is one. */
+export function toggleTooltip(label: string, shortcutText?: string): string {
+  return shortcutText ? `${label} ? ${shortcutText}` : label;
+}
+
+/** A 28-pixel icon toggle of the title bar's toolbars. */
+export function ToolbarToggle({
+  label,
+  icon,
+  onClick,
+  active = false,
+  disabled = false,
+  shortcutText,
+  keyShortcut,
+  ref,
+  "data-testid": testId,
+  className,
+}: ToolbarToggleProps) {
+  return (
+    <Tooltip content={toggleTooltip(label, shortcutText)} placement="bottom">
+      <button
+        ref={ref}
+        type="button"
+        aria-label={label}
+        aria-keyshortcuts={keyShortcut}
+        aria-pressed={active}
+        data-active={active ? "true" : undefined}
+        data-testid={testId}
+        disabled={disabled}
+        onClick={onClick}
+        className={cn(
+          "inline-flex size-7 shrink-0 items-center justify-center rounded-[var(--ah-radius-data)]",
+          "text-[rgb(var(--text-tertiary))] transition-colors duration-[var(--duration-fast)]",
+          "hover:bg-[rgb(var(--surface-overlay))] hover:text-[rgb(var(--text-primary))]",
+          "data-[active=true]:text-[rgb(var(--text-secondary))]",
+          "data-[active=true]:hover:text-[rgb(var(--text-primary))]",
+          "disabled:pointer-events-none disabled:opacity-40",
+          CONTROL_FOCUS,
+          className,
+        )}
+      >
+        {icon}
+      </button>
+    </Tooltip>
+  );
+}
