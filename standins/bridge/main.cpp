@@ -1,5 +1,6 @@
 // Stand-in Bridge: listens on 127.0.0.1 and ::1 at ALDREM_BRIDGE_PORT (default 5102) and
-// answers the Bridge's health endpoints; ends with exit code 0 on SIGTERM or SIGINT.
+// answers the Bridge's health endpoints and its schema, library and learning endpoints; ends
+// with exit code 0 on SIGTERM or SIGINT.
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,14 +16,22 @@
 #include <vector>
 
 #include "common/listeners.hpp"
+#include "connect_routes.hpp"
 #include "health_routes.hpp"
+#include "learn_routes.hpp"
+#include "library_routes.hpp"
+#include "population_state.hpp"
 #include "router.hpp"
+#include "sample_library.hpp"
+#include "schema_routes.hpp"
 #include "server_setup.hpp"
 
 namespace corvane_standins::bridge {
 namespace {
 
 constexpr int kDefaultPort = 5102;
+// Above the 1 MiB a DDL script may have, so that a larger one still gets its envelope.
+constexpr std::size_t kMaxRequestBody = 8 * 1024 * 1024;
 
 std::optional<int> read_port() {
   const char* text = std::getenv("ALDREM_BRIDGE_PORT");
@@ -60,10 +69,21 @@ int run() {
     return 2;
   }
 
+  auto library = build_library(library_sources());
+  if (!library) {
+    std::fprintf(stderr, "Aldrem.Bridge: %s\n", library.error().c_str());
+    return 1;
+  }
+
   block_stop_signals();
 
+  PopulationState state;
   Routes routes;
   add_health_routes(routes, BridgeInfo{BRIDGE_STANDIN_VERSION, read_mode()});
+  add_library_routes(routes, library.value(), state);
+  add_schema_routes(routes, state);
+  add_connect_routes(routes, library.value(), state);
+  add_learn_routes(routes, state);
 
   std::vector<Listener> listeners;
   const std::string port_text = std::to_string(*port);
@@ -76,6 +96,7 @@ int run() {
     const std::string label = ipv6 ? "[" + host + "]:" + port_text : host + ":" + port_text;
     auto server = std::make_unique<httplib::Server>();
     serve_routes(*server, routes);
+    server->set_payload_max_length(kMaxRequestBody);
     if (!server->bind_to_port(host, *port)) {
       std::fprintf(stderr, "Aldrem.Bridge: cannot listen on %s\n", label.c_str());
       return 1;

@@ -1,0 +1,228 @@
+#include "ddl_lexer.hpp"
+
+#include <cctype>
+
+namespace corvane_standins::bridge {
+namespace {
+
+bool is_word_start(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return std::isalpha(u) != 0 || c == '_' || c == '@' || u >= 0x80;
+}
+
+bool is_word_char(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return std::isalnum(u) != 0 || c == '_' || c == '$' || c == '#' || c == '@' || u >= 0x80;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+class Lexer {
+ public:
+  Lexer(std::string_view text, Provider provider)
+      : text_(text), mysql_(provider == Provider::MySql) {}
+
+  LexedScript run() {
+    while (pos_ < text_.size() && !result_.problem) step();
+    if (!result_.problem) end_statement();
+    return std::move(result_);
+  }
+
+ private:
+  char at(std::size_t index) const { return index < text_.size() ? text_[index] : '\0'; }
+
+  void step() {
+    const char c = text_[pos_];
+    if (c == '\n') {
+      ++line_;
+      ++pos_;
+      line_start_ = true;
+    } else if (std::isspace(static_cast<unsigned char>(c)) != 0) {
+      ++pos_;
+    } else if ((c == '-' && at(pos_ + 1) == '-') || (c == '#' && mysql_)) {
+      skip_line();
+    } else if (c == '/' && at(pos_ + 1) == '*') {
+      block_comment();
+    } else if (c == ';') {
+      ++pos_;
+      end_statement();
+    } else if (c == '\'') {
+      quoted(TokenKind::String, '\'', mysql_, "string");
+    } else if (c == '"') {
+      quoted(TokenKind::Quoted, '"', mysql_, "quoted name");
+    } else if (c == '`') {
+      quoted(TokenKind::Quoted, '`', false, "quoted name");
+    } else if (c == '[' && !right_after_name()) {
+      quoted(TokenKind::Quoted, ']', false, "quoted name");
+    } else if (c == '$' && !right_after_name() && dollar_string()) {
+      // read whole by dollar_string
+    } else if (is_word_start(c) || (c == '#' && !mysql_)) {
+      word();
+    } else if (std::isdigit(static_cast<unsigned char>(c)) != 0 ||
+               (c == '.' && std::isdigit(static_cast<unsigned char>(at(pos_ + 1))) != 0)) {
+      const std::size_t start = pos_;
+      while (pos_ < text_.size() && (is_word_char(text_[pos_]) || text_[pos_] == '.')) ++pos_;
+      push(TokenKind::Number, std::string(text_.substr(start, pos_ - start)), line_);
+    } else {
+      push(TokenKind::Symbol, std::string(1, c), line_);
+      ++pos_;
+    }
+  }
+
+  // Whether the character before the cursor ends a name or a bracket: "[" there is an array
+  // subscript (int[], text[][]), "$" part of a name.
+  bool right_after_name() const {
+    if (pos_ == 0) return false;
+    const char before = text_[pos_ - 1];
+    return is_word_char(before) || before == ']' || before == ')';
+  }
+
+  void skip_line() {
+    while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+  }
+
+  void block_comment() {
+    const int start_line = line_;
+    int depth = 0;
+    while (pos_ < text_.size()) {
+      if (text_[pos_] == '/' && at(pos_ + 1) == '*' && (depth == 0 || !mysql_)) {
+        ++depth;
+        pos_ += 2;
+      } else if (text_[pos_] == '*' && at(pos_ + 1) == '/') {
+        pos_ += 2;
+        if (--depth == 0) return;
+      } else {
+        if (text_[pos_] == '\n') ++line_;
+        ++pos_;
+      }
+    }
+    fail(start_line, "unterminated block comment");
+  }
+
+  // A literal or name closed by `close`; the closing character doubled stands for itself.
+  void quoted(TokenKind kind, char close, bool backslash_escapes, const char* what,
+              std::string prefix = "") {
+    const int start_line = line_;
+    const std::size_t start = pos_;
+    std::string name;
+    ++pos_;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '\n') ++line_;
+      if (backslash_escapes && c == '\\' && pos_ + 1 < text_.size()) {
+        if (text_[pos_ + 1] == '\n') ++line_;
+        name += text_[pos_ + 1];
+        pos_ += 2;
+        continue;
+      }
+      if (c == close) {
+        if (at(pos_ + 1) == close) {
+          name += c;
+          pos_ += 2;
+          continue;
+        }
+        ++pos_;
+        const std::string written = prefix + std::string(text_.substr(start, pos_ - start));
+        push(kind, kind == TokenKind::String ? written : name, start_line);
+        return;
+      }
+      name += c;
+      ++pos_;
+    }
+    fail(start_line, std::string("unterminated ") + what);
+  }
+
+  // $tag$ ... $tag$ (PostgreSQL function bodies); false when "$" does not start one.
+  bool dollar_string() {
+    std::size_t end = pos_ + 1;
+    if (end < text_.size() && !std::isdigit(static_cast<unsigned char>(text_[end]))) {
+      while (end < text_.size() && is_word_char(text_[end]) && text_[end] != '$') ++end;
+    }
+    if (at(end) != '$') return false;
+    const std::string_view tag = text_.substr(pos_, end - pos_ + 1);
+    const std::size_t close = text_.find(tag, end + 1);
+    const int start_line = line_;
+    if (close == std::string_view::npos) {
+      fail(start_line, "unterminated dollar-quoted string");
+      return true;
+    }
+    const std::size_t after = close + tag.size();
+    for (std::size_t i = pos_; i < after; ++i) line_ += text_[i] == '\n' ? 1 : 0;
+    push(TokenKind::String, std::string(text_.substr(pos_, after - pos_)), start_line);
+    pos_ = after;
+    return true;
+  }
+
+  void word() {
+    const std::size_t start = pos_;
+    const bool first_on_line = line_start_;
+    ++pos_;
+    while (pos_ < text_.size() && is_word_char(text_[pos_])) ++pos_;
+    const std::string_view text = text_.substr(start, pos_ - start);
+    if (equals_ignoring_case(text, "E") && at(pos_) == '\'') {
+      quoted(TokenKind::String, '\'', true, "string", std::string(text));
+      return;
+    }
+    if (first_on_line && equals_ignoring_case(text, "GO") && go_line_rest()) {
+      skip_line();
+      end_statement();
+      return;
+    }
+    push(TokenKind::Word, std::string(text), line_);
+  }
+
+  // After a "GO" that begins a line: only blanks, a repeat count or a comment before its end.
+  bool go_line_rest() const {
+    std::size_t i = pos_;
+    while (i < text_.size() && text_[i] != '\n') {
+      const char c = text_[i];
+      if (c == '-' && at(i + 1) == '-') return true;
+      if (std::isspace(static_cast<unsigned char>(c)) == 0 &&
+          std::isdigit(static_cast<unsigned char>(c)) == 0) {
+        return false;
+      }
+      ++i;
+    }
+    return true;
+  }
+
+  void push(TokenKind kind, std::string text, int line) {
+    if (current_.tokens.empty()) current_.line = line;
+    current_.tokens.push_back(Token{kind, std::move(text), line});
+    line_start_ = false;
+  }
+
+  void end_statement() {
+    if (!current_.tokens.empty()) result_.statements.push_back(std::move(current_));
+    current_ = Statement{};
+  }
+
+  void fail(int line, const std::string& what) {
+    result_.problem = ScriptProblem{line, "Line " + std::to_string(line) + ": " + what};
+  }
+
+  std::string_view text_;
+  bool mysql_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  bool line_start_ = true;
+  Statement current_;
+  LexedScript result_;
+};
+
+}  // namespace
+
+LexedScript split_statements(std::string_view script, Provider provider) {
+  return Lexer(script, provider).run();
+}
+
+}  // namespace corvane_standins::bridge

@@ -1,0 +1,48 @@
+#pragma once
+// Splits a SQL script into statements of tokens: comments dropped, strings and quoted names
+// kept whole, ";" and SQL Server "GO" lines ending a statement.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "provider.hpp"
+
+namespace corvane_standins::bridge {
+
+enum class TokenKind {
+  Word,    // a name or keyword as written
+  Quoted,  // "x", `x` or [x]; `text` is the name without its quotes
+  String,  // a string literal as written, quotes included
+  Number,
+  Symbol,  // one character: ( ) , . = ...
+};
+
+struct Token {
+  TokenKind kind = TokenKind::Word;
+  std::string text;
+  int line = 1;
+};
+
+struct Statement {
+  int line = 1;  // of the first token
+  std::vector<Token> tokens;
+};
+
+struct ScriptProblem {
+  int line = 1;
+  std::string message;  // "Line 4: unterminated string"
+};
+
+struct LexedScript {
+  std::vector<Statement> statements;
+  // An unterminated string, quoted name or comment: the statement it is in and everything after
+  // it are not in `statements`.
+  std::optional<ScriptProblem> problem;
+};
+
+// MySQL strings take backslash escapes and "#" starts a comment there; the rest is the same for
+// every provider. "[" right after a name is an array bracket, elsewhere it quotes a name.
+LexedScript split_statements(std::string_view script, Provider provider);
+
+}  // namespace corvane_standins::bridge

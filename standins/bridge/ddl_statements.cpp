@@ -1,0 +1,289 @@
+#include "ddl_statements.hpp"
+
+#include <span>
+#include <string_view>
+
+#include "ddl_cursor.hpp"
+#include "text_quote.hpp"
+
+namespace corvane_standins::bridge {
+namespace {
+
+using Kind = KeyClause::Kind;
+
+// Words that end a column's type: what follows is a constraint or a column option.
+constexpr std::string_view kTypeEnd[] = {
+    "CONSTRAINT",    "NOT",       "NULL",       "PRIMARY",    "REFERENCES",
+    "DEFAULT",       "UNIQUE",    "CHECK",      "IDENTITY",   "AUTO_INCREMENT",
+    "AUTOINCREMENT", "COLLATE",   "GENERATED",  "COMMENT",    "ON",
+    "FOREIGN",       "AS",        "CHARSET",    "ROWGUIDCOL", "SPARSE",
+    "MASKED",        "ENCRYPTED", "FILESTREAM", "PERSISTED",  "VISIBLE",
+    "INVISIBLE",     "STORED",    "VIRTUAL"};
+
+// Words that end a DEFAULT expression.
+constexpr std::string_view kDefaultEnd[] = {
+    "CONSTRAINT", "NOT", "NULL",    "PRIMARY",   "REFERENCES",     "UNIQUE",        "CHECK",
+    "COLLATE",    "ON",  "COMMENT", "GENERATED", "AUTO_INCREMENT", "AUTOINCREMENT", "FOREIGN"};
+
+bool at_any(const Cursor& cursor, std::span<const std::string_view> words) {
+  for (const auto word : words) {
+    if (cursor.is_word(word)) return true;
+  }
+  return false;
+}
+
+std::string line_prefix(int line) { return "Line " + std::to_string(line) + ": "; }
+
+// Past the words (and quoted names) before a "(": index options, a key's own name.
+bool skip_to_paren(Cursor& cursor) {
+  while (cursor.is_name()) cursor.advance();
+  return cursor.is_symbol('(');
+}
+
+// ON DELETE / ON UPDATE actions, MATCH and deferral after REFERENCES t (c).
+void skip_reference_options(Cursor& cursor) {
+  while (!cursor.done()) {
+    if (cursor.is_word("ON") && cursor.is_any_word({"DELETE", "UPDATE"}, 1)) {
+      cursor.advance();
+      cursor.advance();
+      const bool two_words = cursor.is_any_word({"SET", "NO"});
+      cursor.advance();
+      if (two_words) cursor.advance();
+    } else if (cursor.is_any_word({"MATCH", "INITIALLY"})) {
+      cursor.advance();
+      cursor.advance();
+    } else if (cursor.is_word("NOT") && cursor.is_any_word({"DEFERRABLE", "ENFORCED"}, 1)) {
+      cursor.advance();
+      cursor.advance();
+    } else if (cursor.is_word("NOT") && cursor.is_word("FOR", 1)) {
+      cursor.advance();
+      cursor.advance();
+      cursor.advance();  // REPLICATION
+    } else if (cursor.is_any_word({"DEFERRABLE", "ENFORCED"})) {
+      cursor.advance();
+    } else {
+      return;
+    }
+  }
+}
+
+// REFERENCES name [(columns)] with the cursor after REFERENCES.
+bool read_reference(Cursor& cursor, KeyClause& key) {
+  const auto target = read_name(cursor);
+  if (!target) return false;
+  key.target = *target;
+  if (cursor.is_symbol('(')) {
+    const auto columns = read_column_list(cursor);
+    if (!columns) return false;
+    key.target_columns = *columns;
+  }
+  skip_reference_options(cursor);
+  return true;
+}
+
+// Whether an entry of a table's list begins a constraint or an index rather than a column.
+bool starts_constraint(const Cursor& cursor) {
+  if (cursor.is_any_word({"CONSTRAINT", "PRIMARY", "FOREIGN", "UNIQUE", "CHECK", "KEY", "INDEX"})) {
+    return true;
+  }
+  if (cursor.is_any_word({"FULLTEXT", "SPATIAL"})) {
+    return cursor.is_any_word({"KEY", "INDEX"}, 1) || cursor.is_symbol('(', 1) ||
+           cursor.is_symbol('(', 2);
+  }
+  if (cursor.is_word("EXCLUDE")) return cursor.is_word("USING", 1) || cursor.is_symbol('(', 1);
+  return cursor.is_word("PERIOD") && cursor.is_word("FOR", 1);
+}
+
+// A table constraint or index: [CONSTRAINT name] PRIMARY KEY (...), FOREIGN KEY [name] (...)
+// REFERENCES t [(...)], UNIQUE [KEY|INDEX] [name] (...), CHECK, KEY, INDEX, ...
+std::optional<KeyClause> read_key_clause(Cursor& cursor) {
+  KeyClause key;
+  key.line = cursor.line();
+  if (cursor.take_word("CONSTRAINT")) {
+    if (!cursor.is_name()) return std::nullopt;
+    cursor.advance();
+  }
+  if (cursor.take_word("PRIMARY")) {
+    if (!cursor.take_word("KEY") || !skip_to_paren(cursor)) return std::nullopt;
+    key.kind = Kind::Primary;
+  } else if (cursor.take_word("UNIQUE")) {
+    if (!skip_to_paren(cursor)) return std::nullopt;
+    key.kind = Kind::Unique;
+  } else if (cursor.take_word("FOREIGN")) {
+    if (!cursor.take_word("KEY") || !skip_to_paren(cursor)) return std::nullopt;
+    key.kind = Kind::Foreign;
+  } else if (cursor.is_any_word(
+                 {"CHECK", "EXCLUDE", "KEY", "INDEX", "FULLTEXT", "SPATIAL", "PERIOD"})) {
+    return key;
+  } else {
+    return std::nullopt;
+  }
+  const auto columns = read_column_list(cursor);
+  if (!columns) return std::nullopt;
+  key.columns = *columns;
+  if (key.kind == Kind::Foreign &&
+      (!cursor.take_word("REFERENCES") || !read_reference(cursor, key))) {
+    return std::nullopt;
+  }
+  return key;
+}
+
+// name type [constraints and options]; false when it cannot be read.
+bool read_column(Cursor& cursor, TableDraft& draft) {
+  Column column;
+  column.name = cursor.peek()->text;
+  const int line = cursor.line();
+  cursor.advance();
+  const std::size_t type_begin = cursor.position();
+  while (!cursor.done() && !at_any(cursor, kTypeEnd) &&
+         !(cursor.is_word("CHARACTER") && cursor.is_word("SET", 1))) {
+    cursor.skip_item();
+  }
+  column.data_type = render(cursor.tokens(), type_begin, cursor.position());
+  const auto key_on_column = [&](Kind kind) {
+    KeyClause key;
+    key.kind = kind;
+    key.columns = {column.name};
+    key.line = line;
+    return key;
+  };
+  while (!cursor.done()) {
+    if (cursor.take_word("CONSTRAINT")) {
+      if (cursor.is_name()) cursor.advance();
+    } else if (cursor.is_word("NOT") && cursor.is_word("NULL", 1)) {
+      column.nullable = false;
+      cursor.advance();
+      cursor.advance();
+    } else if (cursor.take_word("NULL")) {
+      column.nullable = true;
+    } else if (cursor.take_word("PRIMARY")) {
+      cursor.take_word("KEY");
+      draft.keys.push_back(key_on_column(Kind::Primary));
+    } else if (cursor.take_word("UNIQUE")) {
+      cursor.take_word("KEY");
+      draft.keys.push_back(key_on_column(Kind::Unique));
+    } else if (cursor.take_word("REFERENCES")) {
+      KeyClause key = key_on_column(Kind::Foreign);
+      if (!read_reference(cursor, key)) return false;
+      draft.keys.push_back(std::move(key));
+    } else if (cursor.take_word("DEFAULT")) {
+      if (!cursor.done()) cursor.skip_item();
+      while (!cursor.done() && !at_any(cursor, kDefaultEnd)) cursor.skip_item();
+    } else if (cursor.take_word("COLLATE") || cursor.take_word("COMMENT")) {
+      if (!read_name(cursor) && !cursor.done()) cursor.skip_item();
+    } else {
+      // CHECK (...), IDENTITY(1,1), AUTO_INCREMENT, ON UPDATE ..., GENERATED ..., FOREIGN KEY
+      // before REFERENCES (SQL Server), options of one word.
+      cursor.skip_item();
+    }
+  }
+  draft.table.columns.push_back(std::move(column));
+  return true;
+}
+
+void read_entry(Cursor cursor, TableDraft& draft, std::vector<std::string>& notes) {
+  const int line = cursor.line();
+  const std::string table = quote_text(draft.table.name);
+  if (cursor.done()) {
+    notes.push_back(line_prefix(line) + "table " + table +
+                    " has an empty entry (a stray comma); skipped it");
+    return;
+  }
+  const std::size_t begin = cursor.position();
+  bool understood = false;
+  if (starts_constraint(cursor)) {
+    const auto key = read_key_clause(cursor);
+    understood = key.has_value();
+    if (key && key->kind != Kind::Other) draft.keys.push_back(*key);
+  } else if (cursor.is_name() && !cursor.is_word("LIKE")) {
+    understood = read_column(cursor, draft);
+  }
+  if (!understood) {
+    notes.push_back(
+        line_prefix(line) + "skipped a line of table " + table +
+        " that could not be read: " + quote_text(render(cursor.tokens(), begin, cursor.end()), 60));
+  }
+}
+
+bool balanced(const std::vector<Token>& tokens) {
+  int depth = 0;
+  for (const auto& token : tokens) {
+    if (token.kind != TokenKind::Symbol) continue;
+    if (token.text == "(") ++depth;
+    if (token.text == ")" && --depth < 0) return false;
+  }
+  return depth == 0;
+}
+
+}  // namespace
+
+CreateTableRead read_create_table(const Statement& statement) {
+  CreateTableRead read;
+  const auto fail = [&](const std::string& what) {
+    read.problem = ScriptProblem{statement.line, line_prefix(statement.line) + what};
+    return read;
+  };
+  Cursor cursor(statement.tokens);
+  cursor.take_word("CREATE");
+  while (
+      cursor.is_any_word({"OR", "REPLACE", "GLOBAL", "LOCAL", "TEMPORARY", "TEMP", "UNLOGGED"})) {
+    cursor.advance();
+  }
+  cursor.take_word("TABLE");
+  if (cursor.is_word("IF") && cursor.is_word("NOT", 1) && cursor.is_word("EXISTS", 2)) {
+    for (int i = 0; i < 3; ++i) cursor.advance();
+  }
+  const auto name = read_name(cursor);
+  if (!name) return fail("CREATE TABLE without a table name");
+  const std::string shown = "CREATE TABLE " + quote_text(*name);
+  if (!balanced(statement.tokens)) return fail(shown + " has unbalanced parentheses");
+  const auto close = cursor.closing_paren();
+  if (!close) return fail(shown + " has no column list");
+
+  TableDraft draft;
+  draft.table.name = *name;
+  draft.line = statement.line;
+  for (const auto& [begin, end] :
+       split_at_commas(statement.tokens, cursor.position() + 1, *close)) {
+    read_entry(Cursor(statement.tokens, begin, end), draft, read.notes);
+  }
+  read.draft = std::move(draft);
+  return read;
+}
+
+std::optional<AlterTableRead> read_alter_table(const Statement& statement) {
+  Cursor cursor(statement.tokens);
+  cursor.take_word("ALTER");
+  cursor.take_word("TABLE");
+  if (cursor.is_word("IF") && cursor.is_word("EXISTS", 1)) {
+    cursor.advance();
+    cursor.advance();
+  }
+  cursor.take_word("ONLY");
+  const auto name = read_name(cursor);
+  if (!name) return std::nullopt;
+  AlterTableRead read;
+  read.table = *name;
+  for (const auto& [begin, end] :
+       split_at_commas(statement.tokens, cursor.position(), statement.tokens.size())) {
+    Cursor action(statement.tokens, begin, end);
+    const int line = action.line();
+    if (action.is_word("WITH") && action.is_any_word({"CHECK", "NOCHECK"}, 1)) {
+      action.advance();
+      action.advance();
+    }
+    if (!action.take_word("ADD")) continue;
+    const std::size_t lead = action.is_word("CONSTRAINT") ? 2 : 0;
+    if (!action.is_any_word({"PRIMARY", "FOREIGN", "UNIQUE"}, lead)) continue;
+    const auto key = read_key_clause(action);
+    if (!key) {
+      read.notes.push_back(line_prefix(line) + "could not read the key that ALTER TABLE " +
+                           quote_text(*name) + " adds; skipped it");
+    } else {
+      read.keys.push_back(*key);
+    }
+  }
+  return read;
+}
+
+}  // namespace corvane_standins::bridge

@@ -1,0 +1,47 @@
+#pragma once
+// Readers of the two statements that shape a schema: CREATE TABLE and ALTER TABLE ... ADD
+// [CONSTRAINT x] {PRIMARY KEY | FOREIGN KEY | UNIQUE}. Keys are collected as written and
+// joined to the tables afterwards, so their order in the script does not matter.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ddl_lexer.hpp"
+#include "schema_model.hpp"
+
+namespace corvane_standins::bridge {
+
+struct KeyClause {
+  enum class Kind { Primary, Foreign, Unique, Other };  // Other: CHECK, INDEX, ...
+  Kind kind = Kind::Other;
+  std::vector<std::string> columns;
+  std::string target;                       // foreign keys: the referenced table
+  std::vector<std::string> target_columns;  // foreign keys: empty when not written
+  int line = 1;
+};
+
+struct TableDraft {
+  Table table;  // columns with name, type and nullability; keys not applied yet
+  std::vector<KeyClause> keys;
+  int line = 1;
+};
+
+struct CreateTableRead {
+  std::optional<TableDraft> draft;       // nullopt: the statement could not be read, see `problem`
+  std::optional<ScriptProblem> problem;  // "Line 3: CREATE TABLE \"x\" has no column list"
+  std::vector<std::string> notes;        // lines of the table that were skipped
+};
+
+// `statement` is a CREATE [TEMPORARY ...] TABLE statement.
+CreateTableRead read_create_table(const Statement& statement);
+
+struct AlterTableRead {
+  std::string table;
+  std::vector<KeyClause> keys;     // only primary, foreign and unique keys
+  std::vector<std::string> notes;  // keys that were added but could not be read
+};
+
+// `statement` is an ALTER TABLE statement; nullopt when it names no table.
+std::optional<AlterTableRead> read_alter_table(const Statement& statement);
+
+}  // namespace corvane_standins::bridge

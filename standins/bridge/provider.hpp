@@ -1,0 +1,13 @@
+#pragma once
+// The database kinds that schema intake and connections accept.
+#include <optional>
+#include <string_view>
+
+namespace corvane_standins::bridge {
+
+enum class Provider { Postgres, SqlServer, MySql, Sqlite };
+
+// "postgres", "sqlserver", "mysql" or "sqlite"; anything else is nullopt.
+std::optional<Provider> provider_named(std::string_view name);
+
+}  // namespace corvane_standins::bridge

@@ -1,0 +1,545 @@
+// The stand-in Bridge's CREATE TABLE parser, table classifier and sample library, on DDL files
+// written the way PostgreSQL, SQL Server and MySQL dumps write them and on small scripts.
+#include "bridge/ddl_parser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bridge/sample_library.hpp"
+#include "bridge/table_classifier.hpp"
+
+namespace {
+
+using namespace corvane_standins::bridge;
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "ddl";
+
+std::string read_fixture(const std::string& name) {
+  std::ifstream in(kFixtures / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// "name type[ PK][ FK>table.column][ NN]"
+std::string describe(const Column& column) {
+  std::string text = column.name;
+  if (!column.data_type.empty()) text += " " + column.data_type;
+  if (column.primary_key) text += " PK";
+  if (column.foreign_key) {
+    text += " FK>" + column.referenced_table + "." + column.referenced_column;
+  }
+  if (!column.nullable) text += " NN";
+  return text;
+}
+
+std::vector<std::string> table_names(const Schema& schema) {
+  std::vector<std::string> names;
+  for (const auto& table : schema.tables) names.push_back(table.name);
+  return names;
+}
+
+std::vector<std::string> columns_of(const Schema& schema, const std::string& table) {
+  std::vector<std::string> columns;
+  for (const auto& candidate : schema.tables) {
+    if (candidate.name != table) continue;
+    for (const auto& column : candidate.columns) columns.push_back(describe(column));
+  }
+  return columns;
+}
+
+std::vector<std::string> relationships_of(const Schema& schema) {
+  std::vector<std::string> relationships;
+  for (const auto& relationship : schema.relationships) {
+    relationships.push_back(relationship.from_table + ">" + relationship.to_table + " " +
+                            relationship.cardinality);
+  }
+  return relationships;
+}
+
+std::vector<std::string> foreign_keys_of(const Schema& schema) {
+  std::vector<std::string> keys;
+  for (const auto& table : schema.tables) {
+    for (const auto& column : table.columns) {
+      if (column.foreign_key) {
+        keys.push_back(table.name + "." + column.name + ">" + column.referenced_table + "." +
+                       column.referenced_column);
+      }
+    }
+  }
+  return keys;
+}
+
+Table table_with_columns(const std::string& name, const std::vector<std::string>& columns) {
+  Table table;
+  table.name = name;
+  for (const auto& column_name : columns) {
+    Column column;
+    column.name = column_name;
+    column.data_type = "int";
+    table.columns.push_back(column);
+  }
+  return table;
+}
+
+bool has_warning_containing(const std::vector<std::string>& warnings, const std::string& part) {
+  for (const auto& warning : warnings) {
+    if (warning.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+struct TableColumns {
+  std::string table;
+  std::vector<std::string> columns;
+};
+
+struct FixtureCase {
+  std::string file;
+  Provider provider;
+  std::vector<TableColumns> tables;
+  std::vector<std::string> relationships;
+  std::vector<std::string> warnings;
+};
+
+TEST(DdlParser, ReadsDumpsAsTheDatabasesWriteThem) {
+  const FixtureCase cases[] = {
+      {"postgres_dump.sql",
+       Provider::Postgres,
+       {{"patients",
+         {"id integer PK NN", "mrn character varying(20) NN",
+          "first_name character varying(100) NN", "last_name character varying(100) NN",
+          "birth_date date NN", "sex character(1) NN", "notes text", "tags text[]",
+          "created_at timestamp with time zone NN"}},
+        {"encounters",
+         {"id SERIAL PK NN", "patient_id integer FK>patients.id NN",
+          "encounter_date timestamp without time zone NN", "total_cost numeric(10,2)",
+          "status character varying(20)"}},
+        {"Order",
+         {"OrderId bigint PK NN", "EncounterId integer FK>encounters.id", "Description text"}},
+        {"diagnoses",
+         {"encounter_id integer PK FK>encounters.id NN", "icd10_code character varying(10) PK NN",
+          "noted_by integer FK>staff.id"}}},
+       {"encounters>patients many-to-one", "Order>encounters many-to-one",
+        "diagnoses>encounters many-to-one"},
+       {"Line 100: foreign key \"diagnoses\" (\"noted_by\") references table \"staff\", which is "
+        "not in the script; no relationship was made",
+        "Skipped 6 SET statements (first on line 5)", "Skipped 1 SELECT statement (line 9)",
+        "Skipped 1 CREATE SCHEMA statement (line 12)",
+        "Skipped 1 CREATE FUNCTION statement (line 14)",
+        "Skipped 2 ALTER TABLE statements (first on line 43)",
+        "Skipped 1 COMMENT ON statement (line 45)", "Skipped 1 CREATE SEQUENCE statement (line 47)",
+        "Skipped 1 ALTER SEQUENCE statement (line 55)",
+        "Skipped 2 CREATE INDEX statements (first on line 89)"}},
+      {"sqlserver.sql",
+       Provider::SqlServer,
+       {{"Patients",
+         {"PatientId int PK NN", "MedicalRecordNumber nvarchar(20) NN",
+          "FirstName nvarchar(100) NN", "LastName nvarchar(100) NN", "DateOfBirth date NN",
+          "Notes nvarchar(max)", "CreatedAt datetime2(7) NN"}},
+        {"Providers", {"ProviderId int PK NN", "Npi char(10) NN", "Name nvarchar(200) NN"}},
+        {"Encounters",
+         {"EncounterId int PK NN", "PatientId int FK>Patients.PatientId NN",
+          "ProviderId int FK>Providers.ProviderId", "AdmitDate datetime2(0) NN",
+          "Charge decimal(12,2)"}}},
+       {"Encounters>Patients many-to-one", "Encounters>Providers many-to-one"},
+       {"Skipped 2 SET statements (first on line 2)", "Skipped 1 CREATE INDEX statement (line 36)",
+        "Skipped 1 ALTER TABLE statement (line 41)"}},
+      {"mysql.sql",
+       Provider::MySql,
+       {{"patients",
+         {"id int unsigned PK NN", "mrn varchar(20) NN", "full_name varchar(200) NN",
+          "status enum('active','inactive') NN", "nickname varchar(50)",
+          "updated_at timestamp NN"}},
+        {"prescriptions",
+         {"id bigint PK NN", "patient_id int unsigned FK>patients.id NN",
+          "drug_name varchar(200) NN", "dose_mg decimal(8,2)"}}},
+       {"prescriptions>patients many-to-one"},
+       {"Skipped 1 DROP TABLE statement (line 9)", "Skipped 1 LOCK statement (line 35)",
+        "Skipped 1 INSERT statement (line 36)", "Skipped 1 UNLOCK statement (line 37)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string ddl = read_fixture(c.file);
+    ASSERT_FALSE(ddl.empty()) << "fixture missing";
+    auto parsed = parse_ddl(ddl, c.provider);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+    const Schema& schema = parsed.value().schema;
+    std::vector<std::string> expected_names;
+    for (const auto& table : c.tables) {
+      expected_names.push_back(table.table);
+      EXPECT_EQ(columns_of(schema, table.table), table.columns) << table.table;
+    }
+    EXPECT_EQ(table_names(schema), expected_names);
+    EXPECT_EQ(relationships_of(schema), c.relationships);
+    EXPECT_EQ(parsed.value().warnings, c.warnings);
+  }
+}
+
+struct InlineCase {
+  const char* title;
+  std::string ddl;
+  Provider provider;
+  std::vector<std::string> tables;
+  TableColumns columns;
+};
+
+TEST(DdlParser, ReadsColumnsPastCommentsStringsAndQuotes) {
+  const InlineCase cases[] = {
+      {"comments anywhere, nested block comments",
+       "-- leading; comment (\n/* block; /* nested ) */ still a comment; */\n"
+       "CREATE TABLE notes ( -- trailing (\n  id int, /* mid ) , */\n  body text -- , fake int\n);",
+       Provider::Postgres,
+       {"notes"},
+       {"notes", {"id int", "body text"}}},
+      {"strings holding ) ; -- /* and commas",
+       "CREATE TABLE t (\n  a varchar(10) DEFAULT ');--,' NOT NULL,\n"
+       "  b text CHECK (b <> 'x);y' AND b <> '/*'),\n  c int\n);",
+       Provider::Postgres,
+       {"t"},
+       {"t", {"a varchar(10) NN", "b text", "c int"}}},
+      {"MySQL strings with backslash escapes",
+       "CREATE TABLE q (a varchar(9) DEFAULT 'it\\'s; )', b int) ENGINE=InnoDB;",
+       Provider::MySql,
+       {"q"},
+       {"q", {"a varchar(9)", "b int"}}},
+      {"PostgreSQL E'' strings",
+       "CREATE TABLE e (a text DEFAULT E'it\\'s; )', b int);",
+       Provider::Postgres,
+       {"e"},
+       {"e", {"a text", "b int"}}},
+      {"composite primary key; a key column is never nullable",
+       "CREATE TABLE visits (patient_id int, visit_no int NULL, note text,\n"
+       "  CONSTRAINT pk_visits PRIMARY KEY (patient_id, visit_no));",
+       Provider::Postgres,
+       {"visits"},
+       {"visits", {"patient_id int PK NN", "visit_no int PK NN", "note text"}}},
+      {"quoted names of three kinds with their escapes",
+       "CREATE TABLE \"my \"\"odd\"\" table\" (\"select\" int, `back``tick` int, [br]]acket] int);",
+       Provider::Postgres,
+       {"my \"odd\" table"},
+       {"my \"odd\" table", {"select int", "back`tick int", "br]acket int"}}},
+      {"qualified names keep the table's own, IF NOT EXISTS",
+       "CREATE TABLE IF NOT EXISTS clinic.dbo.[Lab Results] (id int PRIMARY KEY);",
+       Provider::SqlServer,
+       {"Lab Results"},
+       {"Lab Results", {"id int PK NN"}}},
+      {"types keep their parameters and words",
+       "CREATE TEMPORARY TABLE m (\n  a NUMERIC(10, 2),\n  b DOUBLE PRECISION NOT NULL,\n"
+       "  c TIMESTAMP(3) WITH TIME ZONE,\n  d INT[],\n  e VARCHAR(20) COLLATE \"C\",\n"
+       "  f INTEGER GENERATED BY DEFAULT AS IDENTITY NOT NULL,\n  g VARCHAR(10)[]\n);",
+       Provider::Postgres,
+       {"m"},
+       {"m",
+        {"a NUMERIC(10,2)", "b DOUBLE PRECISION NN", "c TIMESTAMP(3) WITH TIME ZONE", "d INT[]",
+         "e VARCHAR(20)", "f INTEGER NN", "g VARCHAR(10)[]"}}},
+      {"SQL Server batches end at GO lines",
+       "CREATE TABLE a (id int)\ngo\nCREATE TABLE b (id int, go_live date)\nGO 2\n"
+       "CREATE TABLE c (id int)  -- last\n",
+       Provider::SqlServer,
+       {"a", "b", "c"},
+       {"b", {"id int", "go_live date"}}},
+      {"SQL Server statements run together without separators",
+       "CREATE TABLE a (id int, b_id int) CREATE TABLE b (id int PRIMARY KEY)\n"
+       "ALTER TABLE a ADD FOREIGN KEY (b_id) REFERENCES b (id) CREATE TABLE c (id int)",
+       Provider::SqlServer,
+       {"a", "b", "c"},
+       {"a", {"id int", "b_id int FK>b.id"}}},
+      {"SQLite columns without a type",
+       "CREATE TABLE s (id INTEGER PRIMARY KEY AUTOINCREMENT, anything,\n"
+       "  name TEXT NOT NULL ON CONFLICT REPLACE);",
+       Provider::Sqlite,
+       {"s"},
+       {"s", {"id INTEGER PK NN", "anything", "name TEXT NN"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    auto parsed = parse_ddl(c.ddl, c.provider);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+    EXPECT_EQ(table_names(parsed.value().schema), c.tables);
+    EXPECT_EQ(columns_of(parsed.value().schema, c.columns.table), c.columns.columns);
+    EXPECT_EQ(parsed.value().warnings, std::vector<std::string>{});
+  }
+}
+
+struct KeyCase {
+  const char* title;
+  std::string ddl;
+  std::vector<std::string> relationships;
+  std::vector<std::string> foreign_keys;
+  std::vector<std::string> warnings;  // parts of warnings
+};
+
+TEST(DdlParser, JoinsForeignKeysIntoRelationships) {
+  const KeyCase cases[] = {
+      {"REFERENCES without a column points at the primary key",
+       "CREATE TABLE p (pid int PRIMARY KEY);\n"
+       "CREATE TABLE c (id int PRIMARY KEY, p_ref int REFERENCES p);",
+       {"c>p many-to-one"},
+       {"c.p_ref>p.pid"},
+       {}},
+      {"a composite foreign key is one relationship",
+       "CREATE TABLE visits (patient_id int, visit_no int, PRIMARY KEY (patient_id, visit_no));\n"
+       "CREATE TABLE vitals (id int PRIMARY KEY, patient_id int, visit_no int,\n"
+       "  FOREIGN KEY (patient_id, visit_no) REFERENCES visits (patient_id, visit_no));",
+       {"vitals>visits many-to-one"},
+       {"vitals.patient_id>visits.patient_id", "vitals.visit_no>visits.visit_no"},
+       {}},
+      {"one-to-one when the key columns are the primary key or unique",
+       "CREATE TABLE patients (id int PRIMARY KEY);\n"
+       "CREATE TABLE patient_details (patient_id int PRIMARY KEY REFERENCES patients(id));\n"
+       "CREATE TABLE badges (id int PRIMARY KEY, patient_id int UNIQUE REFERENCES patients(id));",
+       {"patient_details>patients one-to-one", "badges>patients one-to-one"},
+       {"patient_details.patient_id>patients.id", "badges.patient_id>patients.id"},
+       {}},
+      {"ALTER TABLE adds a key that refers to its own table",
+       "CREATE TABLE staff (id int PRIMARY KEY, manager_id int);\n"
+       "ALTER TABLE staff ADD CONSTRAINT fk_mgr FOREIGN KEY (manager_id) REFERENCES staff (id)\n"
+       "  ON DELETE SET NULL;",
+       {"staff>staff many-to-one"},
+       {"staff.manager_id>staff.id"},
+       {}},
+      {"the same key written three times is one relationship",
+       "CREATE TABLE a (id int PRIMARY KEY);\n"
+       "CREATE TABLE b (id int PRIMARY KEY, a_id int REFERENCES a(id),\n"
+       "  CONSTRAINT fk FOREIGN KEY (a_id) REFERENCES a (id));\n"
+       "ALTER TABLE b ADD FOREIGN KEY (a_id) REFERENCES a(id);",
+       {"b>a many-to-one"},
+       {"b.a_id>a.id"},
+       {}},
+      {"a referenced table that is not in the script makes no relationship",
+       "CREATE TABLE orders (id int PRIMARY KEY, customer_id int REFERENCES customers(id));",
+       {},
+       {"orders.customer_id>customers.id"},
+       {"Line 1: foreign key \"orders\" (\"customer_id\") references table \"customers\", which "
+        "is not in the script; no relationship was made"}},
+      {"table names match without regard to case",
+       "CREATE TABLE Patients (ID int PRIMARY KEY);\n"
+       "CREATE TABLE visits (id int, patient int REFERENCES PATIENTS(id));",
+       {"visits>Patients many-to-one"},
+       {"visits.patient>Patients.id"},
+       {}},
+      {"keys that name missing columns or tables are skipped",
+       "CREATE TABLE a (id int PRIMARY KEY);\n"
+       "CREATE TABLE b (id int, PRIMARY KEY (nope), FOREIGN KEY (ghost) REFERENCES a(id));\n"
+       "ALTER TABLE nowhere ADD PRIMARY KEY (id);",
+       {},
+       {},
+       {"Line 2: primary key of table \"b\" names column \"nope\", which the table does not have",
+        "Line 2: foreign key of table \"b\" names column \"ghost\"",
+        "Line 3: primary key for table \"nowhere\", which is not in the script"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    auto parsed = parse_ddl(c.ddl, Provider::Postgres);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+    EXPECT_EQ(relationships_of(parsed.value().schema), c.relationships);
+    EXPECT_EQ(foreign_keys_of(parsed.value().schema), c.foreign_keys);
+    EXPECT_EQ(parsed.value().warnings.size(), c.warnings.size());
+    for (const auto& part : c.warnings) {
+      EXPECT_TRUE(has_warning_containing(parsed.value().warnings, part)) << part;
+    }
+  }
+}
+
+TEST(DdlParser, SkipsWhatItCannotReadAndSaysWhereWhenOtherTablesParse) {
+  const std::string ddl =
+      "CREATE TABLE t (\n"                   // 1
+      "  id int,\n"                          // 2
+      "  LIKE other,\n"                      // 3
+      "  ,\n"                                // 4
+      "  42 oops\n"                          // 5
+      ");\n"                                 // 6
+      "CREATE TABLE T (x int);\n"            // 7
+      "CREATE INDEX i1 ON t (id);\n"         // 8
+      "CREATE INDEX i2 ON t (id);\n"         // 9
+      "CREATE UNIQUE INDEX i3 ON t (id);\n"  // 10
+      "INSERT INTO t VALUES (1);\n"          // 11
+      "CREATE VIEW v AS SELECT 1;\n"         // 12
+      "CREATE TABLE broken (a int;\n"        // 13
+      "CREATE TABLE u (a int);\n"            // 14
+      ") stray;\n"                           // 15
+      "INSERT INTO u VALUES ('never closed);\n"
+      "CREATE TABLE lost (b int);\n";
+  auto parsed = parse_ddl(ddl, Provider::Postgres);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  EXPECT_EQ(table_names(parsed.value().schema), (std::vector<std::string>{"t", "u"}));
+  EXPECT_EQ(columns_of(parsed.value().schema, "t"), std::vector<std::string>{"id int"});
+  const std::vector<std::string> warnings = {
+      "Line 3: skipped a line of table \"t\" that could not be read: \"LIKE other\"",
+      "Line 4: table \"t\" has an empty entry (a stray comma); skipped it",
+      "Line 5: skipped a line of table \"t\" that could not be read: \"42 oops\"",
+      "Line 7: table \"T\" is defined again; skipped this definition",
+      "Line 13: CREATE TABLE \"broken\" has unbalanced parentheses; skipped",
+      "Line 15: skipped text that is not a statement: \") stray\"",
+      "Line 16: unterminated string; the rest of the script was not read",
+      "Skipped 3 CREATE INDEX statements (first on line 8)",
+      "Skipped 1 INSERT statement (line 11)",
+      "Skipped 1 CREATE VIEW statement (line 12)",
+  };
+  EXPECT_EQ(parsed.value().warnings, warnings);
+}
+
+TEST(DdlParser, FailsWithTheLineWhenNoTableCanBeRead) {
+  struct Case {
+    std::string ddl;
+    int line;
+    std::string message;
+  };
+  const std::string none = "No CREATE TABLE statement found in the script";
+  const Case cases[] = {
+      {"", 0, none},
+      {"  \n-- nothing\n/* at all */\n", 0, none},
+      {"INSERT INTO t VALUES (1);\nCREATE INDEX i ON t (a);", 0, none},
+      {"CREATE TABLE t (a int", 1, "Line 1: CREATE TABLE \"t\" has unbalanced parentheses"},
+      {"CREATE TABLE t (a int));", 1, "Line 1: CREATE TABLE \"t\" has unbalanced parentheses"},
+      {"\n\nCREATE TABLE (a int);", 3, "Line 3: CREATE TABLE without a table name"},
+      {"CREATE TABLE;", 1, "Line 1: CREATE TABLE without a table name"},
+      {"CREATE TABLE t AS SELECT * FROM s;", 1, "Line 1: CREATE TABLE \"t\" has no column list"},
+      {"CREATE TABLE t (a text DEFAULT 'oops);", 1, "Line 1: unterminated string"},
+      {"/* never closed\nCREATE TABLE t (a int);", 1, "Line 1: unterminated block comment"},
+      {"\nCREATE TABLE \"t (a int);", 2, "Line 2: unterminated quoted name"},
+      {"CREATE TABLE a (x int;\nCREATE TABLE b (y int;", 1,
+       "Line 1: CREATE TABLE \"a\" has unbalanced parentheses (and 1 more problem)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ddl);
+    auto parsed = parse_ddl(c.ddl, Provider::Postgres);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error().line, c.line);
+    EXPECT_EQ(parsed.error().message, c.message);
+  }
+}
+
+TEST(DdlParser, WritesAMermaidDiagramWithNamesMermaidAccepts) {
+  auto parsed = parse_ddl(
+      "CREATE TABLE \"my table\" (id int PRIMARY KEY, \"total $\" NUMERIC(10,2) NOT NULL);\n"
+      "CREATE TABLE b (id int PRIMARY KEY REFERENCES \"my table\"(id), note text);\n"
+      "CREATE TABLE c (id int, b_id int NOT NULL REFERENCES b);",
+      Provider::Postgres);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  EXPECT_EQ(mermaid_diagram(parsed.value().schema),
+            "erDiagram\n"
+            "    my_table {\n"
+            "        int id PK\n"
+            "        NUMERIC(10-2) total__\n"
+            "    }\n"
+            "    b {\n"
+            "        int id PK, FK\n"
+            "        text note\n"
+            "    }\n"
+            "    c {\n"
+            "        int id\n"
+            "        int b_id FK\n"
+            "    }\n"
+            "    my_table ||--o| b : \"id\"\n"
+            "    b ||--o{ c : \"b_id\"\n");
+}
+
+TEST(DdlClassifier, NamesTheKindOfEachTable) {
+  struct Case {
+    std::string table;
+    std::vector<std::string> columns;
+    std::string classification;
+  };
+  const Case cases[] = {
+      {"patients", {}, "Patient"},
+      {"Patients", {}, "Patient"},
+      {"tbl_LabResults", {}, "Lab"},
+      {"encounter_diagnoses", {}, "Diagnosis"},
+      {"PatientVisits", {}, "Encounter"},
+      {"patient_insurance", {}, "Insurance"},
+      {"claim_lines", {}, "Billing"},
+      {"Rx", {}, "Medication"},
+      {"physicians", {}, "Provider"},
+      {"Order", {"id", "amount"}, "Unknown"},
+      {"misc", {"id", "mrn", "date_of_birth"}, "Patient"},
+      {"misc", {"id", "mrn"}, "Unknown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const Classification classification = classify_table(table_with_columns(c.table, c.columns));
+    EXPECT_EQ(classification.name, c.classification);
+    EXPECT_GT(classification.confidence, 0.0);
+    EXPECT_LE(classification.confidence, 1.0);
+  }
+}
+
+TEST(DdlClassifier, IsSurestOfWholeNamesAndLeastOfUnknownOnes) {
+  const auto confidence = [](const std::string& name, std::vector<std::string> columns = {}) {
+    return classify_table(table_with_columns(name, columns)).confidence;
+  };
+  const double whole = confidence("encounters");
+  const double last_part = confidence("outpatient_visits");
+  const double earlier_part = confidence("patient_notes");
+  const double unknown = confidence("widgets");
+  EXPECT_GT(whole, last_part);
+  EXPECT_GT(last_part, earlier_part);
+  EXPECT_GT(earlier_part, unknown);
+  EXPECT_GT(confidence("patients", {"mrn", "birth_date"}), confidence("patients"));
+}
+
+TEST(DdlSampleLibrary, HoldsHonestSchemasOfClinicalShape) {
+  auto library = build_library(library_sources());
+  ASSERT_TRUE(library.ok()) << library.error();
+  ASSERT_GE(library.value().size(), 3u);
+
+  const nlohmann::json list = library_json(library.value());
+  EXPECT_EQ(list[0], nlohmann::json::parse(R"({
+    "name": "clinic-demo", "displayName": "Outpatient clinic", "category": "Demo",
+    "description": "Patients and encounters with a foreign key between them.",
+    "tableCount": 2, "relationshipCount": 1, "version": "1.0.0", "tags": ["demo", "hl7"]})"));
+  const LibraryEntry* clinic = find_library_schema(library.value(), "clinic-demo");
+  ASSERT_NE(clinic, nullptr);
+  EXPECT_EQ(table_names(clinic->schema), (std::vector<std::string>{"patients", "encounters"}));
+  EXPECT_EQ(relationships_of(clinic->schema),
+            std::vector<std::string>{"encounters>patients many-to-one"});
+  const std::vector<std::string> patients = columns_of(clinic->schema, "patients");
+  ASSERT_FALSE(patients.empty());
+  EXPECT_EQ(patients[0], "id SERIAL PK NN");
+  for (const std::string column :
+       {"mrn ", "first_name ", "last_name ", "birth_date ", "sex ", "race ", "state "}) {
+    EXPECT_TRUE(std::any_of(patients.begin(), patients.end(), [&column](const std::string& d) {
+      return d.rfind(column, 0) == 0;
+    })) << column;
+  }
+  EXPECT_EQ(columns_of(clinic->schema, "encounters")[1], "patient_id INTEGER FK>patients.id NN");
+  EXPECT_EQ(find_library_schema(library.value(), "Clinic-Demo"), nullptr);
+
+  for (const auto& entry : library.value()) {
+    SCOPED_TRACE(entry.name);
+    std::vector<std::string> names = table_names(entry.schema);
+    for (const auto& table : entry.schema.tables) {
+      EXPECT_NE(table.classification, "Unknown") << table.name;
+      bool has_key = false;
+      for (const auto& column : table.columns) {
+        has_key = has_key || column.primary_key;
+        if (column.foreign_key) {
+          EXPECT_NE(std::find(names.begin(), names.end(), column.referenced_table), names.end())
+              << table.name << "." << column.name;
+        }
+      }
+      EXPECT_TRUE(has_key) << table.name;
+    }
+  }
+}
+
+TEST(DdlSampleLibrary, RefusesASourceThatDoesNotParseCleanly) {
+  const LibrarySource broken[] = {
+      {"broken", "Broken", "", "Demo", "1.0.0", {}, "CREATE TABLE x (a int"}};
+  const LibrarySource noisy[] = {
+      {"noisy", "Noisy", "", "Demo", "1.0.0", {}, "CREATE TABLE x (a int);\nDROP TABLE y;"}};
+  auto first = build_library(broken);
+  ASSERT_FALSE(first.ok());
+  EXPECT_EQ(first.error(),
+            "library schema broken: Line 1: CREATE TABLE \"x\" has unbalanced parentheses");
+  auto second = build_library(noisy);
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error(), "library schema noisy: Skipped 1 DROP TABLE statement (line 2)");
+}
+
+}  // namespace
