@@ -111,3 +111,25 @@ def app(launch, module_profile):
     program_run = launch(module_profile)
     yield program_run
     program_run.stop()
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    """A failing test's window as <build>/e2e-logs/<test>.png, with the page's text beside it."""
+    outcome = yield
+    report = outcome.get_result()
+    if report.when != "call" or not report.failed:
+        return
+    running = [value for value in item.funcargs.values()
+               if isinstance(value, harness.App) and value.is_running()]
+    if not running:
+        return
+    folder = Path(os.environ.get("CORVANE_BUILD_DIR", REPO / "build")).resolve() / "e2e-logs"
+    folder.mkdir(exist_ok=True)
+    try:
+        session = running[0].session
+        session.get_screenshot_as_file(str(folder / f"{item.name}.png"))
+        (folder / f"{item.name}.txt").write_text(
+            session.execute_script("return document.body.innerText"))
+    except Exception:  # noqa: BLE001 - the report must not fail over its attachment
+        pass

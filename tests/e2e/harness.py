@@ -177,6 +177,32 @@ class Display:
         stop_popen(self.process)
 
 
+class WindowManager:
+    """openbox on `display`: minimizing, maximizing and moving need a window manager."""
+
+    def __init__(self, display: Display):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display.name,
+               "HOME": tempfile.gettempdir()}
+        self.process = subprocess.Popen(
+            ["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+        deadline = time.monotonic() + 15
+        while not self._running(env):
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                self.stop()
+                raise RuntimeError("openbox did not take over the display")
+            time.sleep(0.05)
+
+    @staticmethod
+    def _running(env: dict[str, str]) -> bool:
+        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                               capture_output=True, text=True, timeout=10)
+        return "window id" in probe.stdout
+
+    def stop(self) -> None:
+        stop_popen(self.process)
+
+
 _BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
@@ -492,3 +518,14 @@ def top_level_window_titles(display: Display) -> list[str]:
         return titles
     finally:
         x11.XCloseDisplay(connection)
+
+
+def save_screenshot(app: "App", build_dir: Path, name: str) -> None:
+    """The window as <build>/screenshots/<name>, once the page has painted what it shows."""
+    app.session.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));")
+    shots = build_dir / "screenshots"
+    shots.mkdir(exist_ok=True)
+    if not app.session.get_screenshot_as_file(str(shots / name)):
+        raise RuntimeError(f"no screenshot {name}")

@@ -64,23 +64,27 @@ def test_retry_starts_a_new_child(bridge_app):
 
 
 def indicator(app):
-    found = app.session.find_elements(By.CSS_SELECTOR, "[data-testid=bridge-indicator]")
+    found = app.session.find_elements(By.CSS_SELECTOR, "[data-testid=status-bar-bridge]")
     return found[0].get_attribute("data-status") if found else None
 
 
-def test_the_home_page_shows_whether_the_bridge_answers(bridge_app):
-    connection = bridge_app.invoke("get_bridge_connection")["value"]
+def banner(app):
+    found = app.session.find_elements(By.CSS_SELECTOR, "[data-testid=bridge-error-banner]")
+    return found[0].get_attribute("data-status") if found else None
+
+
+def test_the_status_bar_shows_whether_the_bridge_answers(bridge_app):
     wait = WebDriverWait(bridge_app.session, 20, poll_frequency=0.2)
     wait.until(lambda s: indicator(bridge_app) == "online")
-    shown = bridge_app.session.find_element(By.CSS_SELECTOR, "[data-testid=bridge-indicator]")
-    assert connection["apiBase"] in shown.text
+    assert banner(bridge_app) is None
 
     for pid in bridge_children(bridge_app, bridge_app.bridge_binary):
         os.kill(pid, signal.SIGKILL)
     wait.until(lambda s: indicator(bridge_app) == "offline")
+    assert banner(bridge_app) == "offline"
 
     assert bridge_app.invoke("retry_bridge")["ok"]
-    wait.until(lambda s: indicator(bridge_app) == "online")
+    wait.until(lambda s: indicator(bridge_app) == "online" and banner(bridge_app) is None)
 
 
 def test_closing_the_window_stops_the_child(bridge_app):

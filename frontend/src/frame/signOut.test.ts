@@ -16,7 +16,7 @@ describe("signOut", () => {
   ])("host answering $answered shows $toasts error toast(s)", async ({ answered, toasts }) => {
     invokeCommand.mockResolvedValue(answered);
     const toast = { error: vi.fn() };
-    await signOut(toast);
+    await expect(signOut(toast)).resolves.toBe(answered);
     expect(invokeCommand).toHaveBeenCalledWith("sign_out");
     expect(toast.error).toHaveBeenCalledTimes(toasts);
     if (toasts > 0) {
@@ -29,6 +29,6 @@ describe("signOut", () => {
 
   it("fails quietly without a toast provider", async () => {
     invokeCommand.mockResolvedValue(false);
-    await expect(signOut(null)).resolves.toBeUndefined();
+    await expect(signOut(null)).resolves.toBe(false);
   });
 });

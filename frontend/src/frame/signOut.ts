@@ -1,20 +1,27 @@
 import { useCallback } from "react";
+import { useNavigate } from "react-router";
 import { shellInvokeCommand } from "../host/invoke.ts";
 import { useToastOptional, type ToastApi } from "../kit/index.ts";
 
 /**
- * Asks the host to sign out. On success the session hook follows the host's session events, so
- * nothing more happens here; a failure shows an error toast.
+ * Asks the host to sign out; true when it did. The home page's session hook follows the host's
+ * session events and shows the sign-in screen; a failure shows an error toast.
  */
-export async function signOut(toast: Pick<ToastApi, "error"> | null): Promise<void> {
+export async function signOut(toast: Pick<ToastApi, "error"> | null): Promise<boolean> {
   const signedOut = await shellInvokeCommand("sign_out");
   if (!signedOut) {
     toast?.error("Could not sign out", { description: "The app did not answer. Try again." });
   }
+  return signedOut;
 }
 
-/** The profile menu's sign-out handler. */
+/** The profile menu's sign-out handler: signed out, the user lands on the sign-in screen. */
 export function useSignOut(): () => void {
   const toast = useToastOptional();
-  return useCallback(() => void signOut(toast), [toast]);
+  const navigate = useNavigate();
+  return useCallback(() => {
+    void signOut(toast).then((signedOut) => {
+      if (signedOut) void navigate("/");
+    });
+  }, [toast, navigate]);
 }

@@ -47,7 +47,7 @@ export function GraphToolbar({
           variant="secondary"
           size="sm"
           className="bg-surface-raised"
-          onClick={() => void fitView()}
+          onClick={() => void fitView({ maxZoom: 1 })}
         >
           Fit view
         </Button>

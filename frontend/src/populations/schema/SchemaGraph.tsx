@@ -19,6 +19,8 @@ import { TableDetails } from "./TableDetails.tsx";
 
 // The corner link would lead the window's page away to a web site.
 const HIDE_ATTRIBUTION = { hideAttribution: true };
+// A small schema is shown at its own size rather than blown up to fill the view.
+const FIT_VIEW = { maxZoom: 1 };
 import { TableNode } from "./TableNode.tsx";
 
 const NODE_TYPES: NodeTypes = { table: TableNode };
@@ -69,6 +71,7 @@ export function SchemaGraph({ schema }: { schema: Schema }) {
             nodesConnectable={false}
             deleteKeyCode={null}
             fitView
+            fitViewOptions={FIT_VIEW}
             minZoom={0.2}
             maxZoom={2}
             forceColorMode="dark"

@@ -37,7 +37,7 @@ export function SchemaStep({ onContinue, tourAnchor }: SchemaStepProps) {
   const tableCount = schema?.tables?.length ?? 0;
 
   return (
-    <div className="flex min-h-full flex-col gap-4">
+    <div className="flex min-h-full flex-col gap-4 p-desktop-md">
       <Card className="flex flex-col gap-4 p-5">
         <div role="group" aria-label="Schema source" className="flex flex-wrap gap-2">
           {MODES.map((entry) => (

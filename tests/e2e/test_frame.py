@@ -1,0 +1,188 @@
+"""The front end's own window frame on a display with a window manager: the title bar's window
+controls and drag region act on the real window, the command palette and the not-found page
+work inside the frame, the compact layout replaces the activity bar, and high contrast stays on
+across a restart."""
+
+import subprocess
+import time
+
+import pytest
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+import harness
+
+
+@pytest.fixture(scope="module")
+def wm_display():
+    screen = harness.Display()
+    try:
+        manager = harness.WindowManager(screen)
+    except BaseException:
+        screen.stop()
+        raise
+    yield screen
+    manager.stop()
+    screen.stop()
+
+
+@pytest.fixture(scope="module")
+def start(program, wm_display, session_bus, logs, module_profile, build_dir):
+    started = []
+
+    def launch():
+        env = harness.program_env(wm_display, session_bus, module_profile, {
+            "ALDREM_AUTOMATION": "1",
+            "ALDREM_BRIDGE_BIN": str(build_dir / "resources" / "bridge" / "Aldrem.Bridge")})
+        app = harness.App(program, env, logs / "driver.log")
+        started.append(app)
+        return app
+
+    yield launch
+    for app in started:
+        app.stop()
+
+
+@pytest.fixture(scope="module")
+def app(start):
+    running = start()
+    wait(running).until(lambda s: s.find_elements(By.CSS_SELECTOR, "[data-testid=app-shell]"))
+    return running
+
+
+def wait(app, timeout=20):
+    return WebDriverWait(app.session, timeout, poll_frequency=0.1)
+
+
+def window_query(app, name):
+    answer = app.invoke(f"plugin:window|{name}", {"label": "main"})
+    assert answer["ok"], answer
+    return answer["value"]
+
+
+def until(predicate, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while not (value := predicate()) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    return value
+
+
+def click(app, test_id):
+    app.session.find_element(By.CSS_SELECTOR, f"[data-testid={test_id}]").click()
+
+
+
+def go(app, path):
+    app.session.execute_script(
+        "history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'))",
+        path)
+
+
+def test_the_frame_at_its_sizes(app, build_dir):
+    app.session.set_window_rect(width=1280, height=800)
+    layout = "[data-testid=app-shell]"
+    wait(app).until(lambda s: s.find_element(By.CSS_SELECTOR, layout)
+                    .get_attribute("data-layout") == "workspace")
+    assert app.session.find_elements(By.CSS_SELECTOR, "[data-testid=activity-bar]")
+    harness.save_screenshot(app, build_dir, "frame-1280x800.png")
+
+    # The window's own minimum width is above the compact threshold: the front end is shown at
+    # the compact width in a frame of the page instead.
+    app.session.execute_script("""
+        document.body.innerHTML = "";
+        const frame = document.createElement("iframe");
+        frame.src = "/";
+        frame.style.cssText = "width:700px;height:780px;border:0";
+        document.body.append(frame);""")
+    app.session.switch_to.frame(app.session.find_element(By.TAG_NAME, "iframe"))
+    try:
+        wait(app).until(lambda s: s.find_elements(By.CSS_SELECTOR, layout) and s.find_element(
+            By.CSS_SELECTOR, layout).get_attribute("data-layout") == "compact")
+        assert not app.session.find_elements(By.CSS_SELECTOR, "[data-testid=activity-bar]")
+        click(app, "titlebar-toggle-activity-bar")
+        overlay = "[data-testid=app-shell-sidebar-overlay]"
+        wait(app).until(lambda s: s.find_elements(By.CSS_SELECTOR, overlay))
+        app.session.switch_to.default_content()
+        harness.save_screenshot(app, build_dir, "frame-compact.png")
+        app.session.switch_to.frame(app.session.find_element(By.TAG_NAME, "iframe"))
+        ActionChains(app.session).send_keys(Keys.ESCAPE).perform()
+        wait(app).until(lambda s: not s.find_elements(By.CSS_SELECTOR, overlay))
+        focused = app.session.execute_script(
+            "return document.activeElement.getAttribute('data-testid')")
+        assert focused == "titlebar-toggle-activity-bar"
+    finally:
+        app.session.switch_to.default_content()
+        app.session.execute_script("location.reload()")
+    wait(app).until(lambda s: s.find_elements(By.CSS_SELECTOR, layout))
+
+
+def test_the_palette_leads_to_the_generate_page(app):
+    ActionChains(app.session).key_down(Keys.CONTROL).send_keys("k").key_up(Keys.CONTROL).perform()
+    field = wait(app).until(lambda s: s.find_element(By.CSS_SELECTOR, "[role=combobox]"))
+    field.send_keys("Generate population")
+    field.send_keys(Keys.ENTER)
+    wait(app).until(lambda s: s.execute_script("return location.pathname") == "/generate")
+    assert not app.session.find_elements(By.CSS_SELECTOR, "[role=combobox]")
+
+
+def test_an_unknown_route_shows_the_not_found_page_in_the_frame(app, build_dir):
+    go(app, "/no-such-page")
+    wait(app).until(lambda s: "Page not found" in s.execute_script(
+        "return document.querySelector('[data-testid=app-shell-main]').innerText"))
+    harness.save_screenshot(app, build_dir, "not-found.png")
+    go(app, "/")
+
+
+def test_a_drag_on_the_title_bar_moves_the_window(app, wm_display):
+    before = window_query(app, "outer_position")
+    region = app.session.execute_script("""
+        const r = document.querySelector('[data-testid=titlebar-drag-region]')
+          .getBoundingClientRect();
+        return [Math.round(r.left + 20), Math.round(r.top + r.height / 2)];""")
+    x, y = before["x"] + region[0], before["y"] + region[1]
+    xdotool = ["xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1"]
+    for step in range(1, 7):
+        xdotool += ["sleep", "0.05", "mousemove", str(x + 20 * step), str(y + 10 * step)]
+    xdotool += ["sleep", "0.1", "mouseup", "1"]
+    subprocess.run(xdotool, env={"DISPLAY": wm_display.name, "PATH": "/usr/bin:/bin"},
+                   check=True, timeout=30)
+    moved = until(lambda: (p := window_query(app, "outer_position")) != before and p)
+    assert moved, "the window did not move"
+    assert abs(moved["x"] - before["x"] - 120) <= 10 and abs(moved["y"] - before["y"] - 60) <= 10
+
+
+def test_the_window_controls_act_on_the_window(app):
+    click(app, "window-control-maximize")
+    assert until(lambda: window_query(app, "is_maximized"))
+    click(app, "window-control-maximize")
+    assert until(lambda: not window_query(app, "is_maximized"))
+    click(app, "window-control-minimize")
+    assert until(lambda: window_query(app, "is_minimized"))
+    window_query(app, "set_focus")
+    assert until(lambda: not window_query(app, "is_minimized"))
+
+
+def test_high_contrast_stays_on_and_close_stops_the_program(app, start, build_dir):
+    go(app, "/settings")
+    toggle = wait(app).until(lambda s: s.find_element(By.CSS_SELECTOR, "[role=switch]"))
+    toggle.click()
+    contrast = "return document.documentElement.getAttribute('data-contrast')"
+    wait(app).until(lambda s: s.execute_script(contrast) == "high")
+
+    bridge = str(build_dir / "resources" / "bridge" / "Aldrem.Bridge")
+    children = until(lambda: [pid for pid in harness.descendants(app.pid)
+                              if harness.command_line(pid).startswith(bridge)])
+    assert children, "no Bridge child to stop"
+    # The close button goes through the shell's close: the program ends and stops its Bridge.
+    app.session.execute_script(
+        "setTimeout(() => document.querySelector('[data-testid=window-control-close]').click(),"
+        " 200)")
+    assert app.wait_exit(15)
+    assert harness.wait_gone(children, 5) == []
+    app.stop()
+
+    again = start()
+    wait(again).until(lambda s: s.execute_script(contrast) == "high")
+    again.stop()

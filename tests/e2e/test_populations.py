@@ -1,0 +1,159 @@
+"""The population screens against the stand-in Bridge: signed in from a stored session, the home
+page leads into the wizard, a library schema and an uploaded DDL script show as graphs, and the
+learn step and page learn profiles."""
+
+import base64
+import json
+import time
+
+import pytest
+from selenium.webdriver.common.by import By
+from selenium.webdriver.remote.file_detector import UselessFileDetector
+from selenium.webdriver.support.ui import WebDriverWait
+
+import harness
+
+DDL = """-- outpatient billing
+CREATE TABLE providers (id SERIAL PRIMARY KEY, npi VARCHAR(10) NOT NULL);
+CREATE TABLE patients (
+  id SERIAL PRIMARY KEY,
+  first_name VARCHAR(100) NOT NULL,
+  primary_provider_id INT REFERENCES providers(id)
+);
+CREATE TABLE claims (
+  id SERIAL PRIMARY KEY,
+  patient_id INT NOT NULL,
+  amount NUMERIC(10,2),
+  CONSTRAINT fk_claims_patient FOREIGN KEY (patient_id) REFERENCES patients (id)
+);
+"""
+
+
+def b64url(data: dict | bytes) -> str:
+    raw = data if isinstance(data, bytes) else json.dumps(data).encode()
+    return base64.urlsafe_b64encode(raw).rstrip(b"=").decode()
+
+
+@pytest.fixture(scope="module")
+def keyring(session_bus):
+    ring = harness.Keyring(session_bus)
+    yield ring
+    ring.stop()
+
+
+@pytest.fixture(scope="module")
+def signed_in(launch, module_profile, keyring, build_dir):
+    """The program with the stand-in Bridge as its child and a stored, unexpired session."""
+    token = ".".join([b64url({"alg": "none"}), b64url({"sub": "e2e-user"}), b64url(b"sig")])
+    keyring.store_token_record({
+        "access_token": token, "refresh_token": "e2e-refresh",
+        "expires_at": int(time.time()) + 7200, "user_email": "e2e@example.test",
+        "provider": "relay", "supabase_url": None, "supabase_publishable_key": None})
+    binary = build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+    app = launch(module_profile, {"ALDREM_BRIDGE_BIN": str(binary)})
+    yield app
+    app.stop()
+
+
+def wait(app, timeout=20):
+    return WebDriverWait(app.session, timeout, poll_frequency=0.2)
+
+
+def by_text(app, tag, text):
+    """The elements `tag` whose text, or its first line, is `text`."""
+    return app.session.execute_script("""
+        const [tag, text] = arguments;
+        return [...document.getElementsByTagName(tag)].filter((e) => {
+          const shown = e.innerText.trim();
+          return shown === text || shown.split("\\n")[0].trim() === text;
+        });
+    """, tag, text)
+
+
+def click_button(app, text, timeout=20):
+    button = wait(app, timeout).until(
+        lambda s: next((b for b in by_text(app, "button", text) if b.is_enabled()), None))
+    button.click()
+
+
+def graph_shows(app, nodes, edges):
+    """The graph's [nodes, edges, node ids] once it draws `nodes` nodes and `edges` edges."""
+    return wait(app).until(
+        lambda s: (c := graph_counts(app)) and c[:2] == [nodes, edges] and c)
+
+
+def graph_counts(app):
+    return app.session.execute_script("""
+        const graph = document.querySelector("[data-testid=schema-graph]");
+        if (!graph) return null;
+        return [graph.querySelectorAll(".react-flow__node").length,
+                graph.querySelectorAll(".react-flow__edge").length,
+                [...graph.querySelectorAll(".react-flow__node")].map((n) => n.dataset.id).sort()];
+    """)
+
+
+
+def test_the_wizard_shows_a_library_schema_as_a_graph(signed_in, build_dir):
+    click_button(signed_in, "New population", timeout=30)
+    card = wait(signed_in).until(lambda s: s.find_elements(
+        By.CSS_SELECTOR, "[data-testid=library-card-clinic-demo]"))
+    assert "Outpatient clinic" in signed_in.session.execute_script(
+        "return arguments[0].innerText", card[0])
+    harness.save_screenshot(signed_in, build_dir, "wizard-schema-library.png")
+    card[0].click()
+    assert graph_shows(signed_in, 2, 1)[2] == ["encounters", "patients"]
+    assert "Schema Preview — 2 tables detected" in signed_in.session.page_source
+    harness.save_screenshot(signed_in, build_dir, "wizard-schema-graph.png")
+
+
+def test_an_uploaded_ddl_script_shows_its_tables(signed_in, build_dir, tmp_path):
+    click_button(signed_in, "Upload DDL")
+    script = tmp_path / "billing.sql"
+    script.write_text(DDL)
+    # The file chooser's input takes the file as a user's choice would give it (the driver runs
+    # on this machine: the path is typed, not uploaded).
+    signed_in.session.file_detector = UselessFileDetector()
+    chooser = wait(signed_in).until(lambda s: s.find_element(By.CSS_SELECTOR,
+                                                             "[data-testid=ddl-file]"))
+    chooser.send_keys(str(script))
+    wait(signed_in).until(lambda s: "fk_claims_patient" in s.execute_script(
+        "return document.querySelector('[data-testid=ddl-input]').value"))
+    click_button(signed_in, "Ingest schema")
+    assert graph_shows(signed_in, 3, 2)[2] == ["claims", "patients", "providers"]
+    harness.save_screenshot(signed_in, build_dir, "wizard-schema-ddl.png")
+
+    # A script with nothing to read says so in the step and keeps the shown schema.
+    area = signed_in.session.find_element(By.CSS_SELECTOR, "[data-testid=ddl-input]")
+    area.clear()
+    area.send_keys("CREATE TABLE (;")
+    click_button(signed_in, "Ingest schema")
+    alert = wait(signed_in).until(lambda s: s.execute_script(
+        "const a = document.querySelector('[role=alert]'); return a && a.innerText"))
+    assert "CREATE TABLE" in alert
+    assert graph_counts(signed_in)[0] == 3
+
+
+def test_the_learn_step_learns_a_profile(signed_in, build_dir):
+    click_button(signed_in, "Continue →")
+    click_button(signed_in, "Analyze Patterns")
+    wait(signed_in, 30).until(
+        lambda s: "Analysis complete — 1 profile(s) detected" in s.page_source)
+    harness.save_screenshot(signed_in, build_dir, "wizard-learn.png")
+
+
+def test_the_learn_page_lists_profiles(signed_in, build_dir):
+    signed_in.session.execute_script(
+        "history.pushState({}, '', '/learn'); dispatchEvent(new PopStateEvent('popstate'))")
+    click_button(signed_in, "Start Learning")
+    wait(signed_in, 30).until(lambda s: s.page_source.count("rows sampled") >= 2)
+    harness.save_screenshot(signed_in, build_dir, "learn-page.png")
+
+
+def test_signing_out_from_the_profile_menu_ends_the_session(signed_in, keyring):
+    trigger = "[data-testid=titlebar-profile-trigger]"
+    signed_in.session.find_element(By.CSS_SELECTOR, trigger).click()
+    wait(signed_in).until(lambda s: s.find_elements(
+        By.CSS_SELECTOR, "[data-testid=titlebar-profile-item-signout]"))[0].click()
+    wait(signed_in).until(lambda s: by_text(signed_in, "button", "Sign in with Aldrem"))
+    assert keyring.token_record() is None
+    assert signed_in.invoke("get_session")["value"] is None
