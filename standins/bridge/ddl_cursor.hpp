@@ -47,8 +47,7 @@ class Cursor {
   std::size_t end_;
 };
 
-bool same_name(std::string_view a, std::string_view b);  // without regard to ASCII case
-std::string folded(std::string_view text);               // ASCII lower case, for lookups
+std::string folded(std::string_view text);  // ASCII lower case, for lookups
 std::string upper(std::string_view text);
 
 // A name, optionally qualified ("public"."x", [dbo].[x], db.schema.x): its last part.

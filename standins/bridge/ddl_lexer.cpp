@@ -3,6 +3,18 @@
 #include <cctype>
 
 namespace corvane_standins::bridge {
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 namespace {
 
 bool is_word_start(char c) {
@@ -13,17 +25,6 @@ bool is_word_start(char c) {
 bool is_word_char(char c) {
   const auto u = static_cast<unsigned char>(c);
   return std::isalnum(u) != 0 || c == '_' || c == '$' || c == '#' || c == '@' || u >= 0x80;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 class Lexer {
@@ -168,11 +169,11 @@ class Lexer {
     ++pos_;
     while (pos_ < text_.size() && is_word_char(text_[pos_])) ++pos_;
     const std::string_view text = text_.substr(start, pos_ - start);
-    if (equals_ignoring_case(text, "E") && at(pos_) == '\'') {
+    if (same_name(text, "E") && at(pos_) == '\'') {
       quoted(TokenKind::String, '\'', true, "string", std::string(text));
       return;
     }
-    if (first_on_line && equals_ignoring_case(text, "GO") && go_line_rest()) {
+    if (first_on_line && same_name(text, "GO") && go_line_rest()) {
       skip_line();
       end_statement();
       return;

@@ -45,4 +45,7 @@ struct LexedScript {
 // every provider. "[" right after a name is an array bracket, elsewhere it quotes a name.
 LexedScript split_statements(std::string_view script, Provider provider);
 
+// Whether two names are the same without regard to ASCII case.
+bool same_name(std::string_view a, std::string_view b);
+
 }  // namespace corvane_standins::bridge

@@ -70,6 +70,14 @@ def session_bus():
     bus.stop()
 
 
+@pytest.fixture(scope="module")
+def keyring(session_bus):
+    """A Secret Service (gnome-keyring) of its own on the session bus, for one module."""
+    ring = harness.Keyring(session_bus)
+    yield ring
+    ring.stop()
+
+
 @pytest.fixture
 def profile(tmp_path) -> harness.Profile:
     return harness.Profile.create(tmp_path)

@@ -35,13 +35,6 @@ def b64url(data: dict | bytes) -> str:
 
 
 @pytest.fixture(scope="module")
-def keyring(session_bus):
-    ring = harness.Keyring(session_bus)
-    yield ring
-    ring.stop()
-
-
-@pytest.fixture(scope="module")
 def signed_in(launch, module_profile, keyring, build_dir):
     """The program with the stand-in Bridge as its child and a stored, unexpired session."""
     token = ".".join([b64url({"alg": "none"}), b64url({"sub": "e2e-user"}), b64url(b"sig")])

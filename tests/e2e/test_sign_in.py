@@ -33,13 +33,6 @@ Promise.all(["cloud-auth-changed", "session-changed"].map((name) =>
 
 
 @pytest.fixture(scope="module")
-def keyring(session_bus):
-    ring = harness.Keyring(session_bus)
-    yield ring
-    ring.stop()
-
-
-@pytest.fixture(scope="module")
 def services(build_dir):
     binary = build_dir / "standins" / "aldrem-account-standin"
     auth = harness.Standin(binary, ["--service", "auth", "--publishable-key", KEY])

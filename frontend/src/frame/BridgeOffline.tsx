@@ -1,8 +1,7 @@
 import type { ReactNode } from "react";
 import { RefreshCw, Unplug } from "lucide-react";
 import { Button } from "../kit/Button.tsx";
-import { cn } from "../kit/cn.ts";
-import { SupportLink } from "../kit/SupportLink.tsx";
+import { PROBLEM_LINK, ProblemView } from "./ProblemView.tsx";
 
 export interface BridgeOfflineProps {
   appName: string;
@@ -14,10 +13,6 @@ export interface BridgeOfflineProps {
   onCopyDiagnostics?: () => void;
   className?: string;
 }
-
-const LINK =
-  "text-desktop-sm text-[color:var(--shell-accent-current)] underline-offset-2 " +
-  "hover:underline focus-visible:underline";
 
 const CODE =
   "rounded-[var(--ah-radius-data)] bg-surface-editor px-1.5 py-0.5 font-mono text-text-secondary";
@@ -42,21 +37,13 @@ export function BridgeOffline({
 }: BridgeOfflineProps) {
   const hasStart = onStartBridge !== undefined;
   return (
-    <div
-      role="alert"
-      className={cn(
-        "flex min-h-[50vh] flex-col items-center justify-center gap-desktop-sm px-8 py-10",
-        "text-center",
-        className,
-      )}
+    <ProblemView
+      icon={<Unplug size={32} strokeWidth={1.5} aria-hidden className="text-text-tertiary" />}
+      title={`${appName} can’t reach the Bridge`}
+      description={description ?? defaultDescription(appName)}
+      supportSubject={`${appName}: can't reach the Bridge`}
+      className={className}
     >
-      <Unplug size={32} strokeWidth={1.5} aria-hidden className="text-text-tertiary" />
-      <h2 className="text-desktop-xl font-semibold text-text-primary">
-        {`${appName} can’t reach the Bridge`}
-      </h2>
-      <div className="max-w-[28rem] text-desktop-sm text-text-secondary">
-        {description ?? defaultDescription(appName)}
-      </div>
       {port !== undefined && (
         <p className="flex items-center gap-2 text-desktop-xs text-text-tertiary">
           <span>Connection endpoint</span>
@@ -86,18 +73,17 @@ export function BridgeOffline({
       {(onOpenSettings !== undefined || onCopyDiagnostics !== undefined) && (
         <div className="flex items-center gap-4">
           {onOpenSettings !== undefined && (
-            <button type="button" className={LINK} onClick={onOpenSettings}>
+            <button type="button" className={PROBLEM_LINK} onClick={onOpenSettings}>
               Open Bridge settings
             </button>
           )}
           {onCopyDiagnostics !== undefined && (
-            <button type="button" className={LINK} onClick={onCopyDiagnostics}>
+            <button type="button" className={PROBLEM_LINK} onClick={onCopyDiagnostics}>
               Copy diagnostics
             </button>
           )}
         </div>
       )}
-      <SupportLink subject={`${appName}: can't reach the Bridge`} />
-    </div>
+    </ProblemView>
   );
 }

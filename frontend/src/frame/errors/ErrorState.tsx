@@ -1,8 +1,7 @@
 import { RefreshCw, TriangleAlert } from "lucide-react";
 import type { ReactNode } from "react";
 import { Button } from "../../kit/Button.tsx";
-import { cn } from "../../kit/cn.ts";
-import { SupportLink } from "../../kit/SupportLink.tsx";
+import { PROBLEM_LINK, ProblemView } from "../ProblemView.tsx";
 
 export interface ErrorStateProps {
   title?: string;
@@ -13,9 +12,9 @@ export interface ErrorStateProps {
   className?: string;
 }
 
-const LINK =
-  "text-desktop-sm text-[color:var(--shell-accent-current)] underline-offset-2 " +
-  "hover:underline focus-visible:underline";
+const WARNING_ICON = (
+  <TriangleAlert size={32} strokeWidth={1.5} aria-hidden className="text-status-warning" />
+);
 
 /** What a view shows in place of its content after an unexpected failure. */
 export function ErrorState({
@@ -27,17 +26,13 @@ export function ErrorState({
   className,
 }: ErrorStateProps) {
   return (
-    <div
-      role="alert"
-      className={cn(
-        "flex min-h-[50vh] flex-col items-center justify-center gap-desktop-sm px-8 py-10",
-        "text-center",
-        className,
-      )}
+    <ProblemView
+      icon={WARNING_ICON}
+      title={title}
+      description={description}
+      supportSubject={title}
+      className={className}
     >
-      <TriangleAlert size={32} strokeWidth={1.5} aria-hidden className="text-status-warning" />
-      <h2 className="text-desktop-xl font-semibold text-text-primary">{title}</h2>
-      <div className="max-w-[28rem] text-desktop-sm text-text-secondary">{description}</div>
       {onRetry !== undefined && (
         <Button
           className="mt-2"
@@ -49,11 +44,10 @@ export function ErrorState({
         </Button>
       )}
       {onCopyDiagnostics !== undefined && (
-        <button type="button" className={LINK} onClick={onCopyDiagnostics}>
+        <button type="button" className={PROBLEM_LINK} onClick={onCopyDiagnostics}>
           Copy diagnostics
         </button>
       )}
-      <SupportLink subject={title} />
-    </div>
+    </ProblemView>
   );
 }

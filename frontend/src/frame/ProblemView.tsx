@@ -1,0 +1,45 @@
+import type { ReactNode } from "react";
+import { cn } from "../kit/cn.ts";
+import { SupportLink } from "../kit/SupportLink.tsx";
+
+/** The look of a text button that acts like a link ("Copy diagnostics", "Open … settings"). */
+export const PROBLEM_LINK =
+  "text-desktop-sm text-[color:var(--shell-accent-current)] underline-offset-2 " +
+  "hover:underline focus-visible:underline";
+
+export interface ProblemViewProps {
+  icon: ReactNode;
+  title: ReactNode;
+  description: ReactNode;
+  /** The problem-report link's subject. */
+  supportSubject: string;
+  children?: ReactNode;
+  className?: string;
+}
+
+/** The centred alert shown in place of a view that cannot go on: icon, title, text, actions. */
+export function ProblemView({
+  icon,
+  title,
+  description,
+  supportSubject,
+  children,
+  className,
+}: ProblemViewProps) {
+  return (
+    <div
+      role="alert"
+      className={cn(
+        "flex min-h-[50vh] flex-col items-center justify-center gap-desktop-sm px-8 py-10",
+        "text-center",
+        className,
+      )}
+    >
+      {icon}
+      <h2 className="text-desktop-xl font-semibold text-text-primary">{title}</h2>
+      <div className="max-w-[28rem] text-desktop-sm text-text-secondary">{description}</div>
+      {children}
+      <SupportLink subject={supportSubject} />
+    </div>
+  );
+}
