@@ -2,6 +2,7 @@ import { useState } from "react";
 import { Link } from "react-router";
 import { Button } from "../../kit/Button.tsx";
 import { getProgress } from "../api.ts";
+import { formatCount, formatLocalDate } from "../format.ts";
 import { useCorvaneStore, type GenerationHistoryEntry } from "../store.ts";
 
 const COLLAPSED_COUNT = 5;
@@ -53,14 +54,14 @@ export function RecentPopulations({ onReExport }: RecentPopulationsProps) {
           <li key={entry.id} className={ENTRY}>
             <div className="flex min-w-0 flex-col">
               <span className="text-desktop-sm font-medium text-text-primary">
-                {`${entry.count.toLocaleString()} patients`}
+                {`${formatCount(entry.count)} patients`}
               </span>
               <span className="flex flex-wrap gap-x-2 text-desktop-xs text-text-secondary">
                 <span>{entry.format.toUpperCase()}</span>
                 <span aria-hidden>·</span>
                 <span>{entry.location || "National"}</span>
                 <span aria-hidden>·</span>
-                <span>{new Date(entry.timestamp).toLocaleDateString()}</span>
+                <span>{formatLocalDate(entry.timestamp)}</span>
               </span>
             </div>
             <div className="flex shrink-0 items-center gap-3">

@@ -2,7 +2,7 @@ import type { KeyboardEvent } from "react";
 import { Card } from "../../kit/Card.tsx";
 import { cn } from "../../kit/cn.ts";
 import { useCorvaneStore } from "../store.ts";
-import { formatCreatedDate, formatRowCount } from "./learning.ts";
+import { formatCount, formatLocalDate } from "../format.ts";
 import { HIGHLIGHTED } from "./styles.ts";
 
 /** The store's learned profiles as cards; clicking one selects it. */
@@ -28,7 +28,7 @@ export function LearnedProfiles() {
               event.preventDefault();
               select();
             };
-            const counts = `${profile.tableCount} tables · ${formatRowCount(profile.rowCount)}`;
+            const counts = `${profile.tableCount} tables · ${formatCount(profile.rowCount)}`;
             return (
               <Card
                 key={`${index}:${profile.name}`}
@@ -47,7 +47,7 @@ export function LearnedProfiles() {
                   {`${counts} rows sampled`}
                 </span>
                 <span className="text-desktop-xs text-text-tertiary">
-                  {`Created ${formatCreatedDate(profile.createdAt)}`}
+                  {`Created ${formatLocalDate(profile.createdAt)}`}
                 </span>
               </Card>
             );

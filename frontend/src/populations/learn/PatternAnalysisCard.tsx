@@ -4,7 +4,7 @@ import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
 import { cn } from "../../kit/cn.ts";
 import { ProgressBar } from "../../kit/ProgressBar.tsx";
 import { useCorvaneStore } from "../store.ts";
-import { formatRowCount } from "./learning.ts";
+import { formatCount } from "../format.ts";
 import { ERROR_TEXT, HIGHLIGHTED } from "./styles.ts";
 
 export interface PatternAnalysisCardProps {
@@ -63,7 +63,7 @@ export function PatternAnalysisCard({
                     {profile.name}
                   </span>
                   <span className="shrink-0 text-text-secondary">
-                    {`${profile.tableCount} tables, ${formatRowCount(profile.rowCount)} rows`}
+                    {`${profile.tableCount} tables, ${formatCount(profile.rowCount)} rows`}
                   </span>
                 </button>
               );

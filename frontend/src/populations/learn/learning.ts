@@ -43,14 +43,3 @@ export async function fetchProfiles(): Promise<LearnedProfile[] | null> {
     return null;
   }
 }
-
-/** A creation date in the local date format; a text that is no date stays as given. */
-export function formatCreatedDate(createdAt: string): string {
-  const date = new Date(createdAt);
-  return Number.isNaN(date.getTime()) ? createdAt : date.toLocaleDateString();
-}
-
-/** A row count with thousands grouping. */
-export function formatRowCount(rowCount: number): string {
-  return typeof rowCount === "number" ? rowCount.toLocaleString() : String(rowCount);
-}
