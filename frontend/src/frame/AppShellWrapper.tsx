@@ -189,7 +189,7 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
         onBridgeCopyDiagnostics={copyDiagnostics}
         onOmniboxSubmit={() => setPaletteOpen(true)}
         onOpenSettings={() => go("/settings")}
-        onOpenHelp={() => setHelpOpen(true)}
+        // No onOpenHelp yet: the settings menu's "Help" stays disabled until the help dialog lands.
         userInfo={USER_INFO}
         onSignOut={onSignOut}
         statusBarLeftSlot={<SchemaStatusChip />}
