@@ -1,5 +1,6 @@
 // Learning calls shared by the wizard's Learn step and the /learn page. Neither throws.
-import { getProfiles, isMalformedAnswer, startLearning, type BridgeResult } from "../api.ts";
+import { failureText } from "../answerText.ts";
+import { getProfiles, startLearning, type BridgeResult } from "../api.ts";
 import type { LearnedProfile } from "../types.ts";
 
 export interface LearnTexts {
@@ -23,23 +24,15 @@ export async function requestLearning(
   sampleSize: number,
   texts: LearnTexts,
 ): Promise<LearnOutcome> {
-  let result: BridgeResult<unknown>;
-  try {
-    result = await startLearning({ sampleSize });
-  } catch {
-    return { kind: "error", message: texts.unreachable };
+  const result = await startLearning({ sampleSize });
+  if (!result.success) {
+    return { kind: "error", message: failureText(result, texts.fallback, texts.unreachable) };
   }
-  if (isMalformedAnswer(result)) return { kind: "error", message: texts.unreachable };
-  if (!result.success) return { kind: "error", message: result.error?.message || texts.fallback };
   return { kind: hasData(result) ? "learned" : "nothing" };
 }
 
 /** The Bridge's learned profiles, or null when they could not be had. */
 export async function fetchProfiles(): Promise<LearnedProfile[] | null> {
-  try {
-    const result = await getProfiles();
-    return result.success && Array.isArray(result.data) ? result.data : null;
-  } catch {
-    return null;
-  }
+  const result = await getProfiles();
+  return result.success && Array.isArray(result.data) ? result.data : null;
 }

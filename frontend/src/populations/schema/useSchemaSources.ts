@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import * as api from "../api.ts";
 import { useCorvaneStore } from "../store.ts";
 import type { DatabaseProvider, LibrarySchema } from "../types.ts";
-import { failureText } from "./answerText.ts";
+import { failureText } from "../answerText.ts";
 
 /**
  * The three ways of bringing a schema into the Bridge and their form state. Each action shows
