@@ -25,6 +25,14 @@ export interface GenerationHistoryEntry {
 
 export const HISTORY_LIMIT = 20;
 
+/** What the active job was started with: the export view and its history entry read it. */
+export interface ActiveJobRequest {
+  count: number;
+  format: PopulationFormat;
+  /** "" or absent for national. */
+  geographicFocus?: string;
+}
+
 export interface CorvaneState {
   connected: boolean;
   connectionString: string;
@@ -35,6 +43,8 @@ export interface CorvaneState {
   profiles: LearnedProfile[];
   selectedProfile: string | null;
   activeJobId: string | null;
+  /** Null when not known (a job set by its identifier only). */
+  activeJobRequest: ActiveJobRequest | null;
   jobProgress: JobProgress | null;
   generationConfig: GenerationRequest;
   generationHistory: GenerationHistoryEntry[];
@@ -47,7 +57,10 @@ export interface CorvaneState {
   setSelectedTable: (table: string | null) => void;
   setProfiles: (profiles: LearnedProfile[]) => void;
   setSelectedProfile: (profile: string | null) => void;
+  /** Sets the job without what it was started with. */
   setActiveJobId: (jobId: string | null) => void;
+  /** Sets the job with what it was started with; clears the last job's progress. */
+  setActiveJob: (jobId: string, request: ActiveJobRequest) => void;
   setJobProgress: (progress: JobProgress | null) => void;
   updateGenerationConfig: (changes: Partial<GenerationRequest>) => void;
   addToHistory: (entry: GenerationHistoryEntry) => void;
@@ -55,7 +68,10 @@ export interface CorvaneState {
 }
 
 /** What survives a reload; the connection string never does. */
-export type PersistedCorvaneState = Pick<CorvaneState, "generationHistory" | "activeJobId">;
+export type PersistedCorvaneState = Pick<
+  CorvaneState,
+  "generationHistory" | "activeJobId" | "activeJobRequest"
+>;
 
 export const useCorvaneStore = create<CorvaneState>()(
   persist(
@@ -69,6 +85,7 @@ export const useCorvaneStore = create<CorvaneState>()(
       profiles: [],
       selectedProfile: null,
       activeJobId: null,
+      activeJobRequest: null,
       jobProgress: null,
       generationConfig: { count: 100, format: "sql" },
       generationHistory: [],
@@ -81,7 +98,9 @@ export const useCorvaneStore = create<CorvaneState>()(
       setSelectedTable: (selectedTable) => set({ selectedTable }),
       setProfiles: (profiles) => set({ profiles }),
       setSelectedProfile: (selectedProfile) => set({ selectedProfile }),
-      setActiveJobId: (activeJobId) => set({ activeJobId }),
+      setActiveJobId: (activeJobId) => set({ activeJobId, activeJobRequest: null }),
+      setActiveJob: (activeJobId, request) =>
+        set({ activeJobId, activeJobRequest: { ...request }, jobProgress: null }),
       setJobProgress: (jobProgress) => set({ jobProgress }),
       updateGenerationConfig: (changes) =>
         set((s) => ({ generationConfig: { ...s.generationConfig, ...changes } })),
@@ -98,6 +117,7 @@ export const useCorvaneStore = create<CorvaneState>()(
       partialize: (s): PersistedCorvaneState => ({
         generationHistory: s.generationHistory,
         activeJobId: s.activeJobId,
+        activeJobRequest: s.activeJobRequest,
       }),
     },
   ),

@@ -37,7 +37,11 @@ export function RecentPopulations({ onReExport }: RecentPopulationsProps) {
     const answer = await getProgress(entry.jobId).catch(() => null);
     if (answer?.success === true && answer.data?.status === "complete") {
       const store = useCorvaneStore.getState();
-      store.setActiveJobId(entry.jobId);
+      store.setActiveJob(entry.jobId, {
+        count: entry.count,
+        format: entry.format,
+        geographicFocus: entry.location,
+      });
       store.setJobProgress(answer.data);
       onReExport();
     } else {
