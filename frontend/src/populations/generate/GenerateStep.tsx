@@ -1,5 +1,18 @@
-import type { RefObject } from "react";
+import { useId, useState, type RefObject } from "react";
 import { Button } from "../../kit/Button.tsx";
+import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
+import { cn } from "../../kit/cn.ts";
+import { Input } from "../../kit/Input.tsx";
+import { ProgressBar } from "../../kit/ProgressBar.tsx";
+import { Select, SelectItem } from "../../kit/Select.tsx";
+import { formatCount } from "../format.ts";
+import { useCorvaneStore } from "../store.ts";
+import type { PopulationFormat } from "../types.ts";
+import { FORMAT_OPTIONS } from "./formats.ts";
+import { AUTO_FOCUS, AUTO_FOCUS_LABEL, US_STATES } from "./geography.ts";
+import { populationSizeOf } from "./sizeField.ts";
+import { CHOSEN, ERROR_TEXT, FIELD_LABEL, HELP_TEXT } from "./styles.ts";
+import { useWizardGeneration } from "./useWizardGeneration.ts";
 
 export interface GenerateStepProps {
   onContinue: () => void;
@@ -7,17 +20,114 @@ export interface GenerateStepProps {
   tourAnchor?: RefObject<HTMLButtonElement | null>;
 }
 
-// Slot: the generation step is built later; until then it only leads back.
-export function GenerateStep({ onBack, tourAnchor }: GenerateStepProps) {
+/** The size field's stepping bound. */
+const SIZE_STEP_MAX = 100000;
+/** Elapsed seconds from which the elapsed time shows. */
+const ELAPSED_SHOWN_FROM = 5;
+const DEMOGRAPHICS_TEXT =
+  "Auto from CDC — age, sex, and race distributions grounded in census data for selected region.";
+
+/** The wizard's Generate step: size, focus and format, then a job followed to its end. */
+export function GenerateStep({ onContinue, onBack, tourAnchor }: GenerateStepProps) {
+  const [count, setCount] = useState(() => useCorvaneStore.getState().generationConfig.count);
+  const [focus, setFocus] = useState(AUTO_FOCUS);
+  const [format, setFormat] = useState<PopulationFormat>("sql");
+  const { running, progress, elapsed, error, generate } = useWizardGeneration(onContinue);
+  const sizeId = useId();
+  const percent = Math.round(progress);
+
+  const start = () =>
+    void generate({
+      count,
+      format,
+      geographicFocus: focus === AUTO_FOCUS ? undefined : focus,
+    });
+
   return (
-    <div className="flex flex-col items-start gap-desktop-sm p-8">
-      <p className="text-desktop-sm text-text-secondary">Generation is not available yet.</p>
-      <div className="flex gap-2">
-        <Button variant="secondary" onClick={onBack}>
+    <div className="flex flex-col gap-desktop-md p-desktop-md">
+      <Card>
+        <CardHeader>
+          <CardTitle>Population Configuration</CardTitle>
+        </CardHeader>
+        <CardContent className="flex flex-col gap-desktop-md">
+          <div className="flex max-w-xs flex-col gap-1">
+            <label htmlFor={sizeId} className={FIELD_LABEL}>
+              Population Size
+            </label>
+            <Input
+              id={sizeId}
+              data-testid="population-size"
+              type="number"
+              min={1}
+              max={SIZE_STEP_MAX}
+              value={count}
+              onChange={(event) => setCount(populationSizeOf(event.target.value))}
+            />
+            <p className={HELP_TEXT}>Number of patients to generate</p>
+          </div>
+
+          <div className="flex max-w-xs flex-col gap-1">
+            <span className={FIELD_LABEL}>Geographic Focus</span>
+            <Select value={focus} onValueChange={setFocus} ariaLabel="Geographic Focus">
+              <SelectItem value={AUTO_FOCUS}>{AUTO_FOCUS_LABEL}</SelectItem>
+              {US_STATES.map((state) => (
+                <SelectItem key={state} value={state}>
+                  {state}
+                </SelectItem>
+              ))}
+            </Select>
+            <p className={HELP_TEXT}>Epidemiological grounding by region</p>
+          </div>
+
+          <div className="flex flex-col gap-1">
+            <span className={FIELD_LABEL}>Output Format</span>
+            <div className="flex flex-wrap gap-desktop-xs" role="group" aria-label="Output Format">
+              {FORMAT_OPTIONS.map((option) => (
+                <Button
+                  key={option.value}
+                  variant="secondary"
+                  size="sm"
+                  aria-pressed={format === option.value}
+                  className={cn(format === option.value && CHOSEN)}
+                  onClick={() => setFormat(option.value)}
+                >
+                  {option.label}
+                </Button>
+              ))}
+            </div>
+          </div>
+
+          <div className="flex flex-col gap-1">
+            <span className={FIELD_LABEL}>Demographics</span>
+            <p className="text-desktop-sm text-text-secondary">{DEMOGRAPHICS_TEXT}</p>
+          </div>
+        </CardContent>
+      </Card>
+
+      {running && (
+        <div className="flex flex-col gap-desktop-xs" aria-live="polite">
+          <ProgressBar
+            value={percent}
+            label={`Generating ${formatCount(count)} patients...`}
+            showPercent
+          />
+          {elapsed >= ELAPSED_SHOWN_FROM && (
+            <p className="text-desktop-xs text-text-secondary">{`Elapsed: ${elapsed}s`}</p>
+          )}
+        </div>
+      )}
+      {error !== null && (
+        <p role="alert" className={ERROR_TEXT}>
+          {error}
+        </p>
+      )}
+
+      <div className="flex justify-between gap-desktop-sm">
+        <Button variant="secondary" disabled={running} onClick={onBack}>
           ← Back
         </Button>
-        <Button ref={tourAnchor} disabled>
-          Generate
+        <Button ref={tourAnchor} disabled={running} onClick={start}>
+          {running ? "Generating..." : "Generate"}
         </Button>
       </div>
     </div>

@@ -1,0 +1,69 @@
+// Fixtures of the generation tests.
+import { act } from "@testing-library/react";
+import { vi } from "vitest";
+import type { BridgeResult } from "../api.ts";
+import { useCorvaneStore } from "../store.ts";
+import type { JobProgress } from "../types.ts";
+
+export const ok = <T>(data: T): BridgeResult<T> => ({ success: true, data });
+
+export const refused = (message?: string): BridgeResult<never> => ({
+  success: false,
+  ...(message === undefined ? {} : { error: { code: "BAD_REQUEST", message } }),
+});
+
+export const unreachable: BridgeResult<never> = {
+  success: false,
+  error: { code: "NETWORK_ERROR", message: "Cannot reach Corvane API" },
+};
+
+export const malformed: BridgeResult<never> = {
+  success: false,
+  error: { code: "MALFORMED_RESPONSE", message: "Bridge answered HTTP 502 without JSON" },
+};
+
+export function job(status: string, extra: Partial<JobProgress> = {}): JobProgress {
+  return {
+    status,
+    progressPercent: 0,
+    generatedCount: 0,
+    totalCount: 0,
+    validationErrorCount: 0,
+    ...extra,
+  };
+}
+
+export function resetStore(state: Partial<ReturnType<typeof useCorvaneStore.getState>> = {}) {
+  useCorvaneStore.setState({
+    activeJobId: null,
+    activeJobRequest: null,
+    jobProgress: null,
+    activeSchemaName: null,
+    profiles: [],
+    selectedProfile: null,
+    generationConfig: { count: 100, format: "sql" },
+    ...state,
+  });
+}
+
+/** An answer the test hands over when it chooses. */
+export function deferred<T>() {
+  let resolve: (value: T) => void = () => {};
+  const promise = new Promise<T>((done) => {
+    resolve = done;
+  });
+  return { promise, resolve };
+}
+
+/** Lets pending answers and the renders they cause finish (fake timers). */
+export const settle = () => act(() => vi.advanceTimersByTimeAsync(0));
+
+/** Moves the fake clock on, running the timers and the answers they cause. */
+export const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+
+// jsdom lacks what the kit's list box uses to position and scroll itself.
+export function allowListBoxes() {
+  Element.prototype.hasPointerCapture ??= () => false;
+  Element.prototype.releasePointerCapture ??= () => {};
+  Element.prototype.scrollIntoView ??= () => {};
+}
