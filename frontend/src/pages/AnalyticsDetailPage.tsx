@@ -1,13 +1,24 @@
+import { ChartColumn } from "lucide-react";
 import { useParams } from "react-router";
+import { Ribbon } from "../kit/Ribbon.tsx";
+import { CorvaneAnalyticsClient } from "../populations/analytics/AnalyticsDetail.tsx";
 
 export function AnalyticsDetailPage() {
   const { id = "" } = useParams<"id">();
   return (
-    <div>
-      <h1>Analytics</h1>
-      <p>
-        Job <span data-testid="analytics-job-id">{id}</span>
-      </p>
+    <div className="flex h-full min-h-0 flex-col">
+      <Ribbon
+        icon={<ChartColumn />}
+        title="Analytics"
+        subtitle={
+          <>
+            Job <span data-testid="analytics-job-id">{id}</span>
+          </>
+        }
+      />
+      <div className="min-h-0 flex-1 overflow-y-auto">
+        <CorvaneAnalyticsClient jobId={id} />
+      </div>
     </div>
   );
 }

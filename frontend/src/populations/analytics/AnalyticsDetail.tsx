@@ -1,0 +1,125 @@
+import { useEffect, useState, type ReactNode } from "react";
+import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
+import { SkeletonChart } from "../../kit/Skeleton.tsx";
+import { failureText } from "../answerText.ts";
+import { getAnalytics } from "../api.ts";
+import { formatCount } from "../format.ts";
+import type { PopulationAnalytics } from "../types.ts";
+import { ColumnChart, HorizontalBarChart, PieDistribution } from "./charts.tsx";
+import { toChartData } from "./distribution.ts";
+
+const NOT_AVAILABLE = "Analytics not available for this job.";
+const HEADING = "text-desktop-lg font-semibold text-text-primary";
+const SPINNER = "size-4 animate-spin rounded-full border-2 border-current border-t-transparent";
+
+export interface CorvaneAnalyticsClientProps {
+  jobId: string;
+}
+
+interface Loaded {
+  analytics: PopulationAnalytics | null;
+  error: string | null;
+}
+
+/** One job's analytics from the Bridge: its totals and four distributions. */
+export function CorvaneAnalyticsClient({ jobId }: CorvaneAnalyticsClientProps) {
+  const [loading, setLoading] = useState(jobId !== "");
+  const [loaded, setLoaded] = useState<Loaded>({ analytics: null, error: null });
+
+  useEffect(() => {
+    if (jobId === "") return;
+    let current = true;
+    setLoading(true);
+    setLoaded({ analytics: null, error: null });
+    void getAnalytics(jobId)
+      .then((result) => {
+        if (!current) return;
+        if (result.success && result.data) {
+          setLoaded({ analytics: result.data, error: null });
+        } else {
+          // A failed call (no JSON answer) shows the not-available text.
+          setLoaded({
+            analytics: null,
+            error: failureText(result, "Failed to load analytics", NOT_AVAILABLE),
+          });
+        }
+      })
+      .catch(() => {
+        if (current) setLoaded({ analytics: null, error: null });
+      })
+      .finally(() => {
+        if (current) setLoading(false);
+      });
+    return () => {
+      current = false;
+    };
+  }, [jobId]);
+
+  if (loading) {
+    return (
+      <div className="flex flex-col gap-desktop-md p-desktop-md">
+        <h2 className={`flex items-center gap-2 ${HEADING}`}>
+          <span aria-hidden="true" className={SPINNER} />
+          Loading Analytics...
+        </h2>
+        <div className="grid grid-cols-3 gap-desktop-sm">
+          <SkeletonChart />
+          <SkeletonChart />
+          <SkeletonChart />
+        </div>
+      </div>
+    );
+  }
+
+  const { analytics, error } = loaded;
+  if (error !== null || analytics === null) {
+    return (
+      <p className="p-desktop-md text-desktop-sm text-status-error">{error ?? NOT_AVAILABLE}</p>
+    );
+  }
+
+  return (
+    <div className="flex flex-col gap-desktop-md p-desktop-md">
+      <h2 className={HEADING}>Population Analytics</h2>
+      <div className="grid grid-cols-3 gap-desktop-sm">
+        <TotalCard value={analytics.totalPatients} caption="Patients" />
+        <TotalCard value={analytics.totalDiagnoses} caption="Diagnoses" />
+        <TotalCard value={analytics.totalLabResults} caption="Lab Results" />
+      </div>
+      <ChartCard title="Age Group Distribution">
+        <ColumnChart data={toChartData(analytics.ageGroupDistribution)} />
+      </ChartCard>
+      <ChartCard title="Sex Distribution">
+        <PieDistribution data={toChartData(analytics.sexDistribution)} />
+      </ChartCard>
+      <ChartCard title="Race/Ethnicity Distribution">
+        <PieDistribution data={toChartData(analytics.raceDistribution)} />
+      </ChartCard>
+      <ChartCard title="Top Diagnoses">
+        <HorizontalBarChart data={toChartData(analytics.topDiagnoses)} />
+      </ChartCard>
+    </div>
+  );
+}
+
+function TotalCard({ value, caption }: { value: number; caption: string }) {
+  return (
+    <Card data-testid="analytics-total" className="flex flex-col gap-1 p-5">
+      <span className="text-2xl font-semibold tabular-nums text-text-primary">
+        {formatCount(value)}
+      </span>
+      <span className="text-desktop-sm text-text-secondary">{caption}</span>
+    </Card>
+  );
+}
+
+function ChartCard({ title, children }: { title: string; children: ReactNode }) {
+  return (
+    <Card data-testid="analytics-chart">
+      <CardHeader>
+        <CardTitle>{title}</CardTitle>
+      </CardHeader>
+      <CardContent>{children}</CardContent>
+    </Card>
+  );
+}

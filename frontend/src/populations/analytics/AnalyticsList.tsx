@@ -1,0 +1,56 @@
+import { ChartColumn } from "lucide-react";
+import { Link, useNavigate } from "react-router";
+import { EmptyState } from "../../kit/EmptyState.tsx";
+import { formatCount, formatLocalDate } from "../format.ts";
+import { useCorvaneStore } from "../store.ts";
+
+const EMPTY_TEXT =
+  "Generate a population and its age, sex, race, and diagnosis distributions land here.";
+
+const ROW =
+  "flex items-center justify-between gap-4 rounded-[var(--ah-radius-surface)] " +
+  "border border-border-subtle bg-[var(--shell-panel)] px-4 py-3 " +
+  "transition-colors hover:bg-[rgb(var(--surface-overlay))]";
+
+/** The generation history, newest first, each entry leading to its analytics. */
+export function AnalyticsList() {
+  const history = useCorvaneStore((s) => s.generationHistory);
+  const navigate = useNavigate();
+
+  if (history.length === 0) {
+    return (
+      <EmptyState
+        className="py-desktop-lg"
+        icon={<ChartColumn />}
+        title="No populations to analyze yet"
+        description={EMPTY_TEXT}
+        action={{ label: "Generate a population", onClick: () => void navigate("/generate") }}
+      />
+    );
+  }
+
+  return (
+    <ul className="flex flex-col gap-2" aria-label="Generated populations">
+      {history.map((entry) => (
+        <li key={entry.id}>
+          <Link to={`/analytics/${encodeURIComponent(entry.jobId)}`} className={ROW}>
+            <div className="flex min-w-0 flex-col">
+              <span className="text-desktop-sm font-medium text-text-primary">
+                {`${formatCount(entry.count)} patients`}
+              </span>
+              <span className="flex flex-wrap gap-x-2 text-desktop-xs text-text-secondary">
+                <span className="font-mono">{entry.format.toUpperCase()}</span>
+                <span>{entry.location || "National"}</span>
+                <span aria-hidden>·</span>
+                <span>{formatLocalDate(entry.timestamp)}</span>
+              </span>
+            </div>
+            <span className="shrink-0 text-desktop-sm text-[color:var(--shell-accent-current)]">
+              View
+            </span>
+          </Link>
+        </li>
+      ))}
+    </ul>
+  );
+}
