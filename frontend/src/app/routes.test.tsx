@@ -14,8 +14,8 @@ describe("routes", () => {
   it.each([
     ["/", "Corvane"],
     ["/sign-in", "Corvane by Aldrem Health"],
-    ["/generate", "Generate"],
-    ["/seed", "Seed"],
+    ["/generate", "Population Generator"],
+    ["/seed", "Database Seeding"],
     ["/learn", "Learn"],
     ["/analytics", "Analytics"],
     ["/settings", "Settings"],

@@ -49,12 +49,27 @@ describe("useCorvaneStore", () => {
     store.getState().updateGenerationConfig({ count: 5 });
 
     expect(localStorage.getItem(KEY)).toBe(
-      JSON.stringify({ state: { generationHistory: [entry(1)], activeJobId: null }, version: 1 }),
+      JSON.stringify({
+        state: { generationHistory: [entry(1)], activeJobId: null, activeJobRequest: null },
+        version: 1,
+      }),
     );
     expect(store.getState().generationConfig).toEqual({ count: 5, format: "sql" });
 
     const reloaded = await loadPage();
     expect(reloaded.getState()).toMatchObject({ connectionString: "", provider: "postgres" });
+  });
+
+  it("keeps a started job with what it was started with across a reload", async () => {
+    const store = await loadPage();
+    store.getState().setActiveJob("job-9", { count: 250, format: "csv", geographicFocus: "Ohio" });
+    const reloaded = await loadPage();
+    expect(reloaded.getState()).toMatchObject({
+      activeJobId: "job-9",
+      activeJobRequest: { count: 250, format: "csv", geographicFocus: "Ohio" },
+    });
+    reloaded.getState().setActiveJobId("job-10");
+    expect(reloaded.getState().activeJobRequest).toBeNull();
   });
 
   it.each([
