@@ -78,7 +78,10 @@ export function ProgressView({ jobId }: { jobId: string }) {
           {status === "complete" && (
             <>
               <Button onClick={() => void navigate("/seed")}>Seed this population</Button>
-              <Button variant="secondary" onClick={() => void navigate(`/analytics/${jobId}`)}>
+              <Button
+                variant="secondary"
+                onClick={() => void navigate(`/analytics/${encodeURIComponent(jobId)}`)}
+              >
                 View Analytics
               </Button>
             </>

@@ -82,7 +82,7 @@ export function RecentPopulations({ onReExport }: RecentPopulationsProps) {
                 </Button>
               )}
               <Link
-                to={`/analytics/${entry.jobId}`}
+                to={`/analytics/${encodeURIComponent(entry.jobId)}`}
                 className="text-desktop-sm text-[color:var(--shell-accent-current)] hover:underline"
               >
                 Analytics
