@@ -1,12 +1,14 @@
 #pragma once
 // What the population endpoints remember between calls: the current schema and where it came
-// from, and the learned profiles. One lock guards all of it; both listeners share it.
+// from, the learned profiles, the saved configurations and the exported recipes. One lock
+// guards all of it; both listeners share it. Generation jobs live in the `JobStore`.
 #include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "request_fields.hpp"
 #include "schema_model.hpp"
 
 namespace corvane_standins::bridge {
@@ -18,12 +20,27 @@ struct LearnedProfile {
   std::string created_at;  // UTC, "2026-12-15T15:30:00Z"
 };
 
+struct SavedConfig {
+  std::string name;        // trimmed
+  std::string schema_ref;  // "" when none
+  GenerationChoices choices;
+  std::optional<std::string> profile_ref;
+};
+
+struct Recipe {
+  std::string id;
+  std::string title;
+  SavedConfig config;
+};
+
 struct PopulationState {
   std::mutex mutex;
   std::optional<Schema> schema;
   std::string source;                    // the library schema's name, "uploaded" or "connected"
   std::vector<LearnedProfile> profiles;  // oldest first
   std::size_t learned = 0;               // profiles made so far, for their names
+  std::vector<SavedConfig> configs;      // in the order first saved
+  std::vector<Recipe> recipes;
 };
 
 }  // namespace corvane_standins::bridge

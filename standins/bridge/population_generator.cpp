@@ -1,0 +1,114 @@
+#include "population_generator.hpp"
+
+#include <algorithm>
+
+#include "population_rows.hpp"
+#include "population_values.hpp"
+
+namespace corvane_standins::bridge {
+namespace {
+
+// Patients between two progress reports.
+constexpr std::size_t kBatch = 1000;
+
+std::vector<Tally> tallies(std::span<const std::string_view> labels,
+                           const std::vector<std::size_t>& counts) {
+  std::vector<Tally> list;
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    list.push_back({std::string(labels[i]), counts[i]});
+  return list;
+}
+
+// At most ten, most frequent first, ties by label.
+std::vector<Tally> top_diagnoses(const std::vector<std::size_t>& counts) {
+  std::vector<Tally> list;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    if (counts[i] > 0) list.push_back({std::string(conditions()[i].label), counts[i]});
+  }
+  std::sort(list.begin(), list.end(), [](const Tally& a, const Tally& b) {
+    return a.count != b.count ? a.count > b.count : a.label < b.label;
+  });
+  if (list.size() > 10) list.resize(10);
+  return list;
+}
+
+}  // namespace
+
+std::optional<PopulationFormat> population_format_named(std::string_view name) {
+  if (name == "sql") return PopulationFormat::Sql;
+  if (name == "csv") return PopulationFormat::Csv;
+  if (name == "hl7") return PopulationFormat::Hl7;
+  if (name == "fhir") return PopulationFormat::Fhir;
+  return std::nullopt;
+}
+
+std::string_view population_format_name(PopulationFormat format) {
+  switch (format) {
+    case PopulationFormat::Sql:
+      return "sql";
+    case PopulationFormat::Csv:
+      return "csv";
+    case PopulationFormat::Hl7:
+      return "hl7";
+    case PopulationFormat::Fhir:
+      return "fhir";
+  }
+  return "sql";
+}
+
+corvane_desktop::Status check_generation(const Schema& schema, const GenerationSpec& spec) {
+  if (schema.tables.empty()) return corvane_desktop::Error{"The schema has no tables"};
+  if (spec.count < 1 || spec.count > kMaxPopulationCount) {
+    return corvane_desktop::Error{"The count must be between 1 and " +
+                                  std::to_string(kMaxPopulationCount)};
+  }
+  return {};
+}
+
+corvane_desktop::Result<PopulationSummary> generate_population(const Schema& schema,
+                                                               const GenerationSpec& spec,
+                                                               const GenerationProgress& progress) {
+  if (auto checked = check_generation(schema, spec); !checked) {
+    return corvane_desktop::Error{checked.error()};
+  }
+  auto plan = plan_population(schema, spec.count);
+  if (!plan) return corvane_desktop::Error{plan.error()};
+  PopulationRows rows(*plan, spec);
+  PopulationSummary summary;
+  std::vector<std::size_t> ages(kAgeGroups.size(), 0);
+  std::vector<std::size_t> sexes(kSexes.size(), 0);
+  std::vector<std::size_t> races(kRaces.size(), 0);
+  std::vector<std::size_t> diagnoses(conditions().size(), 0);
+  for (std::size_t i = 0; i < spec.count; ++i) {
+    const Patient patient = make_patient(spec, i);
+    rows.add_patient(patient, false);
+    ++ages[static_cast<std::size_t>(patient.age_group)];
+    ++sexes[static_cast<std::size_t>(patient.sex)];
+    ++races[static_cast<std::size_t>(patient.race)];
+    for (const auto& draw : patient.diagnoses()) ++diagnoses[draw.condition];
+    summary.total_diagnoses += patient.diagnosis_count;
+    summary.total_lab_results += patient.lab_count;
+    const std::size_t done = i + 1;
+    if ((done % kBatch == 0 || done == spec.count) && progress && !progress(done)) {
+      return corvane_desktop::Error{"stopped"};
+    }
+  }
+  summary.total_patients = spec.count;
+  summary.age_groups = tallies(kAgeGroups, ages);
+  summary.sexes = tallies(kSexes, sexes);
+  summary.races = tallies(kRaces, races);
+  summary.top_diagnoses = top_diagnoses(diagnoses);
+  for (std::size_t t = 0; t < plan->tables.size(); ++t) {
+    summary.table_rows.push_back({plan->tables[t].table->name, rows.total(t)});
+  }
+  return summary;
+}
+
+std::vector<std::string> insert_order(const Schema& schema) {
+  std::vector<std::string> names;
+  for (const std::size_t index : insert_positions(schema))
+    names.push_back(schema.tables[index].name);
+  return names;
+}
+
+}  // namespace corvane_standins::bridge

@@ -1,0 +1,192 @@
+// Rows per patient: how many under each parent row, then their values, then their keys.
+#include <algorithm>
+
+#include "population_rows.hpp"
+
+namespace corvane_standins::bridge {
+namespace {
+
+std::size_t pick_below(Rng& rng, std::size_t bound) {
+  return static_cast<std::size_t>(rng.below(bound));
+}
+
+// Whether link `l` is the one whose parent rows the table's rows hang under. Diagnoses and lab
+// results hang under the patient's items instead; their keys pick among the parent rows.
+bool drives(const PlannedTable& table, std::size_t l) {
+  const bool under_parent =
+      table.rows_from == RowsFrom::Encounters || table.rows_from == RowsFrom::Children;
+  return under_parent && static_cast<int>(l) == table.driver;
+}
+
+}  // namespace
+
+PopulationRows::PopulationRows(const PopulationPlan& plan, const GenerationSpec& spec)
+    : plan_(plan),
+      spec_(spec),
+      rows_(plan.tables.size()),
+      totals_(plan.tables.size(), 0),
+      first_row_(plan.tables.size(), 0) {
+  const std::size_t count = plan.tables.size();
+  for (std::size_t t = 0; t < count; ++t) {
+    const PlannedTable& table = plan.tables[t];
+    if (table.role != TableRole::Reference || table.table->columns.empty()) continue;
+    rows_[t].resize(plan.reference_rows);
+    for (std::size_t r = 0; r < rows_[t].size(); ++r) rows_[t][r].local = rows_[t][r].ordinal = r;
+    totals_[t] = rows_[t].size();
+  }
+  for (std::size_t t = 0; t < count; ++t) {
+    if (plan.tables[t].role != TableRole::Reference) continue;
+    Rng rng = stream(spec.seed, Stream::Reference, t);
+    fill_values(nullptr, t, rng);
+  }
+  for (std::size_t t = 0; t < count; ++t) {
+    if (plan.tables[t].role != TableRole::Reference) continue;
+    Rng rng = stream(spec.seed, Stream::Reference, count + t);
+    fill_links(t, rng);
+  }
+}
+
+void PopulationRows::add_patient(const Patient& patient, bool values) {
+  lay_out(patient);
+  if (!values) return;
+  Rng rng = stream(spec_.seed, Stream::Values, patient.index);
+  for (std::size_t t = 0; t < plan_.tables.size(); ++t) {
+    if (plan_.tables[t].role != TableRole::Reference) fill_values(&patient, t, rng);
+  }
+  for (std::size_t t = 0; t < plan_.tables.size(); ++t) {
+    if (plan_.tables[t].role != TableRole::Reference) fill_links(t, rng);
+  }
+}
+
+void PopulationRows::lay_out(const Patient& patient) {
+  Rng rng = stream(spec_.seed, Stream::Shape, patient.index);
+  for (std::size_t t = 0; t < plan_.tables.size(); ++t) {
+    const PlannedTable& table = plan_.tables[t];
+    if (table.role == TableRole::Reference) continue;
+    auto& rows = rows_[t];
+    rows.clear();
+    first_row_[t] = totals_[t];
+    if (table.table->columns.empty()) continue;
+    switch (table.rows_from) {
+      case RowsFrom::Patient:
+        rows.push_back({});
+        break;
+      case RowsFrom::Diagnoses:
+      case RowsFrom::Labs: {
+        const bool diagnoses = table.rows_from == RowsFrom::Diagnoses;
+        const std::size_t items = diagnoses ? patient.diagnosis_count : patient.lab_count;
+        for (std::size_t k = 0; k < items; ++k) {
+          rows.push_back({-1, k, 0, static_cast<int>(k), {}});
+        }
+        break;
+      }
+      case RowsFrom::Encounters:
+      case RowsFrom::Children: {
+        const ParentLink& driver = table.links[static_cast<std::size_t>(table.driver)];
+        const bool encounters = table.rows_from == RowsFrom::Encounters;
+        for (std::size_t p = 0; p < rows_[driver.parent].size(); ++p) {
+          std::size_t under = encounters ? 1 + pick_below(rng, 4) : pick_below(rng, 4);
+          if (driver.one_to_one) under = std::min<std::size_t>(under, 1);
+          for (std::size_t k = 0; k < under; ++k)
+            rows.push_back({static_cast<int>(p), k, 0, -1, {}});
+        }
+        break;
+      }
+      case RowsFrom::Fixed:
+        break;
+    }
+    // A row needs a parent row for every key that cannot be NULL; a one-to-one key one each.
+    for (std::size_t l = 0; l < table.links.size(); ++l) {
+      const ParentLink& link = table.links[l];
+      if (link.back || drives(table, l) || plan_.tables[link.parent].role == TableRole::Reference) {
+        continue;
+      }
+      const std::size_t parents = rows_[link.parent].size();
+      if (parents == 0 && !table.rules[link.column].nullable) rows.clear();
+      if (link.one_to_one && rows.size() > parents) rows.resize(parents);
+    }
+    for (std::size_t k = 0; k < rows.size(); ++k) rows[k].local = k;
+    totals_[t] += rows.size();
+  }
+}
+
+void PopulationRows::fill_values(const Patient* patient, std::size_t t, Rng& rng) {
+  const PlannedTable& table = plan_.tables[t];
+  const std::int32_t born = patient != nullptr ? patient->birth_day : kReferenceDay - 3 * 365;
+  const std::int32_t first_day = std::max(born, kReferenceDay - 3 * 365);
+  for (GeneratedRow& row : rows_[t]) {
+    RowContext context;
+    context.patient = patient;
+    context.patient_table = table.role == TableRole::Patient;
+    context.billing = table.table->classification == "Billing";
+    context.table_name = table.table->name;
+    context.row = first_row_[t] + row.local;
+    context.ordinal = table.ordinal == OrdinalScope::Parent    ? row.ordinal
+                      : table.ordinal == OrdinalScope::Patient ? row.local
+                                                               : context.row;
+    if (table.rows_from == RowsFrom::Diagnoses) context.diagnosis = row.item;
+    if (table.rows_from == RowsFrom::Labs) context.lab = row.item;
+    context.pick = static_cast<std::size_t>(rng.next() >> 1);
+    context.person_sex = static_cast<int>(rng.below(2));
+    context.person_first = static_cast<int>(rng.below(first_names(context.person_sex).size()));
+    context.person_last = static_cast<int>(rng.below(last_names().size()));
+    context.day = static_cast<std::int32_t>(rng.range(first_day, kReferenceDay));
+    context.second = static_cast<std::int32_t>(rng.range(7 * 60, 19 * 60 - 1) * 60);
+    if (patient != nullptr && context.diagnosis >= 0) {
+      context.day = patient->diagnoses()[static_cast<std::size_t>(context.diagnosis)].day;
+    }
+    if (patient != nullptr && context.lab >= 0) {
+      const LabDraw& lab = patient->labs()[static_cast<std::size_t>(context.lab)];
+      context.day = lab.day;
+      context.second = lab.second;
+    }
+    row.values.assign(table.rules.size(), Value{});
+    for (std::size_t c = 0; c < table.rules.size(); ++c) {
+      if (table.rules[c].field != Field::Foreign) {
+        row.values[c] = column_value(table.rules[c], context, rng);
+      }
+    }
+  }
+}
+
+void PopulationRows::fill_links(std::size_t t, Rng& rng) {
+  const PlannedTable& table = plan_.tables[t];
+  const bool reference = table.role == TableRole::Reference;
+  auto& rows = rows_[t];
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    for (std::size_t l = 0; l < table.links.size(); ++l) {
+      const ParentLink& link = table.links[l];
+      const bool nullable = table.rules[link.column].nullable;
+      const auto& parents = rows_[link.parent];
+      const bool parent_reference = plan_.tables[link.parent].role == TableRole::Reference;
+      Value& value = rows[k].values[link.column];
+      std::size_t chosen = parents.size();
+      if (link.parent == t) {
+        // An earlier row of the same table; the first row points at itself unless NULL will do.
+        if (k > 0) {
+          chosen = pick_below(rng, k);
+        } else if (!nullable) {
+          value = rows[k].values[link.parent_column];
+          continue;
+        }
+      } else if (link.back) {
+        // The parent's rows are inserted later: NULL where allowed, else a row that will exist.
+        if (!nullable && !parents.empty() && (parent_reference || !reference)) {
+          chosen = pick_below(rng, parents.size());
+        }
+      } else if (parent_reference) {
+        if (!parents.empty()) {
+          chosen =
+              link.one_to_one && reference ? k % parents.size() : pick_below(rng, parents.size());
+        }
+      } else if (!parents.empty()) {
+        chosen = drives(table, l)  ? static_cast<std::size_t>(rows[k].parent_row)
+                 : link.one_to_one ? k
+                                   : pick_below(rng, parents.size());
+      }
+      value = chosen < parents.size() ? parents[chosen].values[link.parent_column] : Value{};
+    }
+  }
+}
+
+}  // namespace corvane_standins::bridge

@@ -1,0 +1,44 @@
+#pragma once
+// The texts of a population's files: SQL statements, CSV fields and HL7 fields written safely
+// whatever the schema's names hold, and the HL7 and FHIR messages of its patients.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "population_generator.hpp"
+#include "population_rows.hpp"
+
+namespace corvane_standins::bridge {
+
+// A table or column name for SQL. For a provider always quoted its way ("x", [x] or `x`, the
+// quote doubled inside); without one quoted "x" only when it is not a plain name or is a
+// reserved word.
+std::string sql_identifier(std::string_view name, std::optional<Provider> provider);
+
+// NULL, a bare number, TRUE/FALSE (1/0 for SQL Server), or a string in single quotes with
+// quotes doubled (and backslashes for MySQL).
+std::string sql_literal(const Value& value, std::optional<Provider> provider);
+
+// `INSERT INTO t (a, b) VALUES (1, 'x');`
+std::string insert_statement(const PlannedTable& table, const GeneratedRow& row,
+                             std::optional<Provider> provider);
+
+// RFC 4180: quoted when it holds a comma, a quote or a line break; quotes doubled.
+std::string csv_field(std::string_view text);
+
+// The CSV file names of the tables, in plan order: "{table}.csv", with characters other than
+// letters, digits, "_", "-" and "." (and a leading ".") made "_", and "-2", "-3", ... added to
+// names that would be taken twice.
+std::vector<std::string> csv_file_names(const PopulationPlan& plan);
+
+// The HL7 v2 escapes: \F\ \S\ \T\ \R\ \E\, and line breaks as \X0D\ and \X0A\.
+std::string hl7_escape(std::string_view text);
+
+// One ADT^A01 message per patient, segments ended by "\r".
+PopulationFile render_hl7(const GenerationSpec& spec);
+
+// A FHIR R4 Bundle of type "collection": each patient, their conditions and lab observations.
+PopulationFile render_fhir(const GenerationSpec& spec);
+
+}  // namespace corvane_standins::bridge

@@ -1,0 +1,86 @@
+#pragma once
+// The rows of a schema's tables, drawn patient by patient. The patient table gets one row per
+// patient; tables that reach it through foreign keys get rows under their parent rows (one per
+// diagnosis, one per lab result, 1 to 4 encounters, 0 to 3 others); tables that do not
+// (providers, plans) get a fixed handful of rows, made first. A foreign key always holds a
+// value of an existing parent row.
+#include <cstddef>
+#include <vector>
+
+#include "population_columns.hpp"
+#include "population_generator.hpp"
+
+namespace corvane_standins::bridge {
+
+enum class TableRole { Patient, Linked, Reference };
+enum class RowsFrom { Patient, Diagnoses, Labs, Encounters, Children, Fixed };
+enum class OrdinalScope { Parent, Patient, Table };
+
+struct ParentLink {
+  std::size_t column = 0;         // the foreign key column
+  std::size_t parent = 0;         // the parent's place in the plan
+  std::size_t parent_column = 0;  // the column of the parent it holds
+  bool back = false;              // the parent is the table itself or comes after it
+  bool one_to_one = false;        // the key is unique: one row per parent row
+};
+
+struct PlannedTable {
+  const Table* table = nullptr;
+  TableRole role = TableRole::Reference;
+  RowsFrom rows_from = RowsFrom::Fixed;
+  int driver = -1;  // the link whose parent rows this table's rows hang under
+  OrdinalScope ordinal = OrdinalScope::Table;
+  std::vector<ParentLink> links;
+  std::vector<ColumnRule> rules;  // one per column
+};
+
+struct PopulationPlan {
+  std::vector<PlannedTable> tables;  // in insert order
+  std::size_t patient = 0;           // the patient table's place
+  std::size_t reference_rows = 0;    // rows of each reference table
+};
+
+// Fails on a schema without tables or a count out of range.
+corvane_desktop::Status check_generation(const Schema& schema, const GenerationSpec& spec);
+
+// The schema's table indexes in insert order (see `insert_order`).
+std::vector<std::size_t> insert_positions(const Schema& schema);
+
+// Fails on a schema without tables.
+corvane_desktop::Result<PopulationPlan> plan_population(const Schema& schema, std::size_t count);
+
+struct GeneratedRow {
+  int parent_row = -1;        // the driving parent's row among this patient's rows
+  std::size_t ordinal = 0;    // place under the parent row
+  std::size_t local = 0;      // place among this patient's rows of the table
+  int item = -1;              // the diagnosis or lab result the row stands for
+  std::vector<Value> values;  // one per column; empty when values were not asked for
+};
+
+class PopulationRows {
+ public:
+  // The plan must outlive this.
+  PopulationRows(const PopulationPlan& plan, const GenerationSpec& spec);
+
+  // Lays out the rows of the next patient (patients come in order) and, with `values`, fills
+  // them. The rows of the patient before are dropped.
+  void add_patient(const Patient& patient, bool values);
+
+  // The rows of a table: a reference table's all, else the last patient's.
+  const std::vector<GeneratedRow>& rows(std::size_t table) const { return rows_[table]; }
+  // Rows so far: a reference table's all, else up to the last patient's.
+  std::size_t total(std::size_t table) const { return totals_[table]; }
+
+ private:
+  void lay_out(const Patient& patient);
+  void fill_values(const Patient* patient, std::size_t table, Rng& rng);
+  void fill_links(std::size_t table, Rng& rng);
+
+  const PopulationPlan& plan_;
+  const GenerationSpec& spec_;
+  std::vector<std::vector<GeneratedRow>> rows_;
+  std::vector<std::size_t> totals_;
+  std::vector<std::size_t> first_row_;  // the last patient's first row in each table
+};
+
+}  // namespace corvane_standins::bridge
