@@ -1,5 +1,8 @@
 // Stand-in Bridge: listens on 127.0.0.1 and ::1 at ALDREM_BRIDGE_PORT (default 5102) and
-// answers the Bridge's health endpoints and its schema, library and learning endpoints; ends
+// answers the Bridge's health endpoints, its schema, library and learning endpoints, the
+// generation jobs with their files and analytics, saved configurations and recipes, and
+// seeding (no database is contacted); the test controls of the jobs are under "/control/".
+// ALDREM_STANDIN_JOB_MS sets the least time a job runs (default 2500, 0: no pacing). Ends
 // with exit code 0 on SIGTERM or SIGINT.
 #include <httplib.h>
 #include <netinet/in.h>
@@ -7,6 +10,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,14 +20,19 @@
 #include <vector>
 
 #include "common/listeners.hpp"
+#include "config_routes.hpp"
 #include "connect_routes.hpp"
+#include "control_routes.hpp"
+#include "generate_routes.hpp"
 #include "health_routes.hpp"
+#include "job_store.hpp"
 #include "learn_routes.hpp"
 #include "library_routes.hpp"
 #include "population_state.hpp"
 #include "router.hpp"
 #include "sample_library.hpp"
 #include "schema_routes.hpp"
+#include "seed_routes.hpp"
 #include "server_setup.hpp"
 
 namespace corvane_standins::bridge {
@@ -33,16 +42,30 @@ constexpr int kDefaultPort = 5102;
 // Above the 1 MiB a DDL script may have, so that a larger one still gets its envelope.
 constexpr std::size_t kMaxRequestBody = 8 * 1024 * 1024;
 
-std::optional<int> read_port() {
-  const char* text = std::getenv("ALDREM_BRIDGE_PORT");
-  if (text == nullptr || *text == '\0') return kDefaultPort;
+constexpr int kDefaultJobMs = 2500;
+constexpr int kMaxJobMs = 10 * 60 * 1000;
+
+// The whole number in `name` from `low` to `high`: `fallback` when unset, nullopt when not.
+std::optional<int> read_number(const char* name, int fallback, int low, int high) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return fallback;
   const std::string_view value(text);
-  int port = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
-  if (error != std::errc() || end != value.data() + value.size() || port < 1 || port > 65535) {
+  int number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (error != std::errc() || end != value.data() + value.size() || number < low || number > high) {
     return std::nullopt;
   }
-  return port;
+  return number;
+}
+
+// How long jobs take at least: the pending moment, then the paced running part.
+std::optional<JobTiming> read_job_timing() {
+  const auto ms = read_number("ALDREM_STANDIN_JOB_MS", kDefaultJobMs, 0, kMaxJobMs);
+  if (!ms) return std::nullopt;
+  JobTiming timing;
+  timing.minimum = std::chrono::milliseconds(*ms);
+  if (*ms == 0) timing.pending = std::chrono::milliseconds(0);
+  return timing;
 }
 
 std::string read_mode() {
@@ -63,9 +86,16 @@ bool ipv6_loopback_available() {
 }
 
 int run() {
-  const std::optional<int> port = read_port();
+  const std::optional<int> port = read_number("ALDREM_BRIDGE_PORT", kDefaultPort, 1, 65535);
   if (!port) {
     std::fprintf(stderr, "Aldrem.Bridge: ALDREM_BRIDGE_PORT must be a port number (1-65535)\n");
+    return 2;
+  }
+  const std::optional<JobTiming> timing = read_job_timing();
+  if (!timing) {
+    std::fprintf(stderr,
+                 "Aldrem.Bridge: ALDREM_STANDIN_JOB_MS must be a number of milliseconds "
+                 "(0-600000)\n");
     return 2;
   }
 
@@ -78,12 +108,17 @@ int run() {
   block_stop_signals();
 
   PopulationState state;
+  JobStore jobs(*timing);
   Routes routes;
   add_health_routes(routes, BridgeInfo{BRIDGE_STANDIN_VERSION, read_mode()});
   add_library_routes(routes, library.value(), state);
   add_schema_routes(routes, state);
   add_connect_routes(routes, library.value(), state);
   add_learn_routes(routes, state);
+  add_generate_routes(routes, state, jobs);
+  add_config_routes(routes, state, *port);
+  add_seed_routes(routes, jobs);
+  add_control_routes(routes, jobs);
 
   std::vector<Listener> listeners;
   const std::string port_text = std::to_string(*port);

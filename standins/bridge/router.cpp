@@ -6,7 +6,13 @@ namespace corvane_standins::bridge {
 
 Reply ok_reply(std::optional<nlohmann::json> data, int status) {
   Reply reply{status, {{"success", true}}, {}};
-  if (data) reply.body["data"] = std::move(*data);
+  if (data) reply.body["data"] = nlohmann::ordered_json(*data);
+  return reply;
+}
+
+Reply ordered_reply(nlohmann::ordered_json data, int status) {
+  Reply reply{status, {{"success", true}}, {}};
+  reply.body["data"] = std::move(data);
   return reply;
 }
 

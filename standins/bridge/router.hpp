@@ -1,6 +1,8 @@
 #pragma once
 // Route table of the stand-in Bridge: every answer is a `Reply` holding the JSON envelope
 // {success, data?, error?: {code, message}}. Route groups add their handlers with `add_route`.
+// The envelope keeps its keys in the order they were put in, so that answers whose key order
+// means something (distributions, file lists) reach the client as built.
 #include <httplib.h>
 
 #include <functional>
@@ -18,12 +20,14 @@ namespace corvane_standins::bridge {
 
 struct Reply {
   int status = 200;
-  nlohmann::json body;
+  nlohmann::ordered_json body;
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
-// {"success":true} with "data" only when given.
+// {"success":true} with "data" only when given; the keys of `data` come out sorted.
 Reply ok_reply(std::optional<nlohmann::json> data = std::nullopt, int status = 200);
+// {"success":true,"data":...} with the keys of `data` in its own order.
+Reply ordered_reply(nlohmann::ordered_json data, int status = 200);
 // {"success":false,"error":{"code":...,"message":...}}.
 Reply error_reply(int status, std::string_view code, std::string_view message);
 

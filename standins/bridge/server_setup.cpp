@@ -43,7 +43,7 @@ void add_cors_headers(const httplib::Request& request, httplib::Response& respon
 }
 
 // Paths quoted in messages may hold bytes that are not UTF-8; they must not make dump() throw.
-std::string json_text(const nlohmann::json& body) {
+std::string json_text(const nlohmann::ordered_json& body) {
   return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

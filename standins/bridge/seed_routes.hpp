@@ -1,0 +1,16 @@
+#pragma once
+// Seeding the most recent complete population into a target database, without contacting
+// any: POST "/api/corvane/seed/dry-run" and POST "/api/corvane/seed" take a `SeedTarget`
+// {connectionString, provider} and answer the seed plan; DELETE
+// "/api/corvane/seed/cleanup?connectionString=...&provider=..." answers what it would remove.
+// The connection string is checked for its form only, and never written anywhere or quoted
+// back.
+#include "job_store.hpp"
+#include "router.hpp"
+
+namespace corvane_standins::bridge {
+
+// `jobs` must outlive the routes.
+void add_seed_routes(Routes& routes, const JobStore& jobs);
+
+}  // namespace corvane_standins::bridge
