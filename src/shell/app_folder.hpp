@@ -11,7 +11,7 @@ namespace corvane_desktop::shell {
 // when missing. The environment is read at each call.
 std::filesystem::path per_application_folder();
 
-// The user's download folder (XDG user directory), else $HOME/Downloads.
+// The user's download folder (XDG user directory), else $HOME/Downloads; created when missing.
 std::filesystem::path user_download_folder();
 
 // Replaces `file` with `contents` (mode 0600) through a temporary file and a rename, so a
