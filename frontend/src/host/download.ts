@@ -21,3 +21,23 @@ export function saveTextFile(fileName: string, text: string, type: string): bool
     return false;
   }
 }
+
+/** How long a download waits for the one before it to be under way. */
+export const DOWNLOAD_GAP_MS = 250;
+
+/**
+ * Saves several texts one after another. A download asked for while the web view is still
+ * deciding on the one before would cancel that one, so each file after the first waits a
+ * moment. Answers whether every file was handed over.
+ */
+export async function saveTextFiles(
+  files: readonly { name: string; text: string }[],
+  type: string,
+): Promise<boolean> {
+  let all = true;
+  for (const [index, file] of files.entries()) {
+    if (index > 0) await new Promise((resolve) => setTimeout(resolve, DOWNLOAD_GAP_MS));
+    all = saveTextFile(file.name, file.text, type) && all;
+  }
+  return all;
+}

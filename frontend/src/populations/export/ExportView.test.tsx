@@ -16,7 +16,14 @@ vi.mock("../api.ts", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../api.ts")>()),
   downloadPopulation: vi.fn(),
 }));
-vi.mock("../../host/download.ts", () => ({ saveTextFile: vi.fn(() => true) }));
+vi.mock("../../host/download.ts", () => {
+  const saveTextFile = vi.fn((_name: string, _text: string, _type: string) => true);
+  return {
+    saveTextFile,
+    saveTextFiles: async (files: { name: string; text: string }[], type: string) =>
+      files.map((file) => saveTextFile(file.name, file.text, type)).every(Boolean),
+  };
+});
 vi.mock("../../settings/valueHistory/corvaneValueHistory.ts", () => ({
   recordCorvaneCohortExport: vi.fn(),
 }));

@@ -1,7 +1,7 @@
 // One export of the active job: download, save, record. Never throws.
 // A UUID version 4, also where the page has no crypto.randomUUID (no secure context).
 import { newInstallId as newUuid } from "../../host/installId.ts";
-import { saveTextFile } from "../../host/download.ts";
+import { saveTextFiles } from "../../host/download.ts";
 import { recordCorvaneCohortExport } from "../../settings/valueHistory/corvaneValueHistory.ts";
 import { failureText } from "../answerText.ts";
 import { downloadPopulation, type BridgeResult } from "../api.ts";
@@ -36,8 +36,7 @@ export async function runExport(request: ExportRequest): Promise<ExportOutcome> 
   const files = filesToSave(jobId, format, result.data.files);
   if (files.length === 0) return { ok: false, message: NO_FILES_TEXT };
   // Every file is handed over even when one cannot be; the export then counts as failed.
-  const saved = files.map((file) => saveTextFile(file.name, file.text, FILE_TYPE));
-  if (saved.includes(false)) return { ok: false, message: EXPORT_FAILED_TEXT };
+  if (!(await saveTextFiles(files, FILE_TYPE))) return { ok: false, message: EXPORT_FAILED_TEXT };
   const entry = historyEntry({ ...request, jobId }, newUuid(), new Date());
   useCorvaneStore.getState().addToHistory(entry);
   try {
