@@ -12,6 +12,7 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).parent))
 import harness  # noqa: E402
+import ui  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
 
@@ -119,6 +120,16 @@ def app(launch, module_profile):
     program_run = launch(module_profile)
     yield program_run
     program_run.stop()
+
+
+@pytest.fixture(scope="module")
+def signed_in(launch, module_profile, keyring, build_dir):
+    """The program with the stand-in Bridge as its child and a stored, unexpired session."""
+    ui.store_session(keyring)
+    binary = build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+    app = launch(module_profile, {"ALDREM_BRIDGE_BIN": str(binary)})
+    yield app
+    app.stop()
 
 
 @pytest.hookimpl(hookwrapper=True)

@@ -2,16 +2,11 @@
 page leads into the wizard, a library schema and an uploaded DDL script show as graphs, and the
 learn step and page learn profiles."""
 
-import base64
-import json
-import time
-
-import pytest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.remote.file_detector import UselessFileDetector
-from selenium.webdriver.support.ui import WebDriverWait
 
 import harness
+from ui import by_text, click_button, go_to, wait
 
 DDL = """-- outpatient billing
 CREATE TABLE providers (id SERIAL PRIMARY KEY, npi VARCHAR(10) NOT NULL);
@@ -27,46 +22,6 @@ CREATE TABLE claims (
   CONSTRAINT fk_claims_patient FOREIGN KEY (patient_id) REFERENCES patients (id)
 );
 """
-
-
-def b64url(data: dict | bytes) -> str:
-    raw = data if isinstance(data, bytes) else json.dumps(data).encode()
-    return base64.urlsafe_b64encode(raw).rstrip(b"=").decode()
-
-
-@pytest.fixture(scope="module")
-def signed_in(launch, module_profile, keyring, build_dir):
-    """The program with the stand-in Bridge as its child and a stored, unexpired session."""
-    token = ".".join([b64url({"alg": "none"}), b64url({"sub": "e2e-user"}), b64url(b"sig")])
-    keyring.store_token_record({
-        "access_token": token, "refresh_token": "e2e-refresh",
-        "expires_at": int(time.time()) + 7200, "user_email": "e2e@example.test",
-        "provider": "relay", "supabase_url": None, "supabase_publishable_key": None})
-    binary = build_dir / "resources" / "bridge" / "Aldrem.Bridge"
-    app = launch(module_profile, {"ALDREM_BRIDGE_BIN": str(binary)})
-    yield app
-    app.stop()
-
-
-def wait(app, timeout=20):
-    return WebDriverWait(app.session, timeout, poll_frequency=0.2)
-
-
-def by_text(app, tag, text):
-    """The elements `tag` whose text, or its first line, is `text`."""
-    return app.session.execute_script("""
-        const [tag, text] = arguments;
-        return [...document.getElementsByTagName(tag)].filter((e) => {
-          const shown = e.innerText.trim();
-          return shown === text || shown.split("\\n")[0].trim() === text;
-        });
-    """, tag, text)
-
-
-def click_button(app, text, timeout=20):
-    button = wait(app, timeout).until(
-        lambda s: next((b for b in by_text(app, "button", text) if b.is_enabled()), None))
-    button.click()
 
 
 def graph_shows(app, nodes, edges):
@@ -135,8 +90,7 @@ def test_the_learn_step_learns_a_profile(signed_in, build_dir):
 
 
 def test_the_learn_page_lists_profiles(signed_in, build_dir):
-    signed_in.session.execute_script(
-        "history.pushState({}, '', '/learn'); dispatchEvent(new PopStateEvent('popstate'))")
+    go_to(signed_in, "/learn")
     click_button(signed_in, "Start Learning")
     wait(signed_in, 30).until(lambda s: s.page_source.count("rows sampled") >= 2)
     harness.save_screenshot(signed_in, build_dir, "learn-page.png")
