@@ -20,6 +20,8 @@ test: deps build
 
 bench: deps build
 	bench/startup-and-invoke $(BUILD)
+	bench/population-generation $(BUILD)
+	bench/analytics-draw $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -46,17 +46,6 @@ export function resetStore(state: Partial<ReturnType<typeof useCorvaneStore.getS
   });
 }
 
-/** An answer the test hands over when it chooses. */
-export function deferred<T>() {
-  let resolve: (value: T) => void = () => {};
-  const promise = new Promise<T>((done) => {
-    resolve = done;
-  });
-  return { promise, resolve };
-}
-
-/** Lets pending answers and the renders they cause finish (fake timers). */
-export const settle = () => act(() => vi.advanceTimersByTimeAsync(0));
 
 /** Moves the fake clock on, running the timers and the answers they cause. */
 export const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
@@ -67,3 +56,5 @@ export function allowListBoxes() {
   Element.prototype.releasePointerCapture ??= () => {};
   Element.prototype.scrollIntoView ??= () => {};
 }
+
+export { deferred, settle } from "../../test/async.ts";

@@ -1,6 +1,4 @@
 // Fixtures of the learning tests.
-import { act } from "@testing-library/react";
-import { vi } from "vitest";
 import type { BridgeResult } from "../api.ts";
 import { useCorvaneStore } from "../store.ts";
 import type { LearnedProfile } from "../types.ts";
@@ -24,14 +22,4 @@ export function resetStore(profiles: LearnedProfile[] = [], selectedProfile: str
   useCorvaneStore.setState({ profiles, selectedProfile });
 }
 
-/** An answer the test hands over when it chooses. */
-export function deferred<T>() {
-  let resolve: (value: T) => void = () => {};
-  const promise = new Promise<T>((done) => {
-    resolve = done;
-  });
-  return { promise, resolve };
-}
-
-/** Lets pending answers and the renders they cause finish (fake timers). */
-export const settle = () => act(() => vi.advanceTimersByTimeAsync(0));
+export { deferred, settle } from "../../test/async.ts";
