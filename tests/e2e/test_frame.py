@@ -124,7 +124,7 @@ def test_the_palette_leads_to_the_generate_page(app):
     field.send_keys("Generate population")
     field.send_keys(Keys.ENTER)
     wait(app).until(lambda s: s.execute_script("return location.pathname") == "/generate")
-    assert not app.session.find_elements(By.CSS_SELECTOR, "[role=combobox]")
+    assert not app.session.find_elements(By.CSS_SELECTOR, "[role=listbox][aria-label=Commands]")
 
 
 def test_an_unknown_route_shows_the_not_found_page_in_the_frame(app, build_dir):
