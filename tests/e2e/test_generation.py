@@ -68,7 +68,10 @@ def test_the_analytics_page_draws_the_exported_population(signed_in, build_dir):
 
 def test_the_generation_page_runs_a_job_to_its_analytics(signed_in, build_dir):
     go_to(signed_in, "/generate")
-    click_button(signed_in, "Generate Population", timeout=30)
+    wait(signed_in, 30).until(lambda s: next(
+        (b for b in by_text(signed_in, "button", "Generate Population") if b.is_enabled()), None))
+    harness.save_screenshot(signed_in, build_dir, "generate-configurator.png")
+    click_button(signed_in, "Generate Population")
     wait(signed_in).until(lambda s: "Run in flight — progress streams below." in page_text(signed_in))
     harness.save_screenshot(signed_in, build_dir, "generate-progress.png")
     wait(signed_in, 60).until(lambda s: "Generation Complete" in page_text(signed_in))
