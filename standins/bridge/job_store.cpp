@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <utility>
 #include <vector>
+
+#include "utc_clock.hpp"
 
 namespace corvane_standins::bridge {
 namespace {
@@ -14,15 +15,6 @@ using Clock = std::chrono::steady_clock;
 
 // How often the shown progress moves while a batch is being paced.
 constexpr auto kTick = std::chrono::milliseconds(50);
-
-std::string utc_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
-}
 
 std::string hex6(std::uint64_t value) {
   char text[8];

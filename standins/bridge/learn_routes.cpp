@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <thread>
 
 #include "request_body.hpp"
+#include "utc_clock.hpp"
 
 namespace corvane_standins::bridge {
 namespace {
@@ -32,15 +32,6 @@ std::optional<std::size_t> sample_size(const nlohmann::json& body) {
     return std::nullopt;
   }
   return static_cast<std::size_t>(number);
-}
-
-std::string utc_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
 }
 
 nlohmann::json profile_json(const LearnedProfile& profile) {

@@ -1,8 +1,10 @@
 #include "seed_routes.hpp"
 
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "connection_string.hpp"
 #include "provider.hpp"
@@ -99,28 +101,41 @@ std::string counted(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-Reply dry_run(const Call& call, const JobStore& jobs) {
+// The target in the body and the latest population to write into it.
+struct SeedRun {
+  Provider provider;
+  std::shared_ptr<const Population> population;
+};
+
+// The target is checked first: a bad target is answered before a missing population.
+corvane_desktop::Expected<SeedRun, Reply> seed_run(const Call& call, const JobStore& jobs) {
   const auto provider = target_in_body(call.request);
   if (!provider) return provider.error();
-  const auto population = latest(jobs);
+  auto population = latest(jobs);
   if (!population) return population.error();
-  const Population& made = *population.value();
+  return SeedRun{provider.value(), std::move(population).value()};
+}
+
+Reply dry_run(const Call& call, const JobStore& jobs) {
+  const auto run = seed_run(call, jobs);
+  if (!run) return run.error();
+  const Population& made = *run.value().population;
   nlohmann::ordered_json data;
-  data["sql"] = seed_sql_preview(made.schema, made.spec, provider.value(), kPreviewRowsPerTable);
+  data["sql"] =
+      seed_sql_preview(made.schema, made.spec, run.value().provider, kPreviewRowsPerTable);
   data.update(plan_json(made));
   return ordered_reply(std::move(data));
 }
 
 Reply seed(const Call& call, const JobStore& jobs) {
-  const auto provider = target_in_body(call.request);
-  if (!provider) return provider.error();
-  const auto population = latest(jobs);
-  if (!population) return population.error();
-  const Population& made = *population.value();
+  const auto run = seed_run(call, jobs);
+  if (!run) return run.error();
+  const Population& made = *run.value().population;
   nlohmann::ordered_json data;
   data["message"] = "Seeded " + counted(total_rows(made), "row", "rows") + " into " +
                     counted(made.summary.table_rows.size(), "table", "tables") + " (" +
-                    provider_label(provider.value()) + ", dry write: no database was contacted).";
+                    provider_label(run.value().provider) +
+                    ", dry write: no database was contacted).";
   data.update(plan_json(made));
   return ordered_reply(std::move(data));
 }

@@ -12,30 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "bridge/ddl_parser.hpp"
-#include "bridge/sample_library.hpp"
-#include "bridge/table_classifier.hpp"
+#include "population_fixtures.hpp"
 
 namespace {
 
 using namespace corvane_standins::bridge;
-
-Schema library_schema(const std::string& name) {
-  auto library = build_library(library_sources());
-  EXPECT_TRUE(library.ok());
-  const LibraryEntry* entry = library.ok() ? find_library_schema(library.value(), name) : nullptr;
-  EXPECT_NE(entry, nullptr) << name;
-  return entry != nullptr ? entry->schema : Schema{};
-}
-
-Schema schema_of(const std::string& ddl) {
-  auto parsed = parse_ddl(ddl, Provider::Postgres);
-  EXPECT_TRUE(parsed.ok());
-  if (!parsed.ok()) return {};
-  Schema schema = parsed.value().schema;
-  classify_tables(schema);
-  return schema;
-}
+using namespace corvane_standins::bridge::test_support;
 
 GenerationSpec spec_of(std::size_t count, std::uint64_t seed = 42, std::string profile = "") {
   GenerationSpec spec;

@@ -38,28 +38,6 @@ std::optional<Answer> remove(int port, const std::string& target) {
   return ask(port, Request{"DELETE", target, {}, {}});
 }
 
-json data_of(const std::optional<Answer>& answer) {
-  EXPECT_TRUE(answer);
-  if (!answer) return json();
-  EXPECT_EQ(answer->status, 200) << answer->body;
-  const json body = parse_body(*answer);
-  EXPECT_TRUE(body.is_object() && body.value("success", false)) << answer->body;
-  return body.is_object() && body.contains("data") ? body["data"] : json();
-}
-
-std::string expect_error(const std::optional<Answer>& answer, int status, const std::string& code) {
-  EXPECT_TRUE(answer);
-  if (!answer) return "";
-  EXPECT_EQ(answer->status, status) << answer->body;
-  const json body = parse_body(*answer);
-  EXPECT_TRUE(body.is_object()) << answer->body;
-  if (!body.is_object()) return "";
-  EXPECT_EQ(body.value("success", true), false);
-  const json error = body.value("error", json::object());
-  EXPECT_EQ(error.value("code", ""), code) << answer->body;
-  return error.value("message", "");
-}
-
 // A stand-in whose jobs run for at least `job_ms` milliseconds.
 Running start_bridge(int job_ms) {
   ScopedEnvironment environment;

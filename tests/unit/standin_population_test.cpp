@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -14,10 +13,12 @@
 #include <vector>
 
 #include "standin_process.hpp"
+#include "standins/bridge/utc_clock.hpp"
 
 namespace {
 
 using namespace corvane_desktop::test_support;
+using corvane_standins::bridge::utc_now;
 using nlohmann::json;
 
 const std::filesystem::path kDdlFixtures =
@@ -31,35 +32,6 @@ std::optional<Answer> post(int port, const std::string& target, const std::strin
   return ask(port, Request{"POST", target, {"Content-Type: application/json"}, body});
 }
 
-// The envelope of a successful answer's data, or a test failure.
-json data_of(const std::optional<Answer>& answer) {
-  EXPECT_TRUE(answer);
-  if (!answer) return json();
-  EXPECT_EQ(answer->status, 200) << answer->body;
-  EXPECT_EQ(answer->header("content-type"), "application/json");
-  const json body = parse_body(*answer);
-  EXPECT_TRUE(body.is_object() && body.value("success", false)) << answer->body;
-  return body.is_object() && body.contains("data") ? body["data"] : json();
-}
-
-// Checks an error envelope and answers its message.
-std::string expect_error(const std::optional<Answer>& answer, int status, const std::string& code) {
-  EXPECT_TRUE(answer);
-  if (!answer) return "";
-  EXPECT_EQ(answer->status, status) << answer->body;
-  EXPECT_EQ(answer->header("content-type"), "application/json");
-  const json body = parse_body(*answer);
-  EXPECT_TRUE(body.is_object()) << answer->body;
-  if (!body.is_object()) return "";
-  EXPECT_EQ(body.value("success", true), false);
-  EXPECT_FALSE(body.contains("data")) << answer->body;
-  const json error = body.value("error", json::object());
-  EXPECT_EQ(error.value("code", ""), code) << answer->body;
-  const std::string message = error.value("message", "");
-  EXPECT_FALSE(message.empty()) << answer->body;
-  return message;
-}
-
 std::vector<std::string> names_in(const json& list) {
   std::vector<std::string> names;
   for (const auto& item : list) names.push_back(item.value("name", ""));
@@ -71,15 +43,6 @@ std::string stop_and_collect_output(Running& bridge) {
   bridge.standin->signal(SIGTERM);
   EXPECT_TRUE(bridge.standin->exited_within(std::chrono::seconds(5)));
   return bridge.standin->output() + bridge.standin->errors();
-}
-
-std::string utc_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
 }
 
 TEST(StandinPopulation, LibrarySchemasAreHonestAndUsingOneMakesItCurrent) {

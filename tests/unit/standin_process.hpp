@@ -322,4 +322,34 @@ inline Running start_ready() {
 inline nlohmann::json parse_body(const Answer& answer) {
   return nlohmann::json::parse(answer.body, nullptr, /*allow_exceptions=*/false);
 }
+
+// The data of a successful JSON envelope, or a test failure.
+inline nlohmann::json data_of(const std::optional<Answer>& answer) {
+  EXPECT_TRUE(answer);
+  if (!answer) return nlohmann::json();
+  EXPECT_EQ(answer->status, 200) << answer->body;
+  EXPECT_EQ(answer->header("content-type"), "application/json");
+  const nlohmann::json body = parse_body(*answer);
+  EXPECT_TRUE(body.is_object() && body.value("success", false)) << answer->body;
+  return body.is_object() && body.contains("data") ? body["data"] : nlohmann::json();
+}
+
+// Checks an error envelope (no data, a code and a message) and answers its message.
+inline std::string expect_error(const std::optional<Answer>& answer, int status,
+                                const std::string& code) {
+  EXPECT_TRUE(answer);
+  if (!answer) return "";
+  EXPECT_EQ(answer->status, status) << answer->body;
+  EXPECT_EQ(answer->header("content-type"), "application/json");
+  const nlohmann::json body = parse_body(*answer);
+  EXPECT_TRUE(body.is_object()) << answer->body;
+  if (!body.is_object()) return "";
+  EXPECT_EQ(body.value("success", true), false);
+  EXPECT_FALSE(body.contains("data")) << answer->body;
+  const nlohmann::json error = body.value("error", nlohmann::json::object());
+  EXPECT_EQ(error.value("code", ""), code) << answer->body;
+  const std::string message = error.value("message", "");
+  EXPECT_FALSE(message.empty()) << answer->body;
+  return message;
+}
 }  // namespace corvane_desktop::test_support

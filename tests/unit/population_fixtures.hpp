@@ -1,0 +1,32 @@
+#pragma once
+// Schemas for the population tests: a sample library entry by name, or DDL parsed and classified.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bridge/ddl_parser.hpp"
+#include "bridge/sample_library.hpp"
+#include "bridge/schema_model.hpp"
+#include "bridge/table_classifier.hpp"
+
+namespace corvane_standins::bridge::test_support {
+
+inline Schema library_schema(const std::string& name) {
+  auto library = build_library(library_sources());
+  EXPECT_TRUE(library.ok());
+  const LibraryEntry* entry = library.ok() ? find_library_schema(library.value(), name) : nullptr;
+  EXPECT_NE(entry, nullptr) << name;
+  return entry != nullptr ? entry->schema : Schema{};
+}
+
+// `ddl` read as PostgreSQL, with its tables classified.
+inline Schema schema_of(const std::string& ddl) {
+  auto parsed = parse_ddl(ddl, Provider::Postgres);
+  EXPECT_TRUE(parsed.ok());
+  if (!parsed.ok()) return {};
+  Schema schema = parsed.value().schema;
+  classify_tables(schema);
+  return schema;
+}
+
+}  // namespace corvane_standins::bridge::test_support
