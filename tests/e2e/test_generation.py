@@ -65,6 +65,13 @@ def test_the_analytics_page_draws_the_exported_population(signed_in, build_dir):
     assert totals[0] == "250"
     harness.save_screenshot(signed_in, build_dir, "analytics-detail.png")
 
+    # The host serves the detail page at its own address, so a reload draws it again.
+    address = signed_in.session.execute_script("return location.href")
+    signed_in.session.execute_script("window.beforeReload = true; location.reload()")
+    wait(signed_in, 30).until(lambda s: not s.execute_script("return window.beforeReload === true")
+                              and charts_drawn(signed_in))
+    assert signed_in.session.execute_script("return location.href") == address
+
 
 def test_the_generation_page_runs_a_job_to_its_analytics(signed_in, build_dir):
     go_to(signed_in, "/generate")
