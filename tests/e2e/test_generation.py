@@ -101,3 +101,10 @@ def test_the_seed_page_plans_a_seed_with_row_counts(signed_in, build_dir):
     assert "INSERT INTO" in page_text(signed_in)
     assert "Host=localhost;Database=hospital" not in page_text(signed_in)
     harness.save_screenshot(signed_in, build_dir, "seed-plan.png")
+
+
+def test_the_value_history_lists_the_export(signed_in, build_dir):
+    go_to(signed_in, "/settings")
+    wait(signed_in).until(lambda s: "Synthetic cohort exported" in page_text(signed_in))
+    assert "completed outcomes" in page_text(signed_in).lower()
+    harness.save_screenshot(signed_in, build_dir, "settings-value-history.png")
