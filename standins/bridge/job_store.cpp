@@ -175,7 +175,7 @@ void JobStore::run(Job& job, std::stop_token stop) {
     job.status = "running";
     pace_start = Clock::now();
   }
-  // The schema and the spec do not change while the job runs.
+  // The job's schema and settings do not change while it runs.
   auto result = generate_population(job.schema, job.spec, [&](std::size_t generated) {
     return advance(job, generated, stop, pace_start);
   });

@@ -1,8 +1,8 @@
 #pragma once
 // The synthetic population of a schema: patients with demographics, diagnoses and lab results,
 // and rows for every table of the schema drawn from them. Everything follows from the schema
-// and the spec: the same seed gives the same population, so nothing needs to be kept between
-// generating, summarising and rendering.
+// and the generation settings: the same seed gives the same population, so nothing needs to be
+// kept between generating, summarising and rendering.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

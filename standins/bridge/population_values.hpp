@@ -163,7 +163,7 @@ struct Patient {
   std::span<const LabDraw> labs() const { return {lab_draws.data(), lab_count}; }
 };
 
-// The patient at `index` of the population the spec describes; the same every time.
+// The patient at `index` of the population these settings describe; the same every time.
 Patient make_patient(const GenerationSpec& spec, std::size_t index);
 
 // Texts of a patient.

@@ -1,10 +1,12 @@
 #pragma once
-// Schemas for the population tests: a sample library entry by name, or DDL parsed and classified.
+// Schemas for the population tests (a sample library entry by name, or DDL parsed and
+// classified) and a population counted.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "bridge/ddl_parser.hpp"
+#include "bridge/population_generator.hpp"
 #include "bridge/sample_library.hpp"
 #include "bridge/schema_model.hpp"
 #include "bridge/table_classifier.hpp"
@@ -27,6 +29,12 @@ inline Schema schema_of(const std::string& ddl) {
   Schema schema = parsed.value().schema;
   classify_tables(schema);
   return schema;
+}
+
+inline PopulationSummary summarise(const Schema& schema, const GenerationSpec& spec) {
+  auto summary = generate_population(schema, spec, nullptr);
+  EXPECT_TRUE(summary.ok()) << summary.error();
+  return summary.ok() ? summary.value() : PopulationSummary{};
 }
 
 }  // namespace corvane_standins::bridge::test_support

@@ -27,12 +27,6 @@ GenerationSpec spec_of(std::size_t count, std::uint64_t seed = 42, std::string p
   return spec;
 }
 
-PopulationSummary summarise(const Schema& schema, const GenerationSpec& spec) {
-  auto summary = generate_population(schema, spec, nullptr);
-  EXPECT_TRUE(summary.ok()) << summary.error();
-  return summary.ok() ? summary.value() : PopulationSummary{};
-}
-
 std::size_t tally_of(const std::vector<Tally>& tallies, const std::string& label) {
   for (const auto& tally : tallies) {
     if (tally.label == label) return tally.count;

@@ -32,12 +32,6 @@ std::vector<PopulationFile> files_of(const Schema& schema, const GenerationSpec&
   return files.ok() ? files.value() : std::vector<PopulationFile>{};
 }
 
-PopulationSummary summarise(const Schema& schema, const GenerationSpec& spec) {
-  auto summary = generate_population(schema, spec, nullptr);
-  EXPECT_TRUE(summary.ok()) << summary.error();
-  return summary.ok() ? summary.value() : PopulationSummary{};
-}
-
 // RFC 4180 records; false when a quote is left open or a record does not end in CRLF.
 bool read_csv(const std::string& text, std::vector<std::vector<std::string>>& records) {
   std::vector<std::string> record;
