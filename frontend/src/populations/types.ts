@@ -69,6 +69,13 @@ export interface GenerationRequest {
 /** "pending", "complete", "failed", "cancelled"; any other value means running. */
 export type JobStatus = "pending" | "complete" | "failed" | "cancelled" | (string & {});
 
+const TERMINAL_STATUSES: ReadonlySet<string> = new Set(["complete", "failed", "cancelled"]);
+
+/** Whether a job with this status has ended. */
+export function isTerminal(status: JobStatus): boolean {
+  return TERMINAL_STATUSES.has(status);
+}
+
 export interface JobProgress {
   status: JobStatus;
   /** From 0 to 100. */

@@ -3,8 +3,8 @@ import { useNavigate } from "react-router";
 import { Button } from "../../kit/Button.tsx";
 import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
 import { ProgressBar } from "../../kit/ProgressBar.tsx";
-import { formatCount } from "../format.ts";
-import { formatLocalTime, isTerminal } from "./jobAnswers.ts";
+import { formatCount, formatLocalTime } from "../format.ts";
+import { isTerminal } from "../types.ts";
 import { ERROR_BOX } from "./styles.ts";
 import { useJobProgress } from "./useJobProgress.ts";
 

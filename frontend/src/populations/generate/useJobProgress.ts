@@ -1,8 +1,8 @@
 // The generation page's follow-up of a job: ask at once, then every 2000 ms until it ends.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { getProgress } from "../api.ts";
-import type { JobProgress } from "../types.ts";
-import { dataOf, isTerminal } from "./jobAnswers.ts";
+import { isTerminal, type JobProgress } from "../types.ts";
+import { dataOf } from "./jobAnswers.ts";
 
 export const PAGE_POLL_MS = 2000;
 

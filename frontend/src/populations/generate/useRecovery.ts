@@ -2,8 +2,8 @@
 import { useEffect, useState } from "react";
 import { getProgress } from "../api.ts";
 import { useCorvaneStore } from "../store.ts";
-import type { JobProgress } from "../types.ts";
-import { dataOf, isTerminal } from "./jobAnswers.ts";
+import { isTerminal, type JobProgress } from "../types.ts";
+import { dataOf } from "./jobAnswers.ts";
 
 interface Found {
   jobId: string;

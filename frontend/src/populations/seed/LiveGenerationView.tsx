@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import { KpiStrip, type KpiTile } from "../../kit/index.ts";
 import { formatCount } from "../format.ts";
 import { useCorvaneStore } from "../store.ts";
-import type { JobProgress } from "../types.ts";
+import { isTerminal, type JobProgress } from "../types.ts";
 import {
   addSample,
   formatRemaining,
@@ -11,8 +11,6 @@ import {
   remainingSeconds,
   type ProgressSample,
 } from "./throughput.ts";
-
-const FINISHED = new Set(["complete", "failed", "cancelled"]);
 
 function liveTiles(progress: JobProgress, samples: readonly ProgressSample[]): KpiTile[] {
   const generated = progress.generatedCount ?? 0;
@@ -65,7 +63,7 @@ export function LiveGenerationView() {
     setSamples((current) => addSample(current, count, Date.now()));
   }, [present, count]);
 
-  if (progress === null || FINISHED.has(progress.status)) return null;
+  if (progress === null || isTerminal(progress.status)) return null;
   return (
     <section aria-label="Live generation">
       <KpiStrip tiles={liveTiles(progress, samples)} columns={4} />
