@@ -1,7 +1,6 @@
 #include "learn_routes.hpp"
 
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <thread>
@@ -12,26 +11,16 @@
 namespace corvane_standins::bridge {
 namespace {
 
-constexpr std::int64_t kMaxSampleSize = 100000;
+constexpr std::uint64_t kMaxSampleSize = 100000;
 constexpr auto kLearningTime = std::chrono::milliseconds(800);
 
-// A whole number from 1 to kMaxSampleSize (2.0 counts as whole), else nullopt.
+// A whole number from 1 to kMaxSampleSize, else nullopt.
 std::optional<std::size_t> sample_size(const nlohmann::json& body) {
   const auto value = body.find("sampleSize");
   if (value == body.end()) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const auto number = value->get<std::uint64_t>();
-    if (number < 1 || number > static_cast<std::uint64_t>(kMaxSampleSize)) return std::nullopt;
-    return static_cast<std::size_t>(number);
-  }
-  if (value->is_number_integer()) return std::nullopt;  // negative
-  if (!value->is_number_float()) return std::nullopt;
-  const double number = value->get<double>();
-  if (!std::isfinite(number) || std::floor(number) != number || number < 1 ||
-      number > static_cast<double>(kMaxSampleSize)) {
-    return std::nullopt;
-  }
-  return static_cast<std::size_t>(number);
+  const auto number = whole_number(*value, 1, kMaxSampleSize);
+  if (!number) return std::nullopt;
+  return static_cast<std::size_t>(*number);
 }
 
 nlohmann::json profile_json(const LearnedProfile& profile) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace corvane_standins::bridge {
 
@@ -22,6 +23,26 @@ corvane_desktop::Expected<nlohmann::json, Reply> object_body(const httplib::Requ
   } catch (const nlohmann::json::exception&) {
   }
   return validation_error("Request body must be a JSON object");
+}
+
+std::optional<std::uint64_t> whole_number(const nlohmann::json& value, std::uint64_t low,
+                                          std::uint64_t high) {
+  // 2^64 as a double: the first whole number an unsigned 64-bit value cannot hold.
+  constexpr double kTwoTo64 = 18446744073709551616.0;
+  std::uint64_t number = 0;
+  if (value.is_number_unsigned()) {
+    number = value.get<std::uint64_t>();
+  } else if (value.is_number_float()) {
+    const double real = value.get<double>();
+    if (!std::isfinite(real) || std::floor(real) != real || real < 0 || real >= kTwoTo64) {
+      return std::nullopt;
+    }
+    number = static_cast<std::uint64_t>(real);
+  } else {
+    return std::nullopt;
+  }
+  if (number < low || number > high) return std::nullopt;
+  return number;
 }
 
 }  // namespace corvane_standins::bridge

@@ -2,53 +2,26 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
+#include "population_values.hpp"
 #include "request_body.hpp"
 
 namespace corvane_standins::bridge {
 namespace {
 
-constexpr std::array<std::string_view, 50> kStates{
-    "Alabama",       "Alaska",      "Arizona",        "Arkansas",      "California",
-    "Colorado",      "Connecticut", "Delaware",       "Florida",       "Georgia",
-    "Hawaii",        "Idaho",       "Illinois",       "Indiana",       "Iowa",
-    "Kansas",        "Kentucky",    "Louisiana",      "Maine",         "Maryland",
-    "Massachusetts", "Michigan",    "Minnesota",      "Mississippi",   "Missouri",
-    "Montana",       "Nebraska",    "Nevada",         "New Hampshire", "New Jersey",
-    "New Mexico",    "New York",    "North Carolina", "North Dakota",  "Ohio",
-    "Oklahoma",      "Oregon",      "Pennsylvania",   "Rhode Island",  "South Carolina",
-    "South Dakota",  "Tennessee",   "Texas",          "Utah",          "Vermont",
-    "Virginia",      "Washington",  "West Virginia",  "Wisconsin",     "Wyoming"};
-
 constexpr std::array<std::string_view, 4> kEdgeCaseProfiles{"pediatric", "geriatric", "oncology",
                                                             "maternal"};
-
-// 2^64 as a double: the first whole number an unsigned 64-bit value cannot hold.
-constexpr double kTwoTo64 = 18446744073709551616.0;
 
 bool present(const nlohmann::json& body, const char* key) {
   const auto value = body.find(key);
   return value != body.end() && !value->is_null();
 }
 
-// A whole number from `low` to `high` (2.0 counts as whole), else nullopt.
-std::optional<std::uint64_t> whole_number(const nlohmann::json& value, std::uint64_t low,
-                                          std::uint64_t high) {
-  std::uint64_t number = 0;
-  if (value.is_number_unsigned()) {
-    number = value.get<std::uint64_t>();
-  } else if (value.is_number_float()) {
-    const double real = value.get<double>();
-    if (!std::isfinite(real) || std::floor(real) != real || real < 0 || real >= kTwoTo64) {
-      return std::nullopt;
-    }
-    number = static_cast<std::uint64_t>(real);
-  } else {
-    return std::nullopt;  // negative integers, texts, booleans, ...
-  }
-  if (number < low || number > high) return std::nullopt;
-  return number;
+// One of the fifty states by its full name.
+bool is_state_name(std::string_view text) {
+  const auto states = us_states();
+  return std::any_of(states.begin(), states.end(),
+                     [text](const UsState& state) { return state.name == text; });
 }
 
 template <std::size_t N>
@@ -87,7 +60,7 @@ corvane_desktop::Expected<GenerationChoices, Reply> read_generation_choices(
   }
 
   const auto focus = optional_text(body, "geographicFocus");
-  if (!focus || (focus.value() && !one_of(kStates, *focus.value()))) {
+  if (!focus || (focus.value() && !is_state_name(*focus.value()))) {
     return validation_error(
         "geographicFocus must be the full name of one of the fifty states of the United "
         "States, such as \"New York\"");
