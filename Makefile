@@ -1,14 +1,20 @@
 BUILD ?= build
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 180
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps frontend-deps build run test bench fuzz clean
 
 all: build
 
 deps:
 	scripts/install-deps
 
-build:
+# The front end's npm packages (tsc, vite), which building needs; `make deps` does the rest.
+frontend-deps:
+	scripts/install-deps --frontend
+
+build: frontend-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -20,8 +26,18 @@ test: deps build
 
 bench: deps build
 	bench/startup-and-invoke $(BUILD)
+	bench/idle-cpu $(BUILD)
 	bench/population-generation $(BUILD)
 	bench/analytics-draw $(BUILD)
+	bench/export-large $(BUILD)
+
+# libFuzzer harnesses (fuzz/*_fuzz.cpp) in a clang build of their own, each run FUZZ_SECONDS.
+fuzz:
+	scripts/install-deps --fuzz
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCORVANE_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_harnesses
+	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)
