@@ -2,8 +2,9 @@
 
 #include <array>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <vector>
+
+#include "auth/strict_json.hpp"
 
 namespace corvane_desktop::session {
 namespace {
@@ -52,11 +53,19 @@ std::optional<std::string> jwt_subject(std::string_view token) {
   if (pieces.size() != 3) return std::nullopt;
   const auto payload = decode_base64url(pieces[1]);
   if (!payload) return std::nullopt;
-  const auto claims = nlohmann::json::parse(*payload, nullptr, false);
-  if (claims.is_discarded() || !claims.is_object()) return std::nullopt;
-  const auto sub = claims.find("sub");
-  if (sub == claims.end() || !sub->is_string()) return std::nullopt;
-  return sub->get<std::string>();
+  return payload_subject(*payload);
+}
+
+std::optional<std::string> payload_subject(std::string_view payload) {
+  const auto claims = strict_json::parse(payload);
+  if (!claims || !claims->value.is_object()) return std::nullopt;
+  // A claim named twice is ambiguous: no subject.
+  const auto record = strict_json::Record::top(*claims);
+  if (!record) return std::nullopt;
+  const auto* sub = record->member("sub");
+  const auto* subject = sub != nullptr ? sub->get_ptr<const std::string*>() : nullptr;
+  if (subject == nullptr) return std::nullopt;
+  return *subject;
 }
 
 }  // namespace corvane_desktop::session

@@ -7,8 +7,11 @@
 namespace corvane_desktop::session {
 
 // The `sub` claim when the token has three pieces, a strict base64url payload holding one JSON
-// object and a string `sub`; nothing otherwise.
+// object (read strictly: no claim twice, nothing after it but white space) and a string `sub`;
+// nothing otherwise.
 std::optional<std::string> jwt_subject(std::string_view token);
+// The `sub` of a decoded payload, by the same rules.
+std::optional<std::string> payload_subject(std::string_view payload);
 
 // Strict base64url without padding: an "=" or any character outside the alphabet fails, a final
 // group of one character fails, and unused low bits of the last character must be zero.

@@ -15,52 +15,48 @@ using nlohmann::json;
 
 constexpr std::string_view kProvider = "relay";
 
-Result<RelayUser> read_user(const json& object) {
-  if (auto is_object = sj::expect_object(object); !is_object) return Error{is_object.error()};
-  auto id = sj::required_string(object, "id");
+Result<RelayUser> read_user(const sj::Record& user) {
+  auto id = user.required_string("id");
   if (!id) return Error{id.error()};
-  auto email = sj::required_string(object, "email");
+  auto email = user.required_string("email");
   if (!email) return Error{email.error()};
-  auto verified = sj::optional_bool(object, "email_verified", false);
+  auto verified = user.bool_or("email_verified", false);
   if (!verified) return Error{verified.error()};
-  auto created = sj::optional_string(object, "created_at");
+  auto created = user.string_or("created_at", "");
   if (!created) return Error{created.error()};
-  return RelayUser{*id, *email, *verified, created->value_or("")};
+  return RelayUser{*id, *email, *verified, *created};
 }
 
-Result<RelayRedeemValue> read_value(const json& object) {
-  if (auto is_object = sj::expect_object(object); !is_object) return Error{is_object.error()};
+Result<RelayRedeemValue> read_value(const sj::Record& record) {
   RelayRedeemValue value;
   for (auto [key, field] : {std::pair{"access_token", &value.access_token},
                             std::pair{"refresh_token", &value.refresh_token}}) {
-    auto text = sj::required_string(object, key);
+    auto text = record.required_string(key);
     if (!text) return Error{text.error()};
     *field = std::move(*text);
   }
-  auto expires_at = sj::required_int64(object, "expires_at");
+  auto expires_at = record.required_int64("expires_at");
   if (!expires_at) return Error{expires_at.error()};
   value.expires_at = *expires_at;
-  auto user = sj::required_object(object, "user");
+  auto user = record.required_record("user");
   if (!user) return Error{user.error()};
-  auto relay_user = read_user(**user);
+  auto relay_user = read_user(*user);
   if (!relay_user) return Error{relay_user.error()};
   value.user = std::move(*relay_user);
   for (auto [key, field] :
        {std::pair{"supabase_url", &value.supabase_url},
         std::pair{"supabase_publishable_key", &value.supabase_publishable_key}}) {
-    auto text = sj::required_string(object, key);
+    auto text = record.required_string(key);
     if (!text) return Error{text.error()};
     *field = std::move(*text);
   }
   return value;
 }
 
-Status read_error(const json& object) {
-  if (auto is_object = sj::expect_object(object); !is_object) return is_object;
-  for (const char* key : {"code", "message"}) {
-    if (auto text = sj::required_string(object, key); !text) return Error{text.error()};
-  }
-  return {};
+// The error's message; its code must be readable too.
+Result<std::string> read_error(const sj::Record& error) {
+  if (auto code = error.required_string("code"); !code) return Error{code.error()};
+  return error.required_string("message");
 }
 
 struct Envelope {
@@ -73,24 +69,25 @@ struct Envelope {
 Result<Envelope> read_envelope(std::string_view body) {
   auto document = sj::parse(body);
   if (!document) return Error{document.error()};
-  const json& root = document->value;
-  if (auto is_object = sj::expect_object(root); !is_object) return Error{is_object.error()};
+  auto root = sj::Record::top(*document);
+  if (!root) return Error{root.error()};
   Envelope envelope;
-  auto ok = sj::required_bool(root, "ok");
+  auto ok = root->required_bool("ok");
   if (!ok) return Error{ok.error()};
   envelope.ok = *ok;
-  auto value = sj::optional_object(root, "value");
+  auto value = root->nullable_record("value");
   if (!value) return Error{value.error()};
-  if (*value != nullptr) {
+  if (*value) {
     auto read = read_value(**value);
     if (!read) return Error{read.error()};
     envelope.value = std::move(*read);
   }
-  auto error = sj::optional_object(root, "error");
+  auto error = root->nullable_record("error");
   if (!error) return Error{error.error()};
-  if (*error != nullptr) {
-    if (auto read = read_error(**error); !read) return Error{read.error()};
-    envelope.error_message = (**error)["message"].get<std::string>();
+  if (*error) {
+    auto message = read_error(**error);
+    if (!message) return Error{message.error()};
+    envelope.error_message = std::move(*message);
   }
   return envelope;
 }

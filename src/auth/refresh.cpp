@@ -23,21 +23,23 @@ std::optional<std::string> setting(const std::optional<std::string>& stored,
   return std::nullopt;
 }
 
+// The answer is outside input: members are read through pointers that are null for another
+// type, never through accessors that throw.
 std::optional<std::string> string_field(const json& answer, const char* key) {
   const auto found = answer.find(key);
-  if (found == answer.end() || !found->is_string()) return std::nullopt;
-  return found->get<std::string>();
+  if (found == answer.end()) return std::nullopt;
+  const auto* text = found->get_ptr<const std::string*>();
+  return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
 }
 
 std::int64_t lifetime(const json& answer) {
   const auto found = answer.find("expires_in");
   if (found == answer.end()) return kDefaultLifetimeSeconds;
-  if (found->is_number_integer() && found->is_number_unsigned()) {
-    const auto value = found->get<std::uint64_t>();
-    return value <= static_cast<std::uint64_t>(INT64_MAX) ? static_cast<std::int64_t>(value)
-                                                          : kDefaultLifetimeSeconds;
+  if (const auto* value = found->get_ptr<const json::number_unsigned_t*>()) {
+    return *value <= static_cast<std::uint64_t>(INT64_MAX) ? static_cast<std::int64_t>(*value)
+                                                           : kDefaultLifetimeSeconds;
   }
-  if (found->is_number_integer()) return found->get<std::int64_t>();
+  if (const auto* value = found->get_ptr<const json::number_integer_t*>()) return *value;
   return kDefaultLifetimeSeconds;
 }
 

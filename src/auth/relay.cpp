@@ -43,7 +43,9 @@ Status start_relay(commands::RateLimitState& rate, std::optional<std::string> re
   auto start_url = relay_start_url(account_base_url(), next);
   if (!start_url) return Error{start_url.error()};
   if (auto opened = platform::open_with_system(*start_url); !opened) {
-    return Error{"Failed to open browser: " + opened.error()};
+    // The address goes with the failure so the user can open it by hand.
+    return Error{"Failed to open browser: " + opened.error() +
+                 ". Open this address to sign in: " + *start_url};
   }
   return {};
 }

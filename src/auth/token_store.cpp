@@ -228,25 +228,18 @@ std::string serialize_tokens(const OAuthTokens& tokens) {
 TokenResult<OAuthTokens> parse_tokens(std::string_view text) {
   auto document = strict_json::parse(text);
   if (!document) return parse_error(document.error());
-  const json& object = document->value;
-  if (auto status = strict_json::expect_object(object); !status) {
-    return parse_error(status.error() + strict_json::end_position(*document));
-  }
-  // A reader's message about an absent key gets the position of the record's end.
-  const auto failure = [&](std::string_view key, const std::string& message) {
-    return parse_error(object.contains(key) ? message
-                                            : message + strict_json::end_position(*document));
-  };
+  auto record = strict_json::Record::top(*document);
+  if (!record) return parse_error(record.error());
 
   OAuthTokens tokens;
-  auto access_token = strict_json::required_string(object, "access_token");
-  if (!access_token) return failure("access_token", access_token.error());
+  auto access_token = record->required_string("access_token");
+  if (!access_token) return parse_error(access_token.error());
   tokens.access_token = std::move(access_token).value();
-  auto refresh_token = strict_json::required_string(object, "refresh_token");
-  if (!refresh_token) return failure("refresh_token", refresh_token.error());
+  auto refresh_token = record->required_string("refresh_token");
+  if (!refresh_token) return parse_error(refresh_token.error());
   tokens.refresh_token = std::move(refresh_token).value();
-  auto expires_at = strict_json::required_int64(object, "expires_at");
-  if (!expires_at) return failure("expires_at", expires_at.error());
+  auto expires_at = record->required_int64("expires_at");
+  if (!expires_at) return parse_error(expires_at.error());
   tokens.expires_at = expires_at.value();
 
   const std::pair<std::string_view, std::optional<std::string>*> optionals[] = {
@@ -256,8 +249,8 @@ TokenResult<OAuthTokens> parse_tokens(std::string_view text) {
       {"supabase_publishable_key", &tokens.supabase_publishable_key},
   };
   for (const auto& [key, field] : optionals) {
-    auto value = strict_json::optional_string(object, key);
-    if (!value) return failure(key, value.error());
+    auto value = record->nullable_string(key);
+    if (!value) return parse_error(value.error());
     *field = std::move(value).value();
   }
   return tokens;

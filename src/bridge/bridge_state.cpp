@@ -20,6 +20,23 @@ void BridgeState::set_status(BridgeStatus status) {
   status_ = std::move(status);
 }
 
+std::uint64_t BridgeState::begin_run() {
+  std::lock_guard lock(status_mutex_);
+  return ++run_;
+}
+
+bool BridgeState::is_current(std::uint64_t run) const {
+  std::lock_guard lock(status_mutex_);
+  return run == run_;
+}
+
+bool BridgeState::set_status_of_run(std::uint64_t run, BridgeStatus status) {
+  std::lock_guard lock(status_mutex_);
+  if (run != run_) return false;
+  status_ = std::move(status);
+  return true;
+}
+
 BridgeConnection BridgeState::connection() const {
   std::lock_guard lock(connection_mutex_);
   return connection_;

@@ -1,6 +1,7 @@
 #pragma once
 // Everything the host knows about the Bridge: status, connection and the child it started.
 // Each part has its own lock; no code holds two of them at once.
+#include <cstdint>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -35,6 +36,13 @@ class BridgeState {
 
   BridgeStatus status() const;
   void set_status(BridgeStatus status);
+
+  // Each start and each stop begins a run; only the latest run may write the status, so a
+  // health loop of an earlier start cannot overwrite what a later one wrote.
+  std::uint64_t begin_run();
+  bool is_current(std::uint64_t run) const;
+  // Writes the status only while `run` is the latest; answers whether it did.
+  bool set_status_of_run(std::uint64_t run, BridgeStatus status);
   BridgeConnection connection() const;
   void set_connection(BridgeConnection connection);
 
@@ -45,6 +53,7 @@ class BridgeState {
  private:
   mutable std::mutex status_mutex_;
   BridgeStatus status_ = Stopped{};
+  std::uint64_t run_ = 0;
   mutable std::mutex connection_mutex_;
   BridgeConnection connection_;
   std::mutex child_mutex_;

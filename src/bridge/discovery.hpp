@@ -13,10 +13,10 @@ struct LocalBridgeDiscovery {
   std::uint8_t schema_version = 0;
 };
 
-// An object {"apiBase": text, "schemaVersion": 0..255} (other keys ignored) or the array
-// [apiBase, schemaVersion]. A key given twice, a missing key, a wrong type or range, a
-// byte-order mark, anything but white space after the value, or bytes that are not UTF-8:
-// nullopt.
+// An object {"apiBase": text, "schemaVersion": 0..255} (other keys ignored whatever their
+// value) or the array [apiBase, schemaVersion]. A key of the object given twice, a missing key,
+// a wrong type or range, a byte-order mark, anything but white space after the value (a NUL
+// byte included), or bytes that are not UTF-8: nullopt.
 std::optional<LocalBridgeDiscovery> parse_discovery(std::string_view bytes);
 
 // Version 1 and a loopback base: "http://127.0.0.1:" or "http://localhost:", a port, then

@@ -2,12 +2,43 @@
 
 #include <curl/curl.h>
 
+#include <string_view>
+
 #include "net/http_post.hpp"
 
 namespace corvane_desktop::bridge {
 namespace {
 
-std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+// The final status of the answer, once its status line has arrived.
+struct Answer {
+  std::optional<long> status;
+};
+
+// "HTTP/1.1 200 OK": the three digits after the first space.
+std::optional<long> status_of(std::string_view line) {
+  if (!line.starts_with("HTTP/")) return std::nullopt;
+  const std::size_t space = line.find(' ');
+  if (space == std::string_view::npos || line.size() < space + 4) return std::nullopt;
+  long code = 0;
+  for (const char digit : line.substr(space + 1, 3)) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    code = code * 10 + (digit - '0');
+  }
+  return code;
+}
+
+// Only the status counts: the transfer ends at the first final status line, before any other
+// header or body byte is read. Informational answers (1xx) are passed over.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* target) {
+  const std::size_t length = size * count;
+  const auto status = status_of(std::string_view(data, length));
+  if (!status || *status < 200) return length;
+  static_cast<Answer*>(target)->status = status;
+  return 0;
+}
+
+// Not reached: the transfer ends before the body.
+std::size_t on_body(char*, std::size_t, std::size_t, void*) { return 0; }
 
 }  // namespace
 
@@ -22,15 +53,18 @@ std::optional<HttpProbe> HttpProbe::create(std::chrono::milliseconds timeout) {
 
 bool HttpProbe::succeeds(const std::string& url) {
   CURL* curl = handle_.get();
+  Answer answer;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
-  if (curl_easy_perform(curl) != CURLE_OK) return false;
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  return status >= 200 && status <= 299;
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  const CURLcode result = curl_easy_perform(curl);
+  // Ending the transfer from the header callback reads as a write error.
+  if (result != CURLE_OK && result != CURLE_WRITE_ERROR) return false;
+  return answer.status && *answer.status >= 200 && *answer.status <= 299;
 }
 
 }  // namespace corvane_desktop::bridge

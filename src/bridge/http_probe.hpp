@@ -1,5 +1,6 @@
 #pragma once
-// A GET whose answer counts only by its status: 200 to 299 is a success; the body is dropped.
+// A GET whose answer counts only by its status: 200 to 299 is a success. The answer is read
+// only up to its status line; its headers and body are never downloaded.
 #include <chrono>
 #include <memory>
 #include <optional>

@@ -32,16 +32,27 @@ bool probe_answers(const std::string& url) {
   return probe && probe->succeeds(url);
 }
 
-void report_ready(const AppHandlePtr& app, BridgeState& state) {
-  state.set_status(Healthy{});
-  app->emit("bridge-ready", nullptr);
-}
+constexpr const char* kSuperseded = "Bridge start superseded by a later start or stop";
 
-Status report_failure(const AppHandlePtr& app, BridgeState& state, std::string message) {
-  state.set_status(Failed{message});
-  app->emit("bridge-error", message);
-  return Error{std::move(message)};
-}
+// One start run: its status writes and events count only while no later run has begun.
+struct Run {
+  const AppHandlePtr& app;
+  BridgeState& state;
+  std::uint64_t number;
+
+  bool current() const { return state.is_current(number); }
+
+  Status ready() const {
+    if (!state.set_status_of_run(number, Healthy{})) return Error{kSuperseded};
+    app->emit("bridge-ready", nullptr);
+    return {};
+  }
+
+  Status failure(std::string message) const {
+    if (state.set_status_of_run(number, Failed{message})) app->emit("bridge-error", message);
+    return Error{std::move(message)};
+  }
+};
 
 std::optional<std::string> ended_child_in_slot(BridgeState& state) {
   std::lock_guard lock(state.child_lock());
@@ -50,8 +61,7 @@ std::optional<std::string> ended_child_in_slot(BridgeState& state) {
   return ended_child_message(*slot);
 }
 
-Status watch_health(const AppHandlePtr& app, BridgeState& state, std::uint16_t port,
-                    const SupervisorSeams& seams) {
+Status watch_health(const Run& run, std::uint16_t port, const SupervisorSeams& seams) {
   auto probe = HttpProbe::create(kHealthProbeTimeout);
   if (!probe) {
     std::fprintf(stderr, "cannot create the HTTP client of the Bridge health check\n");
@@ -60,14 +70,14 @@ Status watch_health(const AppHandlePtr& app, BridgeState& state, std::uint16_t p
   const std::string url = "http://localhost:" + std::to_string(port) + "/api/health";
   const auto start = seams.now();
   for (;;) {
+    // A later run owns the slot and the status now.
+    if (!run.current()) return Error{kSuperseded};
     if (seams.now() - start > kHealthLimit) {
-      return report_failure(app, state, "Health check timed out after 30 seconds");
+      return run.failure("Health check timed out after 30 seconds");
     }
-    if (probe->succeeds(url)) {
-      report_ready(app, state);
-      return {};
-    }
-    if (auto ended = ended_child_in_slot(state)) return report_failure(app, state, *ended);
+    if (probe->succeeds(url)) return run.ready();
+    if (!run.current()) return Error{kSuperseded};
+    if (auto ended = ended_child_in_slot(run.state)) return run.failure(*ended);
     seams.sleep(kHealthPause);
   }
 }
@@ -83,12 +93,12 @@ Status start_bridge(const AppHandlePtr& app) { return start_bridge(app, system_s
 
 Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams) {
   auto& state = app->states().get<BridgeState>();
+  const Run run{app, state, state.begin_run()};
 
   if (auto record = read_discovery(discovery_path()); record && discovery_accepted(*record)) {
     if (probe_answers(record->api_base + "/api/ai/health")) {
       state.set_connection({BridgeMode::Service, record->api_base});
-      report_ready(app, state);
-      return {};
+      return run.ready();
     }
   }
 
@@ -97,8 +107,7 @@ Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams) {
 
   if (probe_answers(loopback_base(seams.service_probe_port) + "/")) {
     state.set_connection({BridgeMode::Service, loopback_base(kServiceApiPort)});
-    report_ready(app, state);
-    return {};
+    return run.ready();
   }
   state.set_connection({BridgeMode::Sidecar, loopback_base(*port)});
 
@@ -113,12 +122,14 @@ Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams) {
     std::lock_guard lock(state.child_lock());
     state.child_unlocked() = std::move(child).value();
   }
-  state.set_status(Starting{});
-  return watch_health(app, state, *port, seams);
+  if (!state.set_status_of_run(run.number, Starting{})) return Error{kSuperseded};
+  return watch_health(run, *port, seams);
 }
 
 void stop_bridge(const AppHandlePtr& app) {
   auto& state = app->states().get<BridgeState>();
+  // Begun before the child goes, so that no earlier health loop reports its end.
+  const std::uint64_t run = state.begin_run();
   {
     std::lock_guard lock(state.child_lock());
     auto& slot = state.child_unlocked();
@@ -128,7 +139,7 @@ void stop_bridge(const AppHandlePtr& app) {
       terminate_and_wait(child);
     }
   }
-  state.set_status(Stopped{});
+  state.set_status_of_run(run, Stopped{});
 }
 
 Status retry_bridge(const AppHandlePtr& app) { return retry_bridge(app, system_seams()); }

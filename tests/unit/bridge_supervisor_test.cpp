@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -8,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -22,6 +26,7 @@
 #include "bridge/bridge_state.hpp"
 #include "bridge/child_spawn.hpp"
 #include "bridge/executable_search.hpp"
+#include "bridge/http_probe.hpp"
 #include "bridge/supervisor.hpp"
 #include "fake_app.hpp"
 #include "platform/opener.hpp"
@@ -387,6 +392,145 @@ TEST(BridgeExecutableSearch, WithoutAResourceFolderOnlyTheOtherPlacesCount) {
             kFakeBridge);
 }
 
+// --- the health probe ----------------------------------------------------------------------
+
+// Answers one connection on 127.0.0.1: reads the request head, then hands the socket to
+// `answer`. Notes how many bytes of the answer went out before the client left.
+class OneAnswerServer {
+ public:
+  // Writes the answer on the socket; the server closes it after.
+  using Answer = std::function<void(int fd, std::atomic<std::size_t>& sent)>;
+
+  explicit OneAnswerServer(Answer answer) : listener_(0, true) {
+    thread_ = std::thread([this, answer = std::move(answer)] {
+      pollfd waiting{listener_.fd, POLLIN, 0};
+      if (::poll(&waiting, 1, 10'000) != 1) return;
+      const int fd = ::accept4(listener_.fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) return;
+      std::string head;
+      char buffer[1024];
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        head.append(buffer, static_cast<std::size_t>(got));
+      }
+      answer(fd, sent_);
+      ::close(fd);
+    });
+  }
+  OneAnswerServer(const OneAnswerServer&) = delete;
+  OneAnswerServer& operator=(const OneAnswerServer&) = delete;
+  ~OneAnswerServer() { thread_.join(); }
+
+  std::string url() const {
+    return "http://127.0.0.1:" + std::to_string(listener_.port) + "/api/health";
+  }
+  std::size_t sent() const { return sent_; }
+
+  // Sends all of `bytes`; false once the client has gone.
+  static bool send_all(int fd, std::string_view bytes, std::atomic<std::size_t>& sent) {
+    while (!bytes.empty()) {
+      const ssize_t wrote = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (wrote <= 0) return false;
+      sent += static_cast<std::size_t>(wrote);
+      bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return true;
+  }
+  // True once the client has closed its end (or within `wait`, false).
+  static bool client_left(int fd, std::chrono::milliseconds wait) {
+    pollfd readable{fd, POLLIN, 0};
+    if (::poll(&readable, 1, static_cast<int>(wait.count())) != 1) return false;
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+  }
+
+ private:
+  HeldPort listener_;
+  std::atomic<std::size_t> sent_{0};
+  std::thread thread_;
+};
+
+TEST(BridgeHealthProbe, CountsOnlyTheStatusLine) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool healthy;
+  };
+  const Case cases[] = {
+      {"200 with a body", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", true},
+      {"204", "HTTP/1.1 204 No Content\r\n\r\n", true},
+      {"299", "HTTP/1.1 299 Whatever\r\nContent-Length: 0\r\n\r\n", true},
+      {"200 that closes mid-body",
+       "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n{\"success\":tr", true},
+      {"200 that closes inside its head", "HTTP/1.1 200 OK\r\nContent-Le", true},
+      {"an early hint, then 200",
+       "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\nHTTP/1.1 200 OK\r\n\r\n", true},
+      {"503", "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n", false},
+      {"300", "HTTP/1.1 300 Multiple Choices\r\nContent-Length: 0\r\n\r\n", false},
+      {"an early hint, then the connection closes", "HTTP/1.1 103 Early Hints\r\n\r\n", false},
+      {"no HTTP at all", "hello\r\n\r\n", false},
+      {"nothing", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto probe = HttpProbe::create(5000ms);
+    ASSERT_TRUE(probe);
+    OneAnswerServer server([answer = c.answer](int fd, std::atomic<std::size_t>& sent) {
+      OneAnswerServer::send_all(fd, answer, sent);
+    });
+    EXPECT_EQ(probe->succeeds(server.url()), c.healthy);
+  }
+}
+
+// The probe leaves at the status line: a body that trickles in, or one of a gibibyte, is not
+// waited for or downloaded.
+TEST(BridgeHealthProbe, DoesNotReadTheBody) {
+  constexpr std::size_t kTrickled = 200;  // one byte every 50 ms: ten seconds
+  constexpr std::size_t kHuge = std::size_t{1} << 30;
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: ";
+  struct Case {
+    const char* name;
+    std::size_t body;
+    OneAnswerServer::Answer answer;
+  };
+  const Case cases[] = {
+      {"a trickling body", kTrickled,
+       [&](int fd, std::atomic<std::size_t>& sent) {
+         if (!OneAnswerServer::send_all(fd, head + std::to_string(kTrickled) + "\r\n\r\n", sent)) {
+           return;
+         }
+         for (std::size_t i = 0; i < kTrickled; ++i) {
+           if (OneAnswerServer::client_left(fd, 50ms)) return;
+           if (!OneAnswerServer::send_all(fd, "x", sent)) return;
+         }
+       }},
+      {"a gibibyte", kHuge,
+       [&](int fd, std::atomic<std::size_t>& sent) {
+         if (!OneAnswerServer::send_all(fd, head + std::to_string(kHuge) + "\r\n\r\n", sent)) {
+           return;
+         }
+         const std::string chunk(1 << 20, 'x');
+         for (std::size_t done = 0; done < kHuge; done += chunk.size()) {
+           if (!OneAnswerServer::send_all(fd, chunk, sent)) return;
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto probe = HttpProbe::create(30'000ms);
+    ASSERT_TRUE(probe);
+    std::size_t sent_when_answered = 0;
+    {
+      OneAnswerServer server(c.answer);
+      EXPECT_TRUE(probe->succeeds(server.url()));
+      sent_when_answered = server.sent();
+    }
+    // What the socket buffers took in before the probe left, at most.
+    EXPECT_LT(sent_when_answered, std::min<std::size_t>(c.body, 64 << 20));
+  }
+}
+
 // --- start: a child and its health ---------------------------------------------------------
 
 TEST_F(BridgeSupervisor, ChildThatAnswers503ThenOkIsHealthy) {
@@ -741,6 +885,63 @@ TEST_F(BridgeSupervisor, RetryReplacesAHealthyChild) {
   EXPECT_TRUE(running(later));
   EXPECT_EQ(status_text(), R"({"type":"Healthy"})");
   EXPECT_EQ(event_texts(), (std::vector<std::string>{"bridge-ready null", "bridge-ready null"}));
+}
+
+// The page finds a Bridge that the host started offline and asks for a retry: a new child is
+// started on the port that the connection names, and answers there.
+TEST_F(BridgeSupervisor, RetryAfterTheChildWasKilledStartsANewOne) {
+  use_fake_bridge();
+  ASSERT_TRUE(start_bridge(app_, seams_));
+  const pid_t killed = child_pid().value_or(-1);
+  ASSERT_GT(killed, 0);
+  ::kill(killed, SIGKILL);
+
+  auto retried = retry_bridge(app_, seams_);
+
+  ASSERT_TRUE(retried) << retried.error();
+  const pid_t started = child_pid().value_or(-1);
+  EXPECT_NE(started, killed);
+  EXPECT_TRUE(running(started));
+  EXPECT_FALSE(running(killed)) << "the killed child was reaped";
+  EXPECT_EQ(status_text(), R"({"type":"Healthy"})");
+  ASSERT_NE(sidecar_port(), 0) << connection_text();
+  auto probe = HttpProbe::create(2000ms);
+  ASSERT_TRUE(probe);
+  EXPECT_TRUE(probe->succeeds(state().connection().api_base + "/api/health"));
+}
+
+// A retry while the first start still waits for its child: once the retry's child is healthy,
+// the first start's health loop, however it ends, leaves the status and the events alone.
+TEST_F(BridgeSupervisor, AnEarlierHealthLoopDoesNotOverwriteALaterStart) {
+  use_fake_bridge();
+  env_.set("FAKE_BRIDGE_SILENT", "1");
+  std::atomic<bool> retried{false};
+  SupervisorSeams first_seams = seams_;
+  const auto base = std::chrono::steady_clock::now();
+  auto elapsed = std::make_shared<std::atomic<int>>(0);
+  first_seams.now = [base, elapsed] { return base + std::chrono::seconds(elapsed->load()); };
+  // The first loop pauses until the retry is done; then its 30 seconds are over.
+  first_seams.sleep = [&retried, elapsed](std::chrono::milliseconds) {
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!retried && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    *elapsed = 31;
+  };
+  Status first;
+  std::thread first_start([&] { first = start_bridge(app_, first_seams); });
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (status_text() != R"({"type":"Starting"})" && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(5ms);
+  }
+  env_.unset("FAKE_BRIDGE_SILENT");
+
+  auto second = retry_bridge(app_, seams_);
+  retried = true;
+  first_start.join();
+
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_FALSE(first);
+  EXPECT_EQ(status_text(), R"({"type":"Healthy"})");
+  EXPECT_EQ(event_texts(), std::vector<std::string>{"bridge-ready null"});
 }
 
 TEST_F(BridgeSupervisor, RetryWithoutAnExecutableAnswersItsMessageAndLeavesStopped) {

@@ -44,6 +44,24 @@ TEST(JwtSubject, ReadsOnlyAStringSubOfAThreePieceToken) {
   for (const auto& c : cases) EXPECT_EQ(jwt_subject(c.token), c.subject) << c.token;
 }
 
+TEST(JwtSubject, ReadsThePayloadStrictly) {
+  struct Case {
+    const char* what;
+    std::string payload;
+    std::optional<std::string> subject;
+  };
+  const Case cases[] = {
+      {"a repeated key inside another claim", R"({"sub":"alice","ctx":{"a":1,"a":2}})", "alice"},
+      {"white space after", "{\"sub\":\"alice\"} \r\n\t", "alice"},
+      {"NUL and more after", std::string("{\"sub\":\"alice\"}\0junk", 20), std::nullopt},
+      {"NUL after", std::string("{\"sub\":\"alice\"}\0", 16), std::nullopt},
+      {"a byte-order mark", "\xEF\xBB\xBF{\"sub\":\"alice\"}", std::nullopt},
+      {"sub twice", R"({"sub":"alice","sub":"bob"})", std::nullopt},
+      {"another claim twice", R"({"sub":"alice","aud":1,"aud":2})", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(payload_subject(c.payload), c.subject) << c.what;
+}
+
 TEST(Base64Url, IsStrictAboutGroupsAndUnusedBits) {
   struct Case {
     const char* text;

@@ -21,6 +21,8 @@ TEST(RedeemAnswer, SucceedsOnlyWithOkAndAValue) {
            envelope(R"("ok":true,"value":)" + value),
            envelope(R"("ok":true,"value":)" + value + R"(,"error":{"code":"X","message":"m"})"),
            envelope(R"("ok":true,"extra":[1,2],"value":)" + value + R"(,"error":null)"),
+           // Repeated keys inside skipped values belong to no record.
+           envelope(R"("ok":true,"meta":{"k":1,"k":2},"value":)" + value + " \r\n\t"),
        }) {
     auto read = read_redeem_answer(200, body);
     ASSERT_TRUE(read.ok()) << body << ": " << read.error();
@@ -60,6 +62,8 @@ TEST(RedeemAnswer, NamesEachFailure) {
       {200, envelope(R"("ok":true,"value":{"access_token":"a"})"), undecodable},
       {200, envelope(R"("ok":true,"value":)" + value) + " trailing", undecodable},
       {200, "[true]", undecodable},
+      {200, envelope(R"("ok":true,"value":)" + value) + std::string("\0junk", 5), undecodable},
+      {200, "\xEF\xBB\xBF" + envelope(R"("ok":true,"value":)" + value), undecodable},
   };
   for (const auto& c : cases) {
     auto read = read_redeem_answer(c.status, c.body);
@@ -79,9 +83,15 @@ TEST(RedeemAnswer, ReadsTheUserStrictly) {
   ASSERT_TRUE(full.ok()) << full.error();
   EXPECT_TRUE(full->user.email_verified);
   EXPECT_EQ(full->user.created_at, "2026-01-01");
+  auto extra = read_redeem_answer(
+      200, with_user(R"({"id":"u","email":"e","profile":{"name":"a","name":"b"}})"));
+  EXPECT_TRUE(extra.ok()) << extra.error();
   for (const char* user :
        {R"({"email":"e"})", R"({"id":"u","email":"e","id":"v"})", R"({"id":1,"email":"e"})",
-        R"({"id":"u","email":"e","email_verified":1})", R"("u")"}) {
+        R"({"id":"u","email":"e","email_verified":1})", R"({"id":"u","email":"e","x":1,"x":1})",
+        R"({"id":"u","email":"e","email_verified":null})",
+        R"({"id":"u","email":"e","created_at":null})", R"({"id":"u","email":"e","created_at":5})",
+        R"("u")", "null"}) {
     EXPECT_FALSE(read_redeem_answer(200, with_user(user)).ok()) << user;
   }
 }

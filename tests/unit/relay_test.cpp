@@ -97,7 +97,10 @@ TEST_F(StartRelay, ReportsEachFailureAndOpensNothingWhenRefused) {
   opener_failure_ = "no handler";
   auto failed = start_relay(rate_, std::nullopt);
   ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error(), "Failed to open browser: no handler");
+  EXPECT_EQ(failed.error(),
+            std::string("Failed to open browser: no handler. Open this address to sign in: "
+                        "http://127.0.0.1:1234/auth/relay/start?") +
+                kQueryTail + "%2F");
 
   opener_failure_.reset();
   commands::RateLimitState fresh;
