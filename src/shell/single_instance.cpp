@@ -2,18 +2,20 @@
 
 #include <fcntl.h>
 #include <gio/gio.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <thread>
 #include <utility>
 
@@ -23,8 +25,8 @@
 namespace corvane_desktop::shell {
 namespace {
 
-constexpr std::size_t kMaxMessage = 1024 * 1024;
-constexpr auto kAnswerTimeout = std::chrono::seconds(5);
+// The whole hand-over, from connecting to the acknowledgement.
+constexpr auto kHandOverTimeout = std::chrono::seconds(10);
 constexpr auto kLockWait = std::chrono::seconds(5);
 constexpr std::string_view kAck = "ok\n";
 
@@ -47,26 +49,18 @@ bool peer_is_same_user(int fd) {
   return credentials.uid == getuid();
 }
 
-std::string encode(const SecondLaunch& launch) {
-  nlohmann::json message = {{"args", launch.args}, {"cwd", launch.working_folder}};
-  return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-}
+using Clock = std::chrono::steady_clock;
 
-std::optional<SecondLaunch> decode(std::string_view line) {
-  auto message = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (!message.is_object()) return std::nullopt;
-  auto args = message.find("args");
-  auto cwd = message.find("cwd");
-  if (args == message.end() || !args->is_array() || cwd == message.end() || !cwd->is_string()) {
-    return std::nullopt;
+// Waits until `fd` is ready for `events`; false once `deadline` has passed.
+bool wait_for(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd ready{fd, events, 0};
+    int n = poll(&ready, 1, static_cast<int>(left));
+    if (n > 0) return true;  // also on an error or hang-up, which the next call reports
+    if (n < 0 && errno != EINTR) return false;
   }
-  SecondLaunch launch;
-  for (const auto& arg : *args) {
-    if (!arg.is_string()) return std::nullopt;
-    launch.args.push_back(arg.get<std::string>());
-  }
-  launch.working_folder = cwd->get<std::string>();
-  return launch;
 }
 
 enum class HandOver { kDone, kNoListener };
@@ -82,22 +76,23 @@ Result<HandOver> hand_over(const sockaddr_un& address, const SecondLaunch& launc
   if (!peer_is_same_user(fd.get())) {
     return Error{"the single-instance socket belongs to another user"};
   }
-  timeval timeout{std::chrono::seconds(kAnswerTimeout).count(), 0};
-  setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-  setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-
-  const std::string message = encode(launch);
+  const auto deadline = Clock::now() + kHandOverTimeout;
+  const std::string message = encode_launch_message(launch);
   for (std::size_t sent = 0; sent < message.size();) {
-    ssize_t n = send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    if (!wait_for(fd.get(), POLLOUT, deadline)) {
+      return Error{"the running instance did not take the hand-over in time"};
+    }
+    ssize_t n =
+        send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return Error{errno_text("could not hand over to the running instance")};
     sent += static_cast<std::size_t>(n);
   }
   std::string answer;
   char chunk[16];
-  while (answer.size() < kAck.size()) {
-    ssize_t n = recv(fd.get(), chunk, sizeof(chunk), 0);
-    if (n < 0 && errno == EINTR) continue;
+  while (answer.size() < kAck.size() && wait_for(fd.get(), POLLIN, deadline)) {
+    ssize_t n = recv(fd.get(), chunk, sizeof(chunk), MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) break;
     answer.append(chunk, static_cast<std::size_t>(n));
   }
@@ -151,7 +146,7 @@ struct Connection {
   GCancellable* cancellable;
   std::shared_ptr<SingleInstance::Callback> callback;
   std::string buffer;
-  char chunk[8192];
+  char chunk[64 * 1024];
 
   ~Connection() {
     g_object_unref(connection);
@@ -165,14 +160,16 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Connection> connection(static_cast<Connection*>(data));
   gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, nullptr);
   if (n <= 0) return;
+  const std::size_t searched = connection->buffer.size();
   connection->buffer.append(connection->chunk, static_cast<std::size_t>(n));
-  std::size_t newline = connection->buffer.find('\n');
+  const std::size_t limit = max_launch_message_size();
+  std::size_t newline = connection->buffer.find('\n', searched);
   if (newline == std::string::npos) {
-    if (connection->buffer.size() < kMaxMessage) read_more(connection.release());
+    if (connection->buffer.size() < limit) read_more(connection.release());
     return;
   }
-  if (newline >= kMaxMessage) return;
-  auto launch = decode(std::string_view(connection->buffer).substr(0, newline));
+  if (newline >= limit) return;
+  auto launch = decode_launch_message(std::string_view(connection->buffer).substr(0, newline));
   if (!launch || g_cancellable_is_cancelled(connection->cancellable)) return;
   GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection->connection));
   if (!g_output_stream_write_all(out, kAck.data(), kAck.size(), nullptr, connection->cancellable,
@@ -203,6 +200,44 @@ gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, g
 }
 
 }  // namespace
+
+std::string encode_launch_message(const SecondLaunch& launch) {
+  nlohmann::json message = {{"args", launch.args}, {"cwd", launch.working_folder}};
+  return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::optional<SecondLaunch> decode_launch_message(std::string_view line) {
+  // JSON text holds no NUL byte, and the parser would take one for the end of its input.
+  if (line.find('\0') != std::string_view::npos) return std::nullopt;
+  auto message = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+  if (!message.is_object()) return std::nullopt;
+  auto args = message.find("args");
+  auto cwd = message.find("cwd");
+  if (args == message.end() || !args->is_array() || cwd == message.end() || !cwd->is_string()) {
+    return std::nullopt;
+  }
+  SecondLaunch launch;
+  for (const auto& arg : *args) {
+    if (!arg.is_string()) return std::nullopt;
+    launch.args.push_back(arg.get_ref<const std::string&>());
+  }
+  launch.working_folder = cwd->get_ref<const std::string&>();
+  return launch;
+}
+
+std::size_t max_launch_message_size() {
+  // Linux gives arguments and environment together at most 6 MiB whatever the stack limit;
+  // sysconf answers a quarter of the stack limit, which may be unlimited.
+  static const std::size_t size = [] {
+    constexpr long kLeast = 6L << 20;
+    constexpr long kMost = 16L << 20;
+    long arg_max = sysconf(_SC_ARG_MAX);
+    auto room = static_cast<std::size_t>(std::clamp(arg_max, kLeast, kMost));
+    // A control byte is written as \u00XX, six bytes; the folder is one path more.
+    return 6 * room + 6 * PATH_MAX + 64;
+  }();
+  return size;
+}
 
 SecondLaunch launch_from_argv(int argc, char** argv) {
   SecondLaunch launch;

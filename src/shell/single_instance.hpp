@@ -4,11 +4,13 @@
 // working folder to that socket, waits for the acknowledgement and then ends.
 //
 // Wire format, one exchange per connection: the launching side writes one line of JSON,
-// {"args": [text, ...], "cwd": text} followed by "\n" (invalid UTF-8 replaced by U+FFFD, at
-// most 1 MiB); the running side answers "ok\n" and closes. Anything else is dropped unanswered.
+// {"args": [text, ...], "cwd": text} followed by "\n" (invalid UTF-8 replaced by U+FFFD; at
+// most max_launch_message_size() bytes); the running side answers "ok\n" and closes. Anything
+// else is dropped unanswered.
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,14 @@ struct SecondLaunch {
   std::vector<std::string> args;  // the arguments after the program name
   std::string working_folder;
 };
+
+// The message line for `launch`, newline included.
+std::string encode_launch_message(const SecondLaunch& launch);
+// The launch a message line (without its newline) holds, or nullopt when it is not one.
+std::optional<SecondLaunch> decode_launch_message(std::string_view line);
+// The longest message accepted: room for the largest argument list the system lets a process be
+// given, each byte of it escaped.
+std::size_t max_launch_message_size();
 
 // This process's own launch: argv[1..argc) and the current folder.
 SecondLaunch launch_from_argv(int argc, char** argv);

@@ -1,11 +1,15 @@
 #include "shell/store.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <utility>
+#include <vector>
 
+#include "app/json_depth.hpp"
 #include "shell/app_folder.hpp"
 
 namespace corvane_desktop::shell {
@@ -13,6 +17,46 @@ namespace {
 
 using Json = nlohmann::ordered_json;  // store contents keep their order
 using Args = nlohmann::json;
+
+// The deepest nesting of containers in a store file, its object counting as level 1. Copying,
+// comparing and writing values recurse, so nothing deeper is ever held.
+constexpr int kMaxStoreDepth = 256;
+
+// The nesting of containers in `value` (0 for a scalar), found without recursion.
+template <class J>
+int nesting_depth(const J& value) {
+  int deepest = 0;
+  std::vector<std::pair<const J*, int>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    auto [item, depth] = pending.back();
+    pending.pop_back();
+    if (!item->is_structured()) continue;
+    deepest = std::max(deepest, depth + 1);
+    for (const auto& child : *item) pending.emplace_back(&child, depth + 1);
+  }
+  return deepest;
+}
+
+std::string too_deep(const std::string& what, int levels) {
+  return what + " nests deeper than " + std::to_string(levels) + " levels";
+}
+
+// One entry per line, each value on its one line: the file grows with the values, not with
+// their depth.
+std::string store_text(const Json& entries) {
+  constexpr auto kReplace = Json::error_handler_t::replace;
+  std::string text = "{";
+  const char* separator = "\n  ";
+  for (const auto& [key, value] : entries.items()) {
+    text += separator;
+    text += Json(key).dump(-1, ' ', false, kReplace);
+    text += ": ";
+    text += value.dump(-1, ' ', false, kReplace);
+    separator = ",\n  ";
+  }
+  text += entries.empty() ? "}\n" : "\n}\n";
+  return text;
+}
 
 // The file's object; nullopt when there is no file.
 Result<std::optional<Json>> read_store_file(const std::filesystem::path& file) {
@@ -26,7 +70,11 @@ Result<std::optional<Json>> read_store_file(const std::filesystem::path& file) {
   std::stringstream text;
   text << in.rdbuf();
   if (!in) return Error{"cannot read store file: " + file.filename().string()};
-  Json json = Json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  // Containers deeper than the limit are discarded as they start: none is ever built.
+  bool deep = false;
+  auto bound = depth_bound<Json>(kMaxStoreDepth - 1, deep);
+  Json json = Json::parse(text.str(), bound, /*allow_exceptions=*/false);
+  if (deep) return Error{too_deep("store file " + file.filename().string(), kMaxStoreDepth)};
   if (!json.is_object()) {
     return Error{"store file does not hold a JSON object: " + file.filename().string()};
   }
@@ -74,6 +122,9 @@ const std::map<std::string, StoreOp, std::less<>>& store_ops() {
        [](StoreSet::Store& store, const Args& args) -> Answer {
          auto value = args.find("value");
          if (value == args.end()) return failure("missing argument `value`");
+         if (nesting_depth(*value) >= kMaxStoreDepth) {
+           return failure(too_deep("argument `value`", kMaxStoreDepth - 1));
+         }
          return with_key(args, [&](const std::string& key) -> Answer {
            store.entries[key] = Json(*value);
            store.dirty = true;
@@ -205,8 +256,7 @@ Status StoreSet::reload(int rid) {
 Status StoreSet::save(int rid) {
   Store* store = get(rid);
   if (store == nullptr) return Error{store_not_found(rid)};
-  Status written = write_file_atomically(
-      store->file, store->entries.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+  Status written = write_file_atomically(store->file, store_text(store->entries));
   if (written) store->dirty = false;
   return written;
 }
@@ -244,6 +294,9 @@ Answer run_store_command(StoreSet& stores, const std::filesystem::path& folder,
     Json defaults = Json::object();
     if (auto it = args.find("defaults"); it != args.end() && !it->is_null()) {
       if (!it->is_object()) return failure("invalid argument `defaults`: expected an object");
+      if (nesting_depth(*it) > kMaxStoreDepth) {
+        return failure(too_deep("argument `defaults`", kMaxStoreDepth));
+      }
       defaults = Json(*it);
     }
     auto rid = stores.load(folder, *path, std::move(defaults));

@@ -17,6 +17,12 @@ constexpr GdkWindowState kNotNormal = static_cast<GdkWindowState>(
 std::optional<int> read_int(const nlohmann::json& record, const char* key) {
   auto it = record.find(key);
   if (it == record.end() || !it->is_number_integer()) return std::nullopt;
+  // The parser keeps every non-negative integer as an unsigned one.
+  if (it->is_number_unsigned()) {
+    auto value = it->get<std::uint64_t>();
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    return static_cast<int>(value);
+  }
   auto value = it->get<std::int64_t>();
   if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
     return std::nullopt;
@@ -61,7 +67,55 @@ nlohmann::json to_json(const WindowStateRecord& record) {
   return json;
 }
 
+int fit_length(int length, int room, int least) { return std::max(std::min(length, room), least); }
+
+int fit_start(int start, int length, int area_start, int room) {
+  const std::int64_t latest = std::int64_t{area_start} + room - length;
+  return static_cast<int>(
+      std::clamp<std::int64_t>(start, area_start, std::max<std::int64_t>(area_start, latest)));
+}
+
+int saturate(std::int64_t value) {
+  return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+}
+
+// The work area of the monitor that holds the saved window's centre (or the nearest one), else
+// of the primary monitor; without monitors, no bound.
+ScreenArea work_area_for(GtkWindow* window, const WindowStateRecord& record) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkMonitor* monitor = nullptr;
+  if (record.position) {
+    monitor = gdk_display_get_monitor_at_point(
+        display, saturate(std::int64_t{record.position->x} + record.width / 2),
+        saturate(std::int64_t{record.position->y} + record.height / 2));
+  }
+  if (monitor == nullptr) monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) {
+    monitor = gdk_display_get_monitor(display, 0);
+  }
+  if (monitor == nullptr) {
+    constexpr int kHalf = std::numeric_limits<int>::max() / 2;
+    return ScreenArea{-kHalf, -kHalf, std::numeric_limits<int>::max(),
+                      std::numeric_limits<int>::max()};
+  }
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return ScreenArea{area.x, area.y, area.width, area.height};
+}
+
 }  // namespace
+
+WindowStateRecord fit_to_work_area(WindowStateRecord record, const ScreenArea& area, int min_width,
+                                   int min_height) {
+  record.width = fit_length(record.width, area.width, min_width);
+  record.height = fit_length(record.height, area.height, min_height);
+  if (record.position) {
+    record.position->x = fit_start(record.position->x, record.width, area.x, area.width);
+    record.position->y = fit_start(record.position->y, record.height, area.y, area.height);
+  }
+  return record;
+}
 
 std::filesystem::path window_state_file() {
   return per_application_folder() / ".window-state.json";
@@ -100,9 +154,8 @@ WindowStateTracker::WindowStateTracker(GtkWindow* window, std::string label,
 
   WindowStates saved = load_window_states(file_);
   if (auto it = saved.find(label_); it != saved.end()) {
-    state_ = it->second;
-    state_.width = std::max(state_.width, min_width);
-    state_.height = std::max(state_.height, min_height);
+    state_ =
+        fit_to_work_area(it->second, work_area_for(window_, it->second), min_width, min_height);
     // The normal geometry is applied also under maximized or full screen: it is where the
     // window returns to when they end.
     gtk_window_set_default_size(window_, state_.width, state_.height);

@@ -32,6 +32,20 @@ struct WindowStateRecord {
   bool operator==(const WindowStateRecord&) const = default;
 };
 
+// A rectangle of the screen in logical pixels.
+struct ScreenArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// `record`'s normal geometry fitted to `area`: no larger than it but never below the minimum
+// size, and a saved position moved so that the window lies inside it (at its left or top edge
+// where the window is the larger).
+WindowStateRecord fit_to_work_area(WindowStateRecord record, const ScreenArea& area, int min_width,
+                                   int min_height);
+
 using WindowStates = std::map<std::string, WindowStateRecord, std::less<>>;
 
 // ".window-state.json" in the per-application folder.
@@ -42,7 +56,8 @@ std::filesystem::path window_state_file();
 WindowStates load_window_states(const std::filesystem::path& file);
 Status save_window_states(const std::filesystem::path& file, const WindowStates& states);
 
-// Restores a window's saved state before it is shown and follows it afterwards, so that the
+// Restores a window's saved state, fitted to the work area of the monitor it lands on, before it
+// is shown and follows it afterwards, so that the
 // last known state can be saved at exit, also after the window has been destroyed. Main thread.
 class WindowStateTracker {
  public:

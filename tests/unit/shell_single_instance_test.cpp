@@ -150,7 +150,7 @@ TEST_F(SingleInstanceTest, ReleasedOrStaleSocketIsTakenOver) {
 
 TEST_F(SingleInstanceTest, JunkFromAConnectingProcessIsIgnored) {
   become_primary();
-  const std::string oversized = "{\"args\":[\"" + std::string(2 * 1024 * 1024, 'x');
+  const std::string oversized = "{\"args\":[\"" + std::string(max_launch_message_size(), 'x');
   const std::vector<std::string> junk = {
       "",
       "garbage\n",
@@ -173,6 +173,55 @@ TEST_F(SingleInstanceTest, JunkFromAConnectingProcessIsIgnored) {
   drain_main_context();
   ASSERT_EQ(received_.size(), 1u);
   EXPECT_EQ(received_[0].args, std::vector<std::string>{"after junk"});
+}
+
+TEST_F(SingleInstanceTest, ArgumentListAsLongAsTheSystemAllowsArrivesWhole) {
+  become_primary();
+  // 2 MiB of arguments, half of them bytes that are written escaped, six bytes each.
+  SecondLaunch big{{}, "/some/folder"};
+  for (int i = 0; i < 16; ++i) big.args.emplace_back(128 * 1024 - 1, i % 2 == 0 ? 'x' : '\x01');
+  big.args.emplace_back("aldrem-corvane://auth/callback?token=abc");
+  ASSERT_GT(encode_launch_message(big).size(), 6u * 1024 * 1024);
+
+  auto second = launch(big);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(second->role, Acquisition::Role::kHandedOver);
+  drain_main_context();
+  ASSERT_EQ(received_.size(), 1u);
+  EXPECT_EQ(received_[0].args.back(), "aldrem-corvane://auth/callback?token=abc");
+  EXPECT_TRUE(received_[0].args == big.args);
+  EXPECT_EQ(received_[0].working_folder, "/some/folder");
+}
+
+TEST(LaunchMessage, OnlyTheMessageFormDecodes) {
+  const std::string deep =
+      "{\"args\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"cwd\":\"/\"}";
+  struct Case {
+    std::string line;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {R"({"args":["a",""],"cwd":"/w"})", true},
+      {R"({"cwd":"/w","args":[],"extra":{"x":[1]}})", true},  // unknown fields are ignored
+      {R"({"args":["a"],"cwd":"/w","args":5})", false},       // the last of a repeated key counts
+      {R"({"args":["a"]})", false},
+      {R"({"args":null,"cwd":"/"})", false},
+      {R"({"args":[null],"cwd":"/"})", false},
+      {R"({"args":[],"cwd":null})", false},
+      {R"({"args":[],"cwd":["/"]})", false},
+      {R"(["args","cwd"])", false},
+      {"null", false},
+      {deep, false},
+      {std::string(R"({"args":[],"cwd":"/"})") + '\0' + "junk", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 60));
+    EXPECT_EQ(decode_launch_message(c.line).has_value(), c.decodes);
+  }
+  auto decoded = decode_launch_message(R"({"args":["a\u0000b"],"cwd":"/w"})");
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->args, std::vector<std::string>{std::string("a\0b", 3)});
+  EXPECT_EQ(decoded->working_folder, "/w");
 }
 
 TEST_F(SingleInstanceTest, LaunchWaitsWhileAnotherFirstLaunchHoldsTheLock) {

@@ -1,5 +1,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "shell/app_folder.hpp"
 #include "shell/store.hpp"
@@ -155,6 +156,64 @@ TEST_F(StoreCommandTest, BadArgumentsAndFilesAreAnsweredWithErrors) {
   EXPECT_NE(error("get", {{"rid", rid}}).find("`key`"), std::string::npos);
   EXPECT_NE(error("set", {{"rid", rid}, {"key", "k"}}).find("`value`"), std::string::npos);
   EXPECT_NE(error("keys", json::array()).find("object"), std::string::npos);
+}
+
+// `levels` arrays, one inside the other, around a number; parsed, since building it by copy would
+// recurse.
+json nested(int levels) {
+  return json::parse(std::string(levels, '[') + "1" + std::string(levels, ']'));
+}
+
+TEST_F(StoreCommandTest, FileGrowsWithTheValuesNotWithTheirDepth) {
+  auto rid = ok("load", {{"path", "deep.json"}});
+  json args = {{"rid", rid}, {"key", "deep"}};
+  args["value"] = nested(255);
+  EXPECT_EQ(ok("set", std::move(args)), nullptr);
+  ok("set", {{"rid", rid}, {"key", "flat"}, {"value", {{"a", 1}, {"b", {true, nullptr}}}}});
+  ASSERT_EQ(ok("save", {{"rid", rid}}), nullptr);
+
+  std::ifstream in(per_application_folder() / "deep.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "{\n  \"deep\": " + nested(255).dump() +
+                            ",\n  \"flat\": {\"a\":1,\"b\":[true,null]}\n}\n");
+
+  // It reads back whole.
+  ASSERT_EQ(ok("reload", {{"rid", rid}}), nullptr);
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "deep"}}), ordered_json::array({nested(255), true}));
+
+  ok("clear", {{"rid", rid}});
+  ok("save", {{"rid", rid}});
+  EXPECT_EQ(file("deep.json"), json::object());
+}
+
+TEST_F(StoreCommandTest, ValuesNestedTooDeepAreRefusedFromFilesAndCommands) {
+  // A file's object counts as one level: 255 nested arrays inside it fit, 256 do not.
+  for (int levels : {256, 100000}) {
+    SCOPED_TRACE(levels);
+    std::ofstream(per_application_folder() / "deep.json", std::ios::trunc)
+        << "{\"k\":" << std::string(levels, '[') << std::string(levels, ']') << "}";
+    EXPECT_NE(error("load", {{"path", "deep.json"}}).find("nests deeper than 256 levels"),
+              std::string::npos);
+  }
+  std::ofstream(per_application_folder() / "deep.json", std::ios::trunc)
+      << "{\"k\":" << nested(255).dump() << "}";
+  auto rid = ok("load", {{"path", "deep.json"}});
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "k"}}), ordered_json::array({nested(255), true}));
+
+  for (int levels : {256, 100000}) {
+    SCOPED_TRACE(levels);
+    json args = {{"rid", rid}, {"key", "k"}};
+    args["value"] = nested(levels);
+    EXPECT_NE(error("set", std::move(args)).find("nests deeper than 255 levels"),
+              std::string::npos);
+    json load_args = {{"path", "other.json"}};
+    load_args["defaults"] = {{"k", 1}};
+    load_args["defaults"]["d"] = nested(levels);
+    EXPECT_NE(error("load", std::move(load_args)).find("`defaults` nests deeper"),
+              std::string::npos);
+  }
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "k"}}), ordered_json::array({nested(255), true}));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -71,12 +72,49 @@ TEST_F(WindowStateTest, UnusableContentMeansNoSavedState) {
   }
 }
 
-TEST_F(WindowStateTest, PositionNeedsBothCoordinates) {
-  write(R"({"main": {"width": 800, "height": 600, "x": 10, "maximized": false,
-            "visible": true, "decorated": true, "fullscreen": false}})");
-  auto states = load_window_states(window_state_file());
-  ASSERT_EQ(states.size(), 1u);
-  EXPECT_FALSE(states["main"].position.has_value());
+TEST_F(WindowStateTest, PositionNeedsBothCoordinatesInRange) {
+  for (const char* coordinates : {R"("x": 10)", R"("x": 18446744073709551615, "y": 5)"}) {
+    SCOPED_TRACE(coordinates);
+    write(std::string(R"({"main": {"width": 800, "height": 600, )") + coordinates +
+          R"(, "maximized": false, "visible": true, "decorated": true, "fullscreen": false}})");
+    auto states = load_window_states(window_state_file());
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_FALSE(states["main"].position.has_value());
+  }
+}
+
+TEST(WindowGeometry, FitsTheWorkAreaButNeverBelowTheMinimum) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  const ScreenArea area{100, 30, 1600, 970};  // a panel above and one at the left
+  struct Case {
+    int width, height;
+    std::optional<WindowPosition> position;
+    int fitted_width, fitted_height;
+    std::optional<WindowPosition> fitted_position;
+  };
+  const Case cases[] = {
+      {1280, 800, WindowPosition{200, 100}, 1280, 800, WindowPosition{200, 100}},  // fits
+      {1280, 800, std::nullopt, 1280, 800, std::nullopt},  // the system places it
+      {kMax, kMax, std::nullopt, 1600, 970, std::nullopt},
+      {kMax, kMax, WindowPosition{kMax, kMax}, 1600, 970, WindowPosition{100, 30}},
+      {1280, 800, WindowPosition{kMin, kMin}, 1280, 800, WindowPosition{100, 30}},
+      {1280, 800, WindowPosition{1000, 900}, 1280, 800, WindowPosition{420, 200}},  // pulled in
+      {1280, 800, WindowPosition{-20, 35}, 1280, 800, WindowPosition{100, 35}},
+      {500, 300, WindowPosition{0, 0}, 1024, 700, WindowPosition{100, 30}},  // the minimum
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.width << "x" << c.height << " at " << (c.position ? c.position->x : -1) << ","
+                 << (c.position ? c.position->y : -1));
+    WindowStateRecord saved{c.width, c.height, c.position, true, false, false, true};
+    WindowStateRecord fitted = fit_to_work_area(saved, area, 1024, 700);
+    EXPECT_EQ(fitted, (WindowStateRecord{c.fitted_width, c.fitted_height, c.fitted_position, true,
+                                         false, false, true}));
+  }
+  // A work area smaller than the minimum: the minimum wins, at the area's corner.
+  EXPECT_EQ(fit_to_work_area({2000, 2000, WindowPosition{50, 50}}, {0, 0, 800, 600}, 1024, 700),
+            (WindowStateRecord{1024, 700, WindowPosition{0, 0}}));
 }
 
 // Serves GTK until `done` holds or a generous deadline has passed.
@@ -140,6 +178,36 @@ TEST_F(WindowStateTrackerTest, SavedStateIsAppliedNeverBelowTheMinimumAndOtherLa
   EXPECT_EQ(file["other"], saved["other"]);
   EXPECT_EQ(file["main"],
             (WindowStateRecord{1024, 900, WindowPosition{40, 50}, false, false, true, false}));
+}
+
+TEST_F(WindowStateTrackerTest, HugeSavedGeometryOpensWithinTheMonitorAndIsSavedSo) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  for (std::optional<WindowPosition> position :
+       {std::optional<WindowPosition>(), std::optional(WindowPosition{kMax, kMax})}) {
+    SCOPED_TRACE(position ? "placed" : "system placed");
+    ASSERT_TRUE(save_window_states(window_state_file(),
+                                   {{"main", {kMax, kMax, position, false, true, false, false}}}));
+    WindowStateTracker tracker(window_, "main", window_state_file(), 1024, 700);
+
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    ASSERT_NE(monitor, nullptr);
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    int width = 0, height = 0;
+    gtk_window_get_default_size(window_, &width, &height);
+    EXPECT_EQ(width, std::max(area.width, 1024));
+    EXPECT_EQ(height, std::max(area.height, 700));
+
+    ASSERT_TRUE(tracker.save());
+    auto saved = load_window_states(window_state_file())["main"];
+    EXPECT_EQ(saved.width, width);
+    EXPECT_EQ(saved.height, height);
+    if (position) {
+      EXPECT_EQ(saved.position, (WindowPosition{area.x, area.y}));
+    }
+  }
 }
 
 TEST_F(WindowStateTrackerTest, FollowsTheNormalGeometryButNotTheMaximizedOne) {
