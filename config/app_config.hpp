@@ -24,6 +24,8 @@ inline constexpr int kMainWindowWidth = 1280;
 inline constexpr int kMainWindowHeight = 800;
 inline constexpr int kMainWindowMinWidth = 1024;
 inline constexpr int kMainWindowMinHeight = 700;
+// The theme's app surface (--surface-app), painted before the page does.
+inline constexpr std::string_view kMainWindowBackground = "#0c0c0b";
 
 // The shell's own origin for the embedded assets.
 inline constexpr std::string_view kAssetScheme = "corvane";

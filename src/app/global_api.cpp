@@ -5,14 +5,22 @@ namespace {
 
 constexpr std::string_view kScript = R"JS((() => {
   if (window.__SHELL__ || window.top !== window) return;
+  // The key reaches no function that page script can replace: what is called with the message
+  // text is taken before any page script runs, and the text is joined with the + operator.
   const KEY = "@KEY@";
   const channel = window.webkit.messageHandlers["@CHANNEL@"];
-  const invoke = (cmd, args) =>
-    channel.postMessage(JSON.stringify({ key: KEY, cmd: String(cmd), args: args ?? {} })).then((text) => {
-      const answer = JSON.parse(text);
+  const post = channel.postMessage.bind(channel);
+  const { stringify, parse } = JSON;
+  const toText = String;
+  const invoke = (cmd, args) => {
+    const argsText = stringify(args ?? {}) ?? "{}";
+    const text = '{"key":"' + KEY + '","cmd":' + stringify(toText(cmd)) + ',"args":' + argsText + "}";
+    return post(text).then((answerText) => {
+      const answer = parse(answerText);
       if (answer.ok) return answer.value;
       throw answer.error;
     });
+  };
 
   const listeners = new Map();
   let nextListener = 1;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "app/channel_message.hpp"
 #include "app/deep_link.hpp"
 #include "app/global_api.hpp"
 #include "assets/resolver.hpp"
@@ -119,10 +120,7 @@ class GtkShellApp final : public Application,
 
 bool GtkShellApp::page_is_ours() const {
   const char* uri = webkit_web_view_get_uri(main_.view);
-  if (!uri) return false;
-  std::string_view page(uri);
-  std::string prefix = context_.page_origin + "/";
-  return page.substr(0, prefix.size()) == prefix;
+  return uri && channel::is_own_page(uri, context_.page_origin);
 }
 
 void GtkShellApp::serve(WebKitURISchemeRequest* request) {
@@ -174,24 +172,17 @@ void GtkShellApp::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   Invocation invocation;
   invocation.reply = reply_to_page(reply, jsc_value_get_context(value));
   // Only our own page in window `main`, through the injected script, may invoke anything.
-  json message;
-  if (jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    message = json::parse(text, nullptr, false);
-    g_free(text);
-  }
-  if (!message.is_object() || message.value("key", "") != context_.channel_key || !page_is_ours()) {
-    invocation.reply.reject("invoke refused: the caller is not this program's page");
+  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  auto accepted =
+      channel::accept_message(text ? std::optional<std::string_view>(text) : std::nullopt,
+                              context_.channel_key, page_is_ours());
+  g_free(text);
+  if (!accepted) {
+    invocation.reply.reject(accepted.error());
     return;
   }
-  auto cmd = message.find("cmd");
-  if (cmd == message.end() || !cmd->is_string()) {
-    invocation.reply.reject("invoke refused: no command name");
-    return;
-  }
-  invocation.command = cmd->get<std::string>();
-  auto args = message.find("args");
-  if (args != message.end() && args->is_object()) invocation.args = std::move(*args);
+  invocation.command = std::move(accepted->command);
+  invocation.args = std::move(accepted->args);
   route(std::move(invocation));
 }
 
@@ -234,22 +225,16 @@ WebKitWebView* GtkShellApp::create_web_view() {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
                                                               config::kAssetScheme.data());
 
-  g_signal_connect(web, "download-started",
-                   G_CALLBACK((+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
-                     g_signal_connect(
-                         download, "decide-destination",
-                         G_CALLBACK(+[](WebKitDownload* d, gchar* suggested, gpointer) -> gboolean {
-                           auto path = unique_download_path(user_download_folder(),
-                                                            suggested ? suggested : "");
-                           webkit_download_set_allow_overwrite(d, FALSE);
-                           gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-                           if (uri) webkit_download_set_destination(d, uri);
-                           g_free(uri);
-                           return TRUE;
-                         }),
-                         nullptr);
-                   })),
-                   nullptr);
+  g_signal_connect(
+      web, "download-started",
+      G_CALLBACK((+[](WebKitWebContext*, WebKitDownload* download, gpointer self) {
+        std::weak_ptr<GtkShellApp> app = static_cast<GtkShellApp*>(self)->weak_from_this();
+        handle_download(download,
+                        [app](std::string_view event, const nlohmann::ordered_json& payload) {
+                          if (auto live = app.lock()) live->emit(event, payload);
+                        });
+      })),
+      this);
 
   const bool automation = g_strcmp0(g_getenv("ALDREM_AUTOMATION"), "1") == 0;
   if (automation) {
@@ -314,8 +299,8 @@ WebKitWebView* GtkShellApp::create_web_view() {
         auto* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        std::string prefix = static_cast<GtkShellApp*>(self)->context_.page_origin + "/";
-        bool ours = uri && std::string_view(uri).substr(0, prefix.size()) == prefix;
+        bool ours =
+            uri && channel::is_own_page(uri, static_cast<GtkShellApp*>(self)->context_.page_origin);
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !ours) {
           if (!(uri &&
                 (g_str_has_prefix(uri, "about:") || g_str_has_prefix(uri, "blob:") ||
@@ -360,6 +345,21 @@ void set_icon_from_assets(GtkWindow* window, const assets::AssetTables& tables) 
   g_object_unref(loader);
 }
 
+// The window and the web view show the theme's background until the page paints.
+void paint_theme_background(GtkWindow* window, WebKitWebView* view) {
+  GdkRGBA colour;
+  if (!gdk_rgba_parse(&colour, config::kMainWindowBackground.data())) return;
+  webkit_web_view_set_background_color(view, &colour);
+  std::string css =
+      "window { background-color: " + std::string(config::kMainWindowBackground) + "; }";
+  GtkCssProvider* provider = gtk_css_provider_new();
+  if (gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr))
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                   GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
 void GtkShellApp::activate(GtkApplication* app) {
   if (main_.window) return;
   GtkWidget* window = gtk_application_window_new(app);
@@ -374,6 +374,7 @@ void GtkShellApp::activate(GtkApplication* app) {
   set_icon_from_assets(main_.window, context_.assets);
 
   main_.view = create_web_view();
+  paint_theme_background(main_.window, main_.view);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(main_.view));
 
   g_signal_connect(window, "delete-event",

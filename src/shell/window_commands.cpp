@@ -1,6 +1,8 @@
 // Window, web view, event and app commands of the shell.
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+
 #include "config/app_config.hpp"
 #include "shell/shell_internal.hpp"
 
@@ -46,6 +48,13 @@ void action(PluginTable& table, MainWindow& main, const std::string& name,
     act(main);
     call.reply.resolve(nullptr);
   };
+}
+
+// A screen coordinate argument; 0 when it is missing or not a number.
+int coordinate_arg(const json& args, const char* key) {
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_number()) return 0;
+  return static_cast<int>(std::clamp(it->get<double>(), -1e9, 1e9));
 }
 
 void toggle_maximize(MainWindow& m) {
@@ -132,10 +141,9 @@ void register_window_commands(PluginTable& table, MainWindow& main) {
     return monitors;
   });
   table["plugin:window|monitor_from_point"] = [](PluginCall& call) {
-    double x = call.args.value("x", 0.0), y = call.args.value("y", 0.0);
     GdkDisplay* display = gdk_display_get_default();
-    call.reply.resolve(monitor_json(
-        gdk_display_get_monitor_at_point(display, static_cast<int>(x), static_cast<int>(y))));
+    call.reply.resolve(monitor_json(gdk_display_get_monitor_at_point(
+        display, coordinate_arg(call.args, "x"), coordinate_arg(call.args, "y"))));
   };
   query(table, main, "cursor_position", [](MainWindow& m) {
     GdkDisplay* display = gdk_display_get_default();
@@ -171,7 +179,9 @@ void register_event_commands(PluginTable& table, EventSender send) {
       call.reply.reject("invalid args `event` for command `emit`: expected a string");
       return;
     }
-    send(event->get<std::string>(), call.args.value("payload", json(nullptr)));
+    auto payload = call.args.find("payload");
+    send(*event->get_ptr<const std::string*>(),
+         payload == call.args.end() ? json(nullptr) : *payload);
     call.reply.resolve(nullptr);
   };
   table["plugin:event|emit"] = emit;
