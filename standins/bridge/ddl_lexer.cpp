@@ -30,7 +30,9 @@ bool is_word_char(char c) {
 class Lexer {
  public:
   Lexer(std::string_view text, Provider provider)
-      : text_(text), mysql_(provider == Provider::MySql) {}
+      : text_(text),
+        mysql_(provider == Provider::MySql),
+        postgres_(provider == Provider::Postgres) {}
 
   LexedScript run() {
     while (pos_ < text_.size() && !result_.problem) step();
@@ -62,6 +64,11 @@ class Lexer {
       quoted(TokenKind::Quoted, '"', mysql_, "quoted name");
     } else if (c == '`') {
       quoted(TokenKind::Quoted, '`', false, "quoted name");
+    } else if (c == '[' && at(pos_ + 1) == ']' && postgres_ && after_word()) {
+      // "text []": array bounds, which PostgreSQL lets stand apart from the type.
+      push(TokenKind::Symbol, "[", line_);
+      push(TokenKind::Symbol, "]", line_);
+      pos_ += 2;
     } else if (c == '[' && !right_after_name()) {
       quoted(TokenKind::Quoted, ']', false, "quoted name");
     } else if (c == '$' && !right_after_name() && dollar_string()) {
@@ -85,6 +92,20 @@ class Lexer {
     if (pos_ == 0) return false;
     const char before = text_[pos_ - 1];
     return is_word_char(before) || before == ']' || before == ')';
+  }
+
+  bool after_word() const {
+    return !current_.tokens.empty() && current_.tokens.back().kind == TokenKind::Word;
+  }
+
+  // 1-based, in characters, of the cursor on its line.
+  int column() const {
+    const std::size_t newline = pos_ == 0 ? std::string_view::npos : text_.rfind('\n', pos_ - 1);
+    int column = 1;
+    for (std::size_t i = newline == std::string_view::npos ? 0 : newline + 1; i < pos_; ++i) {
+      column += (static_cast<unsigned char>(text_[i]) & 0xc0) != 0x80 ? 1 : 0;
+    }
+    return column;
   }
 
   void skip_line() {
@@ -114,6 +135,10 @@ class Lexer {
               std::string prefix = "") {
     const int start_line = line_;
     const std::size_t start = pos_;
+    if (kind == TokenKind::Quoted && at(pos_ + 1) == close && at(pos_ + 2) != close) {
+      empty_name(close);
+      return;
+    }
     std::string name;
     ++pos_;
     while (pos_ < text_.size()) {
@@ -207,12 +232,28 @@ class Lexer {
     current_ = Statement{};
   }
 
-  void fail(int line, const std::string& what) {
-    result_.problem = ScriptProblem{line, "Line " + std::to_string(line) + ": " + what};
+  // Databases refuse a quoted name without characters; MySQL reads "" as an empty string.
+  void empty_name(char close) {
+    if (close == '"' && mysql_) {
+      push(TokenKind::String, "\"\"", line_);
+      pos_ += 2;
+      return;
+    }
+    const std::string written{text_[pos_], close};
+    fail(line_, "empty quoted name " + written + " (a name needs at least one character)",
+         column());
+  }
+
+  void fail(int line, const std::string& what, int column = 0) {
+    const std::string where = "Line " + std::to_string(line) +
+                              (column > 0 ? ", column " + std::to_string(column) : std::string()) +
+                              ": ";
+    result_.problem = ScriptProblem{line, where + what};
   }
 
   std::string_view text_;
   bool mysql_;
+  bool postgres_;
   std::size_t pos_ = 0;
   int line_ = 1;
   bool line_start_ = true;

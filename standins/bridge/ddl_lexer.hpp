@@ -31,18 +31,21 @@ struct Statement {
 
 struct ScriptProblem {
   int line = 1;
-  std::string message;  // "Line 4: unterminated string"
+  std::string
+      message;  // "Line 4: unterminated string", "Line 2, column 7: empty quoted name \"\" ..."
 };
 
 struct LexedScript {
   std::vector<Statement> statements;
-  // An unterminated string, quoted name or comment: the statement it is in and everything after
-  // it are not in `statements`.
+  // An unterminated string, quoted name or comment, or an empty quoted name: the statement it
+  // is in and everything after it are not in `statements`.
   std::optional<ScriptProblem> problem;
 };
 
 // MySQL strings take backslash escapes and "#" starts a comment there; the rest is the same for
-// every provider. "[" right after a name is an array bracket, elsewhere it quotes a name.
+// every provider. "[" right after a name is an array bracket, elsewhere it quotes a name (for
+// PostgreSQL "[]" after a word is an array bracket too). A quoted name may not be empty; MySQL
+// reads an empty "" as a string.
 LexedScript split_statements(std::string_view script, Provider provider);
 
 // Whether two names are the same without regard to ASCII case.

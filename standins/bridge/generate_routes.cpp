@@ -62,12 +62,12 @@ Reply download(const Call& call, const JobStore& jobs) {
   if (!format) return validation_error(format_choice_message());
   if (!job.value().population) return not_complete(segment, job.value());
   const Population& made = *job.value().population;
-  const auto files = render_population(made.schema, made.spec, *format);
+  auto files = render_population(made.schema(), made.spec(), *format);
   if (!files) {
     return error_reply(500, "INTERNAL_ERROR", "Could not write the files: " + files.error());
   }
   nlohmann::ordered_json list = nlohmann::ordered_json::object();
-  for (const auto& file : files.value()) list[file.name] = file.text;
+  for (auto& file : files.value()) list[file.name] = std::move(file.text);
   return ordered_reply({{"files", std::move(list)}});
 }
 
@@ -76,7 +76,7 @@ Reply analytics(const Call& call, const JobStore& jobs) {
   const auto job = job_in_path(jobs, segment);
   if (!job) return job.error();
   if (!job.value().population) return not_complete(segment, job.value());
-  return ordered_reply(analytics_json(job.value().population->summary));
+  return ordered_reply(analytics_json(job.value().population->summary()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "job_file.hpp"
 #include "utc_clock.hpp"
 
 namespace corvane_standins::bridge {
@@ -22,7 +23,34 @@ std::string hex6(std::uint64_t value) {
   return text;
 }
 
+// The number in "job-{n}-{hex}", or 0.
+std::uint64_t job_number(std::string_view id) {
+  if (!id.starts_with("job-")) return 0;
+  std::uint64_t number = 0;
+  for (std::size_t i = 4; i < id.size() && id[i] >= '0' && id[i] <= '9'; ++i) {
+    if (number > 1'000'000'000'000ULL) return 0;
+    number = number * 10 + static_cast<std::uint64_t>(id[i] - '0');
+  }
+  return number;
+}
+
 }  // namespace
+
+Population::Population(Schema schema, GenerationSpec spec, std::optional<PopulationSummary> summary)
+    : schema_(std::move(schema)), spec_(std::move(spec)) {
+  if (summary) {
+    summary_ = std::move(*summary);
+    std::call_once(counted_, [] {});
+  }
+}
+
+const PopulationSummary& Population::summary() const {
+  std::call_once(counted_, [this] {
+    auto counted = generate_population(schema_, spec_, nullptr);
+    if (counted) summary_ = std::move(counted.value());
+  });
+  return summary_;
+}
 
 struct JobStore::Job {
   std::string id;
@@ -63,7 +91,54 @@ nlohmann::ordered_json progress_json(const JobSnapshot& job) {
   return out;
 }
 
-JobStore::JobStore(JobTiming timing) : timing_(timing), random_(std::random_device{}()) {}
+JobStore::JobStore(JobTiming timing, std::filesystem::path folder)
+    : timing_(timing), folder_(std::move(folder)), random_(std::random_device{}()) {
+  if (!folder_.empty()) load();
+}
+
+void JobStore::load() {
+  std::vector<JobRecord> records = load_jobs(folder_);
+  // The latest complete job is the one that completed last.
+  std::sort(records.begin(), records.end(),
+            [](const JobRecord& a, const JobRecord& b) { return a.completed_at < b.completed_at; });
+  std::lock_guard lock(mutex_);
+  for (JobRecord& record : records) {
+    auto job = std::make_unique<Job>();
+    job->id = record.id;
+    job->spec = record.spec;
+    job->status = record.status;
+    job->started_at = record.started_at;
+    job->completed_at = record.completed_at;
+    job->error = record.error;
+    if (!is_terminal(job->status)) {
+      job->status = "failed";
+      job->error = std::string(kInterruptedError);
+    }
+    if (job->status == "complete") {
+      job->generated = job->spec.count;
+      job->population =
+          std::make_shared<const Population>(std::move(record.schema), job->spec, std::nullopt);
+      latest_ = job->population;
+    } else {
+      job->schema = std::move(record.schema);
+    }
+    if (job->status != record.status) save(*job);
+    made_ = std::max(made_, job_number(job->id));
+    jobs_.emplace(job->id, std::move(job));
+  }
+}
+
+void JobStore::save(const Job& job) const {
+  if (folder_.empty()) return;
+  JobRecord record{job.id,         job.status,
+                   job.started_at, job.completed_at,
+                   job.error,      job.population ? job.population->schema() : job.schema,
+                   job.spec};
+  if (!save_job(folder_, record)) {
+    std::fprintf(stderr, "Aldrem.Bridge: cannot keep job %s in %s\n", job.id.c_str(),
+                 folder_.string().c_str());
+  }
+}
 
 JobStore::~JobStore() {
   std::vector<std::jthread> workers;
@@ -78,7 +153,9 @@ JobStore::~JobStore() {
 std::string JobStore::start(Schema schema, GenerationSpec spec, std::optional<std::uint64_t> seed) {
   std::lock_guard lock(mutex_);
   auto job = std::make_unique<Job>();
-  job->id = "job-" + std::to_string(++made_) + "-" + hex6(random_());
+  do {
+    job->id = "job-" + std::to_string(++made_) + "-" + hex6(random_());
+  } while (jobs_.count(job->id) > 0);
   job->schema = std::move(schema);
   job->spec = std::move(spec);
   job->spec.seed = seed ? *seed : random_() & 0xffffffffu;
@@ -86,6 +163,7 @@ std::string JobStore::start(Schema schema, GenerationSpec spec, std::optional<st
   Job& added = *job;
   const std::string id = job->id;
   jobs_.emplace(id, std::move(job));
+  save(added);
   added.worker = std::jthread([this, &added](std::stop_token stop) { run(added, stop); });
   return id;
 }
@@ -117,9 +195,11 @@ ControlOutcome JobStore::control(std::string_view id, JobControl control) {
     job.held = true;
   } else if (control == JobControl::Cancel) {
     job.status = "cancelled";
+    save(job);
   } else {
     job.status = "failed";
     job.error = "Generation failed: stopped by the test control";
+    save(job);
   }
   changed_.notify_all();
   return ControlOutcome::Done;
@@ -184,18 +264,20 @@ void JobStore::run(Job& job, std::stop_token stop) {
     if (stop.stop_requested() || is_terminal(job.status)) return;
     job.status = "failed";
     job.error = "Generation failed: " + result.error();
+    save(job);
     return;
   }
   // Pacing for the part after the last batch reported.
   if (!advance(job, job.spec.count, stop, pace_start)) return;
   std::lock_guard lock(mutex_);
   if (is_terminal(job.status)) return;
-  job.population = std::make_shared<const Population>(
-      Population{std::move(job.schema), job.spec, std::move(result.value())});
+  job.population = std::make_shared<const Population>(std::move(job.schema), job.spec,
+                                                      std::move(result.value()));
   job.generated = job.spec.count;
   job.status = "complete";
   job.completed_at = utc_now();
   latest_ = job.population;
+  save(job);
 }
 
 }  // namespace corvane_standins::bridge

@@ -2,11 +2,15 @@
 // Generation jobs: each runs on a thread of its own, "pending" for a moment, then "running"
 // while the population is generated, then "complete" (or "failed", or "cancelled" by a test
 // control). Progress is paced so that a job takes at least a set time and can be watched. One
-// lock guards every job; destroying the store stops and joins the threads.
+// lock guards every job; destroying the store stops and joins the threads. With a folder, each
+// job's request is kept there (job_file.hpp) and the jobs come back when the store is made
+// again: a job that had not finished when the stand-in stopped comes back failed, since its
+// run was cut short.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,11 +28,26 @@
 namespace corvane_standins::bridge {
 
 // What a complete job made; the files are rendered from it again on each download.
-struct Population {
-  Schema schema;
-  GenerationSpec spec;
-  PopulationSummary summary;
+class Population {
+ public:
+  // Without a summary it is counted the first time it is asked for.
+  Population(Schema schema, GenerationSpec spec, std::optional<PopulationSummary> summary);
+
+  const Schema& schema() const { return schema_; }
+  const GenerationSpec& spec() const { return spec_; }
+  const PopulationSummary& summary() const;
+
+ private:
+  Schema schema_;
+  GenerationSpec spec_;
+  mutable std::once_flag counted_;
+  mutable PopulationSummary summary_;
 };
+
+// The error of a job that the stand-in stopped in the middle of.
+inline constexpr std::string_view kInterruptedError =
+    "Generation was interrupted: the Bridge stopped before the job finished. Generate the "
+    "population again.";
 
 // A job as it stands.
 struct JobSnapshot {
@@ -58,7 +77,8 @@ struct JobTiming {
 
 class JobStore {
  public:
-  explicit JobStore(JobTiming timing);
+  // `folder` empty: the jobs are kept in memory only.
+  JobStore(JobTiming timing, std::filesystem::path folder);
   JobStore(const JobStore&) = delete;
   JobStore& operator=(const JobStore&) = delete;
   ~JobStore();
@@ -84,8 +104,11 @@ class JobStore {
                        std::chrono::steady_clock::time_point& pace_start);
   bool advance(Job& job, std::size_t generated, const std::stop_token& stop,
                std::chrono::steady_clock::time_point& pace_start);
+  void load();
+  void save(const Job& job) const;  // with the lock held
 
   const JobTiming timing_;
+  const std::filesystem::path folder_;
   mutable std::mutex mutex_;
   std::condition_variable_any changed_;
   std::map<std::string, std::unique_ptr<Job>, std::less<>> jobs_;

@@ -2,8 +2,10 @@
 // answers the Bridge's health endpoints, its schema, library and learning endpoints, the
 // generation jobs with their files and analytics, saved configurations and recipes, and
 // seeding (no database is contacted); the test controls of the jobs are under "/control/".
-// ALDREM_STANDIN_JOB_MS sets the least time a job runs (default 2500, 0: no pacing). Ends
-// with exit code 0 on SIGTERM or SIGINT.
+// ALDREM_STANDIN_JOB_MS sets the least time a job runs (default 2500, 0: no pacing). The jobs
+// are kept in the "jobs" folder of the data folder (ALDREM_STANDIN_DATA_DIR, by default
+// ~/.aldrem/bridge/standin), so that they outlive a restart. Ends with exit code 0 on SIGTERM
+// or SIGINT.
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -25,6 +27,7 @@
 #include "control_routes.hpp"
 #include "generate_routes.hpp"
 #include "health_routes.hpp"
+#include "job_file.hpp"
 #include "job_store.hpp"
 #include "learn_routes.hpp"
 #include "library_routes.hpp"
@@ -108,7 +111,7 @@ int run() {
   block_stop_signals();
 
   PopulationState state;
-  JobStore jobs(*timing);
+  JobStore jobs(*timing, standin_data_folder() / "jobs");
   Routes routes;
   add_health_routes(routes, BridgeInfo{BRIDGE_STANDIN_VERSION, read_mode()});
   add_library_routes(routes, library.value(), state);

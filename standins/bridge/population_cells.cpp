@@ -207,7 +207,10 @@ Value text_value(const ColumnRule& rule, const RowContext& row, Rng& rng) {
       return {Value::Kind::Text, tenths_text(lab.low) + "-" + tenths_text(lab.high)};
     }
     case Field::EncounterType:
-      return {Value::Kind::Text, std::string(one_of(words(Words::EncounterType), row.pick))};
+      return {Value::Kind::Text,
+              std::string(one_of(
+                  words(Words::EncounterType),
+                  row.visit_type >= 0 ? static_cast<std::size_t>(row.visit_type) : row.pick))};
     case Field::Facility:
       return {Value::Kind::Text, std::string(one_of(words(Words::Facility), row.pick))};
     case Field::Department:

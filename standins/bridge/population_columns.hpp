@@ -104,6 +104,7 @@ struct RowContext {
   std::size_t ordinal = 0;  // 0-based place under its parent row
   int diagnosis = -1;       // the patient's diagnosis this row stands for
   int lab = -1;             // the patient's lab result this row stands for
+  int visit_type = -1;      // the visit's type, for a row of the encounter table
   std::int32_t day = 0;     // the row's own date and time of day
   std::int32_t second = 0;
   std::size_t pick = 0;  // one choice shared by related columns (a drug's code and name)

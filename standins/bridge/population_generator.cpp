@@ -80,8 +80,7 @@ corvane_desktop::Result<PopulationSummary> generate_population(const Schema& sch
   std::vector<std::size_t> races(kRaces.size(), 0);
   std::vector<std::size_t> diagnoses(conditions().size(), 0);
   for (std::size_t i = 0; i < spec.count; ++i) {
-    const Patient patient = make_patient(spec, i);
-    rows.add_patient(patient, false);
+    const Patient& patient = rows.add_patient(i, false).patient;
     ++ages[static_cast<std::size_t>(patient.age_group)];
     ++sexes[static_cast<std::size_t>(patient.sex)];
     ++races[static_cast<std::size_t>(patient.race)];

@@ -45,7 +45,7 @@ struct TableRows {
   std::size_t rows = 0;
 };
 
-// What generating a population counted.
+// What generating a population counted: the diagnoses and lab results that its files hold.
 struct PopulationSummary {
   std::size_t total_patients = 0;
   std::size_t total_diagnoses = 0;
@@ -81,8 +81,9 @@ struct PopulationFile {
 };
 
 // The population written in `format`: "sql" one script of INSERTs in insert order, "csv" one
-// file per table ("{table}.csv", insert order), "hl7" one stream of ADT^A01 messages, "fhir"
-// one R4 Bundle of type "collection".
+// file per table ("{table}.csv", insert order), "hl7" one stream of ADT messages, "fhir" one R4
+// Bundle of type "collection". Every format holds the same patients, the schema's encounters
+// as visits, and diagnoses and lab results only when the schema has tables for them.
 corvane_desktop::Result<std::vector<PopulationFile>> render_population(const Schema& schema,
                                                                        const GenerationSpec& spec,
                                                                        PopulationFormat format);

@@ -46,16 +46,39 @@ PopulationRows::PopulationRows(const PopulationPlan& plan, const GenerationSpec&
   }
 }
 
-void PopulationRows::add_patient(const Patient& patient, bool values) {
+const PatientRecord& PopulationRows::add_patient(std::size_t index, bool values) {
+  record_.patient = make_patient(spec_, index);
+  Patient& patient = record_.patient;
+  for (std::size_t t = 0; t < plan_.tables.size(); ++t) {
+    if (plan_.tables[t].role != TableRole::Reference) first_row_[t] = totals_[t];
+  }
   lay_out(patient);
-  if (!values) return;
-  Rng rng = stream(spec_.seed, Stream::Values, patient.index);
+  // Only what the schema's tables hold; laid out again when that is less than was drawn.
+  const std::size_t diagnoses = std::min(patient.diagnosis_count, rows_of(plan_.diagnoses));
+  const std::size_t labs = std::min(patient.lab_count, rows_of(plan_.labs));
+  if (diagnoses != patient.diagnosis_count || labs != patient.lab_count) {
+    patient.diagnosis_count = diagnoses;
+    patient.lab_count = labs;
+    lay_out(patient);
+  }
+  draw_visits(spec_, rows_of(plan_.encounters), record_);
+  if (plan_.encounters >= 0) {
+    auto& visits = rows_[static_cast<std::size_t>(plan_.encounters)];
+    for (std::size_t k = 0; k < visits.size(); ++k) visits[k].item = static_cast<int>(k);
+  }
+  if (!values) return record_;
+  Rng rng = stream(spec_.seed, Stream::Values, index);
   for (std::size_t t = 0; t < plan_.tables.size(); ++t) {
     if (plan_.tables[t].role != TableRole::Reference) fill_values(&patient, t, rng);
   }
   for (std::size_t t = 0; t < plan_.tables.size(); ++t) {
     if (plan_.tables[t].role != TableRole::Reference) fill_links(t, rng);
   }
+  return record_;
+}
+
+std::size_t PopulationRows::rows_of(int table) const {
+  return table < 0 ? 0 : rows_[static_cast<std::size_t>(table)].size();
 }
 
 void PopulationRows::lay_out(const Patient& patient) {
@@ -65,7 +88,7 @@ void PopulationRows::lay_out(const Patient& patient) {
     if (table.role == TableRole::Reference) continue;
     auto& rows = rows_[t];
     rows.clear();
-    first_row_[t] = totals_[t];
+    totals_[t] = first_row_[t];
     if (table.table->columns.empty()) continue;
     switch (table.rows_from) {
       case RowsFrom::Patient:
@@ -140,6 +163,12 @@ void PopulationRows::fill_values(const Patient* patient, std::size_t t, Rng& rng
       context.day = lab.day;
       context.second = lab.second;
     }
+    if (static_cast<int>(t) == plan_.encounters && row.item >= 0) {
+      const Visit& visit = record_.visits[static_cast<std::size_t>(row.item)];
+      context.day = visit.day;
+      context.second = visit.second;
+      context.visit_type = static_cast<int>(visit.type);
+    }
     row.values.assign(table.rules.size(), Value{});
     for (std::size_t c = 0; c < table.rules.size(); ++c) {
       if (table.rules[c].field != Field::Foreign) {
@@ -180,7 +209,13 @@ void PopulationRows::fill_links(std::size_t t, Rng& rng) {
               link.one_to_one && reference ? k % parents.size() : pick_below(rng, parents.size());
         }
       } else if (!parents.empty()) {
-        chosen = drives(table, l)  ? static_cast<std::size_t>(rows[k].parent_row)
+        const bool at_visit =
+            static_cast<int>(link.parent) == plan_.encounters && rows[k].item >= 0 &&
+            !link.one_to_one &&
+            (table.rows_from == RowsFrom::Diagnoses || table.rows_from == RowsFrom::Labs);
+        chosen = drives(table, l) ? static_cast<std::size_t>(rows[k].parent_row)
+                 : at_visit       ? static_cast<std::size_t>(
+                                  visit_of(static_cast<std::size_t>(rows[k].item), record_.visits))
                  : link.one_to_one ? k
                                    : pick_below(rng, parents.size());
       }

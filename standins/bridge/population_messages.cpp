@@ -1,4 +1,4 @@
-// The "hl7" and "fhir" files: messages about the patients of the clinical model.
+// The "hl7" file: ADT messages about the patients of the population model.
 #include <algorithm>
 #include <cstdio>
 
@@ -7,8 +7,6 @@
 
 namespace corvane_standins::bridge {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 std::string padded(std::size_t value, int width) {
   char buffer[32];
@@ -38,15 +36,7 @@ std::string segment(std::vector<std::string> fields) {
   return text + "\r";
 }
 
-std::string message(const Patient& patient, Rng& rng) {
-  const std::int32_t first = std::max(patient.birth_day, kReferenceDay - 365);
-  const auto day = static_cast<std::int32_t>(rng.range(first, kReferenceDay));
-  const auto second = static_cast<std::int32_t>(rng.range(7 * 60, 19 * 60 - 1) * 60);
-  const std::string when = compact_timestamp(day, second);
-  const std::string number = padded(patient.index + 1, 7);
-  std::string text = "MSH|^~\\&|CORVANE|CORVANE|RECEIVER|RECEIVER|" + when +
-                     "||ADT^A01^ADT_A01|MSG" + number + "|P|2.5\r";
-  text += segment({"EVN", "A01", when});
+std::string pid_segment(const Patient& patient) {
   std::vector<std::string> pid(23);
   pid[0] = "PID";
   pid[1] = "1";
@@ -60,116 +50,70 @@ std::string message(const Patient& patient, Rng& rng) {
             "^USA";
   pid[13] = hl7_escape(patient_phone(patient));
   pid[22] = hl7_ethnic_group(patient.race);
-  text += segment(std::move(pid));
-  std::vector<std::string> pv1(45);
-  pv1[0] = "PV1";
-  pv1[1] = "1";
-  pv1[2] = "O";
-  pv1[19] = "V" + number;
-  pv1[44] = when;
-  text += segment(std::move(pv1));
-  std::size_t set_id = 0;
-  for (const auto& draw : patient.diagnoses()) {
-    const Condition& condition = conditions()[draw.condition];
-    text += segment({"DG1", std::to_string(++set_id), "",
-                     hl7_escape(condition.code) + "^" + hl7_escape(condition.label) + "^I10", "",
-                     compact_date(draw.day), "F"});
-  }
-  return text;
+  return segment(std::move(pid));
 }
 
-Json coding(std::string_view system, std::string_view code, std::string_view display) {
-  Json entry = Json::object();
-  entry["system"] = system;
-  entry["code"] = code;
-  if (!display.empty()) entry["display"] = display;
-  return entry;
-}
-
-Json concept_of(std::string_view system, std::string_view code, std::string_view display) {
-  Json json = Json::object();
-  json["coding"] = Json::array({coding(system, code, display)});
-  if (!display.empty()) json["text"] = display;
-  return json;
-}
-
-Json entry(const std::string& id, Json resource) {
-  Json json = Json::object();
-  json["fullUrl"] = "urn:uuid:" + id;
-  json["resource"] = std::move(resource);
-  return json;
-}
-
-Json patient_resource(const Patient& patient, const std::string& id) {
-  Json resource = Json::object();
-  resource["resourceType"] = "Patient";
-  resource["id"] = id;
-  Json identifier = Json::object();
-  identifier["type"] = concept_of("http://terminology.hl7.org/CodeSystem/v2-0203", "MR", "");
-  identifier["value"] = patient_mrn(patient);
-  resource["identifier"] = Json::array({identifier});
-  Json name = Json::object();
-  name["use"] = "official";
-  name["family"] = patient_last_name(patient);
-  name["given"] = Json::array({patient_first_name(patient)});
-  resource["name"] = Json::array({name});
-  Json phone = Json::object();
-  phone["system"] = "phone";
-  phone["value"] = patient_phone(patient);
-  phone["use"] = "home";
-  resource["telecom"] = Json::array({phone});
-  resource["gender"] = patient.sex == 0 ? "male" : "female";
-  resource["birthDate"] = iso_date(patient.birth_day);
-  Json address = Json::object();
-  address["line"] = Json::array({patient_street(patient)});
-  address["city"] = patient_city(patient);
-  address["state"] = patient_state_code(patient);
-  address["postalCode"] = patient_zip(patient);
-  address["country"] = "US";
-  resource["address"] = Json::array({address});
-  return resource;
-}
-
-Json subject(const std::string& patient_id) {
-  Json json = Json::object();
-  json["reference"] = "urn:uuid:" + patient_id;
-  return json;
-}
-
-Json condition_resource(const DiagnosisDraw& draw, const std::string& id,
-                        const std::string& patient_id) {
-  const Condition& condition = conditions()[draw.condition];
-  Json resource = Json::object();
-  resource["resourceType"] = "Condition";
-  resource["id"] = id;
-  resource["clinicalStatus"] =
-      concept_of("http://terminology.hl7.org/CodeSystem/condition-clinical", "active", "");
-  resource["code"] =
-      concept_of("http://hl7.org/fhir/sid/icd-10-cm", condition.code, condition.label);
-  resource["subject"] = subject(patient_id);
-  resource["onsetDateTime"] = iso_date(draw.day);
-  return resource;
-}
-
-Json observation_resource(const LabDraw& draw, const std::string& id,
-                          const std::string& patient_id) {
+std::string obx_segment(const LabDraw& draw, std::size_t set_id) {
   const LabTest& test = lab_tests()[draw.test];
-  Json resource = Json::object();
-  resource["resourceType"] = "Observation";
-  resource["id"] = id;
-  resource["status"] = "final";
-  resource["category"] = Json::array(
-      {concept_of("http://terminology.hl7.org/CodeSystem/observation-category", "laboratory", "")});
-  resource["code"] = concept_of("http://loinc.org", test.loinc, test.name);
-  resource["subject"] = subject(patient_id);
-  resource["effectiveDateTime"] = iso_timestamp(draw.day, draw.second) + "Z";
-  Json quantity = Json::object();
-  quantity["value"] = static_cast<double>(draw.tenths) / 10.0;
-  quantity["unit"] = test.unit;
-  quantity["system"] = "http://unitsofmeasure.org";
-  quantity["code"] = test.ucum;
-  resource["valueQuantity"] = std::move(quantity);
-  return resource;
+  const char* flag = draw.tenths > test.high ? "H" : draw.tenths < test.low ? "L" : "N";
+  return segment({"OBX", std::to_string(set_id), "NM",
+                  hl7_escape(test.loinc) + "^" + hl7_escape(test.name) + "^LN", "",
+                  tenths_text(draw.tenths), hl7_escape(test.unit),
+                  tenths_text(test.low) + "-" + tenths_text(test.high), flag, "", "", "F", "", "",
+                  compact_timestamp(draw.day, draw.second)});
+}
+
+std::string dg1_segment(const DiagnosisDraw& draw, std::size_t set_id) {
+  const Condition& condition = conditions()[draw.condition];
+  return segment({"DG1", std::to_string(set_id), "",
+                  hl7_escape(condition.code) + "^" + hl7_escape(condition.label) + "^I10", "",
+                  compact_date(draw.day), "F"});
+}
+
+// The record's messages: one admission per visit, each with the diagnoses and lab results made
+// at it; without visits one person record. `number` counts the messages of the file.
+void append_messages(const PatientRecord& record, Rng& rng, std::size_t& number,
+                     std::string& text) {
+  const Patient& patient = record.patient;
+  const std::size_t messages = std::max<std::size_t>(record.visits.size(), 1);
+  for (std::size_t v = 0; v < messages; ++v) {
+    const bool visit = !record.visits.empty();
+    std::string when;
+    if (visit) {
+      when = compact_timestamp(record.visits[v].day, record.visits[v].second);
+    } else {
+      const std::int32_t first = std::max(patient.birth_day, kReferenceDay - 365);
+      const auto day = static_cast<std::int32_t>(rng.range(first, kReferenceDay));
+      when = compact_timestamp(day, static_cast<std::int32_t>(rng.range(7 * 60, 19 * 60 - 1) * 60));
+    }
+    const std::string event = visit ? "A01" : "A28";
+    text += "MSH|^~\\&|CORVANE|CORVANE|RECEIVER|RECEIVER|" + when + "||ADT^" + event +
+            (visit ? "^ADT_A01" : "^ADT_A05") + "|MSG" + padded(++number, 8) + "|P|2.5\r";
+    text += segment({"EVN", event, when});
+    text += pid_segment(patient);
+    if (visit) {
+      std::vector<std::string> pv1(45);
+      pv1[0] = "PV1";
+      pv1[1] = "1";
+      pv1[2] = std::string(1, visit_class(record.visits[v]).hl7);
+      pv1[19] = "V" + padded(patient.index + 1, 7) + "-" + std::to_string(v + 1);
+      pv1[44] = when;
+      text += segment(std::move(pv1));
+    } else {
+      text += "PV1|1|N\r";
+    }
+    const auto here = [&](std::size_t item) {
+      return !visit || visit_of(item, record.visits) == static_cast<int>(v);
+    };
+    std::size_t set_id = 0;
+    for (std::size_t k = 0; k < patient.lab_count; ++k) {
+      if (here(k)) text += obx_segment(patient.lab_draws[k], ++set_id);
+    }
+    set_id = 0;
+    for (std::size_t k = 0; k < patient.diagnosis_count; ++k) {
+      if (here(k)) text += dg1_segment(patient.diagnosis_draws[k], ++set_id);
+    }
+  }
 }
 
 }  // namespace
@@ -206,40 +150,15 @@ std::string hl7_escape(std::string_view text) {
   return escaped;
 }
 
-PopulationFile render_hl7(const GenerationSpec& spec) {
+PopulationFile render_hl7(const PopulationPlan& plan, const GenerationSpec& spec) {
   std::string text;
+  PopulationRows rows(plan, spec);
+  std::size_t number = 0;
   for (std::size_t i = 0; i < spec.count; ++i) {
     Rng rng = stream(spec.seed, Stream::Messages, i);
-    text += message(make_patient(spec, i), rng);
+    append_messages(rows.add_patient(i, false), rng, number, text);
   }
   return {"population.hl7", std::move(text)};
-}
-
-// Written entry by entry, so that no tree of the whole bundle is held at once.
-PopulationFile render_fhir(const GenerationSpec& spec) {
-  std::string text = R"({"resourceType":"Bundle","type":"collection","entry":[)";
-  bool first = true;
-  const auto add = [&](const Json& json) {
-    text += first ? "\n" : ",\n";
-    text += json.dump();
-    first = false;
-  };
-  for (std::size_t i = 0; i < spec.count; ++i) {
-    const Patient patient = make_patient(spec, i);
-    Rng rng = stream(spec.seed, Stream::Identifiers, i);
-    const std::string patient_id = uuid_text(rng);
-    add(entry(patient_id, patient_resource(patient, patient_id)));
-    for (const auto& draw : patient.diagnoses()) {
-      const std::string id = uuid_text(rng);
-      add(entry(id, condition_resource(draw, id, patient_id)));
-    }
-    for (const auto& draw : patient.labs()) {
-      const std::string id = uuid_text(rng);
-      add(entry(id, observation_resource(draw, id, patient_id)));
-    }
-  }
-  text += "\n]}\n";
-  return {"population.json", std::move(text)};
 }
 
 }  // namespace corvane_standins::bridge

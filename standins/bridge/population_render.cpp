@@ -122,7 +122,7 @@ std::vector<std::string> table_texts(const PopulationPlan& plan, const Generatio
     for (const auto& row : rows.rows(t)) write(t, row, texts[t]);
   }
   for (std::size_t i = 0; i < spec.count; ++i) {
-    rows.add_patient(make_patient(spec, i), true);
+    rows.add_patient(i, true);
     for (std::size_t t = 0; t < plan.tables.size(); ++t) {
       if (plan.tables[t].role == TableRole::Reference) continue;
       for (const auto& row : rows.rows(t)) write(t, row, texts[t]);
@@ -242,13 +242,14 @@ corvane_desktop::Result<std::vector<PopulationFile>> render_population(const Sch
   if (auto checked = check_generation(schema, spec); !checked) {
     return corvane_desktop::Error{checked.error()};
   }
-  std::vector<PopulationFile> files;
-  if (format == PopulationFormat::Hl7 || format == PopulationFormat::Fhir) {
-    files.push_back(format == PopulationFormat::Hl7 ? render_hl7(spec) : render_fhir(spec));
-    return files;
-  }
   auto plan = plan_population(schema, spec.count);
   if (!plan) return corvane_desktop::Error{plan.error()};
+  if (format == PopulationFormat::Hl7 || format == PopulationFormat::Fhir) {
+    std::vector<PopulationFile> files;
+    files.push_back(format == PopulationFormat::Hl7 ? render_hl7(*plan, spec)
+                                                    : render_fhir(*plan, spec));
+    return files;
+  }
   return render_tables(*plan, spec, format);
 }
 
@@ -281,7 +282,7 @@ std::string seed_sql_preview(const Schema& schema, const GenerationSpec& spec, P
       wanted =
           wanted || (plan->tables[t].role != TableRole::Reference && shown[t] < rows_per_table);
     }
-    rows.add_patient(make_patient(spec, i), wanted);
+    rows.add_patient(i, wanted);
     if (!wanted) continue;
     for (std::size_t t = 0; t < count; ++t) {
       if (plan->tables[t].role != TableRole::Reference) take(t, rows.rows(t));

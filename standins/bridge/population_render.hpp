@@ -35,10 +35,13 @@ std::vector<std::string> csv_file_names(const PopulationPlan& plan);
 // The HL7 v2 escapes: \F\ \S\ \T\ \R\ \E\, and line breaks as \X0D\ and \X0A\.
 std::string hl7_escape(std::string_view text);
 
-// One ADT^A01 message per patient, segments ended by "\r".
-PopulationFile render_hl7(const GenerationSpec& spec);
+// One ADT^A01 message per visit (a patient without visits: one ADT^A28 with a PV1 of class
+// "N"), with a DG1 for each diagnosis and an OBX for each lab result of the visit; segments
+// ended by "\r".
+PopulationFile render_hl7(const PopulationPlan& plan, const GenerationSpec& spec);
 
-// A FHIR R4 Bundle of type "collection": each patient, their conditions and lab observations.
-PopulationFile render_fhir(const GenerationSpec& spec);
+// A FHIR R4 Bundle of type "collection": each patient, their encounters, conditions and lab
+// observations.
+PopulationFile render_fhir(const PopulationPlan& plan, const GenerationSpec& spec);
 
 }  // namespace corvane_standins::bridge

@@ -181,6 +181,22 @@ corvane_desktop::Result<PopulationPlan> plan_population(const Schema& schema, st
     plan.tables.push_back(std::move(planned));
   }
   settle_roles(plan);
+  for (std::size_t t = 0; t < plan.tables.size(); ++t) {
+    const auto place = static_cast<int>(t);
+    switch (plan.tables[t].role == TableRole::Linked ? plan.tables[t].rows_from : RowsFrom::Fixed) {
+      case RowsFrom::Encounters:
+        if (plan.encounters < 0) plan.encounters = place;
+        break;
+      case RowsFrom::Diagnoses:
+        if (plan.diagnoses < 0) plan.diagnoses = place;
+        break;
+      case RowsFrom::Labs:
+        if (plan.labs < 0) plan.labs = place;
+        break;
+      default:
+        break;
+    }
+  }
   return plan;
 }
 

@@ -3,12 +3,15 @@
 // patient; tables that reach it through foreign keys get rows under their parent rows (one per
 // diagnosis, one per lab result, 1 to 4 encounters, 0 to 3 others); tables that do not
 // (providers, plans) get a fixed handful of rows, made first. A foreign key always holds a
-// value of an existing parent row.
+// value of an existing parent row. The patient's record (population_model.hpp) follows the rows:
+// its visits are the encounter table's rows, its diagnoses and lab results those the diagnosis
+// and lab tables hold.
 #include <cstddef>
 #include <vector>
 
 #include "population_columns.hpp"
 #include "population_generator.hpp"
+#include "population_model.hpp"
 
 namespace corvane_standins::bridge {
 
@@ -38,6 +41,11 @@ struct PopulationPlan {
   std::vector<PlannedTable> tables;  // in insert order
   std::size_t patient = 0;           // the patient table's place
   std::size_t reference_rows = 0;    // rows of each reference table
+  // The places of the first tables that hold the patients' encounters, diagnoses and lab
+  // results; -1 when the schema has none.
+  int encounters = -1;
+  int diagnoses = -1;
+  int labs = -1;
 };
 
 // Fails on a schema without tables or a count out of range.
@@ -53,7 +61,7 @@ struct GeneratedRow {
   int parent_row = -1;        // the driving parent's row among this patient's rows
   std::size_t ordinal = 0;    // place under the parent row
   std::size_t local = 0;      // place among this patient's rows of the table
-  int item = -1;              // the diagnosis or lab result the row stands for
+  int item = -1;              // the diagnosis, lab result or visit the row stands for
   std::vector<Value> values;  // one per column; empty when values were not asked for
 };
 
@@ -62,9 +70,10 @@ class PopulationRows {
   // The plan must outlive this.
   PopulationRows(const PopulationPlan& plan, const GenerationSpec& spec);
 
-  // Lays out the rows of the next patient (patients come in order) and, with `values`, fills
-  // them. The rows of the patient before are dropped.
-  void add_patient(const Patient& patient, bool values);
+  // Draws the patient at `index` (patients come in order), lays out their rows and, with
+  // `values`, fills them. The rows of the patient before are dropped.
+  const PatientRecord& add_patient(std::size_t index, bool values);
+  const PatientRecord& record() const { return record_; }
 
   // The rows of a table: a reference table's all, else the last patient's.
   const std::vector<GeneratedRow>& rows(std::size_t table) const { return rows_[table]; }
@@ -73,6 +82,7 @@ class PopulationRows {
 
  private:
   void lay_out(const Patient& patient);
+  std::size_t rows_of(int table) const;
   void fill_values(const Patient* patient, std::size_t table, Rng& rng);
   void fill_links(std::size_t table, Rng& rng);
 
@@ -81,6 +91,7 @@ class PopulationRows {
   std::vector<std::vector<GeneratedRow>> rows_;
   std::vector<std::size_t> totals_;
   std::vector<std::size_t> first_row_;  // the last patient's first row in each table
+  PatientRecord record_;
 };
 
 }  // namespace corvane_standins::bridge

@@ -229,10 +229,10 @@ std::string uuid_text(Rng& rng) {
 }
 
 int state_named(std::string_view focus) {
-  const std::string wanted = folded(focus);
+  if (focus.empty()) return -1;
   const auto states = us_states();
   for (std::size_t i = 0; i < states.size(); ++i) {
-    if (folded(states[i].name) == wanted || folded(states[i].code) == wanted) {
+    if (same_name(states[i].name, focus) || same_name(states[i].code, focus)) {
       return static_cast<int>(i);
     }
   }

@@ -29,7 +29,15 @@ class Rng {
 };
 
 // The streams of one population, told apart by purpose and index.
-enum class Stream : std::uint64_t { Patient = 1, Shape, Values, Reference, Messages, Identifiers };
+enum class Stream : std::uint64_t {
+  Patient = 1,
+  Shape,
+  Values,
+  Reference,
+  Messages,
+  Identifiers,
+  Visits
+};
 Rng stream(std::uint64_t seed, Stream purpose, std::uint64_t index);
 
 // Days since 1970-01-01 in the proleptic Gregorian calendar.

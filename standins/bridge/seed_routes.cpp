@@ -67,8 +67,8 @@ corvane_desktop::Expected<std::shared_ptr<const Population>, Reply> latest(const
 }
 
 std::size_t total_rows(const Population& population) {
-  return std::accumulate(population.summary.table_rows.begin(), population.summary.table_rows.end(),
-                         std::size_t{0},
+  return std::accumulate(population.summary().table_rows.begin(),
+                         population.summary().table_rows.end(), std::size_t{0},
                          [](std::size_t sum, const TableRows& table) { return sum + table.rows; });
 }
 
@@ -76,12 +76,12 @@ std::size_t total_rows(const Population& population) {
 nlohmann::ordered_json plan_json(const Population& population) {
   nlohmann::ordered_json plan;
   nlohmann::ordered_json counts = nlohmann::ordered_json::array();
-  for (const auto& table : population.summary.table_rows) {
+  for (const auto& table : population.summary().table_rows) {
     counts.push_back({{"tableName", table.table}, {"rows", table.rows}});
   }
   plan["tableRowCounts"] = std::move(counts);
   nlohmann::ordered_json checks = nlohmann::ordered_json::array();
-  for (const auto& relationship : population.schema.relationships) {
+  for (const auto& relationship : population.schema().relationships) {
     std::string columns;
     for (const auto& column : relationship.from_columns) columns += "_" + column;
     if (columns.empty()) columns = "_" + relationship.to_table;
@@ -122,7 +122,7 @@ Reply dry_run(const Call& call, const JobStore& jobs) {
   const Population& made = *run.value().population;
   nlohmann::ordered_json data;
   data["sql"] =
-      seed_sql_preview(made.schema, made.spec, run.value().provider, kPreviewRowsPerTable);
+      seed_sql_preview(made.schema(), made.spec(), run.value().provider, kPreviewRowsPerTable);
   data.update(plan_json(made));
   return ordered_reply(std::move(data));
 }
@@ -133,7 +133,7 @@ Reply seed(const Call& call, const JobStore& jobs) {
   const Population& made = *run.value().population;
   nlohmann::ordered_json data;
   data["message"] = "Seeded " + counted(total_rows(made), "row", "rows") + " into " +
-                    counted(made.summary.table_rows.size(), "table", "tables") + " (" +
+                    counted(made.summary().table_rows.size(), "table", "tables") + " (" +
                     provider_label(run.value().provider) +
                     ", dry write: no database was contacted).";
   data.update(plan_json(made));

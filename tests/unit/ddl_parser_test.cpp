@@ -415,6 +415,62 @@ TEST(DdlParser, FailsWithTheLineWhenNoTableCanBeRead) {
   }
 }
 
+TEST(DdlParser, RefusesEmptyQuotedNamesWithTheirPlace) {
+  struct Case {
+    std::string ddl;
+    Provider provider;
+    std::string message;  // "" when the script parses
+  };
+  const std::string empty = "empty quoted name ";
+  const std::string rest = " (a name needs at least one character)";
+  const Case cases[] = {
+      {"CREATE TABLE [] (id int);", Provider::SqlServer,
+       "Line 1, column 14: " + empty + "[]" + rest},
+      {"CREATE TABLE [] (id int);", Provider::Sqlite, "Line 1, column 14: " + empty + "[]" + rest},
+      {"CREATE TABLE t (\n  id int,\n  \"\" int\n);", Provider::Postgres,
+       "Line 3, column 3: " + empty + "\"\"" + rest},
+      {"CREATE TABLE \"\" (id int);", Provider::Sqlite,
+       "Line 1, column 14: " + empty + "\"\"" + rest},
+      {"CREATE TABLE t (`` int);", Provider::MySql, "Line 1, column 17: " + empty + "``" + rest},
+      {"CREATE TABLE \"é\" (a int, [] int);", Provider::SqlServer,
+       "Line 1, column 26: " + empty + "[]" + rest},
+      {"CREATE TABLE t (a int REFERENCES \"\" (id));", Provider::Postgres,
+       "Line 1, column 34: " + empty + "\"\"" + rest},
+      // PostgreSQL has no bracket names: "[]" there is an array bound, also apart from its type.
+      {"CREATE TABLE [] (id int);", Provider::Postgres,
+       "Line 1: CREATE TABLE without a table name"},
+      {"CREATE TABLE t (tags text [], grid int[][]);", Provider::Postgres, ""},
+      // Doubled quotes inside a name are one quote, not an empty name.
+      {"CREATE TABLE \"\"\"\" (\"a\"\"\" int);", Provider::Postgres, ""},
+      {"CREATE TABLE []]] (id int);", Provider::SqlServer, ""},
+      // MySQL reads "" as an empty string.
+      {"CREATE TABLE t (a varchar(3) DEFAULT \"\");", Provider::MySql, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ddl);
+    auto parsed = parse_ddl(c.ddl, c.provider);
+    if (c.message.empty()) {
+      ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+      EXPECT_TRUE(parsed.value().warnings.empty());
+      for (const auto& table : parsed.value().schema.tables) {
+        EXPECT_FALSE(table.name.empty());
+        for (const auto& column : table.columns) EXPECT_FALSE(column.name.empty());
+      }
+      continue;
+    }
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error().message, c.message);
+    EXPECT_EQ(parsed.error().line, c.ddl.find("\n  \"\"") == std::string::npos ? 1 : 3);
+  }
+  // After a table that parses, the empty name stops the reading with a warning.
+  auto parsed = parse_ddl("CREATE TABLE a (x int);\nCREATE TABLE [] (y int);", Provider::SqlServer);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  EXPECT_EQ(table_names(parsed.value().schema), std::vector<std::string>{"a"});
+  EXPECT_EQ(parsed.value().warnings,
+            std::vector<std::string>{"Line 2, column 14: " + empty + "[]" + rest +
+                                     "; the rest of the script was not read"});
+}
+
 TEST(DdlParser, WritesAMermaidDiagramWithNamesMermaidAccepts) {
   auto parsed = parse_ddl(
       "CREATE TABLE \"my table\" (id int PRIMARY KEY, \"total $\" NUMERIC(10,2) NOT NULL);\n"

@@ -339,11 +339,13 @@ TEST(PopulationGenerator, EdgeCaseProfilesSkewTheModel) {
     EXPECT_EQ(tally_of(summary.sexes, "Male") == 0, c.only_female);
   }
   // Every oncology patient has a cancer code, every maternal one a pregnancy code.
+  const Schema hospital = library_schema("hospital-ehr");
   const std::regex cancer("\"code\":\"C[0-9]");
   const std::regex pregnancy("\"code\":\"(O[0-9]|Z34)");
   for (const auto& [profile, code] : {std::pair{"oncology", cancer}, {"maternal", pregnancy}}) {
     SCOPED_TRACE(profile);
-    const auto files = render_population(schema, spec_of(200, 5, profile), PopulationFormat::Fhir);
+    const auto files =
+        render_population(hospital, spec_of(200, 5, profile), PopulationFormat::Fhir);
     ASSERT_TRUE(files.ok());
     const auto bundle = nlohmann::json::parse(files.value()[0].text);
     std::set<std::string> patients;

@@ -11,6 +11,7 @@
 
 #include "bridge/population_generator.hpp"
 #include "population_fixtures.hpp"
+#include "population_formats.hpp"
 
 namespace {
 
@@ -30,40 +31,6 @@ std::vector<PopulationFile> files_of(const Schema& schema, const GenerationSpec&
   auto files = render_population(schema, spec, format);
   EXPECT_TRUE(files.ok()) << files.error();
   return files.ok() ? files.value() : std::vector<PopulationFile>{};
-}
-
-// RFC 4180 records; false when a quote is left open or a record does not end in CRLF.
-bool read_csv(const std::string& text, std::vector<std::vector<std::string>>& records) {
-  std::vector<std::string> record;
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"' && field.empty()) {
-      quoted = true;
-    } else if (c == ',') {
-      record.push_back(field);
-      field.clear();
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      record.push_back(field);
-      records.push_back(record);
-      record.clear();
-      field.clear();
-      ++i;
-    } else {
-      field += c;
-    }
-  }
-  return !quoted && record.empty() && field.empty();
 }
 
 TEST(PopulationRender, CsvHasOneFilePerTableWithItsRows) {
@@ -142,8 +109,8 @@ TEST(PopulationRender, CsvFileNamesStayPlainAndDistinct) {
                                              "a_b_c.csv", "_.hidden.csv"}));
 }
 
-TEST(PopulationRender, FhirBundleLinksConditionsToItsPatients) {
-  const Schema schema = library_schema("clinic-demo");
+TEST(PopulationRender, FhirBundleLinksItsResourcesToItsPatients) {
+  const Schema schema = library_schema("hospital-ehr");
   const GenerationSpec spec = spec_of(80, 21);
   const PopulationSummary summary = summarise(schema, spec);
   const auto files = files_of(schema, spec, PopulationFormat::Fhir);
@@ -154,6 +121,7 @@ TEST(PopulationRender, FhirBundleLinksConditionsToItsPatients) {
   EXPECT_EQ(bundle["resourceType"], "Bundle");
   EXPECT_EQ(bundle["type"], "collection");
   std::set<std::string> patients;
+  std::set<std::string> encounters;
   std::set<std::string> urls;
   std::map<std::string, std::size_t> kinds;
   for (const auto& entry : bundle["entry"]) {
@@ -167,20 +135,135 @@ TEST(PopulationRender, FhirBundleLinksConditionsToItsPatients) {
       EXPECT_TRUE(resource["gender"] == "male" || resource["gender"] == "female");
       EXPECT_EQ(resource["identifier"][0]["value"].get<std::string>().rfind("MRN", 0), 0u);
       EXPECT_EQ(resource["birthDate"].get<std::string>().size(), 10u);
-    } else if (resource["resourceType"] == "Condition") {
-      EXPECT_EQ(resource["code"]["coding"][0]["system"], "http://hl7.org/fhir/sid/icd-10-cm");
+    } else if (resource["resourceType"] == "Encounter") {
+      EXPECT_EQ(resource["class"]["system"], "http://terminology.hl7.org/CodeSystem/v3-ActCode");
       EXPECT_EQ(patients.count(resource["subject"]["reference"]), 1u);
+      encounters.insert(url);
     } else {
-      EXPECT_EQ(resource["resourceType"], "Observation");
+      if (resource["resourceType"] == "Condition") {
+        EXPECT_EQ(resource["code"]["coding"][0]["system"], "http://hl7.org/fhir/sid/icd-10-cm");
+      } else {
+        EXPECT_EQ(resource["resourceType"], "Observation");
+        EXPECT_EQ(resource["valueQuantity"]["value"].type(), nlohmann::json::value_t::number_float);
+      }
       EXPECT_EQ(patients.count(resource["subject"]["reference"]), 1u);
+      EXPECT_EQ(encounters.count(resource["encounter"]["reference"]), 1u);
     }
   }
   EXPECT_EQ(kinds["Patient"], 80u);
+  EXPECT_EQ(kinds["Encounter"], summary.table_rows[2].rows);
   EXPECT_EQ(kinds["Condition"], summary.total_diagnoses);
   EXPECT_EQ(kinds["Observation"], summary.total_lab_results);
 }
 
-TEST(PopulationRender, Hl7HasOneAdmissionPerPatient) {
+std::map<std::string, std::string> files_by_name(const std::vector<PopulationFile>& files) {
+  std::map<std::string, std::string> named;
+  for (const auto& file : files) named[file.name] = file.text;
+  return named;
+}
+
+// Schemas with and without encounters, diagnoses and lab results: every format of one
+// population holds the same patients with the same visits, and diagnoses and lab results in all
+// of them or in none, as the summary counts them.
+TEST(PopulationRender, EveryFormatDescribesTheSamePopulation) {
+  const std::string patients =
+      "CREATE TABLE patients (id SERIAL PRIMARY KEY, mrn VARCHAR(20) NOT NULL UNIQUE,"
+      " first_name VARCHAR(100), last_name VARCHAR(100), sex CHAR(1), birth_date DATE);";
+  struct Case {
+    std::string name;
+    Schema schema;
+    CsvTables tables;
+  };
+  const Case cases[] = {
+      {"hospital-ehr",
+       library_schema("hospital-ehr"),
+       {"encounters.csv", "admit_date", "diagnoses.csv", "lab_results.csv"}},
+      {"clinic-demo", library_schema("clinic-demo"), {"encounters.csv", "encounter_date", "", ""}},
+      {"patients and labs",
+       schema_of(patients +
+                 "CREATE TABLE lab_results (id INT PRIMARY KEY, patient_id INT NOT NULL"
+                 " REFERENCES patients (id), loinc_code VARCHAR(10), result_value NUMERIC(8,2));"),
+       {"", "", "", "lab_results.csv"}},
+      {"patients only", schema_of(patients), {"", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GenerationSpec spec = spec_of(40, 17);
+    const PopulationSummary summary = summarise(c.schema, spec);
+    const auto csv = files_by_name(files_of(c.schema, spec, PopulationFormat::Csv));
+    const PopulationFacts facts = facts_from_csv(csv, c.tables);
+    ASSERT_EQ(facts.size(), 40u);
+    const auto fhir = files_of(c.schema, spec, PopulationFormat::Fhir);
+    const auto hl7 = files_of(c.schema, spec, PopulationFormat::Hl7);
+    ASSERT_EQ(fhir.size(), 1u);
+    ASSERT_EQ(hl7.size(), 1u);
+    EXPECT_EQ(facts_from_fhir(fhir[0].text), facts);
+    EXPECT_EQ(facts_from_hl7(hl7[0].text), facts);
+
+    std::size_t encounters = 0, diagnoses = 0, labs = 0;
+    for (const auto& [mrn, patient] : facts) {
+      encounters += patient.encounters;
+      diagnoses += patient.diagnoses;
+      labs += patient.labs;
+    }
+    EXPECT_EQ(encounters > 0, !c.tables.encounters.empty());
+    EXPECT_EQ(diagnoses > 0, !c.tables.diagnoses.empty());
+    EXPECT_EQ(labs > 0, !c.tables.labs.empty());
+    EXPECT_EQ(summary.total_patients, 40u);
+    EXPECT_EQ(summary.total_diagnoses, diagnoses);
+    EXPECT_EQ(summary.total_lab_results, labs);
+    EXPECT_EQ(summary.top_diagnoses.empty(), diagnoses == 0);
+    std::size_t male = 0;
+    for (const auto& [mrn, patient] : facts) male += patient.who.find("|M|") != std::string::npos;
+    EXPECT_EQ(summary.sexes[0].count, male);
+
+    // The SQL script holds the CSV files' rows.
+    const auto sql = files_of(c.schema, spec, PopulationFormat::Sql);
+    ASSERT_EQ(sql.size(), 1u);
+    const auto rows = sql_rows(sql[0].text);
+    for (const auto& table : summary.table_rows) {
+      std::vector<std::vector<std::string>> records;
+      ASSERT_TRUE(read_csv(csv.at(table.table + ".csv"), records));
+      EXPECT_EQ(records.size(), table.rows + 1) << table.table;
+      EXPECT_EQ(rows.count(table.table) ? rows.at(table.table) : 0, table.rows) << table.table;
+    }
+  }
+}
+
+// Diagnoses and lab results are made at one of the patient's visits: the rows name that
+// visit, and the visit's message carries them.
+TEST(PopulationRender, DiagnosesAndLabResultsBelongToTheirVisit) {
+  const Schema schema = library_schema("hospital-ehr");
+  const GenerationSpec spec = spec_of(30, 5);
+  const auto csv = files_by_name(files_of(schema, spec, PopulationFormat::Csv));
+  std::vector<std::vector<std::string>> encounters, diagnoses;
+  ASSERT_TRUE(read_csv(csv.at("encounters.csv"), encounters));
+  ASSERT_TRUE(read_csv(csv.at("diagnoses.csv"), diagnoses));
+  std::map<std::string, std::string> visit_day;  // encounter id -> admit day
+  for (std::size_t r = 1; r < encounters.size(); ++r) {
+    visit_day[encounters[r][0]] = encounters[r][4].substr(0, 10);
+  }
+  ASSERT_EQ(diagnoses[0][1], "encounter_id");
+  ASSERT_EQ(diagnoses[0][5], "diagnosed_on");
+  for (std::size_t r = 1; r < diagnoses.size(); ++r) {
+    EXPECT_EQ(visit_day.at(diagnoses[r][1]), diagnoses[r][5]) << "diagnosis " << diagnoses[r][0];
+  }
+  // In the HL7 stream each DG1 is dated on the day of the visit whose message holds it.
+  std::string admitted;
+  std::size_t dated = 0;
+  const auto hl7 = files_of(schema, spec, PopulationFormat::Hl7);
+  for (const auto& fields : hl7_segments(hl7[0].text)) {
+    if (fields[0] == "PV1") admitted = hl7_field(fields, 44).substr(0, 8);
+    if (fields[0] == "DG1" || fields[0] == "OBX") {
+      const std::string when = hl7_field(fields, fields[0] == "DG1" ? 5 : 14).substr(0, 8);
+      EXPECT_EQ(when, admitted) << fields[0];
+      ++dated;
+    }
+  }
+  EXPECT_GT(dated, 0u);
+}
+
+TEST(PopulationRender, Hl7HasOneAdmissionPerVisit) {
   const Schema schema = library_schema("clinic-demo");
   const GenerationSpec spec = spec_of(60, 8);
   const PopulationSummary summary = summarise(schema, spec);
@@ -211,7 +294,8 @@ TEST(PopulationRender, Hl7HasOneAdmissionPerPatient) {
     }
     if (line.rfind("DG1|", 0) == 0) ++diagnoses;
   }
-  ASSERT_EQ(messages.size(), 60u);
+  ASSERT_EQ(summary.table_rows[1].table, "encounters");
+  ASSERT_EQ(messages.size(), summary.table_rows[1].rows);
   for (const auto& segments : messages) {
     ASSERT_GE(segments.size(), 4u);
     EXPECT_EQ(segments[1], "EVN");

@@ -14,12 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "population_formats.hpp"
 #include "standin_process.hpp"
 #include "test_env.hpp"
 
 namespace {
 
 using namespace corvane_desktop::test_support;
+using namespace corvane_standins::bridge::test_support;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
@@ -309,7 +311,8 @@ TEST(StandinGeneration, TheSameRequestAndSeedGiveTheSameFiles) {
 TEST(StandinGeneration, AnalyticsKeepTheirGroupsInOrder) {
   Running bridge = start_bridge(0);
   ASSERT_FALSE(testing::Test::HasFailure());
-  use_clinic(bridge.port);
+  // A schema with diagnoses, so that there are top diagnoses to count.
+  data_of(post(bridge.port, "/api/corvane/library/hospital-ehr/use", "{}"));
   const std::string id =
       complete_job(bridge.port, {{"count", 300}, {"format", "sql"}, {"seed", 5}});
   const auto answer = get(bridge.port, "/api/corvane/generate/" + id + "/analytics");
@@ -602,6 +605,129 @@ TEST(StandinGeneration, ControlsFailAndCancelJobsThatHaveNotFinished) {
                409, "NO_POPULATION");
   expect_error(post(bridge.port, "/control/jobs/" + held + "/explode", ""), 404, "NOT_FOUND");
   expect_error(get(bridge.port, "/control/jobs/" + held + "/fail"), 405, "METHOD_NOT_ALLOWED");
+}
+
+std::map<std::string, std::string> files_of(const json& download) {
+  std::map<std::string, std::string> files;
+  for (const auto& [name, text] : download["files"].items()) files[name] = text;
+  return files;
+}
+
+// A job's four downloads and its analytics: one population, with the schema's encounters,
+// diagnoses and lab results in every format or in none.
+TEST(StandinGeneration, EveryFormatOfAJobDescribesTheSamePopulation) {
+  Running bridge = start_bridge(0);
+  ASSERT_FALSE(testing::Test::HasFailure());
+  struct Case {
+    std::string schema;
+    CsvTables tables;
+  };
+  const Case cases[] = {
+      {"hospital-ehr", {"encounters.csv", "admit_date", "diagnoses.csv", "lab_results.csv"}},
+      {"clinic-demo", {"encounters.csv", "encounter_date", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.schema);
+    data_of(post(bridge.port, "/api/corvane/library/" + c.schema + "/use", "{}"));
+    const std::string id = complete_job(bridge.port, {{"count", 30}, {"format", "fhir"}});
+    const PopulationFacts facts =
+        facts_from_csv(files_of(download(bridge.port, id, "csv")), c.tables);
+    ASSERT_EQ(facts.size(), 30u);
+    EXPECT_EQ(facts_from_fhir(files_of(download(bridge.port, id, "fhir"))["population.json"]),
+              facts);
+    EXPECT_EQ(facts_from_hl7(files_of(download(bridge.port, id, "hl7"))["population.hl7"]), facts);
+    const auto rows = sql_rows(files_of(download(bridge.port, id, "sql"))["population.sql"]);
+    std::size_t encounters = 0, diagnoses = 0, labs = 0;
+    for (const auto& [mrn, patient] : facts) {
+      encounters += patient.encounters;
+      diagnoses += patient.diagnoses;
+      labs += patient.labs;
+    }
+    EXPECT_EQ(rows.at("patients"), 30u);
+    EXPECT_EQ(rows.at("encounters"), encounters);
+    EXPECT_GT(encounters, 0u);
+    EXPECT_EQ(diagnoses > 0, !c.tables.diagnoses.empty());
+    EXPECT_EQ(labs > 0, !c.tables.labs.empty());
+    const json analytics = data_of(get(bridge.port, "/api/corvane/generate/" + id + "/analytics"));
+    EXPECT_EQ(analytics["totalPatients"], 30);
+    EXPECT_EQ(analytics["totalDiagnoses"], diagnoses);
+    EXPECT_EQ(analytics["totalLabResults"], labs);
+    EXPECT_EQ(analytics["topDiagnoses"].empty(), diagnoses == 0) << analytics.dump();
+  }
+}
+
+// The jobs are kept in the data folder: after a restart a complete job answers the same
+// progress, analytics and files, and one that was still running is failed with its reason.
+TEST(StandinGeneration, JobsOutliveARestartOfTheStandin) {
+  TempFolder data("corvane-standin-data");
+  ASSERT_FALSE(data.path().empty());
+  ScopedEnvironment environment;
+  environment.set("ALDREM_STANDIN_DATA_DIR", data.path().string());
+  // Long enough to hold the second job before it runs.
+  environment.set("ALDREM_STANDIN_JOB_MS", "600");
+  struct Kept {
+    json progress;
+    json analytics;
+    std::map<std::string, json> files;
+  };
+  std::string complete;
+  std::string running;
+  Kept before;
+  {
+    Running bridge = start_ready();
+    ASSERT_FALSE(testing::Test::HasFailure());
+    data_of(post(bridge.port, "/api/corvane/library/hospital-ehr/use", "{}"));
+    complete = complete_job(bridge.port, {{"count", 25}, {"format", "csv"}, {"seed", 9}});
+    before.progress = progress(bridge.port, complete);
+    before.analytics =
+        data_of(get(bridge.port, "/api/corvane/generate/" + complete + "/analytics"));
+    for (const std::string format : {"sql", "csv", "hl7", "fhir"}) {
+      before.files[format] = download(bridge.port, complete, format);
+    }
+    running = start_job(bridge.port, {{"count", 25}, {"format", "sql"}});
+    data_of(post(bridge.port, "/control/jobs/" + running + "/hold", ""));
+    EXPECT_EQ(progress(bridge.port, running).value("status", ""), "pending");
+    stop_and_collect_output(bridge);
+  }
+  // Files that are not whole job records are left alone.
+  const std::filesystem::path jobs = data.path() / "jobs";
+  ASSERT_TRUE(std::filesystem::is_regular_file(jobs / (complete + ".json")));
+  std::ofstream(jobs / "job-99-abcdef.json") << R"({"version": 1, "id": "job-99-abcdef"})";
+  std::ofstream(jobs / "job-98-abcdef.json") << "[[[[" + std::string(100000, '[');
+  std::ofstream(jobs / "job-97-abcdef.json") << "{\"version\": 1, \"id\": null}";
+
+  Running again = start_ready();
+  ASSERT_FALSE(testing::Test::HasFailure());
+  EXPECT_EQ(progress(again.port, complete), before.progress);
+  EXPECT_EQ(data_of(get(again.port, "/api/corvane/generate/" + complete + "/analytics")),
+            before.analytics);
+  for (const auto& [format, files] : before.files) {
+    SCOPED_TRACE(format);
+    EXPECT_EQ(download(again.port, complete, format), files);
+  }
+  const json interrupted = progress(again.port, running);
+  EXPECT_EQ(interrupted.value("status", ""), "failed");
+  EXPECT_EQ(interrupted.value("error", ""),
+            "Generation was interrupted: the Bridge stopped before the job finished. Generate "
+            "the population again.");
+  EXPECT_EQ(expect_error(get(again.port, "/api/corvane/generate/job-99-abcdef"), 404, "NOT_FOUND"),
+            "No generation job \"job-99-abcdef\"");
+  // The kept population is the one to seed, and new jobs get ids of their own.
+  EXPECT_EQ(data_of(post(again.port, "/api/corvane/seed/dry-run",
+                         R"({"connectionString": "Host=x", "provider": "postgres"})"))
+                .is_object(),
+            true);
+  data_of(post(again.port, "/api/corvane/library/clinic-demo/use", "{}"));
+  const std::string next = complete_job(again.port, {{"count", 5}, {"format", "sql"}});
+  EXPECT_NE(next, complete);
+  EXPECT_NE(next, running);
+  stop_and_collect_output(again);
+
+  // Once more: the failed job stays failed, and the new job is kept too.
+  Running third = start_ready();
+  ASSERT_FALSE(testing::Test::HasFailure());
+  EXPECT_EQ(progress(third.port, running), interrupted);
+  EXPECT_EQ(progress(third.port, next).value("status", ""), "complete");
 }
 
 }  // namespace

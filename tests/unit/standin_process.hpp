@@ -228,9 +228,16 @@ class Standin {
     if (standin->folder_.path().empty()) return nullptr;
 
     std::vector<std::string> environment;
+    bool data_folder = false;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string text = *entry;
       if (text.rfind("ALDREM_BRIDGE_", 0) != 0) environment.push_back(text);
+      data_folder = data_folder || text.rfind("ALDREM_STANDIN_DATA_DIR=", 0) == 0;
+    }
+    // Its jobs are kept in its own folder unless the test names one.
+    if (!data_folder) {
+      environment.push_back("ALDREM_STANDIN_DATA_DIR=" +
+                            (standin->folder_.path() / "data").string());
     }
     if (port_value) environment.push_back("ALDREM_BRIDGE_PORT=" + *port_value);
     environment.push_back("ALDREM_BRIDGE_REGISTRY_MODE=sidecar");
