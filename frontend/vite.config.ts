@@ -3,6 +3,8 @@ import react from "@vitejs/plugin-react";
 import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 
+const OWN_SCRIPT = /\/src\/.+\.tsx?$/;
+
 // Every page preloads the Latin subset of each typeface.
 const PRELOADED_FONTS = [
   /^inter-latin-opsz-normal-.*\.woff2$/,
@@ -46,6 +48,12 @@ export default defineConfig({
   },
   build: {
     outDir: "out",
+    rolldownOptions: {
+      // The front end's own scripts run nothing on import that another script relies on, so a
+      // module is bundled only where its exports are used: a barrel such as the kit's index then
+      // does not pull every component into the chunk of each page that imports it.
+      treeshake: { moduleSideEffects: (id) => (OWN_SCRIPT.test(id) ? false : undefined) },
+    },
   },
   test: {
     environment: "jsdom",

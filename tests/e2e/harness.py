@@ -7,9 +7,11 @@ process is made a child subreaper so that nothing the program spawns can escape.
 
 from __future__ import annotations
 
+import atexit
 import ctypes
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -330,7 +332,11 @@ class Profile:
         profile = cls(root)
         for folder in (profile.home, profile.config, profile.data, profile.cache):
             folder.mkdir(parents=True)
-        profile.runtime.mkdir(mode=0o700)
+        # The runtime folder holds the single-instance socket, whose path has a small limit:
+        # it lives under a short name (0700) and the profile links to it.
+        runtime = Path(tempfile.mkdtemp(prefix="cv-run-"))
+        atexit.register(shutil.rmtree, runtime, True)
+        profile.runtime.symlink_to(runtime, target_is_directory=True)
         return profile
 
     home = property(lambda self: self.root / "home")
@@ -343,7 +349,7 @@ class Profile:
 
     def env(self) -> dict[str, str]:
         return {"HOME": str(self.home), "XDG_CONFIG_HOME": str(self.config),
-                "XDG_RUNTIME_DIR": str(self.runtime), "XDG_DATA_HOME": str(self.data),
+                "XDG_RUNTIME_DIR": str(self.runtime.resolve()), "XDG_DATA_HOME": str(self.data),
                 "XDG_CACHE_HOME": str(self.cache)}
 
 

@@ -87,6 +87,26 @@ def test_the_status_bar_shows_whether_the_bridge_answers(bridge_app):
     wait.until(lambda s: indicator(bridge_app) == "online" and banner(bridge_app) is None)
 
 
+def test_the_banner_retry_restarts_a_killed_bridge_and_names_its_port(bridge_app):
+    wait = WebDriverWait(bridge_app.session, 40, poll_frequency=0.2)
+    wait.until(lambda s: indicator(bridge_app) == "online")
+    before = bridge_children(bridge_app, bridge_app.bridge_binary)
+    for pid in before:
+        os.kill(pid, signal.SIGKILL)
+    wait.until(lambda s: banner(bridge_app) == "offline")
+    port = bridge_app.invoke("get_bridge_connection")["value"]["apiBase"].rsplit(":", 1)[1]
+    message = bridge_app.session.find_element(
+        By.CSS_SELECTOR, "[data-testid=bridge-error-banner-message] code")
+    assert message.text == f"http://localhost:{port}"
+
+    bridge_app.session.find_element(
+        By.XPATH, "//*[@data-testid='bridge-error-banner']//button[normalize-space()='Retry']"
+    ).click()
+    wait.until(lambda s: indicator(bridge_app) == "online" and banner(bridge_app) is None)
+    after = bridge_children(bridge_app, bridge_app.bridge_binary)
+    assert len(after) == 1 and after != before
+
+
 def test_closing_the_window_stops_the_child(bridge_app):
     children = bridge_children(bridge_app, bridge_app.bridge_binary)
     assert children

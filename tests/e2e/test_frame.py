@@ -13,6 +13,7 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 import harness
+import ui
 
 
 @pytest.fixture(scope="module")
@@ -186,3 +187,65 @@ def test_high_contrast_stays_on_and_close_stops_the_program(app, start, build_di
     again = start()
     wait(again).until(lambda s: s.execute_script(contrast) == "high")
     again.stop()
+
+
+VIOLATIONS_SCRIPT = """
+window.__e2eViolations = [];
+document.addEventListener("securitypolicyviolation", (e) =>
+  window.__e2eViolations.push(e.violatedDirective + " " + e.blockedURI));
+"""
+
+# Animations still playing, with how often they repeat ("Infinity" for an endless one).
+RUNNING_ANIMATIONS_SCRIPT = """
+return document.getAnimations().filter((a) => a.playState === "running").map((a) => {
+  const target = a.effect && a.effect.target;
+  const what = target ? target.tagName + "." + String(target.className).slice(0, 80) : "?";
+  return (a.animationName || "?") + " x" + a.effect.getComputedTiming().iterations + " on " + what;
+});
+"""
+
+PAGES = [("/generate", "Population Generator"), ("/seed", "Database Seeding"),
+         ("/learn", "Learn"), ("/analytics", "Analytics"), ("/analytics/_", "Analytics"),
+         ("/settings", "Settings"), ("/sign-in", "Corvane by Aldrem Health")]
+
+
+def heading(app):
+    return app.session.execute_script(
+        "return document.querySelector('#main-content h1')?.textContent.trim() ?? null")
+
+
+def animations_after_settling(app):
+    """What still animates once the page waits for nothing (none, on every page)."""
+    running = lambda: app.session.execute_script(RUNNING_ANIMATIONS_SCRIPT)  # noqa: E731
+    until(lambda: not running(), 15)
+    return running()
+
+
+def test_pages_load_and_settle(launch, profile, keyring, build_dir):
+    ui.store_session(keyring)
+    app = launch(profile, {"ALDREM_BRIDGE_BIN": str(build_dir / "resources" / "bridge" /
+                                                    "Aldrem.Bridge")})
+    app.session.execute_script(VIOLATIONS_SCRIPT)
+    # The home page with the wizard's step row, once the Bridge answers.
+    ui.click_button(app, "New population", timeout=30)
+    wait(app, 30).until(lambda s: s.find_elements(By.CSS_SELECTOR, "[aria-current=step]"))
+    wait(app, 30).until(lambda s: s.find_elements(By.CSS_SELECTOR, "[data-testid^=library-card-]"))
+    assert animations_after_settling(app) == []
+    for path, title in PAGES:
+        go(app, path)
+        wait(app, 20).until(lambda s: heading(app) == title)
+        assert animations_after_settling(app) == [], path
+    # Every script of the build is embedded and allowed (the export worker is not a module of the
+    # page; it starts as a worker under the same policy).
+    chunks = sorted(p.name for p in (build_dir / "frontend-out" / "assets").glob("*.js")
+                    if "Worker" not in p.name)
+    assert len(chunks) > len(PAGES)
+    failed = app.session.execute_async_script("""
+        const [names, done] = arguments;
+        Promise.all(names.map((name) => import("/assets/" + name).then(() => null,
+                                                                        (e) => name + ": " + e)))
+          .then((answers) => done(answers.filter((a) => a !== null)));
+    """, chunks)
+    assert failed == []
+    assert app.session.execute_script("return window.__e2eViolations") == []
+    app.stop()

@@ -32,19 +32,28 @@ Promise.all(["cloud-auth-changed", "session-changed"].map((name) =>
 """
 
 
-@pytest.fixture(scope="module")
-def services(build_dir):
+def start_services(build_dir, key):
     binary = build_dir / "standins" / "aldrem-account-standin"
-    auth = harness.Standin(binary, ["--service", "auth", "--publishable-key", KEY])
+    auth = harness.Standin(binary, ["--service", "auth", "--publishable-key", key])
     try:
         account = harness.Standin(binary, ["--service", "account", "--auto-approve",
-                                           "--auth-url", auth.url, "--publishable-key", KEY])
+                                           "--auth-url", auth.url, "--publishable-key", key])
     except BaseException:
         auth.stop()
         raise
-    yield SimpleNamespace(auth=auth, account=account)
-    account.stop()
-    auth.stop()
+    return SimpleNamespace(auth=auth, account=account, key=key)
+
+
+def stop_services(services):
+    services.account.stop()
+    services.auth.stop()
+
+
+@pytest.fixture(scope="module")
+def services(build_dir):
+    pair = start_services(build_dir, KEY)
+    yield pair
+    stop_services(pair)
 
 
 @pytest.fixture(scope="module")
@@ -66,13 +75,16 @@ def desktop(module_profile, program):
     return module_profile
 
 
+def services_env(services, profile):
+    return {"ALDREM_ACCOUNT_URL": services.account.url,
+            "NEXT_PUBLIC_SUPABASE_URL": services.auth.url,
+            "NEXT_PUBLIC_SUPABASE_PUBLISHABLE_KEY": services.key,
+            "CORVANE_E2E_BROWSER_LOG": str(profile.root / "browser.log")}
+
+
 @pytest.fixture(scope="module")
 def start(launch, desktop, keyring, services):
-    extra = {"ALDREM_ACCOUNT_URL": services.account.url,
-             "NEXT_PUBLIC_SUPABASE_URL": services.auth.url,
-             "NEXT_PUBLIC_SUPABASE_PUBLISHABLE_KEY": KEY,
-             "CORVANE_E2E_BROWSER_LOG": str(desktop.root / "browser.log")}
-    return lambda args=(): launch(desktop, extra, args)
+    return lambda args=(): launch(desktop, services_env(services, desktop), args)
 
 
 def wait_for(predicate, timeout=20.0, step=0.1):
@@ -178,4 +190,52 @@ def test_the_sign_in_screen_starts_the_browser_sign_in(start, keyring, desktop):
     assert not app.session.find_elements(
         By.CSS_SELECTOR, "[role=alert]:not([data-testid=bridge-error-banner])")
     assert app.invoke("sign_out")["ok"]
+    app.stop()
+
+
+def sign_in_alert(app):
+    """The sign-in screen's error line, once it shows one."""
+    return WebDriverWait(app.session, 20, poll_frequency=0.2).until(
+        lambda s: next((e.text for e in s.find_elements(
+            By.CSS_SELECTOR, "[role=alert]:not([data-testid=bridge-error-banner])") if e.text),
+            None))
+
+
+def click_sign_in(app):
+    app.session.get("corvane://localhost/sign-in")
+    WebDriverWait(app.session, 15).until(
+        lambda s: s.find_element(By.XPATH, "//button[normalize-space()='Sign in with Aldrem']")
+    ).click()
+
+
+# A key this long makes the token record longer than the credential store takes.
+REFUSED_KEY = "k" * 3000
+
+
+@pytest.fixture
+def refused_services(build_dir):
+    pair = start_services(build_dir, REFUSED_KEY)
+    yield pair
+    stop_services(pair)
+
+
+def test_a_sign_in_the_keyring_refuses_shows_why(launch, desktop, keyring, refused_services):
+    app = launch(desktop, services_env(refused_services, desktop))
+    click_sign_in(app)
+    message = sign_in_alert(app)
+    assert message.startswith("Authentication failed: keychain store failed: "), message
+    assert session_of(app) is None
+    assert keyring.token_record() is None
+    app.stop()
+
+
+def test_no_browser_shows_why(launch, profile, keyring, services):
+    # A fresh profile has no web browser for the sign-in page.
+    app = launch(profile, services_env(services, profile))
+    click_sign_in(app)
+    assert sign_in_alert(app).startswith("Failed to open browser: ")
+    # The address it could not open is there to copy.
+    address = app.session.find_element(By.CSS_SELECTOR, "[data-testid=sign-in-address] code")
+    assert "/auth/relay/start?" in address.text, address.text
+    assert address.text.startswith(services.account.url), address.text
     app.stop()

@@ -1,8 +1,20 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { createMemoryRouter, RouterProvider } from "react-router";
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import { routes } from "./routes.tsx";
+
+// Pages load on demand: have their modules ready so that a test waits only for the render.
+beforeAll(async () => {
+  await Promise.all(
+    ["HomePage", "SignInPage", "GeneratePage", "SeedPage", "LearnPage", "AnalyticsPage"]
+      .concat(["AnalyticsDetailPage", "SettingsPage"])
+      .map((page) => import(`../pages/${page}.tsx`)),
+  );
+}, 60_000);
+
+// A page renders once its script has loaded, which a busy machine can delay.
+const findHeading = () => screen.findByRole("heading", { level: 1 }, { timeout: 10_000 });
 
 function renderAt(path: string) {
   const router = createMemoryRouter(routes, { initialEntries: [path] });
@@ -23,16 +35,16 @@ describe("routes", () => {
     ["/settings?tab=ai#top", "Settings"],
   ])("%s shows the heading %s", async (path, heading) => {
     renderAt(path);
-    expect(await screen.findByRole("heading", { level: 1 })).toHaveTextContent(heading);
+    expect(await findHeading()).toHaveTextContent(heading);
   });
 
   it.each([
     ["/analytics/42", "42"],
     ["/analytics/job%20a", "job a"],
     ["/analytics/_", "_"],
-  ])("%s shows the job id %s", (path, id) => {
+  ])("%s shows the job id %s", async (path, id) => {
     renderAt(path);
-    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Analytics");
+    expect(await findHeading()).toHaveTextContent("Analytics");
     expect(screen.getByTestId("analytics-job-id")).toHaveTextContent(id, {
       normalizeWhitespace: false,
     });
@@ -48,7 +60,7 @@ describe("routes", () => {
 
   it("takes /index.html, where the window opens, to the home route", async () => {
     const router = renderAt("/index.html?x=1");
-    expect(await screen.findByRole("heading", { level: 1 })).toHaveTextContent("Corvane");
+    expect(await findHeading()).toHaveTextContent("Corvane");
     expect(router.state.location.pathname).toBe("/");
   });
 
@@ -56,6 +68,6 @@ describe("routes", () => {
     const router = renderAt("/nowhere");
     await userEvent.click(screen.getByRole("link", { name: "Back to Home" }));
     expect(router.state.location.pathname).toBe("/");
-    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Corvane");
+    expect(await findHeading()).toHaveTextContent("Corvane");
   });
 });

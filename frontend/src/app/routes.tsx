@@ -1,20 +1,26 @@
+import { Suspense } from "react";
 import { Navigate, Outlet, type RouteObject } from "react-router";
 import { AppShellWrapper } from "../frame/AppShellWrapper.tsx";
 import { NotFoundPage } from "../frame/errors/NotFoundPage.tsx";
 import { RouteErrorPage } from "../frame/errors/RouteErrorPage.tsx";
-import { AnalyticsDetailPage } from "../pages/AnalyticsDetailPage.tsx";
-import { AnalyticsPage } from "../pages/AnalyticsPage.tsx";
-import { GeneratePage } from "../pages/GeneratePage.tsx";
-import { HomePage } from "../pages/HomePage.tsx";
-import { LearnPage } from "../pages/LearnPage.tsx";
-import { SeedPage } from "../pages/SeedPage.tsx";
-import { SettingsPage } from "../pages/SettingsPage.tsx";
-import { SignInPage } from "../pages/SignInPage.tsx";
+import { PageFallback } from "./PageFallback.tsx";
+import {
+  AnalyticsDetailPage,
+  AnalyticsPage,
+  GeneratePage,
+  HomePage,
+  LearnPage,
+  SeedPage,
+  SettingsPage,
+  SignInPage,
+} from "./pages.ts";
 
 function RootLayout() {
   return (
     <AppShellWrapper>
-      <Outlet />
+      <Suspense fallback={<PageFallback />}>
+        <Outlet />
+      </Suspense>
     </AppShellWrapper>
   );
 }
@@ -33,7 +39,8 @@ const pages: RouteObject[] = [
   { path: "*", element: <NotFoundPage /> },
 ];
 
-// The frame stays around every page; a page that fails shows the error page inside it.
+// The frame stays around every page; a page that fails, or whose script does not load, shows the
+// error page inside it.
 export const routes: RouteObject[] = [
   {
     element: <RootLayout />,

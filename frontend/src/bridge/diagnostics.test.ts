@@ -57,7 +57,7 @@ describe("collectBridgeDiagnostics", () => {
       true,
       "The Bridge returned an unexpected response — check its version, then Retry.",
     ],
-    ["NETWORK_ERROR", true, "Restart the app, or open Bridge settings, then Retry."],
+    ["NETWORK_ERROR", true, "Restart the app, then Retry."],
     [
       undefined,
       false,

@@ -102,6 +102,62 @@ describe("useBridgeStatus", () => {
     expect(result.current).toMatchObject({ bridgeStatus: "online", port: 49152 });
   });
 
+  it("restarts an offline Bridge the host started, then probes where it now listens", async () => {
+    let connection = { mode: "sidecar", apiBase: SIDECAR };
+    let finishRestart: () => void = () => undefined;
+    const fake = installFakeShell({
+      commands: {
+        get_bridge_connection: () => connection,
+        retry_bridge: () =>
+          new Promise<null>((resolve) => {
+            finishRestart = () => {
+              connection = { mode: "sidecar", apiBase: "http://127.0.0.1:49153" };
+              resolve(null);
+            };
+          }),
+      },
+    });
+    const { fetch } = installFetch(["refuse", "refuse", ok()]);
+    const { result } = renderHook(() => useBridgeStatus());
+    await advance(0);
+    expect(result.current.bridgeStatus).toBe("offline");
+
+    act(() => result.current.retry());
+    await advance(0);
+    expect(fake.invoke).toHaveBeenCalledWith("retry_bridge");
+    // A probe of the rhythm that fails meanwhile does not end the restart's "connecting".
+    await advance(5000);
+    expect(fetch).toHaveBeenCalledTimes(2);
+    expect(result.current.bridgeStatus).toBe("connecting");
+    act(() => result.current.retry());
+    expect(fake.invoke.mock.calls.filter(([name]) => name === "retry_bridge")).toHaveLength(1);
+
+    await act(async () => finishRestart());
+    await advance(0);
+    expect(fetch).toHaveBeenLastCalledWith("http://127.0.0.1:49153/api/health", expect.anything());
+    expect(result.current).toMatchObject({ bridgeStatus: "online", port: 49153 });
+  });
+
+  it.each([
+    ["a service Bridge that is offline", "service", "refuse"],
+    ["a Bridge of the host that answers", "sidecar", ok],
+  ] as const)("only probes again for %s", async (_name, mode, first) => {
+    const connection = { mode, apiBase: SIDECAR };
+    const fake = installFakeShell({
+      commands: { get_bridge_connection: () => connection, retry_bridge: () => null },
+    });
+    const { fetch } = installFetch([first === "refuse" ? first : first(), ok()]);
+    const { result } = renderHook(() => useBridgeStatus());
+    await advance(0);
+
+    act(() => result.current.retry());
+    expect(result.current.bridgeStatus).toBe("connecting");
+    await advance(0);
+    expect(fetch).toHaveBeenCalledTimes(2);
+    expect(result.current.bridgeStatus).toBe("online");
+    expect(fake.invoke).not.toHaveBeenCalledWith("retry_bridge");
+  });
+
   it("stops probing and aborts the running probe on unmount", async () => {
     const { fetch, signals } = installFetch(["hang"]);
     const { unmount } = renderHook(() => useBridgeStatus());

@@ -1,33 +1,30 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { invalidateBridgeBase, resolveBridgeBase } from "./base.ts";
+import { hasShellGlobal } from "../host/invoke.ts";
 import {
-  BRIDGE_REPORTED_PORT,
-  fallbackBridgeBase,
-  HEALTH_PATH,
-  PROBE_TIMEOUT_MS,
-  STATUS_POLL_MS,
-} from "./constants.ts";
+  CHILD_BRIDGE_MODE,
+  invalidateBridgeBase,
+  portOfBase,
+  resolveBridgeBase,
+  resolveBridgeConnection,
+} from "./base.ts";
+import { fallbackBridgeBase, HEALTH_PATH, PROBE_TIMEOUT_MS, STATUS_POLL_MS } from "./constants.ts";
+import { restartBridge } from "./restart.ts";
+
+export { portOfBase } from "./base.ts";
 
 export type BridgeStatusWord = "connecting" | "online" | "offline";
 
 export interface BridgeStatus {
   bridgeStatus: BridgeStatusWord;
+  /**
+   * Probes again at once. When the Bridge is offline and the host started it as its own child,
+   * the host restarts it first.
+   */
   retry: () => void;
   /** The base URL being probed: the resolved one once known. */
   baseUrl: string;
   /** The port of `baseUrl`. */
   port: number;
-}
-
-/** The port of a base URL, its scheme's default when it names none. */
-export function portOfBase(base: string): number {
-  try {
-    const url = new URL(base);
-    if (url.port !== "") return Number(url.port);
-    return url.protocol === "https:" ? 443 : 80;
-  } catch {
-    return BRIDGE_REPORTED_PORT;
-  }
 }
 
 class ProbeAborted extends Error {}
@@ -40,16 +37,31 @@ function untilAborted<T>(promise: Promise<T>, signal: AbortSignal): Promise<T> {
   });
 }
 
+/** Whether the host runs the Bridge as its own child, which it can start again. */
+async function hostOwnsBridge(): Promise<boolean> {
+  if (!hasShellGlobal()) return false;
+  return (await resolveBridgeConnection()).mode === CHILD_BRIDGE_MODE;
+}
+
 /** Polls the Bridge's health endpoint at the resolved base. */
 export function useBridgeStatus(): BridgeStatus {
   const [bridgeStatus, setBridgeStatus] = useState<BridgeStatusWord>("connecting");
   const [baseUrl, setBaseUrl] = useState(fallbackBridgeBase);
-  const probeRef = useRef<(() => void) | null>(null);
+  const statusRef = useRef(bridgeStatus);
+  const retryRef = useRef<(() => void) | null>(null);
 
   useEffect(() => {
     let mounted = true;
     let latest = 0;
     let running: AbortController | null = null;
+    // While the host restarts the Bridge, probes do not decide the status.
+    let restarting = false;
+
+    const show = (status: BridgeStatusWord) => {
+      if (!mounted) return;
+      statusRef.current = status;
+      setBridgeStatus(status);
+    };
 
     const probe = async () => {
       running?.abort();
@@ -70,24 +82,42 @@ export function useBridgeStatus(): BridgeStatus {
         clearTimeout(timer);
       }
       if (running === controller) running = null;
-      if (mounted && id === latest) setBridgeStatus(online ? "online" : "offline");
+      if (id === latest && !restarting) show(online ? "online" : "offline");
     };
 
-    probeRef.current = () => void probe();
+    retryRef.current = () => {
+      if (restarting) return;
+      const wasOffline = statusRef.current === "offline";
+      show("connecting");
+      if (!wasOffline) {
+        void probe();
+        return;
+      }
+      restarting = true;
+      void (async () => {
+        try {
+          if (await hostOwnsBridge()) {
+            await restartBridge();
+            // The restarted Bridge may listen on another port.
+            invalidateBridgeBase();
+          }
+        } finally {
+          restarting = false;
+        }
+        if (mounted) void probe();
+      })();
+    };
     void probe();
     const rhythm = setInterval(() => void probe(), STATUS_POLL_MS);
     return () => {
       mounted = false;
-      probeRef.current = null;
+      retryRef.current = null;
       clearInterval(rhythm);
       running?.abort();
     };
   }, []);
 
-  const retry = useCallback(() => {
-    setBridgeStatus("connecting");
-    probeRef.current?.();
-  }, []);
+  const retry = useCallback(() => retryRef.current?.(), []);
 
   return { bridgeStatus, retry, baseUrl, port: portOfBase(baseUrl) };
 }

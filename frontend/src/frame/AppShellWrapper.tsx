@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { Suspense, useCallback, useEffect, useState, type ReactNode } from "react";
 import { Link, useLocation, useNavigate } from "react-router";
 import { useBridgeStatus } from "../bridge/useBridgeStatus.ts";
 import { captureBridgeDiagnostics, collectBridgeDiagnostics } from "../bridge/diagnostics.ts";
@@ -195,7 +195,9 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
         statusBarLeftSlot={<SchemaStatusChip />}
         rightPanelSlot={
           <ErrorBoundary>
-            <AssistantHostSlot onClose={() => setCopilotOpen(false)} />
+            <Suspense fallback={null}>
+              <AssistantHostSlot onClose={() => setCopilotOpen(false)} />
+            </Suspense>
           </ErrorBoundary>
         }
         rightPanelVisible={copilotOpen}

@@ -1,5 +1,5 @@
 import { Check, X } from "lucide-react";
-import { cn, EmptyState, ProgressBar } from "../kit/index.ts";
+import { BUSY_PULSE, cn, EmptyState, ProgressBar } from "../kit/index.ts";
 import { useCorvaneStore, type GenerationHistoryEntry } from "../populations/store.ts";
 import type { JobProgress } from "../populations/types.ts";
 
@@ -31,7 +31,8 @@ function StatusIcon({ status }: { status: string }) {
       aria-hidden="true"
       data-testid="run-output-pulse"
       className={cn(
-        "inline-block size-2 animate-pulse rounded-full",
+        "inline-block size-2 rounded-full",
+        BUSY_PULSE,
         "bg-[color:var(--shell-accent-current)]",
       )}
     />

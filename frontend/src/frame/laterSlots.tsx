@@ -28,7 +28,10 @@ export interface AssistantHostSlotProps {
   onClose: () => void;
 }
 
-/** Slot for the assistant host in the frame's right panel. */
+/**
+ * Slot for the assistant host in the frame's right panel. The frame renders it inside a Suspense
+ * boundary, so the assistant can load from its own script (`lazyNamed`) when it lands.
+ */
 export function AssistantHostSlot(_props: AssistantHostSlotProps) {
   return null;
 }

@@ -1,4 +1,4 @@
-import { render, screen } from "@testing-library/react";
+import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell } from "./fakeShell.ts";
@@ -51,9 +51,45 @@ describe("SignInScreen", () => {
       "Failed to open browser: no handler",
     );
 
+    expect(screen.queryByTestId("sign-in-address")).toBeNull();
+
     await userEvent.click(screen.getByRole("button", { name: "Sign in with Aldrem" }));
     expect(screen.queryByRole("alert")).toBeNull();
     second.resolve(null);
+  });
+
+  it("shows the sign-in address the host could not open, ready to copy", async () => {
+    const address = "https://account.test/auth/relay/start?scheme=aldrem-corvane&next=%2F";
+    const failure = "Failed to open browser: no handler for https.";
+    installFakeShell({
+      commands: {
+        start_relay: () => Promise.reject(`${failure} Open this address to sign in: ${address}`),
+      },
+    });
+    const writeText = vi.fn(async () => undefined);
+    vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText } });
+    render(<SignInScreen />);
+    await userEvent.click(screen.getByRole("button", { name: "Sign in with Aldrem" }));
+
+    expect(await screen.findByRole("alert")).toHaveTextContent(
+      /^Failed to open browser: no handler for https$/,
+    );
+    const shown = screen.getByTestId("sign-in-address");
+    expect(shown.querySelector("code")).toHaveTextContent(address);
+    await userEvent.click(screen.getByRole("button", { name: "Copy" }));
+    expect(writeText).toHaveBeenCalledWith(address);
+    expect(screen.getByRole("button", { name: "Copied" })).toBeInTheDocument();
+  });
+
+  it("shows a failure that the host reports as the sign-in status after the browser step", () => {
+    const fake = installFakeShell({ commands: { start_relay: () => null } });
+    render(<SignInScreen />);
+    act(() => fake.emit("cloud-auth-changed", { type: "Connecting" }));
+    expect(screen.queryByRole("alert")).toBeNull();
+
+    const message = "Authentication failed: keychain store failed: the keyring refused it";
+    act(() => fake.emit("cloud-auth-changed", { type: "Error", message }));
+    expect(screen.getByRole("alert")).toHaveTextContent(message);
   });
 
   it("shows the no-host failure without a shell", async () => {

@@ -114,6 +114,50 @@ describe("kvStore hydrate", () => {
     await first;
   });
 
+  it("keeps writes made before the store file is read and writes them to it", async () => {
+    let open: (file: ShellStore) => void = () => undefined;
+    installStorePlugin(() => new Promise((resolve) => (open = resolve)));
+    const file = fakeStoreFile([
+      ["early", "old early"],
+      ["during", "old during"],
+      ["gone", "old gone"],
+      ["kept", "from file"],
+    ]);
+    const kvStore = await loadKvStore();
+    kvStore.set("early", "new early");
+    const hydrated = kvStore.hydrate();
+    kvStore.set("during", { v: 2 });
+    kvStore.remove("gone");
+    open(file);
+    await hydrated;
+
+    expect(["early", "during", "gone", "kept"].map((key) => kvStore.getString(key))).toEqual([
+      "new early",
+      '{"v":2}',
+      null,
+      "from file",
+    ]);
+    await vi.waitFor(() => expect(file.save).toHaveBeenCalledTimes(1));
+    expect(file.set.mock.calls).toEqual([
+      ["early", "new early"],
+      ["during", '{"v":2}'],
+    ]);
+    expect(file.delete.mock.calls).toEqual([["gone"]]);
+  });
+
+  it("keeps a newer in-memory value over local storage when there is no store file", async () => {
+    vi.stubGlobal("__SHELL__", {});
+    vi.stubGlobal("__SHELL_INTERNALS__", { invoke: vi.fn() });
+    const kvStore = await loadKvStore();
+    localStorage.setItem("k", "older");
+    vi.spyOn(Storage.prototype, "setItem").mockImplementationOnce(() => {
+      throw new Error("quota");
+    });
+    kvStore.set("k", "newer");
+    await kvStore.hydrate();
+    expect(kvStore.getString("k")).toBe("newer");
+  });
+
   it.each([
     ["the store plugin is missing", () => vi.stubGlobal("__SHELL__", {})],
     ["loading the store fails", () => installStorePlugin(() => Promise.reject("no store"))],

@@ -7,6 +7,9 @@ import { getShellGlobal, getShellInternals, type ShellStore } from "./shellGloba
 const values = new Map<string, string>();
 let storeFile: ShellStore | null = null;
 let hydrateStarted = false;
+// Writes made before the store file is read (a text, or null for a removal): they are newer than
+// the file's entries, so hydration keeps them and writes them to the file.
+let unsettled: Map<string, string | null> | null = new Map();
 
 function toText(value: unknown): string {
   return typeof value === "string" ? value : (JSON.stringify(value) ?? "null");
@@ -20,13 +23,13 @@ function localStorageOrNull(): Storage | null {
   }
 }
 
-function copyLocalStorage(): void {
+function copyLocalStorage(keep: ReadonlyMap<string, unknown> | null = null): void {
   try {
     const storage = localStorageOrNull();
     if (storage === null) throw new Error("local storage is unavailable");
     for (let i = 0; i < storage.length; i += 1) {
       const key = storage.key(i);
-      if (key === null) continue;
+      if (key === null || keep?.has(key)) continue;
       const value = storage.getItem(key);
       if (value !== null) values.set(key, value);
     }
@@ -47,11 +50,16 @@ async function openStoreFile(): Promise<ShellStore | null> {
   }
 }
 
-async function readStoreFile(store: ShellStore): Promise<boolean> {
+async function readStoreFile(
+  store: ShellStore,
+  keep: ReadonlyMap<string, unknown>,
+): Promise<boolean> {
   try {
     if (typeof store.entries !== "function") throw new Error("the store cannot list entries");
     const entries = await store.entries();
-    for (const [key, value] of entries) values.set(key, toText(value));
+    for (const [key, value] of entries) {
+      if (!keep.has(key)) values.set(key, toText(value));
+    }
     return true;
   } catch {
     console.warn("[kvStore] reading the store failed; using localStorage");
@@ -59,26 +67,42 @@ async function readStoreFile(store: ShellStore): Promise<boolean> {
   }
 }
 
-function writeStoreFile(key: string, write: (store: ShellStore) => Promise<unknown>): void {
+async function writeEntry(store: ShellStore, key: string, text: string | null): Promise<void> {
+  await (text === null ? store.delete?.(key) : store.set?.(key, text));
+}
+
+function saveStoreFile(keys: readonly string[], write: (store: ShellStore) => Promise<unknown>) {
   const store = storeFile;
-  if (store === null) return;
+  if (store === null || keys.length === 0) return;
   void (async () => {
     await write(store);
     await store.save?.();
   })().catch(() => {
-    console.warn(`[kvStore] store write failed for "${key}"`);
+    console.warn(`[kvStore] store write failed for "${keys.join('", "')}"`);
   });
+}
+
+function writeStoreFile(key: string, text: string | null): void {
+  unsettled?.set(key, text);
+  saveStoreFile([key], (store) => writeEntry(store, key, text));
 }
 
 async function hydrate(): Promise<void> {
   if (hydrateStarted) return;
   hydrateStarted = true;
+  const written = unsettled ?? new Map<string, string | null>();
   const store = await openStoreFile();
-  if (store !== null && (await readStoreFile(store))) {
-    storeFile = store;
+  const read = store !== null && (await readStoreFile(store, written));
+  unsettled = null;
+  if (!read) {
+    copyLocalStorage(written);
     return;
   }
-  copyLocalStorage();
+  storeFile = store;
+  // Every write is sent at once, in order, so that a later `set` cannot overtake one of them.
+  saveStoreFile([...written.keys()], (file) =>
+    Promise.all([...written].map(([key, text]) => writeEntry(file, key, text))),
+  );
 }
 
 function getString(key: string): string | null {
@@ -105,7 +129,7 @@ function set(key: string, value: unknown): void {
   } catch {
     console.warn(`[kvStore] localStorage write failed for "${key}"`);
   }
-  writeStoreFile(key, async (store) => store.set?.(key, text));
+  writeStoreFile(key, text);
 }
 
 function remove(key: string): void {
@@ -117,7 +141,7 @@ function remove(key: string): void {
   } catch {
     console.warn(`[kvStore] localStorage remove failed for "${key}"`);
   }
-  writeStoreFile(key, async (store) => store.delete?.(key));
+  writeStoreFile(key, null);
 }
 
 /** The same store in the shape of the web's storage interface. */

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { getSession, type SessionSnapshot } from "./session.ts";
-import { getShellGlobal, type ShellUnlisten } from "./shellGlobals.ts";
+import { listenHostEvent } from "./hostEvents.ts";
 
 export type SessionState =
   | { status: "loading" }
@@ -20,7 +20,6 @@ export function useSession(options: UseSessionOptions = {}): SessionState {
 
   useEffect(() => {
     let active = true;
-    let unlisten: ShellUnlisten | undefined;
 
     const read = async () => {
       const result = await getSession({ missingShellMeansSignedOut });
@@ -31,29 +30,11 @@ export function useSession(options: UseSessionOptions = {}): SessionState {
     };
     void read();
 
-    const events = getShellGlobal()?.event;
-    if (typeof events?.listen === "function") {
-      try {
-        events
-          .listen(AUTH_CHANGED_EVENT, () => {
-            if (active) void read();
-          })
-          .then(
-            (stop) => {
-              if (typeof stop !== "function") return;
-              if (active) unlisten = stop;
-              else stop();
-            },
-            () => undefined,
-          );
-      } catch {
-        // No subscription: the state stays as the first read leaves it.
-      }
-    }
+    const unlisten = listenHostEvent(AUTH_CHANGED_EVENT, () => void read());
 
     return () => {
       active = false;
-      unlisten?.();
+      unlisten();
     };
   }, [missingShellMeansSignedOut]);
 

@@ -40,7 +40,7 @@ describe("Button", () => {
     expect(button).toBeDisabled();
     await userEvent.click(button);
     expect(onClick).not.toHaveBeenCalled();
-    expect(container.querySelector(".animate-spin")).not.toBeNull();
+    expect(container.querySelector('[class~="motion-safe:animate-spin"]')).not.toBeNull();
     expect(screen.queryByTestId("left")).toBeNull();
     expect(screen.queryByTestId("right")).toBeNull();
   });
@@ -53,7 +53,7 @@ describe("Button", () => {
     );
     expect(screen.getByTestId("left")).toBeInTheDocument();
     expect(screen.getByTestId("right")).toBeInTheDocument();
-    expect(container.querySelector(".animate-spin")).toBeNull();
+    expect(container.querySelector('[class*="animate-spin"]')).toBeNull();
     expect(screen.getByRole("button")).toBeEnabled();
   });
 });

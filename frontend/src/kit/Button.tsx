@@ -2,6 +2,7 @@ import type { ComponentPropsWithRef, ReactNode } from "react";
 
 import { cn } from "./cn";
 import { CONTROL_FOCUS } from "./fields";
+import { BUSY_SPIN } from "./motion";
 
 export type ButtonVariant = "primary" | "secondary" | "ghost" | "danger";
 export type ButtonSize = "sm" | "md" | "lg";
@@ -77,7 +78,8 @@ export function Button({
         <span
           aria-hidden="true"
           className={cn(
-            "size-4 shrink-0 animate-spin rounded-full",
+            "size-4 shrink-0 rounded-full",
+            BUSY_SPIN,
             "border-2 border-current border-t-transparent",
           )}
         />

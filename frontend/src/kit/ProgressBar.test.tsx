@@ -23,7 +23,7 @@ describe("ProgressBar", () => {
   it("pulses without a value, announcing and showing no percentage", () => {
     render(<ProgressBar showPercent />);
     expect(screen.getByRole("progressbar")).not.toHaveAttribute("aria-valuenow");
-    expect(bar()).toHaveClass("animate-pulse", "w-full");
+    expect(bar()).toHaveClass("motion-safe:animate-pulse", "w-full");
     expect(screen.queryByText(/%$/)).toBeNull();
   });
 });

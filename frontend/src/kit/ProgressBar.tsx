@@ -1,5 +1,6 @@
 import { useId, type ReactNode } from "react";
 import { cn } from "./cn";
+import { BUSY_PULSE } from "./motion";
 
 export type ProgressBarSize = "sm" | "md" | "lg";
 export type ProgressBarVariant = "default" | "success" | "warning" | "error";
@@ -74,7 +75,7 @@ export function ProgressBar({
             BAR_COLOR[variant],
             determinate
               ? "transition-[width] duration-[var(--duration-slow)] ease-[var(--ease-out)]"
-              : "w-full animate-pulse",
+              : cn("w-full", BUSY_PULSE),
           )}
           style={determinate ? { width: `${percent}%` } : undefined}
         />

@@ -1,4 +1,5 @@
 import { cn } from "./cn";
+import { BUSY_PULSE } from "./motion";
 
 export type SkeletonRounded = "sm" | "md" | "lg" | "full" | "none";
 
@@ -35,7 +36,7 @@ export function Skeleton({
       aria-busy="true"
       aria-live="polite"
       aria-label={ariaLabel}
-      className={cn("animate-pulse bg-[rgb(var(--surface-elevated))]", ROUNDED[rounded], className)}
+      className={cn(BUSY_PULSE, "bg-[rgb(var(--surface-elevated))]", ROUNDED[rounded], className)}
       style={{ width: length(width), height: length(height) }}
     />
   );
@@ -55,7 +56,8 @@ export function SkeletonChart({ height = 200, className }: SkeletonChartProps) {
       aria-live="polite"
       aria-label="Loading"
       className={cn(
-        "animate-pulse rounded-[var(--ah-radius-surface)] border p-4",
+        BUSY_PULSE,
+        "rounded-[var(--ah-radius-surface)] border p-4",
         "border-[color:var(--shell-border)] bg-[color:var(--shell-panel)]",
         className,
       )}

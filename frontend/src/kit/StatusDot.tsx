@@ -1,4 +1,5 @@
 import { cn } from "./cn";
+import { BRIEF_PING } from "./motion";
 
 export type StatusDotStatus = "healthy" | "degraded" | "down" | "unknown";
 
@@ -38,7 +39,7 @@ export function StatusDot({ status, size = "md", pulse = false, className }: Sta
       {pulse && (
         <span
           aria-hidden
-          className={cn("absolute inset-0 animate-ping rounded-full opacity-75", COLOR[status])}
+          className={cn("absolute inset-0 rounded-full opacity-75", BRIEF_PING, COLOR[status])}
         />
       )}
       <span className={cn("relative inline-flex size-full rounded-full", COLOR[status])} />

@@ -27,6 +27,13 @@ describe("Stepper", () => {
     expect(connectors.map((c) => c.hasAttribute("data-done"))).toEqual([true, true, false]);
   });
 
+  it("rings the current step a few times, and not at all with reduced motion", () => {
+    render(<Stepper steps={steps} currentStep={1} />);
+    const ping = screen.getByRole("button", { name: /Learn/ }).querySelector("span > span");
+    expect(ping).toHaveClass("motion-safe:animate-ping-few", "motion-reduce:hidden");
+    expect(ping?.className).not.toMatch(/(^| )animate-ping( |$)/);
+  });
+
   it("calls onStepClick only for done steps", async () => {
     const user = userEvent.setup();
     const onStepClick = vi.fn();

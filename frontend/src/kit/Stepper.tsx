@@ -1,6 +1,7 @@
 import { Fragment } from "react";
 import { Check } from "lucide-react";
 import { cn } from "./cn";
+import { BRIEF_PING } from "./motion";
 
 export interface StepperStep {
   id: string;
@@ -63,7 +64,8 @@ export function Stepper({ steps, currentStep, onStepClick }: StepperProps) {
                   <span
                     aria-hidden
                     className={cn(
-                      "absolute inset-0 animate-ping rounded-full opacity-30",
+                      "absolute inset-0 rounded-full opacity-30",
+                      BRIEF_PING,
                       "ring-2 ring-[color:var(--shell-accent)]",
                     )}
                   />

@@ -1,5 +1,6 @@
 export * from "./cn";
 export * from "./fields";
+export * from "./motion";
 export * from "./Button";
 export * from "./Badge";
 export * from "./Card";
@@ -46,3 +47,4 @@ export * from "./SettingsShell";
 export * from "./BrandMark";
 export * from "./SupportLink";
 export * from "./ManagedByOrgChip";
+export * from "./lazyNamed";

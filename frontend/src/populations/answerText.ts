@@ -1,7 +1,10 @@
+import { knownBridgePort } from "../bridge/useBridgePort.ts";
 import { isMalformedAnswer, type BridgeResult } from "./api.ts";
 
-/** The schema step's text for a Bridge that answered no JSON. */
-export const BRIDGE_UNREACHABLE_TEXT = "Cannot reach Bridge API. Is it running on :5102?";
+/** The schema step's text for a Bridge that answered no JSON, naming the port resolved. */
+export function bridgeUnreachableText(port: number = knownBridgePort()): string {
+  return `Cannot reach Bridge API. Is it running on :${port}?`;
+}
 
 /**
  * The error line for an answer that brought no usable data: the view's unreachable text when the
@@ -10,7 +13,7 @@ export const BRIDGE_UNREACHABLE_TEXT = "Cannot reach Bridge API. Is it running o
 export function failureText(
   result: BridgeResult<unknown>,
   fallback: string,
-  unreachable: string = BRIDGE_UNREACHABLE_TEXT,
+  unreachable: string = bridgeUnreachableText(),
 ): string {
   if (isMalformedAnswer(result)) return unreachable;
   return result.error?.message || fallback;

@@ -2,6 +2,7 @@ import { RefreshCw, TriangleAlert, WifiOff } from "lucide-react";
 
 import { Button } from "../../kit/Button.tsx";
 import { cn } from "../../kit/cn.ts";
+import { BUSY_SPIN } from "../../kit/motion.ts";
 import { SupportLink } from "../../kit/SupportLink.tsx";
 import type { BridgeStatusWord } from "../types.ts";
 import { bridgeCase } from "./bridgeCase.ts";
@@ -76,7 +77,7 @@ export function BridgeErrorBanner({
         role="status"
         className={cn(BAR, "bg-surface-panel text-text-secondary", className)}
       >
-        <RefreshCw size={16} aria-hidden className="shrink-0 animate-spin" />
+        <RefreshCw size={16} aria-hidden className={cn("shrink-0", BUSY_SPIN)} />
         <span className="min-w-0 flex-1">Reconnecting to Bridge…</span>
       </div>
     );

@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
 
 import { cn } from "../../kit/cn.ts";
+import { BRIEF_PING } from "../../kit/motion.ts";
 import type { BridgeStatusWord } from "../types.ts";
 import { bridgeCase, type BridgeCase } from "./bridgeCase.ts";
 
@@ -42,7 +43,7 @@ function BridgeIndicator({
     >
       <span aria-hidden className="relative inline-flex size-1.5">
         {pulse && (
-          <span className={cn("absolute inset-0 animate-ping rounded-full opacity-70", dot)} />
+          <span className={cn("absolute inset-0 rounded-full opacity-70", BRIEF_PING, dot)} />
         )}
         <span className={cn("relative inline-flex size-full rounded-full", dot)} />
       </span>

@@ -115,6 +115,7 @@ describe("utility names", () => {
     ["font-sans", "font-family: var(--console-font-sans)"],
     ["font-mono", "font-family: var(--console-font-mono)"],
     ["animate-slide-in", "animation: slide-in 0.2s ease-out"],
+    ["animate-ping-few", "animation: ping-few 1s cubic-bezier(0, 0, 0.2, 1) 3 forwards"],
     ["animate-coach-mark-in", "animation: coach-mark-in 0.2s var(--ease-out) both"],
     ["animate-coach-mark-out", "animation: coach-mark-out 0.16s var(--ease-default) forwards"],
     ["transition", "transition-timing-function: var(--tw-ease, cubic-bezier(0.4, 0, 0.2, 1))"],
@@ -129,6 +130,12 @@ describe("utility names", () => {
     expect(css).toMatch(
       /@keyframes coach-mark-out \{[\s\S]*to \{\s*opacity: 0;\s*transform: scale\(0.98\)/,
     );
+  });
+
+  it("plays the brief ping only where motion is welcome, and ends it faded out", () => {
+    const css = compiler.build(["motion-safe:animate-ping-few"]);
+    expect(css).toMatch(/@media \(prefers-reduced-motion: no-preference\)[\s\S]*ping-few/);
+    expect(css).toMatch(/@keyframes ping-few \{\s*75%,\s*100% \{\s*opacity: 0;/);
   });
 
   it("keeps the triples out of the type scale", () => {

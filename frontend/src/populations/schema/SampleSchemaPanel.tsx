@@ -1,5 +1,6 @@
 import type { RefObject } from "react";
 
+import { useBridgePort } from "../../bridge/useBridgePort.ts";
 import { CONTROL_FOCUS, cn } from "../../kit/index.ts";
 import type { LibrarySchema } from "../types.ts";
 import { Spinner } from "./Spinner.tsx";
@@ -22,6 +23,7 @@ export function SampleSchemaPanel({
   onPick,
   anchor,
 }: SampleSchemaPanelProps) {
+  const port = useBridgePort();
   return (
     <div ref={anchor} className="flex flex-col gap-3">
       <p className="text-desktop-sm text-text-secondary">
@@ -35,7 +37,7 @@ export function SampleSchemaPanel({
         </p>
       ) : library.length === 0 ? (
         <p className="text-desktop-sm text-text-tertiary">
-          No bundled schemas available. Check that the Bridge is running on :5102.
+          {`No bundled schemas available. Check that the Bridge is running on :${port}.`}
         </p>
       ) : (
         <div className="grid grid-cols-[repeat(auto-fill,minmax(240px,1fr))] gap-3">
