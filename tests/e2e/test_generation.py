@@ -5,35 +5,26 @@ generation page runs a job to its analytics, and the seed page plans a seed with
 import time
 
 from selenium.webdriver.common.by import By
-from selenium.webdriver.common.keys import Keys
 
 import harness
 from ui import by_text, click_button, go_to, page_text, wait
+from wizard import open_generate_step
 
 PATIENTS = 250
 
 
 def charts_drawn(app):
-    """Whether the four chart cards have drawn their shapes."""
+    """Whether the four chart cards are there and the three demographic charts have drawn their
+    shapes (a schema without diagnoses has an empty "Top Diagnoses")."""
     return app.session.execute_script("""
         const cards = [...document.querySelectorAll("[data-testid=analytics-chart]")];
-        return cards.length === 4 && cards.every((card) =>
+        return cards.length === 4 && cards.slice(0, 3).every((card) =>
           card.querySelector(".recharts-bar-rectangle, .recharts-pie-sector"));
     """)
 
 
 def test_the_wizard_generates_and_exports_a_population(signed_in, module_profile, build_dir):
-    click_button(signed_in, "New population", timeout=30)
-    wait(signed_in).until(lambda s: s.find_elements(
-        By.CSS_SELECTOR, "[data-testid=library-card-clinic-demo]"))[0].click()
-    wait(signed_in).until(lambda s: "Schema Preview — 2 tables detected" in page_text(signed_in))
-    click_button(signed_in, "Continue →")
-    click_button(signed_in, "Continue →")
-
-    size = wait(signed_in).until(lambda s: s.find_element(
-        By.CSS_SELECTOR, "[data-testid=population-size]"))
-    size.send_keys(Keys.CONTROL, "a")
-    size.send_keys(str(PATIENTS))
+    open_generate_step(signed_in, PATIENTS)
     click_button(signed_in, "CSV")
     harness.save_screenshot(signed_in, build_dir, "wizard-generate.png")
     click_button(signed_in, "Generate")
@@ -51,6 +42,18 @@ def test_the_wizard_generates_and_exports_a_population(signed_in, module_profile
     time.sleep(0.5)  # the download may still be writing its last bytes
     patients = (downloads / "patients.csv").read_text().splitlines()
     assert len(patients) == PATIENTS + 1 and patients[0].startswith("id,")
+
+
+def test_the_home_page_is_reachable_after_a_generation(signed_in):
+    # The finished job stays the active one, yet the wizard's Back leads home, and home it stays.
+    home = "Generate epidemiologically grounded synthetic patient populations."
+    click_button(signed_in, "Back")
+    wait(signed_in).until(lambda s: home in page_text(signed_in))
+    go_to(signed_in, "/learn")
+    wait(signed_in).until(lambda s: home not in page_text(signed_in))
+    go_to(signed_in, "/")
+    wait(signed_in).until(lambda s: home in page_text(signed_in))
+    assert "Population Configuration" not in page_text(signed_in)
 
 
 def test_the_analytics_page_draws_the_exported_population(signed_in, build_dir):

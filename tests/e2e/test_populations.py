@@ -81,6 +81,61 @@ def test_an_uploaded_ddl_script_shows_its_tables(signed_in, build_dir, tmp_path)
     assert graph_counts(signed_in)[0] == 3
 
 
+def graph_view(app):
+    """The graph's zoom, its box, the toolbar's bottom edge and each node's box, on the page."""
+    return app.session.execute_script("""
+        const graph = document.querySelector("[data-testid=schema-graph]");
+        const edges = (r) => [r.left, r.top, r.right, r.bottom];
+        const viewport = graph.querySelector(".react-flow__viewport").style.transform;
+        const toolbar = graph.querySelector(".react-flow__panel.top.left");
+        return {
+          zoom: Number((/scale\\(([^)]+)\\)/.exec(viewport) || [0, 0])[1]),
+          box: edges(graph.getBoundingClientRect()),
+          toolbar: toolbar.getBoundingClientRect().bottom,
+          nodes: [...graph.querySelectorAll(".react-flow__node")].map(
+            (n) => edges(n.getBoundingClientRect())),
+        };
+    """)
+
+
+def fits(view) -> bool:
+    """Whether every node is inside the graph's box and below its toolbar."""
+    left, top, right, bottom = view["box"]
+    return bool(view["nodes"]) and all(
+        n[0] >= left and n[2] <= right and n[1] >= view["toolbar"] and n[3] <= bottom
+        for n in view["nodes"])
+
+
+def ingest(app, ddl):
+    area = app.session.find_element(By.CSS_SELECTOR, "[data-testid=ddl-input]")
+    area.clear()
+    area.send_keys(ddl)
+    click_button(app, "Ingest schema")
+
+
+def test_the_graph_fits_a_new_schema_and_a_resized_box(signed_in, build_dir):
+    many = "".join(f"CREATE TABLE t{n} (id INT PRIMARY KEY);\n" for n in range(12))
+    ingest(signed_in, many)
+    graph_shows(signed_in, 12, 0)
+    wait(signed_in).until(lambda s: graph_view(signed_in)["zoom"] < 1)
+
+    # A one-table schema after it shows at its own size, clear of the toolbar.
+    ingest(signed_in, "CREATE TABLE only_one (id INT PRIMARY KEY);")
+    graph_shows(signed_in, 1, 0)
+    wait(signed_in).until(lambda s: (v := graph_view(signed_in))["zoom"] == 1 and fits(v))
+    harness.save_screenshot(signed_in, build_dir, "wizard-schema-one-table.png")
+
+    # A narrower box (as a narrower window gives) fits the view again.
+    signed_in.session.execute_script(
+        "document.querySelector('[data-testid=schema-graph]').style.maxWidth = '420px'")
+    try:
+        wait(signed_in).until(lambda s: (v := graph_view(signed_in))["box"][2] -
+                              v["box"][0] <= 420 and fits(v))
+    finally:
+        signed_in.session.execute_script(
+            "document.querySelector('[data-testid=schema-graph]').style.maxWidth = ''")
+
+
 def test_the_learn_step_learns_a_profile(signed_in, build_dir):
     click_button(signed_in, "Continue →")
     click_button(signed_in, "Analyze Patterns")

@@ -11,6 +11,7 @@ import {
 import { OFFLINE_NOTE } from "../populations/generate/Configurator.tsx";
 import {
   advance,
+  deferred,
   job,
   malformed,
   ok,
@@ -136,11 +137,16 @@ describe("GeneratePage start", () => {
 });
 
 describe("GeneratePage recovery", () => {
-  it.each(["complete", "failed", "cancelled"])(
+  it.each<[string, BridgeResult<JobProgress>]>([
+    ["complete", ok(job("complete"))],
+    ["failed", ok(job("failed"))],
+    ["cancelled", ok(job("cancelled"))],
+    ["unknown", { success: false, error: { code: "NOT_FOUND", message: "No generation job" } }],
+  ])(
     "clears a stored job the Bridge reports %s and shows the configurator",
-    async (status) => {
+    async (_status, answer) => {
       resetStore({ activeJobId: "old", activeJobRequest: { count: 5, format: "sql" } });
-      vi.mocked(getProgress).mockResolvedValue(ok(job(status)));
+      vi.mocked(getProgress).mockResolvedValue(answer);
       await renderPage();
       expect(getProgress).toHaveBeenCalledWith("old");
       expect(useCorvaneStore.getState()).toMatchObject({
@@ -162,6 +168,25 @@ describe("GeneratePage recovery", () => {
     expect(useCorvaneStore.getState().activeJobId).toBe("old");
     expect(screen.queryByRole("button", { name: "Resume job" })).toBeNull();
     expect(configuratorShown()).toBe(true);
+  });
+
+  it.each<[string, BridgeResult<JobProgress>, string | null]>([
+    ["finished", ok(job("complete")), null],
+    ["unknown", { success: false, error: { code: "NOT_FOUND", message: "x" } }, null],
+    ["running", ok(job("running")), "old"],
+  ])("clears a %s job whose lookup answers after the page was left", async (_n, answer, kept) => {
+    resetStore({ activeJobId: "old" });
+    const late = deferred<BridgeResult<JobProgress>>();
+    vi.mocked(getProgress).mockReturnValue(late.promise);
+    const { unmount } = render(
+      <MemoryRouter>
+        <GeneratePage />
+      </MemoryRouter>,
+    );
+    unmount();
+    late.resolve(answer);
+    await settle();
+    expect(useCorvaneStore.getState().activeJobId).toBe(kept);
   });
 
   it.each([

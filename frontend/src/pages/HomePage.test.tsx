@@ -7,7 +7,10 @@ import { useSession, type SessionState } from "../host/useSession.ts";
 import { reloadPage } from "../populations/home/retryBridge.ts";
 import { HomePage } from "./HomePage.tsx";
 
-vi.mock("../host/useSession.ts", () => ({ useSession: vi.fn() }));
+vi.mock("../host/useSession.ts", async (original) => ({
+  ...(await original<typeof import("../host/useSession.ts")>()),
+  useSession: vi.fn(),
+}));
 vi.mock("../populations/home/CorvanePane.tsx", () => ({
   CorvanePane: () => <p>corvane pane</p>,
 }));

@@ -139,6 +139,71 @@ describe("population client answers", () => {
     expect(result.error?.message).toContain(String(status));
   });
 
+  it.each([
+    ["null", "null"],
+    ["a number", "5"],
+    ["a string", '"ok"'],
+    ["a list", '[{"success":true}]'],
+    ["a boolean", "true"],
+  ])("answers a malformed-answer envelope for %s", async (_name, text) => {
+    stubFetch(() => new Response(text, { status: 200 }));
+    const result = await api.getProgress("j-1");
+    expect(result.success).toBe(false);
+    expect(api.isMalformedAnswer(result)).toBe(true);
+  });
+
+  it("hands on an object without success, which callers read as unsuccessful", async () => {
+    stubFetch(() => new Response('{"data":{"jobId":"j"}}', { status: 200 }));
+    const result = await api.startGeneration({ count: 1, format: "sql" });
+    expect(result).toEqual({ data: { jobId: "j" } });
+    expect(result.success).toBeFalsy();
+  });
+
+  it("keeps the order the Bridge sent the analytics' labels in", async () => {
+    const text =
+      '{"success":true,"data":{"totalPatients":3,' +
+      '"ageGroupDistribution":{"65+":1,"0":2,"18":3},"sexDistribution":{"F":1,"M":2},' +
+      '"raceDistribution":{},"topDiagnoses":{"E11":4,"401":5,"250":3},"note":{"2":"b","1":"a"}}}';
+    stubFetch(() => new Response(text, { status: 200 }));
+    await expect(api.getAnalytics("j-1")).resolves.toEqual({
+      success: true,
+      data: {
+        totalPatients: 3,
+        ageGroupDistribution: [
+          ["65+", 1],
+          ["0", 2],
+          ["18", 3],
+        ],
+        sexDistribution: [
+          ["F", 1],
+          ["M", 2],
+        ],
+        raceDistribution: [],
+        topDiagnoses: [
+          ["E11", 4],
+          ["401", 5],
+          ["250", 3],
+        ],
+        note: { 1: "a", 2: "b" },
+      },
+    });
+  });
+
+  it.each([
+    ["a missing distribution", '{"success":true,"data":{"totalPatients":1}}', undefined],
+    ["a list", '{"success":true,"data":{"sexDistribution":[["F",1]]}}', []],
+    ["null", '{"success":true,"data":{"sexDistribution":null}}', []],
+  ])("reads %s as no analytics pairs", async (_name, text, pairs) => {
+    stubFetch(() => new Response(text, { status: 200 }));
+    const result = await api.getAnalytics("j-1");
+    expect(result.data?.sexDistribution).toEqual(pairs);
+  });
+
+  it("answers a malformed-answer envelope for analytics that are not JSON", async () => {
+    stubFetch(() => new Response("<html></html>", { status: 500 }));
+    expect(api.isMalformedAnswer(await api.getAnalytics("j-1"))).toBe(true);
+  });
+
   describe("with nothing listening", () => {
     // Port 1 on loopback: connecting is refused.
     beforeEach(() => {
@@ -157,5 +222,62 @@ describe("population client answers", () => {
       });
       expect(api.isMalformedAnswer(result)).toBe(false);
     });
+  });
+});
+
+describe("population client time limits", () => {
+  beforeEach(() => {
+    base.url = "http://127.0.0.1:5102";
+    vi.useFakeTimers();
+  });
+  afterEach(() => vi.useRealTimers());
+
+  const aborted = new Set<string>();
+  /** A Bridge that takes the request and never answers, or answers headers and never the body. */
+  function stubSilentBridge(kind: "no answer" | "no body") {
+    aborted.clear();
+    vi.stubGlobal("fetch", (url: string, init: RequestInit = {}) => {
+      init.signal?.addEventListener("abort", () => aborted.add(url));
+      if (kind === "no answer") return new Promise(() => {});
+      const body = new ReadableStream({ start() {} });
+      return Promise.resolve(new Response(body, { status: 200 }));
+    });
+  }
+
+  const { ordinary, long, bulk } = api.CALL_LIMITS;
+  const target = { connectionString: "x", provider: "postgres" as const };
+  const limits: [string, () => Promise<api.BridgeResult<unknown>>, number][] = [
+    ["getProgress", () => api.getProgress("j"), ordinary],
+    ["startGeneration", () => api.startGeneration({ count: 1, format: "sql" }), ordinary],
+    ["getAnalytics", () => api.getAnalytics("j"), ordinary],
+    ["connect", () => api.connect(target), long],
+    ["uploadDdl", () => api.uploadDdl("CREATE TABLE t (id int);"), long],
+    ["startLearning", () => api.startLearning({ sampleSize: 1 }), long],
+    ["dryRun", () => api.dryRun(target), long],
+    ["cleanup", () => api.cleanup("x", "postgres"), long],
+    ["seed", () => api.seed(target), bulk],
+    ["downloadPopulation", () => api.downloadPopulation("j", "sql"), bulk],
+    ["own download limit", () => api.downloadPopulation("j", "sql", { timeoutMs: 50 }), 50],
+  ];
+
+  it.each(limits)("%s fails once its limit has passed", async (_name, call, limit) => {
+    stubSilentBridge("no answer");
+    let result: api.BridgeResult<unknown> | null = null;
+    void call().then((answer) => (result = answer));
+    await vi.advanceTimersByTimeAsync(limit - 1);
+    expect(result).toBeNull();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(result).toEqual({
+      success: false,
+      error: { code: "NETWORK_ERROR", message: "Cannot reach Corvane API" },
+    });
+    expect(aborted.size).toBe(1);
+  });
+
+  it("fails a call whose body never ends", async () => {
+    stubSilentBridge("no body");
+    const answer = api.getSchema();
+    await vi.advanceTimersByTimeAsync(ordinary);
+    await expect(answer).resolves.toMatchObject({ error: { code: "NETWORK_ERROR" } });
   });
 });

@@ -2,6 +2,7 @@
 // envelope as sent, whatever the HTTP status; it never throws.
 import { invalidateBridgeBase, resolveBridgeBase } from "../bridge/base.ts";
 import { MALFORMED_RESPONSE, NETWORK_ERROR, type BridgeResult } from "../bridge/envelope.ts";
+import { readAnalyticsAnswer } from "./analytics/readAnalytics.ts";
 import type {
   DatabaseProvider,
   DdlUploadResult,
@@ -19,26 +20,35 @@ import type {
   SeedReport,
   SeedTarget,
 } from "./types.ts";
+import { downloadPath, isJsonObject, malformedAnswer } from "./bridgeAnswer.ts";
 
 export type { BridgeResult };
 
 export const NETWORK_ERROR_TEXT = "Cannot reach Corvane API";
+
+/** Time limits of the calls, in milliseconds; a call that passes its limit fails. */
+export const CALL_LIMITS = {
+  /** Lookups and quick actions. */
+  ordinary: 15_000,
+  /** Operations on a database or a long script: connect, DDL, learning, dry run, cleanup. */
+  long: 120_000,
+  /** Moving a whole population, hundreds of megabytes: its download, seeding a database. */
+  bulk: 600_000,
+} as const;
+
+export interface CallOptions {
+  /** The call's time limit in milliseconds; `CALL_LIMITS.ordinary` when unset. */
+  timeoutMs?: number;
+}
 
 const networkError: BridgeResult<never> = {
   success: false,
   error: { code: NETWORK_ERROR, message: NETWORK_ERROR_TEXT },
 };
 
-function malformed(status: number): BridgeResult<never> {
-  return {
-    success: false,
-    error: { code: MALFORMED_RESPONSE, message: `Bridge answered HTTP ${status} without JSON` },
-  };
-}
-
 /**
- * Whether the answer was not JSON at all (an empty body, an HTML page). Views show their own
- * "Cannot reach Bridge API" text for it, as for a call that failed.
+ * Whether the answer was no JSON object (an empty body, an HTML page, `null`, a list). Views show
+ * their own "Cannot reach Bridge API" text for it, as for a call that failed.
  */
 export function isMalformedAnswer(result: BridgeResult<unknown>): boolean {
   return result.error?.code === MALFORMED_RESPONSE;
@@ -53,34 +63,85 @@ function withoutUnset(body: object): Record<string, unknown> {
 
 type Method = "GET" | "POST" | "DELETE";
 
-async function request<T>(method: Method, path: string, body?: object): Promise<BridgeResult<T>> {
-  let response: Response;
-  try {
+/** Reads a body's text; throws when it is not JSON. */
+type BodyReader = (text: string) => unknown;
+
+interface Answer {
+  status: number;
+  text: string;
+}
+
+/** The base, the request and its whole body, or a rejection once `limitMs` has passed. */
+async function exchange(
+  method: Method,
+  path: string,
+  body: object | undefined,
+  limitMs: number,
+): Promise<Answer> {
+  const controller = new AbortController();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const expired = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => {
+      controller.abort();
+      reject(new Error("time limit passed"));
+    }, limitMs);
+  });
+  const attempt = (async () => {
     const base = await resolveBridgeBase();
-    const init: RequestInit = { method };
+    const init: RequestInit = { method, signal: controller.signal };
     if (body !== undefined) {
       init.headers = { "Content-Type": "application/json" };
       init.body = JSON.stringify(withoutUnset(body));
     }
-    response = await fetch(base + path, init);
+    const response = await fetch(base + path, init);
+    return { status: response.status, text: await response.text() };
+  })();
+  // Whichever loses the race must not report an unhandled rejection.
+  attempt.catch(() => {});
+  expired.catch(() => {});
+  try {
+    return await Promise.race([attempt, expired]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+async function request<T>(
+  method: Method,
+  path: string,
+  body?: object,
+  options: CallOptions & { read?: BodyReader } = {},
+): Promise<BridgeResult<T>> {
+  let answer: Answer;
+  try {
+    answer = await exchange(method, path, body, options.timeoutMs ?? CALL_LIMITS.ordinary);
   } catch {
     invalidateBridgeBase();
     return networkError;
   }
+  let parsed: unknown;
   try {
-    return JSON.parse(await response.text()) as BridgeResult<T>;
+    parsed = (options.read ?? JSON.parse)(answer.text);
   } catch {
-    return malformed(response.status);
+    return malformedAnswer(answer.status, "without JSON");
   }
+  // Callers read `success` and `data` of an object; anything else is no envelope at all.
+  if (!isJsonObject(parsed)) {
+    return malformedAnswer(answer.status, "without a JSON object");
+  }
+  return parsed as unknown as BridgeResult<T>;
 }
 
 const segment = encodeURIComponent;
+const LONG: CallOptions = { timeoutMs: CALL_LIMITS.long };
 
 export const connect = (target: SeedTarget) =>
-  request<Schema>("POST", "/api/corvane/connect", {
-    provider: target.provider,
-    connectionString: target.connectionString,
-  });
+  request<Schema>(
+    "POST",
+    "/api/corvane/connect",
+    { provider: target.provider, connectionString: target.connectionString },
+    LONG,
+  );
 
 export const getSchema = () => request<Schema>("GET", "/api/corvane/schema");
 
@@ -90,10 +151,10 @@ export const useLibrarySchema = (name: string) =>
   request<Schema>("POST", `/api/corvane/library/${segment(name)}/use`, {});
 
 export const uploadDdl = (ddl: string, provider: DatabaseProvider = "postgres") =>
-  request<DdlUploadResult>("POST", "/api/corvane/schema/upload", { ddl, provider });
+  request<DdlUploadResult>("POST", "/api/corvane/schema/upload", { ddl, provider }, LONG);
 
 export const startLearning = (learn: LearnRequest) =>
-  request<unknown>("POST", "/api/corvane/learn", { sampleSize: learn.sampleSize });
+  request<unknown>("POST", "/api/corvane/learn", { sampleSize: learn.sampleSize }, LONG);
 
 export const getProfiles = () => request<LearnedProfile[]>("GET", "/api/corvane/profiles");
 
@@ -103,14 +164,17 @@ export const startGeneration = (generation: GenerationRequest) =>
 export const getProgress = (jobId: string) =>
   request<JobProgress>("GET", `/api/corvane/generate/${jobId}`);
 
-export const downloadPopulation = (jobId: string, format: string) =>
-  request<PopulationFiles>(
-    "GET",
-    `/api/corvane/generate/${jobId}/download?format=${encodeURIComponent(format)}`,
-  );
+export const downloadPopulation = (
+  jobId: string,
+  format: string,
+  options: CallOptions = { timeoutMs: CALL_LIMITS.bulk },
+) =>
+  request<PopulationFiles>("GET", downloadPath(jobId, format), undefined, options);
 
 export const getAnalytics = (jobId: string) =>
-  request<PopulationAnalytics>("GET", `/api/corvane/generate/${jobId}/analytics`);
+  request<PopulationAnalytics>("GET", `/api/corvane/generate/${jobId}/analytics`, undefined, {
+    read: readAnalyticsAnswer,
+  });
 
 export const saveConfig = (config: PopulationConfig) =>
   request<unknown>("POST", "/api/corvane/config", config);
@@ -124,13 +188,15 @@ export const exportConfigRecipe = (config: PopulationConfig, title: string) =>
   request<RecipeExport>("POST", "/api/recipe/export", { corvanePopulationConfig: config, title });
 
 export const dryRun = (target: SeedTarget) =>
-  request<SeedReport>("POST", "/api/corvane/seed/dry-run", target);
+  request<SeedReport>("POST", "/api/corvane/seed/dry-run", target, LONG);
 
 export const seed = (target: SeedTarget) =>
-  request<SeedReport>("POST", "/api/corvane/seed", target);
+  request<SeedReport>("POST", "/api/corvane/seed", target, { timeoutMs: CALL_LIMITS.bulk });
 
 export const cleanup = (connectionString: string, provider: DatabaseProvider) =>
   request<unknown>(
     "DELETE",
     `/api/corvane/seed/cleanup?${new URLSearchParams({ connectionString, provider }).toString()}`,
+    undefined,
+    LONG,
   );

@@ -144,8 +144,8 @@ export interface PopulationConfig {
   profileRef?: string;
 }
 
-/** Category label → count, in the order the Bridge sends them. */
-export type Distribution = Record<string, number>;
+/** [category label, count] pairs, in the order the Bridge sent them. */
+export type Distribution = [label: string, count: number][];
 
 export interface PopulationAnalytics {
   totalPatients: number;

@@ -30,10 +30,18 @@ const ANALYTICS: PopulationAnalytics = {
   totalPatients: 12500,
   totalDiagnoses: 3,
   totalLabResults: 1000000,
-  ageGroupDistribution: { "65+": 10, "0-17": 20, "35-64": 30, "18-34": 40 },
-  sexDistribution: {},
-  raceDistribution: Object.fromEntries(RACES.map((race, index) => [race, index + 1])),
-  topDiagnoses: { Hypertension: 50, Diabetes: 25 },
+  ageGroupDistribution: [
+    ["65+", 10],
+    ["0-17", 20],
+    ["35-64", 30],
+    ["18-34", 40],
+  ],
+  sexDistribution: [],
+  raceDistribution: RACES.map((race, index) => [race, index + 1]),
+  topDiagnoses: [
+    ["Hypertension", 50],
+    ["Diabetes", 25],
+  ],
 };
 
 afterEach(() => {

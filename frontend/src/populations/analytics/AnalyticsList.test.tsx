@@ -1,8 +1,32 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
-import { beforeEach, describe, expect, it } from "vitest";
+import { act } from "react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { getProgress, type BridgeResult } from "../api.ts";
 import { useCorvaneStore, type GenerationHistoryEntry } from "../store.ts";
+import type { JobProgress } from "../types.ts";
 import { AnalyticsList } from "./AnalyticsList.tsx";
+
+vi.mock("../api.ts", () => ({ getProgress: vi.fn() }));
+
+const KNOWN: BridgeResult<JobProgress> = {
+  success: true,
+  data: {
+    status: "complete",
+    progressPercent: 100,
+    generatedCount: 1,
+    totalCount: 1,
+    validationErrorCount: 0,
+  },
+};
+const UNKNOWN: BridgeResult<JobProgress> = {
+  success: false,
+  error: { code: "NOT_FOUND", message: "No generation job" },
+};
+const UNREACHABLE: BridgeResult<JobProgress> = {
+  success: false,
+  error: { code: "NETWORK_ERROR", message: "Cannot reach Corvane API" },
+};
 
 function entry(
   index: number,
@@ -34,6 +58,7 @@ function renderList(history: GenerationHistoryEntry[]) {
 
 beforeEach(() => {
   useCorvaneStore.setState({ generationHistory: [] });
+  vi.mocked(getProgress).mockReset().mockResolvedValue(KNOWN);
 });
 
 describe("AnalyticsList", () => {
@@ -74,5 +99,23 @@ describe("AnalyticsList", () => {
 
     fireEvent.click(first);
     expect(router.state.location.pathname).toBe("/analytics/job%20a");
+  });
+
+  it("marks the entries whose job the Bridge no longer knows", async () => {
+    const answers: Record<string, BridgeResult<JobProgress>> = {
+      "job-1": UNKNOWN,
+      "job-2": KNOWN,
+      "job-3": UNREACHABLE,
+    };
+    vi.mocked(getProgress).mockImplementation((jobId) => Promise.resolve(answers[jobId]));
+    renderList([entry(1), entry(2), entry(3)]);
+    await act(async () => {});
+
+    const [first, second, third] = screen.getAllByRole("listitem");
+    expect(first).toHaveTextContent(/No longer available$/);
+    expect(within(first).queryByRole("link")).toBeNull();
+    expect(within(second).getByRole("link")).toHaveTextContent(/View$/);
+    expect(within(third).getByRole("link")).toHaveTextContent(/View$/);
+    expect(getProgress).toHaveBeenCalledTimes(3);
   });
 });

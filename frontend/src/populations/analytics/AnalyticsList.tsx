@@ -2,7 +2,8 @@ import { ChartColumn } from "lucide-react";
 import { Link, useNavigate } from "react-router";
 import { EmptyState } from "../../kit/EmptyState.tsx";
 import { formatCount, formatLocalDate } from "../format.ts";
-import { useCorvaneStore } from "../store.ts";
+import { UnavailableNote, useUnknownJobMarks } from "../jobAvailability.tsx";
+import { useCorvaneStore, type GenerationHistoryEntry } from "../store.ts";
 
 const EMPTY_TEXT =
   "Generate a population and its age, sex, race, and diagnosis distributions land here.";
@@ -16,6 +17,7 @@ const ROW =
 export function AnalyticsList() {
   const history = useCorvaneStore((s) => s.generationHistory);
   const navigate = useNavigate();
+  const unavailable = useUnknownJobMarks(history);
 
   if (history.length === 0) {
     return (
@@ -33,24 +35,37 @@ export function AnalyticsList() {
     <ul className="flex flex-col gap-2" aria-label="Generated populations">
       {history.map((entry) => (
         <li key={entry.id}>
-          <Link to={`/analytics/${encodeURIComponent(entry.jobId)}`} className={ROW}>
-            <div className="flex min-w-0 flex-col">
-              <span className="text-desktop-sm font-medium text-text-primary">
-                {`${formatCount(entry.count)} patients`}
-              </span>
-              <span className="flex flex-wrap gap-x-2 text-desktop-xs text-text-secondary">
-                <span className="font-mono">{entry.format.toUpperCase()}</span>
-                <span>{entry.location || "National"}</span>
-                <span aria-hidden>·</span>
-                <span>{formatLocalDate(entry.timestamp)}</span>
-              </span>
+          {unavailable.has(entry.id) ? (
+            <div className={ROW}>
+              <EntrySummary entry={entry} />
+              <UnavailableNote />
             </div>
-            <span className="shrink-0 text-desktop-sm text-[color:var(--shell-accent-current)]">
-              View
-            </span>
-          </Link>
+          ) : (
+            <Link to={`/analytics/${encodeURIComponent(entry.jobId)}`} className={ROW}>
+              <EntrySummary entry={entry} />
+              <span className="shrink-0 text-desktop-sm text-[color:var(--shell-accent-current)]">
+                View
+              </span>
+            </Link>
+          )}
         </li>
       ))}
     </ul>
+  );
+}
+
+function EntrySummary({ entry }: { entry: GenerationHistoryEntry }) {
+  return (
+    <div className="flex min-w-0 flex-col">
+      <span className="text-desktop-sm font-medium text-text-primary">
+        {`${formatCount(entry.count)} patients`}
+      </span>
+      <span className="flex flex-wrap gap-x-2 text-desktop-xs text-text-secondary">
+        <span className="font-mono">{entry.format.toUpperCase()}</span>
+        <span>{entry.location || "National"}</span>
+        <span aria-hidden>·</span>
+        <span>{formatLocalDate(entry.timestamp)}</span>
+      </span>
+    </div>
   );
 }

@@ -22,8 +22,8 @@ export function paletteColour(index: number): string {
   return CHART_PALETTE[index % CHART_PALETTE.length];
 }
 
-/** The distribution's {label, count} pairs in the object's own key order; none when absent. */
+/** The distribution's {label, count} pairs in the order the Bridge sent them; none when absent. */
 export function toChartData(distribution: Distribution | null | undefined): ChartDatum[] {
-  if (typeof distribution !== "object" || distribution === null) return [];
-  return Object.entries(distribution).map(([label, count]) => ({ label, count }));
+  if (!Array.isArray(distribution)) return [];
+  return distribution.map(([label, count]) => ({ label, count }));
 }

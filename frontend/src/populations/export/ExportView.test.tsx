@@ -1,34 +1,21 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { saveTextFile } from "../../host/download.ts";
+import { saveFiles, type FileToDownload, type SaveOutcome } from "../../host/download.ts";
 import { recordCorvaneCohortExport } from "../../settings/valueHistory/corvaneValueHistory.ts";
-import { downloadPopulation, type BridgeResult } from "../api.ts";
+import type { BridgeResult } from "../api.ts";
 import { useCorvaneStore, type ActiveJobRequest } from "../store.ts";
-import type {
-  GenerationRequest,
-  JobProgress,
-  PopulationFiles,
-  PopulationFormat,
-} from "../types.ts";
+import type { GenerationRequest, JobProgress, PopulationFormat } from "../types.ts";
 import { ExportView } from "./ExportView.tsx";
+import { fetchPopulationFiles } from "./fetchPopulationFiles.ts";
+import type { PopulationBlobs } from "./populationFiles.ts";
 
-vi.mock("../api.ts", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("../api.ts")>()),
-  downloadPopulation: vi.fn(),
-}));
-vi.mock("../../host/download.ts", () => {
-  const saveTextFile = vi.fn((_name: string, _text: string, _type: string) => true);
-  return {
-    saveTextFile,
-    saveTextFiles: async (files: { name: string; text: string }[], type: string) =>
-      files.map((file) => saveTextFile(file.name, file.text, type)).every(Boolean),
-  };
-});
+vi.mock("./fetchPopulationFiles.ts", () => ({ fetchPopulationFiles: vi.fn() }));
+vi.mock("../../host/download.ts", () => ({ saveFiles: vi.fn() }));
 vi.mock("../../settings/valueHistory/corvaneValueHistory.ts", () => ({
   recordCorvaneCohortExport: vi.fn(),
 }));
 
-const TYPE = "text/plain;charset=utf-8";
+const downloadPopulation = vi.mocked(fetchPopulationFiles);
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 const COMPLETE: JobProgress = {
   status: "complete",
@@ -64,10 +51,21 @@ function setUp({
   render(<ExportView onBack={() => {}} />);
 }
 
-const answer = (files: Record<string, string> | undefined): BridgeResult<PopulationFiles> => ({
+const answer = (files: Record<string, string>): BridgeResult<PopulationBlobs> => ({
   success: true,
-  data: files === undefined ? ({} as PopulationFiles) : { files },
+  data: {
+    files: Object.entries(files).map(([name, text]) => ({ name, blob: new Blob([text]) })),
+  },
 });
+/** The names and texts handed to the download, one list per call. */
+const saved = () =>
+  Promise.all(
+    vi
+      .mocked(saveFiles)
+      .mock.calls.map(([files]: [readonly FileToDownload[]]) =>
+        Promise.all(files.map(async ({ name, blob }) => [name, await blob.text()])),
+      ),
+  );
 const exportButton = () => screen.getByRole("button", { name: /^Export(ing\.\.\.)?$/ });
 const clickExport = () => act(async () => fireEvent.click(exportButton()));
 const formatButton = (label: string) => screen.getByRole("button", { name: label });
@@ -75,12 +73,12 @@ const figure = (label: string) => screen.getByText(label).nextElementSibling?.te
 const history = () => useCorvaneStore.getState().generationHistory;
 
 beforeEach(() => {
-  vi.mocked(saveTextFile).mockReturnValue(true);
+  vi.mocked(saveFiles).mockResolvedValue({ ok: true });
 });
 
 afterEach(() => {
   vi.mocked(downloadPopulation).mockReset();
-  vi.mocked(saveTextFile).mockReset();
+  vi.mocked(saveFiles).mockReset();
   vi.mocked(recordCorvaneCohortExport).mockReset();
 });
 
@@ -99,7 +97,7 @@ describe("ExportView", () => {
       await clickExport();
 
       expect(downloadPopulation).toHaveBeenCalledWith("job-1", format);
-      expect(vi.mocked(saveTextFile).mock.calls).toEqual([[name, "rows", TYPE]]);
+      expect(await saved()).toEqual([[[name, "rows"]]]);
       expect(screen.getByTestId("export-done")).toHaveTextContent("Exported");
     },
   );
@@ -110,9 +108,11 @@ describe("ExportView", () => {
     );
     setUp();
     await clickExport();
-    expect(vi.mocked(saveTextFile).mock.calls).toEqual([
-      ["patients.csv", "p", TYPE],
-      ["encounters.csv", "e", TYPE],
+    expect(await saved()).toEqual([
+      [
+        ["patients.csv", "p"],
+        ["encounters.csv", "e"],
+      ],
     ]);
   });
 
@@ -209,34 +209,25 @@ describe("ExportView", () => {
     expect(downloadPopulation).not.toHaveBeenCalled();
   });
 
+  const refuse = (code: string | null, message: string) => () =>
+    vi
+      .mocked(downloadPopulation)
+      .mockResolvedValue(
+        code === null ? { success: false } : { success: false, error: { code, message } },
+      );
+
   it.each<[string, () => void, string]>([
-    [
-      "the Bridge's message",
-      () =>
-        vi.mocked(downloadPopulation).mockResolvedValue({
-          success: false,
-          error: { code: "NOT_FOUND", message: "Job not found" },
-        }),
-      "Job not found",
-    ],
-    [
-      "the fallback",
-      () => vi.mocked(downloadPopulation).mockResolvedValue({ success: false }),
-      "Export failed.",
-    ],
+    ["the Bridge's message", refuse("NOT_FOUND", "Job not found"), "Job not found"],
+    ["the fallback", refuse(null, ""), "Export failed."],
     [
       "the unreachable text for an answer that is no JSON",
-      () =>
-        vi.mocked(downloadPopulation).mockResolvedValue({
-          success: false,
-          error: { code: "MALFORMED_RESPONSE", message: "HTTP 502" },
-        }),
+      refuse("MALFORMED_RESPONSE", "HTTP 502"),
       "Cannot reach Bridge API.",
     ],
     [
-      "the unreachable text for a call that fails",
-      () => vi.mocked(downloadPopulation).mockRejectedValue(new Error("boom")),
-      "Cannot reach Bridge API.",
+      "the network error's text for a Bridge that cannot be reached",
+      refuse("NETWORK_ERROR", "Cannot reach Corvane API"),
+      "Cannot reach Corvane API",
     ],
     [
       "no files for an empty answer",
@@ -244,17 +235,15 @@ describe("ExportView", () => {
       "Export returned no files.",
     ],
     [
-      "no files for an answer without files",
-      () => vi.mocked(downloadPopulation).mockResolvedValue(answer(undefined)),
-      "Export returned no files.",
-    ],
-    [
-      "a failure when the file cannot be handed to the download",
+      "the download's failure",
       () => {
         vi.mocked(downloadPopulation).mockResolvedValue(answer({ "a.sql": "a" }));
-        vi.mocked(saveTextFile).mockReturnValue(false);
+        vi.mocked(saveFiles).mockResolvedValue({
+          ok: false,
+          message: "Could not save corvane-population-job-1.sql: Permission denied",
+        });
       },
-      "Export failed.",
+      "Could not save corvane-population-job-1.sql: Permission denied",
     ],
   ])("shows %s and records nothing", async (_case, arrange, text) => {
     arrange();
@@ -273,7 +262,7 @@ describe("ExportView", () => {
   });
 
   it("reads Exporting... and stays disabled while the download runs", async () => {
-    let finish: (result: BridgeResult<PopulationFiles>) => void = () => {};
+    let finish: (result: BridgeResult<PopulationBlobs>) => void = () => {};
     vi.mocked(downloadPopulation).mockReturnValue(new Promise((done) => (finish = done)));
     setUp();
     await clickExport();
@@ -284,6 +273,24 @@ describe("ExportView", () => {
     expect(exportButton()).toHaveTextContent("Export");
     expect(exportButton()).toBeEnabled();
     expect(screen.getByTestId("export-done")).toBeInTheDocument();
+  });
+
+  it("shows Exported and records the export only once the download has finished", async () => {
+    let finish: (outcome: SaveOutcome) => void = () => {};
+    vi.mocked(downloadPopulation).mockResolvedValue(answer({ "a.csv": "a" }));
+    vi.mocked(saveFiles).mockReturnValue(new Promise((done) => (finish = done)));
+    setUp();
+    await clickExport();
+    expect(saveFiles).toHaveBeenCalledOnce();
+    expect(exportButton()).toHaveTextContent("Exporting...");
+    expect(screen.queryByTestId("export-done")).toBeNull();
+    expect(history()).toEqual([]);
+    expect(recordCorvaneCohortExport).not.toHaveBeenCalled();
+
+    await act(async () => finish({ ok: true }));
+    expect(screen.getByTestId("export-done")).toHaveTextContent("Exported");
+    expect(history()).toHaveLength(1);
+    expect(recordCorvaneCohortExport).toHaveBeenCalledWith("csv");
   });
 
   it("previews fixed HL7 and FHIR samples", () => {

@@ -3,29 +3,17 @@ import type { GenerationHistoryEntry } from "../store.ts";
 import type { PopulationFormat } from "../types.ts";
 import { exportFormat } from "./exportFormats.ts";
 
-export interface FileToSave {
-  name: string;
-  text: string;
-}
-
 /**
  * The answer's files as saved: a single file under "corvane-population-{jobId}.{extension}"
  * whatever its name; several under their own names, in the answer's order.
  */
-export function filesToSave(
+export function filesToSave<T extends { name: string }>(
   jobId: string,
   format: PopulationFormat,
-  files: Record<string, string> | null | undefined,
-): FileToSave[] {
-  const entries =
-    typeof files === "object" && files !== null && !Array.isArray(files)
-      ? Object.entries(files)
-      : [];
-  if (entries.length === 1) {
-    const name = `corvane-population-${jobId}.${exportFormat(format).extension}`;
-    return [{ name, text: entries[0][1] }];
-  }
-  return entries.map(([name, text]) => ({ name, text }));
+  files: readonly T[],
+): T[] {
+  if (files.length !== 1) return [...files];
+  return [{ ...files[0], name: `corvane-population-${jobId}.${exportFormat(format).extension}` }];
 }
 
 /** What the export view knows of the exported population. */

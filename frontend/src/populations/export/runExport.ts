@@ -1,19 +1,17 @@
 // One export of the active job: download, save, record. Never throws.
 // A UUID version 4, also where the page has no crypto.randomUUID (no secure context).
 import { newInstallId as newUuid } from "../../host/installId.ts";
-import { saveTextFiles } from "../../host/download.ts";
+import { saveFiles } from "../../host/download.ts";
 import { recordCorvaneCohortExport } from "../../settings/valueHistory/corvaneValueHistory.ts";
 import { failureText } from "../answerText.ts";
-import { downloadPopulation, type BridgeResult } from "../api.ts";
 import { useCorvaneStore } from "../store.ts";
-import type { PopulationFiles } from "../types.ts";
+import { fetchPopulationFiles } from "./fetchPopulationFiles.ts";
 import { filesToSave, historyEntry, type ExportSubject } from "./exportPopulation.ts";
 
 export const NO_JOB_TEXT = "No generated population to export. Generate one first.";
 export const EXPORT_FAILED_TEXT = "Export failed.";
 export const NO_FILES_TEXT = "Export returned no files.";
 const UNREACHABLE_TEXT = "Cannot reach Bridge API.";
-const FILE_TYPE = "text/plain;charset=utf-8";
 
 export type ExportOutcome = { ok: true } | { ok: false; message: string };
 
@@ -24,19 +22,15 @@ export interface ExportRequest extends Omit<ExportSubject, "jobId"> {
 export async function runExport(request: ExportRequest): Promise<ExportOutcome> {
   const { jobId, format } = request;
   if (jobId === null || jobId === "") return { ok: false, message: NO_JOB_TEXT };
-  let result: BridgeResult<PopulationFiles>;
-  try {
-    result = await downloadPopulation(jobId, format);
-  } catch {
-    return { ok: false, message: UNREACHABLE_TEXT };
-  }
+  const result = await fetchPopulationFiles(jobId, format);
   if (!result.success || !result.data) {
     return { ok: false, message: failureText(result, EXPORT_FAILED_TEXT, UNREACHABLE_TEXT) };
   }
   const files = filesToSave(jobId, format, result.data.files);
   if (files.length === 0) return { ok: false, message: NO_FILES_TEXT };
-  // Every file is handed over even when one cannot be; the export then counts as failed.
-  if (!(await saveTextFiles(files, FILE_TYPE))) return { ok: false, message: EXPORT_FAILED_TEXT };
+  // Done only once the host has every file in the download folder.
+  const saved = await saveFiles(files);
+  if (!saved.ok) return saved;
   const entry = historyEntry({ ...request, jobId }, newUuid(), new Date());
   useCorvaneStore.getState().addToHistory(entry);
   try {

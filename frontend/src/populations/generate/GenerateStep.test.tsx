@@ -9,6 +9,7 @@ import { populationSizeOf } from "./sizeField.ts";
 import {
   advance,
   allowListBoxes,
+  deferred,
   job,
   malformed,
   ok,
@@ -117,6 +118,30 @@ describe("GenerateStep polling", () => {
     }
   });
 
+  it("polls again only after the last answer came", async () => {
+    renderStep();
+    await startJob();
+    const late = deferred<PollAnswer>();
+    vi.mocked(getProgress).mockReturnValueOnce(late.promise).mockResolvedValue(running(40));
+    await advance(5000);
+    expect(getProgress).toHaveBeenCalledOnce();
+    late.resolve(running(20));
+    await advance(1000);
+    expect(getProgress).toHaveBeenCalledTimes(2);
+  });
+
+  it("drops the active job when the Bridge does not know it", async () => {
+    renderStep();
+    await startJob();
+    vi.mocked(getProgress).mockResolvedValue({
+      success: false,
+      error: { code: "NOT_FOUND", message: "No generation job" },
+    });
+    await advance(3000);
+    expect(useCorvaneStore.getState().activeJobId).toBeNull();
+    expect(screen.getByRole("alert")).toHaveTextContent(LOST_CONNECTION_TEXT);
+  });
+
   it("keeps every successful poll's progress in the store", async () => {
     renderStep();
     await startJob();
@@ -218,12 +243,28 @@ describe("GenerateStep start", () => {
     ["", 1],
     ["abc", 1],
     ["-40", 1],
-  ])("turns the size entry %j into %i", async (entry, size) => {
+  ])("turns the size entry %j into %i when it is sent", async (entry, size) => {
     renderStep();
     fireEvent.change(sizeField(), { target: { value: entry } });
-    expect(sizeField()).toHaveValue(size);
     await startJob();
+    expect(sizeField()).toHaveValue(size);
     expect(startGeneration).toHaveBeenCalledWith({ count: size, format: "sql" });
+  });
+
+  it.each([
+    ["250", 250],
+    ["-5", 1],
+    ["", 1],
+  ])("keeps the typed entry %j until the field is left, then shows %i", async (typed, size) => {
+    vi.useRealTimers();
+    renderStep();
+    await userEvent.tripleClick(sizeField());
+    await userEvent.keyboard("{Backspace}");
+    expect(sizeField()).toHaveDisplayValue("");
+    if (typed !== "") await userEvent.keyboard(typed);
+    expect(sizeField()).toHaveDisplayValue(typed);
+    await userEvent.tab();
+    expect(sizeField()).toHaveValue(size);
   });
 
   it.each([

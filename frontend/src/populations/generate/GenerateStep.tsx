@@ -29,19 +29,33 @@ const DEMOGRAPHICS_TEXT =
 
 /** The wizard's Generate step: size, focus and format, then a job followed to its end. */
 export function GenerateStep({ onContinue, onBack, tourAnchor }: GenerateStepProps) {
-  const [count, setCount] = useState(() => useCorvaneStore.getState().generationConfig.count);
+  // The typed text; the size rule applies when the field is left or the form is sent, so that
+  // an emptied field can take new digits.
+  const [sizeText, setSizeText] = useState(() =>
+    String(useCorvaneStore.getState().generationConfig.count),
+  );
+  const [runCount, setRunCount] = useState(0);
   const [focus, setFocus] = useState(AUTO_FOCUS);
   const [format, setFormat] = useState<PopulationFormat>("sql");
   const { running, progress, elapsed, error, generate } = useWizardGeneration(onContinue);
   const sizeId = useId();
   const percent = Math.round(progress);
 
-  const start = () =>
+  const applySizeRule = () => {
+    const count = populationSizeOf(sizeText);
+    setSizeText(String(count));
+    return count;
+  };
+
+  const start = () => {
+    const count = applySizeRule();
+    setRunCount(count);
     void generate({
       count,
       format,
       geographicFocus: focus === AUTO_FOCUS ? undefined : focus,
     });
+  };
 
   return (
     <div className="flex flex-col gap-desktop-md p-desktop-md">
@@ -60,8 +74,9 @@ export function GenerateStep({ onContinue, onBack, tourAnchor }: GenerateStepPro
               type="number"
               min={1}
               max={SIZE_STEP_MAX}
-              value={count}
-              onChange={(event) => setCount(populationSizeOf(event.target.value))}
+              value={sizeText}
+              onChange={(event) => setSizeText(event.target.value)}
+              onBlur={applySizeRule}
             />
             <p className={HELP_TEXT}>Number of patients to generate</p>
           </div>
@@ -108,7 +123,7 @@ export function GenerateStep({ onContinue, onBack, tourAnchor }: GenerateStepPro
         <div className="flex flex-col gap-desktop-xs" aria-live="polite">
           <ProgressBar
             value={percent}
-            label={`Generating ${formatCount(count)} patients...`}
+            label={`Generating ${formatCount(runCount)} patients...`}
             showPercent
           />
           {elapsed >= ELAPSED_SHOWN_FROM && (

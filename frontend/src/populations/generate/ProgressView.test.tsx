@@ -1,9 +1,11 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { getProgress } from "../api.ts";
+import { getProgress, type BridgeResult } from "../api.ts";
+import { useCorvaneStore } from "../store.ts";
+import type { JobProgress } from "../types.ts";
 import { ProgressView } from "./ProgressView.tsx";
-import { advance, job, ok, refused, settle, unreachable } from "./testSupport.ts";
+import { advance, deferred, job, ok, refused, settle, unreachable } from "./testSupport.ts";
 
 vi.mock("../api.ts", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../api.ts")>()),
@@ -74,6 +76,28 @@ describe("ProgressView", () => {
     expect(screen.getByText("60%")).toBeVisible();
     expect(screen.getByText("Errors")).toBeVisible();
     expect(screen.getAllByText("Row 17 invalid")).toHaveLength(2);
+  });
+
+  it("asks again only after the last answer came", async () => {
+    const late = deferred<BridgeResult<JobProgress>>();
+    vi.mocked(getProgress).mockReturnValueOnce(late.promise).mockResolvedValue(ok(job("running")));
+    renderView();
+    await advance(10000);
+    expect(getProgress).toHaveBeenCalledOnce();
+    late.resolve(ok(job("running")));
+    await advance(2000);
+    expect(getProgress).toHaveBeenCalledTimes(2);
+  });
+
+  it("drops the active job when the Bridge does not know it", async () => {
+    useCorvaneStore.setState({ activeJobId: "job-7" });
+    vi.mocked(getProgress).mockResolvedValue({
+      success: false,
+      error: { code: "NOT_FOUND", message: "No generation job" },
+    });
+    renderView();
+    await settle();
+    expect(useCorvaneStore.getState().activeJobId).toBeNull();
   });
 
   it("shows unknown counts before the first answer", () => {

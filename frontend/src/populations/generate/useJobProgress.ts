@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { getProgress } from "../api.ts";
 import { isTerminal, type JobProgress } from "../types.ts";
-import { dataOf } from "./jobAnswers.ts";
+import { dataOf, forgetUnknownJob } from "./jobAnswers.ts";
 
 export const PAGE_POLL_MS = 2000;
 
@@ -29,10 +29,19 @@ export function useJobProgress(jobId: string): JobFollowUp {
       stopped = true;
       clearInterval(timer);
     };
+    // One request at a time: a Bridge slower than the interval gets no second one.
+    let asking = false;
     const ask = async () => {
-      const answer = dataOf(await getProgress(jobId));
-      // Unsuccessful answers are ignored; polling goes on.
-      if (stopped || answer === null) return;
+      if (asking) return;
+      asking = true;
+      const result = await getProgress(jobId);
+      asking = false;
+      if (stopped) return;
+      // A job the Bridge does not know is dropped; the page shows the configurator again.
+      forgetUnknownJob(jobId, result);
+      const answer = dataOf(result);
+      // Other unsuccessful answers are ignored; polling goes on.
+      if (answer === null) return;
       setJob(answer);
       const error = answer.error;
       if (error) setErrors((shown) => [...shown, error]);

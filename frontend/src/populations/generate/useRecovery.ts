@@ -1,9 +1,8 @@
 // Finds a job left running by an earlier session.
 import { useEffect, useState } from "react";
 import { getProgress } from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
 import { isTerminal, type JobProgress } from "../types.ts";
-import { dataOf } from "./jobAnswers.ts";
+import { dataOf, forgetEndedJob } from "./jobAnswers.ts";
 
 interface Found {
   jobId: string;
@@ -12,7 +11,8 @@ interface Found {
 
 /**
  * The stored active job when the Bridge reports it still running, else null. A job the Bridge
- * reports finished is cleared from the store. Looks only while `enabled`.
+ * reports finished, or does not know, is cleared from the store, also when the answer comes after
+ * the page was left. Looks only while `enabled`.
  */
 export function useRecovery(jobId: string | null, enabled: boolean): JobProgress | null {
   const [found, setFound] = useState<Found | null>(null);
@@ -21,16 +21,10 @@ export function useRecovery(jobId: string | null, enabled: boolean): JobProgress
     if (!enabled || jobId === null) return;
     let current = true;
     void getProgress(jobId).then((result) => {
+      forgetEndedJob(jobId, result);
       if (!current) return;
       const job = dataOf(result);
-      if (job === null) {
-        setFound(null);
-      } else if (isTerminal(job.status)) {
-        setFound(null);
-        useCorvaneStore.getState().setActiveJobId(null);
-      } else {
-        setFound({ jobId, job });
-      }
+      setFound(job !== null && !isTerminal(job.status) ? { jobId, job } : null);
     });
     return () => {
       current = false;

@@ -4,7 +4,7 @@ import { failureText } from "../answerText.ts";
 import { getProgress, startGeneration } from "../api.ts";
 import { useCorvaneStore } from "../store.ts";
 import type { GenerationRequest, PopulationFormat } from "../types.ts";
-import { dataOf } from "./jobAnswers.ts";
+import { dataOf, forgetUnknownJob } from "./jobAnswers.ts";
 
 export const TICK_MS = 1000;
 export const POLL_MS = 1000;
@@ -76,9 +76,15 @@ export function useWizardGeneration(onContinue: () => void): WizardGeneration {
   const pollJob = useCallback(
     (run: Run, jobId: string) => {
       let failures = 0;
+      // One request at a time: a Bridge slower than the interval gets no second one.
+      let asking = false;
       run.poll = setInterval(async () => {
+        if (asking) return;
+        asking = true;
         const result = await getProgress(jobId);
+        asking = false;
         if (run.stopped) return;
+        forgetUnknownJob(jobId, result);
         const job = dataOf(result);
         if (job === null) {
           failures += 1;

@@ -22,6 +22,7 @@ import type { SeedResultsProps } from "../seed/SeedResults.tsx";
 import { useCorvaneStore, type GenerationHistoryEntry } from "../store.ts";
 import type { JobProgress } from "../types.ts";
 import { CorvanePane } from "./CorvanePane.tsx";
+import { useLeftWizard } from "./leftWizard.ts";
 
 const seen = vi.hoisted(() => ({
   journey: null as JourneyControllerProps | null,
@@ -72,6 +73,15 @@ vi.mock("../../frame/onboarding/JourneyController.tsx", async (original) => ({
 }));
 
 const progress = vi.mocked(getProgress);
+const UNREACHABLE = { success: false, error: { code: "NETWORK_ERROR", message: "x" } };
+const RUNNING: JobProgress = {
+  status: "running",
+  progressPercent: 40,
+  generatedCount: 40,
+  totalCount: 100,
+  validationErrorCount: 0,
+};
+const UNKNOWN_JOB = { success: false, error: { code: "NOT_FOUND", message: "no such job" } };
 
 function entry(n: number, extra: Partial<GenerationHistoryEntry> = {}): GenerationHistoryEntry {
   return {
@@ -114,6 +124,8 @@ beforeEach(() => {
   seen.journey = null;
   seen.seed = null;
   seen.schemaRenders = 0;
+  useLeftWizard.setState({ leftJob: null });
+  progress.mockResolvedValue(UNREACHABLE);
 });
 
 afterEach(() => {
@@ -121,20 +133,44 @@ afterEach(() => {
 });
 
 describe("CorvanePane, home or wizard", () => {
-  it("opens on step 0 with a kept job id; Back resets the step but keeps the wizard", async () => {
+  it("opens on step 0 with a kept job id; Back leads home and keeps the job", async () => {
     useCorvaneStore.setState({ activeJobId: "job-kept" });
-    renderPane();
+    const { unmount } = renderPane();
     expect(currentStep()).toBe("Schema");
     await click("schema continue");
     await click("learn continue");
     expect(currentStep()).toBe("Generate");
     await click("Back");
-    expect(currentStep()).toBe("Schema");
-    act(() => useCorvaneStore.setState({ activeJobId: null }));
     expect(currentStep()).toBeNull();
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(
       "Generate epidemiologically grounded synthetic patient populations.",
     );
+    expect(useCorvaneStore.getState().activeJobId).toBe("job-kept");
+
+    // Coming back to the page keeps the home; a new job holds the wizard again.
+    unmount();
+    renderPane();
+    expect(currentStep()).toBeNull();
+    act(() => useCorvaneStore.setState({ activeJobId: "job-new" }));
+    expect(currentStep()).toBe("Schema");
+  });
+
+  it.each<[string, BridgeResult<JobProgress>, string | null]>([
+    ["unknown to the Bridge is cleared and the home shows", UNKNOWN_JOB, null],
+    ["with an unreachable Bridge is kept", UNREACHABLE, "job-kept"],
+    [
+      "still running is kept",
+      { success: true, data: RUNNING },
+      "job-kept",
+    ],
+  ])("a kept job %s", async (_name, answer, kept) => {
+    progress.mockResolvedValue(answer);
+    useCorvaneStore.setState({ activeJobId: "job-kept" });
+    renderPane();
+    await act(async () => {});
+    expect(progress).toHaveBeenCalledWith("job-kept");
+    expect(useCorvaneStore.getState().activeJobId).toBe(kept);
+    expect(currentStep()).toBe(kept === null ? null : "Schema");
   });
 
   it("walks the steps: New population, Continue, Back, the stepper, header Back", async () => {

@@ -10,6 +10,8 @@ import { CORVANE_TOUR_KEY, readTourRecord } from "../../frame/onboarding/tourRec
 import { useCorvaneStore } from "../store.ts";
 import { CorvaneHome } from "./CorvaneHome.tsx";
 import { CorvaneWizard, type WizardTourAnchors } from "./CorvaneWizard.tsx";
+import { useLeftWizard } from "./leftWizard.ts";
+import { useForgetUnknownJob } from "./useForgetUnknownJob.ts";
 import { tourStartStep, toWizardStep, type WizardStep } from "./wizardSteps.ts";
 
 const TOUR_SAMPLE: SampleData = { library: SAMPLE_LIBRARY };
@@ -18,6 +20,7 @@ const TOUR_SAMPLE: SampleData = { library: SAMPLE_LIBRARY };
 export function CorvanePane() {
   const [wizardOpen, setWizardOpen] = useState(false);
   const [step, setStep] = useState<WizardStep>(0);
+  const leftJob = useLeftWizard((s) => s.leftJob);
   const activeJobId = useCorvaneStore((s) => s.activeJobId);
   const tourActive = useOnboardingStore((s) => s.tourActive);
   const forceResume = useOnboardingStore((s) => s.forceResume);
@@ -56,6 +59,7 @@ export function CorvanePane() {
   const closeWizard = useCallback(() => {
     setWizardOpen(false);
     setStep(0);
+    useLeftWizard.getState().leave(useCorvaneStore.getState().activeJobId);
   }, []);
   const openExport = useCallback(() => {
     setStep(3);
@@ -63,7 +67,10 @@ export function CorvanePane() {
   }, []);
   const moveToTourStep = useCallback((index: number) => setStep(toWizardStep(index)), []);
 
-  const showWizard = wizardOpen || Boolean(activeJobId) || tourActive;
+  const heldByJob = activeJobId !== null && activeJobId !== leftJob;
+  // A kept job that alone holds the wizard open is dropped when the Bridge no longer knows it.
+  useForgetUnknownJob(heldByJob && !wizardOpen ? activeJobId : null);
+  const showWizard = wizardOpen || heldByJob || tourActive;
   return (
     <SampleDataProvider active={tourActive} data={tourActive ? TOUR_SAMPLE : null}>
       <div className="flex h-full min-h-0 flex-col">

@@ -3,6 +3,7 @@ import { Link } from "react-router";
 import { Button } from "../../kit/Button.tsx";
 import { getProgress } from "../api.ts";
 import { formatCount, formatLocalDate } from "../format.ts";
+import { UnavailableNote, useUnavailableMarks } from "../jobAvailability.tsx";
 import { useCorvaneStore, type GenerationHistoryEntry } from "../store.ts";
 
 const COLLAPSED_COUNT = 5;
@@ -22,7 +23,7 @@ export function RecentPopulations({ onReExport }: RecentPopulationsProps) {
   const history = useCorvaneStore((s) => s.generationHistory);
   const [expanded, setExpanded] = useState(false);
   const [opening, setOpening] = useState<string | null>(null);
-  const [unavailable, setUnavailable] = useState<ReadonlySet<string>>(() => new Set());
+  const [unavailable, markUnavailable] = useUnavailableMarks();
 
   if (history.length === 0) {
     return (
@@ -45,7 +46,7 @@ export function RecentPopulations({ onReExport }: RecentPopulationsProps) {
       store.setJobProgress(answer.data);
       onReExport();
     } else {
-      setUnavailable((marked) => new Set(marked).add(entry.id));
+      markUnavailable(entry.id);
     }
     setOpening(null);
   };
@@ -70,7 +71,7 @@ export function RecentPopulations({ onReExport }: RecentPopulationsProps) {
             </div>
             <div className="flex shrink-0 items-center gap-3">
               {unavailable.has(entry.id) ? (
-                <span className="text-desktop-xs text-text-tertiary">No longer available</span>
+                <UnavailableNote />
               ) : (
                 <Button
                   size="sm"

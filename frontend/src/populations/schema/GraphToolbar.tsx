@@ -3,6 +3,7 @@ import { Search } from "lucide-react";
 import { useState } from "react";
 
 import { Button, Icon, Input } from "../../kit/index.ts";
+import { FIT_VIEW_OPTIONS } from "./fitView.ts";
 
 export const COPY_FAILED_TEXT = "Could not copy the diagram.";
 
@@ -47,7 +48,7 @@ export function GraphToolbar({
           variant="secondary"
           size="sm"
           className="bg-surface-raised"
-          onClick={() => void fitView({ maxZoom: 1 })}
+          onClick={() => void fitView(FIT_VIEW_OPTIONS)}
         >
           Fit view
         </Button>

@@ -8,7 +8,7 @@ import {
 } from "@xyflow/react";
 import "./flowLayers.css";
 import "@xyflow/react/dist/style.css";
-import { useEffect, useMemo, useState, type CSSProperties } from "react";
+import { useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 
 import { cn } from "../../kit/index.ts";
 import { useCorvaneStore } from "../store.ts";
@@ -19,9 +19,9 @@ import { TableDetails } from "./TableDetails.tsx";
 
 // The corner link would lead the window's page away to a web site.
 const HIDE_ATTRIBUTION = { hideAttribution: true };
-// A small schema is shown at its own size rather than blown up to fill the view.
-const FIT_VIEW = { maxZoom: 1 };
+import { FIT_VIEW_OPTIONS } from "./fitView.ts";
 import { TableNode } from "./TableNode.tsx";
+import { ViewFitter } from "./ViewFitter.tsx";
 
 const NODE_TYPES: NodeTypes = { table: TableNode };
 
@@ -50,6 +50,7 @@ export function SchemaGraph({ schema }: { schema: Schema }) {
 
   const onNodeClick: NodeMouseHandler<TableFlowNode> = (_event, node) => setSelectedTable(node.id);
   const selected = (schema.tables ?? []).find((table) => table.name === selectedTable);
+  const box = useRef<HTMLDivElement>(null);
 
   return (
     <div className="flex min-h-[420px] flex-1 gap-3">
@@ -61,7 +62,7 @@ export function SchemaGraph({ schema }: { schema: Schema }) {
         )}
       >
         {/* React Flow fills its parent, so the parent gets a definite size. */}
-        <div className="absolute inset-0">
+        <div ref={box} className="absolute inset-0">
           <ReactFlow<TableFlowNode>
             nodes={nodes}
             edges={model.edges}
@@ -71,7 +72,7 @@ export function SchemaGraph({ schema }: { schema: Schema }) {
             nodesConnectable={false}
             deleteKeyCode={null}
             fitView
-            fitViewOptions={FIT_VIEW}
+            fitViewOptions={FIT_VIEW_OPTIONS}
             minZoom={0.2}
             maxZoom={2}
             forceColorMode="dark"
@@ -79,7 +80,8 @@ export function SchemaGraph({ schema }: { schema: Schema }) {
             style={FLOW_THEME}
           >
             <Background />
-            <Controls />
+            <Controls fitViewOptions={FIT_VIEW_OPTIONS} />
+            <ViewFitter schema={schema} box={box} />
             <GraphToolbar
               search={search}
               onSearchChange={setSearch}

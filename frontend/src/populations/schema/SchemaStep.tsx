@@ -1,13 +1,16 @@
-import { useState, type RefObject } from "react";
+import { Suspense, useState, type RefObject } from "react";
 
 import { useSampleData } from "../../frame/onboarding/sampleData.tsx";
-import { Button, Card, EmptyState } from "../../kit/index.ts";
+import { Button, Card, EmptyState, Skeleton } from "../../kit/index.ts";
+import { lazyNamed } from "../../kit/lazyNamed.ts";
 import { useCorvaneStore } from "../store.ts";
 import { ConnectPanel } from "./ConnectPanel.tsx";
 import { SampleSchemaPanel } from "./SampleSchemaPanel.tsx";
-import { SchemaGraph } from "./SchemaGraph.tsx";
 import { UploadPanel } from "./UploadPanel.tsx";
 import { useSchemaSources } from "./useSchemaSources.ts";
+
+// The graph and its library load with the first schema, not with the page.
+const SchemaGraph = lazyNamed(() => import("./SchemaGraph.tsx"), "SchemaGraph");
 
 const EMPTY_TEXT =
   "Pick a sample schema, connect a database, or upload a DDL file above to see its structure here.";
@@ -96,7 +99,9 @@ export function SchemaStep({ onContinue, tourAnchor }: SchemaStepProps) {
             </h3>
             <Button onClick={onContinue}>Continue →</Button>
           </div>
-          <SchemaGraph schema={schema} />
+          <Suspense fallback={<Skeleton height={420} aria-label="Loading schema graph" />}>
+            <SchemaGraph schema={schema} />
+          </Suspense>
         </>
       ) : (
         <Card className="py-10">

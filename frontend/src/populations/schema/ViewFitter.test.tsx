@@ -1,0 +1,69 @@
+import { act, render } from "@testing-library/react";
+import { createRef } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Schema } from "../types.ts";
+import { FIT_VIEW_OPTIONS } from "./fitView.ts";
+import { ViewFitter } from "./ViewFitter.tsx";
+
+const flow = vi.hoisted(() => ({ fitView: vi.fn(() => Promise.resolve(true)) }));
+vi.mock("@xyflow/react", () => ({ useReactFlow: () => flow }));
+
+type Report = (entries: { contentRect: { width: number; height: number } }[]) => void;
+let report: Report = () => {};
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.stubGlobal(
+    "ResizeObserver",
+    class {
+      constructor(callback: Report) {
+        report = callback;
+      }
+      observe() {}
+      disconnect() {}
+    },
+  );
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  flow.fitView.mockClear();
+});
+
+const schemaOf = (...names: string[]): Schema => ({
+  tables: names.map((name) => ({ name, classification: "Unknown", confidence: 1, columns: [] })),
+  relationships: [],
+});
+
+const resize = (width: number, height: number) =>
+  act(() => {
+    report([{ contentRect: { width, height } }]);
+    vi.advanceTimersByTime(50);
+  });
+
+describe("ViewFitter", () => {
+  it("fits the view again for a new schema and a resized box, not for the first size", () => {
+    const box = createRef<HTMLDivElement>();
+    const view = render(
+      <div ref={box}>
+        <ViewFitter schema={schemaOf("a", "b")} box={box} />
+      </div>,
+    );
+    expect(flow.fitView).toHaveBeenCalledTimes(1);
+    resize(800, 600);
+    expect(flow.fitView).toHaveBeenCalledTimes(1);
+
+    view.rerender(
+      <div ref={box}>
+        <ViewFitter schema={schemaOf("only")} box={box} />
+      </div>,
+    );
+    expect(flow.fitView).toHaveBeenCalledTimes(2);
+    resize(800, 600);
+    expect(flow.fitView).toHaveBeenCalledTimes(2);
+    resize(1200, 700);
+    expect(flow.fitView).toHaveBeenCalledTimes(3);
+    expect(flow.fitView).toHaveBeenLastCalledWith(FIT_VIEW_OPTIONS);
+  });
+});

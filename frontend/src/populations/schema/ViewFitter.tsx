@@ -1,0 +1,44 @@
+import { useReactFlow } from "@xyflow/react";
+import { useEffect, type RefObject } from "react";
+import type { Schema } from "../types.ts";
+import { FIT_VIEW_OPTIONS } from "./fitView.ts";
+
+export interface ViewFitterProps {
+  schema: Schema;
+  /** The box the graph fills; its resizing fits the view again. */
+  box: RefObject<HTMLElement | null>;
+}
+
+/** Fits the graph's view again when the schema changes or its box is resized. */
+export function ViewFitter({ schema, box }: ViewFitterProps) {
+  const { fitView } = useReactFlow();
+
+  useEffect(() => {
+    void fitView(FIT_VIEW_OPTIONS);
+  }, [schema, fitView]);
+
+  useEffect(() => {
+    const element = box.current;
+    if (element === null) return;
+    let frame = 0;
+    let seen: string | null = null;
+    const observer = new ResizeObserver(([entry]) => {
+      const size = `${entry.contentRect.width}x${entry.contentRect.height}`;
+      // The first report is the box's initial size, which the schema's fit already covers.
+      if (seen === null || seen === size) {
+        seen = size;
+        return;
+      }
+      seen = size;
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(() => void fitView(FIT_VIEW_OPTIONS));
+    });
+    observer.observe(element);
+    return () => {
+      observer.disconnect();
+      cancelAnimationFrame(frame);
+    };
+  }, [box, fitView]);
+
+  return null;
+}

@@ -1,0 +1,41 @@
+"""The population wizard driven to its export step, for the whole-program tests and benchmarks."""
+
+from __future__ import annotations
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+from ui import click_button, page_text, wait
+
+STATE = """
+const stored = JSON.parse(localStorage.getItem("aldrem:corvane:generation-history") ?? "{}");
+return stored.state ?? null;
+"""
+
+
+def stored_state(app) -> dict | None:
+    """The population store's persisted part: active job, its request and the history."""
+    return app.session.execute_script(STATE)
+
+
+def open_generate_step(app, count: int) -> None:
+    """Opens the wizard on "clinic-demo" and enters `count` as the size on its Generate step."""
+    click_button(app, "New population", timeout=30)
+    wait(app).until(lambda s: s.find_elements(
+        By.CSS_SELECTOR, "[data-testid=library-card-clinic-demo]"))[0].click()
+    wait(app).until(lambda s: "Schema Preview — 2 tables detected" in page_text(app))
+    click_button(app, "Continue →")
+    click_button(app, "Continue →")
+    size = wait(app).until(lambda s: s.find_element(
+        By.CSS_SELECTOR, "[data-testid=population-size]"))
+    size.send_keys(Keys.CONTROL, "a")
+    size.send_keys(str(count), Keys.TAB)
+
+
+def generate_to_export(app, count: int, timeout: float = 120) -> str:
+    """Generates `count` patients of "clinic-demo" through the wizard up to its export step;
+    answers the job's identifier."""
+    open_generate_step(app, count)
+    click_button(app, "Generate")
+    wait(app, timeout).until(lambda s: "Export Generated Population" in page_text(app))
+    return stored_state(app)["activeJobId"]
