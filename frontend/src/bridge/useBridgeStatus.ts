@@ -10,8 +10,6 @@ import {
 import { fallbackBridgeBase, HEALTH_PATH, PROBE_TIMEOUT_MS, STATUS_POLL_MS } from "./constants.ts";
 import { restartBridge } from "./restart.ts";
 
-export { portOfBase } from "./base.ts";
-
 export type BridgeStatusWord = "connecting" | "online" | "offline";
 
 export interface BridgeStatus {

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell } from "../host/fakeShell.ts";
 import type { SessionSnapshot } from "../host/session.ts";
 import { useSession, type SessionState } from "../host/useSession.ts";
-import { reloadPage } from "../populations/home/retryBridge.ts";
+import { reloadPage } from "../host/reload.ts";
 import { HomePage } from "./HomePage.tsx";
 
 vi.mock("../host/useSession.ts", async (original) => ({
@@ -14,10 +14,7 @@ vi.mock("../host/useSession.ts", async (original) => ({
 vi.mock("../populations/home/CorvanePane.tsx", () => ({
   CorvanePane: () => <p>corvane pane</p>,
 }));
-vi.mock("../populations/home/retryBridge.ts", async (original) => ({
-  ...(await original<typeof import("../populations/home/retryBridge.ts")>()),
-  reloadPage: vi.fn(),
-}));
+vi.mock("../host/reload.ts", () => ({ reloadPage: vi.fn() }));
 
 const session = vi.mocked(useSession);
 const reload = vi.mocked(reloadPage);

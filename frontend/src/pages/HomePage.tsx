@@ -1,15 +1,16 @@
+import { restartBridge } from "../bridge/restart.ts";
 import { BridgeOffline } from "../frame/BridgeOffline.tsx";
 import { hasShellGlobal } from "../host/invoke.ts";
+import { reloadPage } from "../host/reload.ts";
 import { SignInScreen } from "../host/SignInScreen.tsx";
 import { useSession } from "../host/useSession.ts";
 import { EmptyState } from "../kit/EmptyState.tsx";
 import { CorvanePane } from "../populations/home/CorvanePane.tsx";
-import { reloadPage, retryBridge } from "../populations/home/retryBridge.ts";
 
 const SESSION_OPTIONS = { missingShellMeansSignedOut: true };
 
 async function startBridge(): Promise<void> {
-  if (await retryBridge()) reloadPage();
+  if (await restartBridge()) reloadPage();
 }
 
 /** "/": the session check, then the sign-in screen or the population pane. */

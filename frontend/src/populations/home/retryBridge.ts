@@ -1,2 +1,0 @@
-export { restartBridge as retryBridge } from "../../bridge/restart.ts";
-export { reloadPage } from "../../host/reload.ts";
