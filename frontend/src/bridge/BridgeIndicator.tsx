@@ -24,7 +24,7 @@ export function BridgeIndicator({ className }: { className?: string }) {
       data-status={bridgeStatus}
       role="status"
       className={cn(
-        "inline-flex items-center gap-2 text-desktop-xs text-[rgb(var(--text-secondary))]",
+        "inline-flex items-center gap-2 text-desktop-xs text-text-secondary",
         className,
       )}
     >

@@ -21,10 +21,10 @@ export function formatRunTime(value: string): string {
 
 function StatusIcon({ status }: { status: string }) {
   if (status === "complete") {
-    return <Check size={14} aria-hidden="true" className="text-[rgb(var(--status-success))]" />;
+    return <Check size={14} aria-hidden="true" className="text-status-success" />;
   }
   if (status === "failed") {
-    return <X size={14} aria-hidden="true" className="text-[rgb(var(--status-error))]" />;
+    return <X size={14} aria-hidden="true" className="text-status-error" />;
   }
   return (
     <span
@@ -50,14 +50,14 @@ function JobCard({ jobId, progress }: { jobId: string | null; progress: JobProgr
     >
       <div className="flex items-center gap-2 text-desktop-sm">
         <StatusIcon status={progress.status} />
-        <span className="font-mono text-[rgb(var(--text-primary))]">
+        <span className="font-mono text-text-primary">
           {jobId === null ? "Job" : `Job ${jobId}`}
         </span>
-        <span className="text-desktop-xs font-semibold text-[rgb(var(--text-secondary))]">
+        <span className="text-desktop-xs font-semibold text-text-secondary">
           {progress.status.toUpperCase()}
         </span>
         {progress.startedAt !== undefined && (
-          <span className="ml-auto text-desktop-xs text-[rgb(var(--text-tertiary))]">
+          <span className="ml-auto text-desktop-xs text-text-tertiary">
             {`started ${formatRunTime(progress.startedAt)}`}
           </span>
         )}
@@ -68,7 +68,7 @@ function JobCard({ jobId, progress }: { jobId: string | null; progress: JobProgr
         label={`${generated} of ${total} records`}
       />
       {progress.error && (
-        <p role="alert" className="mt-2 text-desktop-xs text-[rgb(var(--status-error))]">
+        <p role="alert" className="mt-2 text-desktop-xs text-status-error">
           {progress.error}
         </p>
       )}
@@ -79,19 +79,19 @@ function JobCard({ jobId, progress }: { jobId: string | null; progress: JobProgr
 function RecentRuns({ entries }: { entries: readonly GenerationHistoryEntry[] }) {
   return (
     <section aria-label="Recent runs" data-testid="run-output-history">
-      <h3 className="text-desktop-xs font-semibold text-[rgb(var(--text-secondary))]">
+      <h3 className="text-desktop-xs font-semibold text-text-secondary">
         Recent runs
       </h3>
       <ul className="mt-1 flex flex-col gap-1">
         {entries.slice(0, RECENT_RUNS_SHOWN).map((entry) => (
           <li key={entry.id} className="flex items-center gap-3 text-desktop-xs">
-            <span className="font-mono text-[rgb(var(--text-tertiary))]">
+            <span className="font-mono text-text-tertiary">
               {formatRunTime(entry.timestamp)}
             </span>
-            <span className="text-[rgb(var(--text-primary))]">
+            <span className="text-text-primary">
               {`${entry.count.toLocaleString()} records · ${entry.format}`}
             </span>
-            <span className="text-[rgb(var(--text-secondary))]">{entry.location}</span>
+            <span className="text-text-secondary">{entry.location}</span>
           </li>
         ))}
       </ul>

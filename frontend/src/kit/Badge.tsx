@@ -11,11 +11,11 @@ export interface BadgeProps extends ComponentPropsWithRef<"span"> {
 }
 
 const VARIANTS: Record<BadgeVariant, string> = {
-  info: "bg-[rgb(var(--status-info)/0.1)] text-[rgb(var(--status-info))]",
-  success: "bg-[rgb(var(--status-success)/0.1)] text-[rgb(var(--status-success))]",
-  danger: "bg-[rgb(var(--status-error)/0.1)] text-[rgb(var(--status-error))]",
-  warning: "bg-[rgb(var(--status-warning)/0.1)] text-[rgb(var(--status-warning))]",
-  neutral: "bg-[rgb(var(--text-secondary)/0.1)] text-[rgb(var(--text-secondary))]",
+  info: "bg-status-info/10 text-status-info",
+  success: "bg-status-success/10 text-status-success",
+  danger: "bg-status-error/10 text-status-error",
+  warning: "bg-status-warning/10 text-status-warning",
+  neutral: "bg-text-secondary/10 text-text-secondary",
 };
 
 const SIZES: Record<BadgeSize, string> = {

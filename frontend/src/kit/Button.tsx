@@ -17,21 +17,21 @@ export interface ButtonProps extends ComponentPropsWithRef<"button"> {
 
 const VARIANTS: Record<ButtonVariant, string> = {
   primary:
-    "border border-[rgb(var(--shell-accent-current-rgb)/0.3)] bg-[var(--shell-accent-current)] " +
-    "text-[rgb(var(--text-inverse))] shadow-[var(--shadow-console-sm)] " +
+    "border border-accent-current/30 bg-[var(--shell-accent-current)] " +
+    "text-text-inverse shadow-[var(--shadow-console-sm)] " +
     "hover:brightness-110 hover:shadow-[var(--shadow-console-md)] " +
     "active:brightness-90 active:shadow-none",
   secondary:
-    "border border-[rgb(var(--border-default))] bg-transparent text-[rgb(var(--text-primary))] " +
-    "hover:border-[rgb(var(--border-strong))] hover:bg-[rgb(var(--surface-overlay))] " +
-    "active:bg-[rgb(var(--surface-input))]",
+    "border border-border-default bg-transparent text-text-primary " +
+    "hover:border-border-strong hover:bg-surface-overlay " +
+    "active:bg-surface-input",
   ghost:
-    "border-0 bg-transparent text-[rgb(var(--text-secondary))] " +
-    "hover:bg-[rgb(var(--surface-overlay))] hover:text-[rgb(var(--text-primary))] " +
-    "active:bg-[rgb(var(--surface-overlay))]",
+    "border-0 bg-transparent text-text-secondary " +
+    "hover:bg-surface-overlay hover:text-text-primary " +
+    "active:bg-surface-overlay",
   danger:
-    "border border-[rgb(var(--status-error))] bg-transparent text-[rgb(var(--status-error))] " +
-    "hover:bg-[rgb(var(--status-error)/0.12)] active:bg-[rgb(var(--status-error)/0.2)]",
+    "border border-status-error bg-transparent text-status-error " +
+    "hover:bg-status-error/12 active:bg-status-error/20",
 };
 
 const SIZES: Record<ButtonSize, string> = {

@@ -13,13 +13,13 @@ export function Card({ interactive = false, className, ...rest }: CardProps) {
       data-card=""
       {...rest}
       className={cn(
-        "rounded-[var(--ah-radius-surface)] border border-[rgb(var(--border-subtle)/0.72)]",
+        "rounded-[var(--ah-radius-surface)] border border-border-subtle/72",
         "bg-[var(--shell-panel)]",
         interactive &&
           "cursor-pointer transition-[background-color,border-color,box-shadow] " +
             "duration-[var(--duration-fast)] ease-[var(--ease-default)] " +
-            "hover:border-[rgb(var(--border-default)/0.7)] " +
-            "hover:bg-[rgb(var(--surface-overlay))] " +
+            "hover:border-border-default/70 " +
+            "hover:bg-surface-overlay " +
             "hover:shadow-[var(--shadow-console-md)]",
         className,
       )}
@@ -36,7 +36,7 @@ export function CardTitle({ className, ...rest }: ComponentPropsWithRef<"h3">) {
     <h3
       {...rest}
       className={cn(
-        "text-desktop-lg font-semibold leading-snug tracking-tight text-[rgb(var(--text-primary))]",
+        "text-desktop-lg font-semibold leading-snug tracking-tight text-text-primary",
         className,
       )}
     />
@@ -47,7 +47,7 @@ export function CardDescription({ className, ...rest }: ComponentPropsWithRef<"p
   return (
     <p
       {...rest}
-      className={cn("text-desktop-sm text-[rgb(var(--text-secondary))]", className)}
+      className={cn("text-desktop-sm text-text-secondary", className)}
     />
   );
 }

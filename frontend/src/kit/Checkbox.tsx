@@ -46,7 +46,7 @@ export function Checkbox({
       aria-label={ariaLabel}
       className={cn(
         "inline-flex size-4 shrink-0 items-center justify-center rounded-[3px]",
-        "border border-[rgb(var(--border-default))] bg-transparent text-[rgb(var(--text-inverse))]",
+        "border border-border-default bg-transparent text-text-inverse",
         "data-[state=checked]:border-[var(--shell-accent-current)]",
         "data-[state=checked]:bg-[var(--shell-accent-current)]",
         "data-[state=indeterminate]:border-[var(--shell-accent-current)]",

@@ -22,7 +22,7 @@ export function LabelledControl({
       <label
         htmlFor={controlId}
         className={cn(
-          "cursor-pointer select-none text-desktop-sm text-[rgb(var(--text-primary))]",
+          "cursor-pointer select-none text-desktop-sm text-text-primary",
           disabled && "cursor-not-allowed opacity-50",
         )}
       >

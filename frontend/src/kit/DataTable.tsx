@@ -205,7 +205,7 @@ export function DataTable<T extends RowData>({
       !zebra && "border-b",
       !zebra &&
         (strongRowDividers
-          ? "border-[rgb(var(--border-default))]"
+          ? "border-border-default"
           : "border-[color:var(--shell-border)]"),
       interactive &&
         "cursor-pointer focus-visible:outline-2 focus-visible:-outline-offset-2 " +
@@ -230,7 +230,7 @@ export function DataTable<T extends RowData>({
       <div
         className={cn(
           "overflow-hidden rounded-[var(--ah-radius-data)] border",
-          "border-[color:var(--shell-border)] bg-[rgb(var(--surface-elevated))]",
+          "border-[color:var(--shell-border)] bg-surface-elevated",
         )}
       >
         <div className="overflow-auto" style={{ maxHeight: bodyMaxHeight }}>
@@ -297,7 +297,7 @@ export function DataTable<T extends RowData>({
                       <td
                         className={cn(
                           cellBase,
-                          "w-10 text-right tabular-nums text-[rgb(var(--text-tertiary))]",
+                          "w-10 text-right tabular-nums text-text-tertiary",
                           stickyFirstColumn && STICKY_CELL,
                           focused && "shadow-[inset_2px_0_0_0_var(--shell-accent-current)]",
                         )}
@@ -341,8 +341,8 @@ export function DataTable<T extends RowData>({
                       <td
                         colSpan={colSpan}
                         className={cn(
-                          "border-b border-[rgb(var(--border-default))] p-0",
-                          "bg-[rgb(var(--surface-raised))]",
+                          "border-b border-border-default p-0",
+                          "bg-surface-raised",
                         )}
                       >
                         {renderExpandedRow?.(row.original)}

@@ -7,9 +7,9 @@ import { cn } from "./cn";
 const ARIA_SORT = { asc: "ascending", desc: "descending" } as const;
 
 export const HEADER_CELL =
-  "sticky top-0 z-[2] bg-[rgb(var(--surface-elevated))] " +
+  "sticky top-0 z-[2] bg-surface-elevated " +
   "shadow-[inset_0_-1px_0_var(--shell-border)] " +
-  "text-desktop-xs font-medium tracking-wider text-[rgb(var(--text-tertiary))] whitespace-nowrap";
+  "text-desktop-xs font-medium tracking-wider text-text-tertiary whitespace-nowrap";
 
 /** One header cell of a data column: sort button, width and resize handle. */
 export function DataTableHeaderCell<T extends RowData>({
@@ -70,8 +70,8 @@ export function DataTableHeaderCell<T extends RowData>({
           onClick={(event) => event.stopPropagation()}
           className={cn(
             "absolute top-0 right-0 h-full w-1 cursor-col-resize touch-none select-none",
-            "hover:bg-[rgb(var(--border-focus))]",
-            resizing && "bg-[rgb(var(--border-focus))]",
+            "hover:bg-border-focus",
+            resizing && "bg-border-focus",
           )}
         />
       )}

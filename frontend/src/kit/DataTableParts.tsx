@@ -13,14 +13,14 @@ export const DENSITY_CLASS: Record<DataTableDensity, { height: string; cell: str
 /** Text of a cell without a renderer; absent values show an em dash. */
 export function CellText({ value }: { value: unknown }) {
   if (value === null || value === undefined) {
-    return <span className="italic text-[rgb(var(--text-tertiary))]">—</span>;
+    return <span className="italic text-text-tertiary">—</span>;
   }
   return <>{String(value)}</>;
 }
 
 const PAGE_BUTTON =
   "inline-flex size-6 items-center justify-center rounded-[var(--ah-radius-data)] " +
-  "text-[rgb(var(--text-secondary))] hover:bg-[rgb(var(--surface-overlay))] " +
+  "text-text-secondary hover:bg-surface-overlay " +
   "disabled:pointer-events-none disabled:opacity-30";
 
 export function DataTableFooter({
@@ -43,7 +43,7 @@ export function DataTableFooter({
       className={cn(
         "flex items-center justify-end gap-2 border-t border-[color:var(--shell-border)]",
         "px-3 py-1.5",
-        "text-desktop-xs text-[rgb(var(--text-secondary))]",
+        "text-desktop-xs text-text-secondary",
       )}
     >
       <span className="tabular-nums">
@@ -98,7 +98,7 @@ export function EmptyRow({
     <tr>
       <td
         colSpan={colSpan}
-        className={cn("text-center text-[rgb(var(--text-tertiary))]", hasContent ? "p-0" : "py-8")}
+        className={cn("text-center text-text-tertiary", hasContent ? "p-0" : "py-8")}
       >
         {hasContent ? emptyContent : emptyMessage}
       </td>

@@ -28,8 +28,8 @@ describe("EmptyState", () => {
   });
 
   it.each([
-    { variant: undefined, className: "text-[rgb(var(--text-inverse))]" },
-    { variant: "secondary" as const, className: "border-[rgb(var(--border-default))]" },
+    { variant: undefined, className: "text-text-inverse" },
+    { variant: "secondary" as const, className: "border-border-default" },
   ])("draws a $variant action as the matching button", ({ variant, className }) => {
     render(<EmptyState title="Empty" action={{ label: "Go", onClick: () => {}, variant }} />);
     expect(screen.getByRole("button", { name: "Go" })).toHaveClass(className);

@@ -36,13 +36,13 @@ export function EmptyState({
   return (
     <div className={cn("flex flex-col items-center px-12 py-4 text-center", className)}>
       {icon && (
-        <div aria-hidden className="mb-3 text-[rgb(var(--text-tertiary))] [&_svg]:size-4">
+        <div aria-hidden className="mb-3 text-text-tertiary [&_svg]:size-4">
           {icon}
         </div>
       )}
-      <h3 className="text-desktop-lg font-semibold text-[rgb(var(--text-primary))]">{title}</h3>
+      <h3 className="text-desktop-lg font-semibold text-text-primary">{title}</h3>
       {description && (
-        <p className="mt-1 max-w-[24rem] text-desktop-sm text-[rgb(var(--text-secondary))]">
+        <p className="mt-1 max-w-[24rem] text-desktop-sm text-text-secondary">
           {description}
         </p>
       )}
@@ -57,7 +57,7 @@ export function EmptyState({
       )}
       {exampleChips && exampleChips.length > 0 && (
         <div className="mt-3 flex flex-wrap items-center justify-center gap-2">
-          <span className="text-desktop-xs text-[rgb(var(--text-tertiary))]">Try</span>
+          <span className="text-desktop-xs text-text-tertiary">Try</span>
           {exampleChips.map((chip) => (
             <Button
               key={chip.label}
@@ -75,8 +75,8 @@ export function EmptyState({
           title={cliHint}
           className={cn(
             "mt-4 block max-w-full truncate select-all rounded-[var(--ah-radius-data)] px-2 py-1",
-            "bg-[rgb(var(--surface-editor))] font-mono text-desktop-xs",
-            "text-[rgb(var(--text-secondary))]",
+            "bg-surface-editor font-mono text-desktop-xs",
+            "text-text-secondary",
           )}
         >
           {cliHint}

@@ -10,7 +10,7 @@ describe("Input", () => {
       props: { error: "Port is required", success: "Looks good" },
       shown: "Port is required",
       hidden: "Looks good",
-      colour: "--status-error",
+      colour: "-status-error",
       invalid: "true",
     },
     {
@@ -18,7 +18,7 @@ describe("Input", () => {
       props: { warning: "Port is unusual", success: "Looks good" },
       shown: "Port is unusual",
       hidden: "Looks good",
-      colour: "--status-warning",
+      colour: "-status-warning",
       invalid: null,
     },
   ])("shows one message, $name", ({ props, shown, hidden, colour, invalid }) => {

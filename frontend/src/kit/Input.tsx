@@ -29,7 +29,7 @@ const SIZES: Record<InputSize, string> = {
 
 const ICON =
   "pointer-events-none absolute top-1/2 flex -translate-y-1/2 items-center " +
-  "text-[rgb(var(--text-tertiary))]";
+  "text-text-tertiary";
 
 /** A single-line text field with optional icons and one status message below it. */
 export function Input({

@@ -51,9 +51,9 @@ export const KPI_TONE_COLOR: Record<KpiTone, string> = {
 };
 
 const TONE_BORDER: Partial<Record<KpiTone, string>> = {
-  success: "border-[rgb(var(--status-success)/0.4)]",
-  warning: "border-[rgb(var(--status-warning)/0.4)]",
-  danger: "border-[rgb(var(--status-error)/0.4)]",
+  success: "border-status-success/40",
+  warning: "border-status-warning/40",
+  danger: "border-status-error/40",
 };
 
 const RAIL_GRADIENT =
@@ -65,11 +65,11 @@ const DELTA_MARK: Record<KpiDirection, string> = { up: "▲", down: "▼", flat:
 /** Colour of a delta: neutral when flat or without a good direction, else good or bad. */
 export function deltaColor(delta: KpiDelta): string {
   if (delta.direction === "flat" || delta.goodDirection === "none") {
-    return "text-[rgb(var(--text-tertiary))]";
+    return "text-text-tertiary";
   }
   return delta.direction === delta.goodDirection
-    ? "text-[rgb(var(--status-success))]"
-    : "text-[rgb(var(--status-error))]";
+    ? "text-status-success"
+    : "text-status-error";
 }
 
 function Tile({ tile, variant }: { tile: KpiTile; variant: KpiStripVariant }) {
@@ -95,12 +95,12 @@ function Tile({ tile, variant }: { tile: KpiTile; variant: KpiStripVariant }) {
           "rounded-[var(--ah-radius-data)] border border-[color:var(--shell-border)]",
           "bg-[color:var(--shell-panel)]",
           TONE_BORDER[tone],
-          clickable && "hover:border-[rgb(var(--shell-accent-current-rgb)/0.45)]",
+          clickable && "hover:border-accent-current/45",
         ],
         variant === "rail" && [
-          "border-b border-[rgb(var(--border-default))] last:border-b-0",
+          "border-b border-border-default last:border-b-0",
           "md:border-r md:border-b-0 md:last:border-r-0",
-          clickable && "hover:bg-[rgb(var(--shell-accent-current-rgb)/0.07)]",
+          clickable && "hover:bg-accent-current/7",
         ],
         clickable && [
           "cursor-pointer outline-none focus-visible:ring-2",
@@ -115,7 +115,7 @@ function Tile({ tile, variant }: { tile: KpiTile; variant: KpiStripVariant }) {
           <span
             className={cn(
               "flex size-5 shrink-0 items-center justify-center",
-              "text-[rgb(var(--text-tertiary))]",
+              "text-text-tertiary",
             )}
           >
             {tile.icon}
@@ -143,7 +143,7 @@ function Tile({ tile, variant }: { tile: KpiTile; variant: KpiStripVariant }) {
       </div>
       {(tile.hint || (tile.trend && tile.trend.length > 1)) && (
         <div className="flex min-w-0 items-center justify-between gap-2">
-          <span className="ah-text-caption min-w-0 truncate text-[rgb(var(--text-tertiary))]">
+          <span className="ah-text-caption min-w-0 truncate text-text-tertiary">
             {tile.hint}
           </span>
           {tile.trend && tile.trend.length > 1 && (
@@ -171,7 +171,7 @@ export function KpiStrip({ tiles, columns, variant = "tiles", className }: KpiSt
         GRID[cols],
         variant === "tiles" && "gap-3",
         variant === "rail" && [
-          "overflow-hidden rounded-[4px] border border-[rgb(var(--border-default))]",
+          "overflow-hidden rounded-[4px] border border-border-default",
           RAIL_GRADIENT,
           "shadow-[inset_0_1px_0_rgb(255_255_255/0.04)]",
         ],

@@ -13,7 +13,7 @@ export function ManagedByOrgChip({ sourcePath, className }: ManagedByOrgChipProp
       title={sourcePath}
       className={cn(
         "inline-flex items-center gap-1 rounded-[4px] px-1.5 py-0.5 whitespace-nowrap",
-        "bg-[rgb(var(--text-tertiary)/0.15)] text-desktop-xs text-[rgb(var(--text-secondary))]",
+        "bg-text-tertiary/15 text-desktop-xs text-text-secondary",
         className,
       )}
     >

@@ -90,8 +90,8 @@ export function Modal({
                 "fixed left-1/2 top-1/2 z-[var(--z-modal)] -translate-x-1/2 -translate-y-1/2",
                 "w-[calc(100vw-2rem)] max-h-[calc(100vh-2rem)] overflow-y-auto",
                 SIZES[size],
-                "rounded-[var(--ah-radius-modal)] border border-[rgb(var(--border-default))]",
-                "bg-[rgb(var(--surface-overlay))] p-6 text-[var(--shell-fg)]",
+                "rounded-[var(--ah-radius-modal)] border border-border-default",
+                "bg-surface-overlay p-6 text-[var(--shell-fg)]",
                 "shadow-[var(--shadow-console-lg)] focus:outline-none",
                 className,
               )}
@@ -100,7 +100,7 @@ export function Modal({
                 <Dialog.Title
                   className={cn(
                     "mb-1 pr-8 text-desktop-lg font-semibold",
-                    "text-[rgb(var(--text-primary))]",
+                    "text-text-primary",
                   )}
                 >
                   {title}
@@ -110,7 +110,7 @@ export function Modal({
               )}
               {!noDescription && (
                 <Dialog.Description
-                  className="mb-4 text-desktop-sm text-[rgb(var(--text-secondary))]"
+                  className="mb-4 text-desktop-sm text-text-secondary"
                 >
                   {description}
                 </Dialog.Description>
@@ -119,7 +119,7 @@ export function Modal({
               <Dialog.Close
                 className={cn(
                   "absolute right-4 top-4 inline-flex items-center justify-center rounded",
-                  "text-[rgb(var(--text-secondary))] hover:text-[rgb(var(--text-primary))]",
+                  "text-text-secondary hover:text-text-primary",
                   "transition-colors duration-[var(--duration-fast)] ease-[var(--ease-default)]",
                   CONTROL_FOCUS,
                 )}

@@ -19,9 +19,9 @@ const TRACK_HEIGHT: Record<ProgressBarSize, string> = { sm: "h-1", md: "h-2", lg
 
 const BAR_COLOR: Record<ProgressBarVariant, string> = {
   default: "bg-[color:var(--shell-accent-current)]",
-  success: "bg-[rgb(var(--status-success))]",
-  warning: "bg-[rgb(var(--status-warning))]",
-  error: "bg-[rgb(var(--status-error))]",
+  success: "bg-status-success",
+  warning: "bg-status-warning",
+  error: "bg-status-error",
 };
 
 /** The value clamped to 0..100; a value that is not a number counts as 0. */
@@ -48,7 +48,7 @@ export function ProgressBar({
         <div
           className={cn(
             "mb-1 flex items-center justify-between gap-2",
-            "text-desktop-xs text-[rgb(var(--text-secondary))]",
+            "text-desktop-xs text-text-secondary",
           )}
         >
           <span id={labelId} className="min-w-0 truncate">
@@ -64,7 +64,7 @@ export function ProgressBar({
         aria-valuenow={determinate ? percent : undefined}
         aria-labelledby={hasLabel ? labelId : undefined}
         className={cn(
-          "w-full overflow-hidden rounded-full bg-[rgb(var(--surface-overlay))]",
+          "w-full overflow-hidden rounded-full bg-surface-overlay",
           TRACK_HEIGHT[size],
         )}
       >

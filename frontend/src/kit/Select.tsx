@@ -44,8 +44,8 @@ export function Select({
         className={cn(
           "flex w-full items-center justify-between gap-2 text-left",
           "rounded-[var(--ah-radius-data)] border border-[var(--shell-border)]",
-          "bg-[rgb(var(--surface-input))] text-[rgb(var(--text-primary))]",
-          "data-[placeholder]:text-[rgb(var(--text-tertiary))]",
+          "bg-surface-input text-text-primary",
+          "data-[placeholder]:text-text-tertiary",
           "transition-[border-color,box-shadow]",
           "duration-[var(--duration-fast)] ease-[var(--ease-default)]",
           TRIGGER_SIZES[size],
@@ -59,7 +59,7 @@ export function Select({
         </span>
         <SelectPrimitive.Icon asChild>
           <ChevronDown
-            className="size-4 shrink-0 text-[rgb(var(--text-tertiary))]"
+            className="size-4 shrink-0 text-text-tertiary"
             aria-hidden="true"
           />
         </SelectPrimitive.Icon>
@@ -72,7 +72,7 @@ export function Select({
             "relative max-h-[var(--radix-select-content-available-height)] overflow-hidden",
             "min-w-[max(8rem,var(--radix-select-trigger-width))]",
             "rounded-[var(--ah-radius-surface)] border border-[var(--shell-border)]",
-            "bg-[rgb(var(--surface-elevated))] shadow-[var(--shadow-console-lg)]",
+            "bg-surface-elevated shadow-[var(--shadow-console-lg)]",
             modalLayer ? "z-[var(--z-modal)]" : "z-[var(--z-dropdown)]",
           )}
         >
@@ -97,8 +97,8 @@ export function SelectItem({ value, disabled, className, children }: SelectItemP
       disabled={disabled}
       className={cn(
         "relative flex cursor-default select-none items-center py-1.5 pl-8 pr-2 outline-none",
-        "rounded-[var(--ah-radius-data)] text-desktop-sm text-[rgb(var(--text-primary))]",
-        "data-[highlighted]:bg-[rgb(var(--surface-overlay))]",
+        "rounded-[var(--ah-radius-data)] text-desktop-sm text-text-primary",
+        "data-[highlighted]:bg-surface-overlay",
         "data-[disabled]:pointer-events-none data-[disabled]:opacity-50",
         className,
       )}
@@ -122,7 +122,7 @@ export function SelectGroup({ label, children }: SelectGroupProps) {
       <SelectPrimitive.Label
         className={cn(
           "px-8 py-1.5 text-desktop-xs font-semibold",
-          "text-[rgb(var(--text-tertiary))]",
+          "text-text-tertiary",
         )}
       >
         {label}
@@ -135,7 +135,7 @@ export function SelectGroup({ label, children }: SelectGroupProps) {
 export function SelectSeparator({ className }: { className?: string }) {
   return (
     <SelectPrimitive.Separator
-      className={cn("my-1 h-px bg-[rgb(var(--border-subtle))]", className)}
+      className={cn("my-1 h-px bg-border-subtle", className)}
     />
   );
 }

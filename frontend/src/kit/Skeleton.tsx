@@ -36,7 +36,7 @@ export function Skeleton({
       aria-busy="true"
       aria-live="polite"
       aria-label={ariaLabel}
-      className={cn(BUSY_PULSE, "bg-[rgb(var(--surface-elevated))]", ROUNDED[rounded], className)}
+      className={cn(BUSY_PULSE, "bg-surface-elevated", ROUNDED[rounded], className)}
       style={{ width: length(width), height: length(height) }}
     />
   );
@@ -62,9 +62,9 @@ export function SkeletonChart({ height = 200, className }: SkeletonChartProps) {
         className,
       )}
     >
-      <div className="mb-3 h-3 w-1/4 rounded-[0.25rem] bg-[rgb(var(--surface-overlay))]" />
+      <div className="mb-3 h-3 w-1/4 rounded-[0.25rem] bg-surface-overlay" />
       <div
-        className="rounded-[0.375rem] bg-[rgb(var(--surface-overlay))]"
+        className="rounded-[0.375rem] bg-surface-overlay"
         style={{ height: `${height}px` }}
       />
     </div>

@@ -11,9 +11,9 @@ export interface StatusDotProps {
 }
 
 const COLOR: Record<StatusDotStatus, string> = {
-  healthy: "bg-[rgb(var(--status-success))]",
+  healthy: "bg-status-success",
   degraded: "bg-[color:var(--shell-accent)]",
-  down: "bg-[rgb(var(--status-error))]",
+  down: "bg-status-error",
   unknown: "bg-[color:var(--shell-muted)]",
 };
 

@@ -19,7 +19,7 @@ export function SupportLink({ subject, className }: SupportLinkProps) {
     <a
       href={supportHref(subject)}
       className={cn(
-        "text-desktop-xs text-[rgb(var(--shell-accent-current-rgb)/0.76)]",
+        "text-desktop-xs text-accent-current/76",
         "hover:text-[color:var(--shell-accent-current)]",
         "focus:text-[color:var(--shell-accent-current)]",
         "focus:underline active:underline",

@@ -101,7 +101,7 @@ export function Textarea({
           <span
             className={cn(
               "pointer-events-none absolute bottom-2 right-3",
-              "text-desktop-xs text-[rgb(var(--text-tertiary))]",
+              "text-desktop-xs text-text-tertiary",
             )}
           >
             {valueLength(value)}/{maxLength}

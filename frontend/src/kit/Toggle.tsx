@@ -56,10 +56,10 @@ export function Toggle({
       style={accent}
       className={cn(
         "inline-flex shrink-0 items-center rounded-full p-px",
-        "border border-[rgb(var(--border-default))]",
+        "border border-border-default",
         TRACK[size],
         MOTION,
-        "bg-[rgb(var(--text-tertiary)/0.45)]",
+        "bg-text-tertiary/45",
         "data-[state=checked]:bg-[var(--toggle-on,var(--shell-accent-current))]",
         "data-[state=checked]:shadow-[inset_0_0_8px_rgb(var(--shell-accent-current-rgb)/0.3)]",
         CONTROL_FOCUS,

@@ -39,7 +39,7 @@ export function Tooltip({
             style={style}
             className={cn(
               "z-[var(--z-tooltip)] flex items-center rounded-[var(--ah-radius-data)] px-3 py-1.5",
-              "bg-[rgb(var(--surface-overlay))] text-desktop-xs text-[rgb(var(--text-primary))]",
+              "bg-surface-overlay text-desktop-xs text-text-primary",
               "shadow-[var(--shadow-console-md)]",
               className,
             )}
@@ -49,7 +49,7 @@ export function Tooltip({
               <kbd
                 className={cn(
                   "ml-2 rounded border border-[var(--shell-border)] px-1.5 py-0.5",
-                  "bg-[rgb(var(--surface-overlay)/0.6)] text-[rgb(var(--text-secondary))]",
+                  "bg-surface-overlay/60 text-text-secondary",
                   "font-[family-name:var(--console-font-mono)] font-normal",
                   "text-desktop-xs tracking-wider",
                 )}
@@ -57,7 +57,7 @@ export function Tooltip({
                 {shortcut}
               </kbd>
             )}
-            <TooltipPrimitive.Arrow className="fill-[rgb(var(--surface-overlay))]" />
+            <TooltipPrimitive.Arrow className="fill-surface-overlay" />
           </TooltipPrimitive.Content>
         </TooltipPrimitive.Portal>
       </TooltipPrimitive.Root>

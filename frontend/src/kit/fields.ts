@@ -13,28 +13,28 @@ export type FieldStatus = "error" | "warning" | "success";
 /** Border and focus ring in the status colour. */
 export const FIELD_STATUS: Record<FieldStatus, string> = {
   error:
-    "border-[rgb(var(--status-error))] focus:border-[rgb(var(--status-error))] " +
-    "focus:ring-[rgb(var(--status-error))]",
+    "border-status-error focus:border-status-error " +
+    "focus:ring-status-error",
   warning:
-    "border-[rgb(var(--status-warning))] focus:border-[rgb(var(--status-warning))] " +
-    "focus:ring-[rgb(var(--status-warning))]",
+    "border-status-warning focus:border-status-warning " +
+    "focus:ring-status-warning",
   success:
-    "border-[rgb(var(--status-success))] focus:border-[rgb(var(--status-success))] " +
-    "focus:ring-[rgb(var(--status-success))]",
+    "border-status-success focus:border-status-success " +
+    "focus:ring-status-success",
 };
 
 /** Message colour of each status. */
 export const FIELD_STATUS_TEXT: Record<FieldStatus, string> = {
-  error: "text-[rgb(var(--status-error))]",
-  warning: "text-[rgb(var(--status-warning))]",
-  success: "text-[rgb(var(--status-success))]",
+  error: "text-status-error",
+  warning: "text-status-warning",
+  success: "text-status-success",
 };
 
 /** Base look shared by the kit's text fields. */
 export const FIELD_BASE =
   "w-full rounded-[var(--ah-radius-data)] border border-[var(--shell-border)] " +
-  "bg-[rgb(var(--surface-input))] text-[rgb(var(--text-primary))] " +
-  "placeholder:text-[rgb(var(--text-tertiary))] transition-[border-color,box-shadow] " +
+  "bg-surface-input text-text-primary " +
+  "placeholder:text-text-tertiary transition-[border-color,box-shadow] " +
   "duration-[var(--duration-fast)] ease-[var(--ease-default)]";
 
 /** Joins the caller's description ids with the message id, the caller's first. */

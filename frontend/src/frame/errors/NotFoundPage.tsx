@@ -7,8 +7,8 @@ import { CONTROL_FOCUS } from "../../kit/fields.ts";
 const PRIMARY_LINK = cn(
   "mt-2 inline-flex h-10 items-center justify-center gap-2 whitespace-nowrap px-4",
   "rounded-[var(--ah-radius-data)] text-desktop-sm font-medium",
-  "border border-[rgb(var(--shell-accent-current-rgb)/0.3)] bg-[var(--shell-accent-current)]",
-  "text-[rgb(var(--text-inverse))] shadow-[var(--shadow-console-sm)]",
+  "border border-accent-current/30 bg-[var(--shell-accent-current)]",
+  "text-text-inverse shadow-[var(--shadow-console-sm)]",
   "transition-[filter,box-shadow] duration-[var(--duration-fast)] ease-[var(--ease-default)]",
   "hover:brightness-110 hover:shadow-[var(--shadow-console-md)] active:brightness-90",
   CONTROL_FOCUS,

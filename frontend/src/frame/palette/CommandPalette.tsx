@@ -127,7 +127,7 @@ export function CommandPalette({
         <div
           className={cn(
             "flex h-10 items-center gap-2 rounded-[var(--ah-radius-data)] px-3",
-            "border border-[rgb(var(--border-default))] bg-[rgb(var(--surface-input))]",
+            "border border-border-default bg-surface-input",
           )}
         >
           <Search
@@ -140,7 +140,7 @@ export function CommandPalette({
             <span
               className={cn(
                 "shrink-0 rounded px-1.5 py-0.5 text-desktop-xs font-medium",
-                "bg-[rgb(var(--shell-accent-current-rgb)/0.16)]",
+                "bg-accent-current/16",
                 "text-[color:var(--shell-accent-current)]",
               )}
             >

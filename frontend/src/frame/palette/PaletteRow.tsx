@@ -27,7 +27,7 @@ export function PaletteRow({ command, selected, onSelect, onRun }: PaletteRowPro
       className={cn(
         "flex h-9 cursor-pointer select-none items-center gap-2.5 rounded-[var(--ah-radius-data)]",
         "px-2.5 text-desktop-sm text-text-secondary",
-        selected && "bg-[rgb(var(--shell-accent-current-rgb)/0.12)] text-text-primary",
+        selected && "bg-accent-current/12 text-text-primary",
       )}
     >
       {command.icon !== undefined && (

@@ -41,7 +41,7 @@ function Badge({ children, corner }: { children: ReactNode; corner: boolean }) {
     <span
       className={cn(
         "inline-flex h-4 min-w-4 items-center justify-center rounded-full px-1",
-        "bg-[rgb(var(--activity-accent))] text-[10px] font-semibold leading-none",
+        "bg-activity-accent text-[10px] font-semibold leading-none",
         "text-text-inverse",
         corner ? "absolute -right-0.5 -top-0.5" : "ml-auto shrink-0",
       )}
@@ -74,7 +74,7 @@ function ItemButton({ item, activeHref, expanded, child, accent, onSelect }: Ite
           ? cn("h-9 w-full gap-2.5 pr-2.5 text-left", child ? "pl-9" : "pl-3")
           : "size-10 justify-center",
         active
-          ? "bg-[rgb(var(--activity-accent)/0.12)] text-text-primary"
+          ? "bg-activity-accent/12 text-text-primary"
           : cn(
               "text-text-tertiary",
               "enabled:hover:bg-surface-raised enabled:hover:text-text-primary",
@@ -86,14 +86,14 @@ function ItemButton({ item, activeHref, expanded, child, accent, onSelect }: Ite
           aria-hidden
           className={cn(
             "absolute bottom-1.5 left-0 top-1.5 w-0.5 rounded-full",
-            "bg-[rgb(var(--activity-accent))]",
+            "bg-activity-accent",
           )}
         />
       )}
       {!(expanded && child) && (
         <span
           aria-hidden
-          className={cn("inline-flex shrink-0", active && "text-[rgb(var(--activity-accent))]")}
+          className={cn("inline-flex shrink-0", active && "text-activity-accent")}
         >
           <Icon size={expanded ? 16 : 22} />
         </span>
@@ -178,7 +178,7 @@ export function ActivityBar({
                   className={cn(
                     "truncate px-3 pb-1 pt-1 text-[10px] font-semibold",
                     "tracking-[0.12em]",
-                    lit ? "text-[rgb(var(--activity-accent))]" : "text-text-tertiary",
+                    lit ? "text-activity-accent" : "text-text-tertiary",
                   )}
                 >
                   {section.label.toUpperCase()}
@@ -187,7 +187,7 @@ export function ActivityBar({
                 index > 0 && (
                   <div
                     aria-hidden
-                    className="mb-1.5 h-px w-6 bg-[rgb(var(--activity-accent)/0.4)]"
+                    className="mb-1.5 h-px w-6 bg-activity-accent/40"
                   />
                 )
               )}

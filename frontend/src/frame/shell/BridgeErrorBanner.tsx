@@ -55,7 +55,7 @@ export function BridgeErrorBanner({
         role="status"
         className={cn(
           BAR,
-          "border-[rgb(var(--status-warning)/0.3)] bg-[rgb(var(--status-warning)/0.08)]",
+          "border-status-warning/30 bg-status-warning/8",
           "text-status-warning",
           className,
         )}
@@ -90,7 +90,7 @@ export function BridgeErrorBanner({
       role="alert"
       className={cn(
         BAR,
-        "border-[rgb(var(--status-error)/0.3)] bg-[rgb(var(--status-error)/0.08)]",
+        "border-status-error/30 bg-status-error/8",
         "text-status-error",
         className,
       )}

@@ -24,7 +24,7 @@ export const RIGHT_PANE = { min: 288, max: 560, preferred: 360 } as const;
 
 const SEPARATOR = cn(
   "relative z-10 shrink-0 outline-none transition-colors duration-[var(--duration-fast)]",
-  "data-[separator=hover]:bg-[rgb(var(--shell-accent-current-rgb)/0.5)]",
+  "data-[separator=hover]:bg-accent-current/50",
   "data-[separator=active]:bg-accent-current data-[separator=focus]:bg-accent-current",
 );
 

@@ -12,13 +12,13 @@ export interface BreadcrumbProps {
 }
 
 const LINK =
-  "block max-w-[160px] truncate rounded-[4px] px-1 text-[rgb(var(--text-tertiary))] " +
-  "transition-colors duration-[var(--duration-fast)] hover:text-[rgb(var(--text-primary))] " +
+  "block max-w-[160px] truncate rounded-[4px] px-1 text-text-tertiary " +
+  "transition-colors duration-[var(--duration-fast)] hover:text-text-primary " +
   "focus-visible:outline-none focus-visible:ring-1 " +
   "focus-visible:ring-[var(--shell-accent-current)]";
 
 const CURRENT =
-  "block max-w-[220px] truncate px-1 font-medium text-[rgb(var(--text-primary))]";
+  "block max-w-[220px] truncate px-1 font-medium text-text-primary";
 
 /** Where the page sits: links to the pages above it, then the page itself as plain text. */
 export function Breadcrumb({ pathname, segments, LinkComponent, className }: BreadcrumbProps) {
@@ -36,7 +36,7 @@ export function Breadcrumb({ pathname, segments, LinkComponent, className }: Bre
                 size={14}
                 strokeWidth={1.75}
                 aria-hidden="true"
-                className="shrink-0 text-[rgb(var(--text-tertiary))]"
+                className="shrink-0 text-text-tertiary"
               />
             )}
             {index === last ? (

@@ -41,11 +41,11 @@ export function Omnibox({ value, onChange, onSubmit, className }: OmniboxProps) 
       className={cn(
         "relative flex h-8 w-full min-w-[240px] max-w-[480px] items-center max-[480px]:hidden",
         "rounded-[var(--ah-radius-data)] border border-[var(--shell-border)]",
-        "bg-[rgb(var(--surface-input)/0.7)] text-[rgb(var(--text-tertiary))]",
+        "bg-surface-input/70 text-text-tertiary",
         "transition-colors duration-[var(--duration-fast)]",
-        "hover:border-[rgb(var(--border-default))]",
+        "hover:border-border-default",
         "focus-within:border-[var(--shell-accent-current)]",
-        "focus-within:text-[rgb(var(--text-secondary))]",
+        "focus-within:text-text-secondary",
         className,
       )}
     >
@@ -70,16 +70,16 @@ export function Omnibox({ value, onChange, onSubmit, className }: OmniboxProps) 
         }}
         className={cn(
           "h-full w-full min-w-0 bg-transparent px-14 text-center text-desktop-sm",
-          "text-[rgb(var(--text-primary))] outline-none",
-          "placeholder:text-[rgb(var(--text-tertiary))]",
+          "text-text-primary outline-none",
+          "placeholder:text-text-tertiary",
         )}
       />
       <kbd
         data-testid="titlebar-omnibox-shortcut"
         className={cn(
           "pointer-events-none absolute right-2 rounded-[4px] border border-[var(--shell-border)]",
-          "bg-[rgb(var(--surface-overlay)/0.6)] px-1.5 py-px font-mono text-desktop-xs",
-          "tracking-wider text-[rgb(var(--text-tertiary))]",
+          "bg-surface-overlay/60 px-1.5 py-px font-mono text-desktop-xs",
+          "tracking-wider text-text-tertiary",
         )}
       >
         {keyCap}

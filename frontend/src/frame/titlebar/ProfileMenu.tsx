@@ -34,16 +34,16 @@ export function ProfileMenu({ userInfo, onSignOut }: ProfileMenuProps) {
       triggerTestId="titlebar-profile-trigger"
       contentTestId="titlebar-profile-content"
       triggerClassName={
-        "size-7 overflow-hidden rounded-full border border-[rgb(var(--border-default))] " +
+        "size-7 overflow-hidden rounded-full border border-border-default " +
         "bg-[var(--shell-accent-soft)] text-[var(--shell-accent-current)] " +
-        "hover:border-[rgb(var(--border-strong))] " +
+        "hover:border-border-strong " +
         "data-[state=open]:border-[var(--shell-accent-current)]"
       }
     >
       <div data-testid="titlebar-profile-account-label" className="min-w-0 px-2 py-1.5">
         <div className="truncate font-medium">{userInfo?.name || "Signed in"}</div>
         {userInfo?.email && (
-          <div className="truncate text-desktop-xs text-[rgb(var(--text-tertiary))]">
+          <div className="truncate text-desktop-xs text-text-tertiary">
             {userInfo.email}
           </div>
         )}

@@ -17,10 +17,10 @@ export interface SettingsMenuProps {
 const ICON = { size: 16, strokeWidth: 1.75, "aria-hidden": true } as const;
 
 export const TRIGGER_LOOK =
-  "size-7 rounded-[var(--ah-radius-data)] text-[rgb(var(--text-tertiary))] " +
-  "hover:bg-[rgb(var(--surface-overlay))] hover:text-[rgb(var(--text-primary))] " +
-  "data-[state=open]:bg-[rgb(var(--surface-overlay))] " +
-  "data-[state=open]:text-[rgb(var(--text-primary))]";
+  "size-7 rounded-[var(--ah-radius-data)] text-text-tertiary " +
+  "hover:bg-surface-overlay hover:text-text-primary " +
+  "data-[state=open]:bg-surface-overlay " +
+  "data-[state=open]:text-text-primary";
 
 /** The gear menu: settings, the active profile, theme, help and about. */
 export function SettingsMenu({ userInfo, onOpenSettings, onOpenHelp }: SettingsMenuProps) {

@@ -29,7 +29,7 @@ export function chipLabel(
   return options.find((option) => option.id === activeId)?.label ?? activeId;
 }
 
-const KIND = "text-[rgb(var(--text-tertiary))]";
+const KIND = "text-text-tertiary";
 
 /** A status bar chip naming what is in use; with options it opens a menu to choose another. */
 export function StatusContextChip({
@@ -63,7 +63,7 @@ export function StatusContextChip({
         className={cn("inline-flex min-w-0 items-center gap-1.5 text-desktop-xs", className)}
       >
         <span className={KIND}>{kind}</span>
-        <span className="truncate text-[rgb(var(--text-secondary))]">{label}</span>
+        <span className="truncate text-text-secondary">{label}</span>
       </span>
     );
   }
@@ -111,8 +111,8 @@ export function StatusContextChip({
       onClick={toggle}
       className={cn(
         "inline-flex min-w-0 items-center gap-1.5 rounded-[4px] px-1.5 text-desktop-xs",
-        "text-[rgb(var(--text-secondary))] transition-colors duration-[var(--duration-fast)]",
-        "hover:bg-[rgb(var(--surface-overlay))] hover:text-[rgb(var(--text-primary))]",
+        "text-text-secondary transition-colors duration-[var(--duration-fast)]",
+        "hover:bg-surface-overlay hover:text-text-primary",
         CONTROL_FOCUS,
       )}
     >
@@ -140,8 +140,8 @@ export function StatusContextChip({
           onKeyDown={onMenuKeyDown}
           className={cn(
             "absolute bottom-full left-0 z-[var(--z-dropdown)] mb-1.5 min-w-[200px] p-1",
-            "rounded-[var(--ah-radius-surface)] border border-[rgb(var(--border-default))]",
-            "bg-[rgb(var(--surface-overlay))] text-desktop-sm text-[rgb(var(--text-primary))]",
+            "rounded-[var(--ah-radius-surface)] border border-border-default",
+            "bg-surface-overlay text-desktop-sm text-text-primary",
             "shadow-[var(--shadow-console-md)]",
           )}
         >
@@ -165,8 +165,8 @@ export function StatusContextChip({
                 className={cn(
                   "flex w-full items-center gap-2 rounded-[var(--ah-radius-data)] px-2 py-1.5",
                   "text-left outline-none transition-colors duration-[var(--duration-fast)]",
-                  "hover:bg-[rgb(var(--text-primary)/0.07)]",
-                  "focus:bg-[rgb(var(--text-primary)/0.07)]",
+                  "hover:bg-text-primary/7",
+                  "focus:bg-text-primary/7",
                 )}
               >
                 <span className="inline-flex size-3.5 shrink-0 items-center justify-center">

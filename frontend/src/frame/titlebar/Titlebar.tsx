@@ -21,7 +21,7 @@ function Divider({ className }: { className?: string }) {
   return (
     <span
       aria-hidden="true"
-      className={cn("mx-1 h-4 w-px shrink-0 bg-[rgb(var(--border-default))]", className)}
+      className={cn("mx-1 h-4 w-px shrink-0 bg-border-default", className)}
     />
   );
 }
@@ -88,8 +88,8 @@ export function Titlebar({
       {...DRAG}
       className={cn(
         "relative z-[var(--z-sticky)] flex w-full shrink-0 select-none items-center",
-        "border-b border-[var(--shell-border)] bg-[rgb(var(--surface-canvas))]",
-        "text-[rgb(var(--text-secondary))]",
+        "border-b border-[var(--shell-border)] bg-surface-canvas",
+        "text-text-secondary",
         compact ? "h-11" : "h-14",
         className,
       )}
@@ -178,7 +178,7 @@ export function Titlebar({
                       aria-label="Suggestion waiting"
                       className={cn(
                         "pointer-events-none absolute right-0.5 top-0.5 size-2 rounded-full",
-                        "bg-[rgb(var(--status-info))] ring-2 ring-[rgb(var(--surface-canvas))]",
+                        "bg-status-info ring-2 ring-surface-canvas",
                       )}
                     />
                   )}

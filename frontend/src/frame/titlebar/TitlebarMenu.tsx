@@ -122,8 +122,8 @@ export function TitlebarMenu({
           className={cn(
             "absolute right-0 top-full z-[var(--z-dropdown)] mt-1.5",
             "min-w-[220px] max-w-[calc(100vw-24px)] rounded-[var(--ah-radius-surface)] p-1",
-            "border border-[rgb(var(--border-default))] bg-[rgb(var(--surface-overlay))]",
-            "text-desktop-sm text-[rgb(var(--text-primary))] shadow-[var(--shadow-console-md)]",
+            "border border-border-default bg-surface-overlay",
+            "text-desktop-sm text-text-primary shadow-[var(--shadow-console-md)]",
           )}
         >
           <CloseMenu.Provider value={close}>{children}</CloseMenu.Provider>
@@ -167,10 +167,10 @@ export function TitlebarMenuItem({
       className={cn(
         "flex w-full items-center gap-2 rounded-[var(--ah-radius-data)] px-2 py-1.5 text-left",
         "outline-none transition-colors duration-[var(--duration-fast)]",
-        "[&>svg]:shrink-0 [&>svg]:text-[rgb(var(--text-tertiary))]",
+        "[&>svg]:shrink-0 [&>svg]:text-text-tertiary",
         disabled
-          ? "cursor-default text-[rgb(var(--text-tertiary))] opacity-60"
-          : "hover:bg-[rgb(var(--text-primary)/0.07)] focus:bg-[rgb(var(--text-primary)/0.07)]",
+          ? "cursor-default text-text-tertiary opacity-60"
+          : "hover:bg-text-primary/7 focus:bg-text-primary/7",
       )}
     >
       {icon}
@@ -180,7 +180,7 @@ export function TitlebarMenuItem({
 }
 
 export function TitlebarMenuSeparator() {
-  return <div role="separator" className="mx-1 my-1 h-px bg-[rgb(var(--border-subtle))]" />;
+  return <div role="separator" className="mx-1 my-1 h-px bg-border-subtle" />;
 }
 
 export function TitlebarMenuHeading({ children }: { children: ReactNode }) {
@@ -189,7 +189,7 @@ export function TitlebarMenuHeading({ children }: { children: ReactNode }) {
       role="presentation"
       className={cn(
         "px-2 pb-0.5 pt-1.5 text-desktop-xs font-medium uppercase tracking-wider",
-        "text-[rgb(var(--text-tertiary))]",
+        "text-text-tertiary",
       )}
     >
       {children}

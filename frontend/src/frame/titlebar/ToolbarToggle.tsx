@@ -51,10 +51,10 @@ export function ToolbarToggle({
         onClick={onClick}
         className={cn(
           "inline-flex size-7 shrink-0 items-center justify-center rounded-[var(--ah-radius-data)]",
-          "text-[rgb(var(--text-tertiary))] transition-colors duration-[var(--duration-fast)]",
-          "hover:bg-[rgb(var(--surface-overlay))] hover:text-[rgb(var(--text-primary))]",
-          "data-[active=true]:text-[rgb(var(--text-secondary))]",
-          "data-[active=true]:hover:text-[rgb(var(--text-primary))]",
+          "text-text-tertiary transition-colors duration-[var(--duration-fast)]",
+          "hover:bg-surface-overlay hover:text-text-primary",
+          "data-[active=true]:text-text-secondary",
+          "data-[active=true]:hover:text-text-primary",
           "disabled:pointer-events-none disabled:opacity-40",
           CONTROL_FOCUS,
           className,

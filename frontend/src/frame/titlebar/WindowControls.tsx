@@ -82,13 +82,13 @@ export function WindowControls({ forceShow = false, className }: WindowControlsP
             data-testid={control.testId}
             onClick={() => runWindowOperation(control.operation)}
             className={cn(
-              "inline-flex size-10 items-center justify-center text-[rgb(var(--text-secondary))]",
+              "inline-flex size-10 items-center justify-center text-text-secondary",
               "transition-colors duration-[var(--duration-fast)] focus-visible:outline-none",
               "focus-visible:ring-1 focus-visible:ring-inset",
               "focus-visible:ring-[var(--shell-accent-current)]",
               control.operation === "close"
-                ? "hover:bg-[rgb(var(--status-error))] hover:text-white active:brightness-90"
-                : "hover:bg-[rgb(var(--surface-overlay))] hover:text-[rgb(var(--text-primary))]",
+                ? "hover:bg-status-error hover:text-white active:brightness-90"
+                : "hover:bg-surface-overlay hover:text-text-primary",
             )}
           >
             {control.icon}

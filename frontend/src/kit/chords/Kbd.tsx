@@ -19,9 +19,9 @@ export function Kbd({ chord, className }: KbdProps) {
     <kbd
       className={cn(
         "inline-flex items-center whitespace-nowrap rounded-[4px] border",
-        "border-[color:var(--shell-border)] bg-[rgb(var(--surface-overlay)/0.6)]",
+        "border-[color:var(--shell-border)] bg-surface-overlay/60",
         "px-1.5 py-0.5 font-mono text-desktop-xs",
-        "tracking-wider text-[rgb(var(--text-secondary))]",
+        "tracking-wider text-text-secondary",
         className,
       )}
     >

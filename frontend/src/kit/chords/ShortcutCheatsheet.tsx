@@ -81,7 +81,7 @@ export function ShortcutCheatsheet({
       />
       <div className="mt-4 flex max-h-[60vh] flex-col gap-4 overflow-y-auto">
         {groups.length === 0 ? (
-          <p className="py-6 text-center text-desktop-sm text-[rgb(var(--text-tertiary))]">
+          <p className="py-6 text-center text-desktop-sm text-text-tertiary">
             No shortcuts match.
           </p>
         ) : (
@@ -90,7 +90,7 @@ export function ShortcutCheatsheet({
               <h3
                 className={cn(
                   "mb-1 text-desktop-xs font-semibold uppercase tracking-[0.16em]",
-                  "text-[rgb(var(--text-tertiary))]",
+                  "text-text-tertiary",
                 )}
               >
                 {group.title}
@@ -102,7 +102,7 @@ export function ShortcutCheatsheet({
                     data-testid={binding.testId}
                     className={cn(
                       "flex items-center justify-between gap-3 rounded-[var(--ah-radius-data)]",
-                      "px-2 py-1.5 text-desktop-sm text-[rgb(var(--text-primary))]",
+                      "px-2 py-1.5 text-desktop-sm text-text-primary",
                     )}
                   >
                     <span className="min-w-0 truncate">{binding.label}</span>

@@ -67,6 +67,7 @@ describe("utility names", () => {
     ["text-accent-violet", "color: rgb(var(--accent-violet))"],
     ["bg-accent-current", "background-color: rgb(var(--shell-accent-current-rgb))"],
     ["bg-secondary", "background-color: rgb(var(--accent-mint))"],
+    ["text-activity-accent", "color: rgb(var(--activity-accent))"],
     ["text-status-success", "color: rgb(var(--status-success))"],
     ["text-status-warning", "color: rgb(var(--status-warning))"],
     ["text-status-error", "color: rgb(var(--status-error))"],

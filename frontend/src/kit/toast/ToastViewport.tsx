@@ -4,10 +4,10 @@ import { cn } from "../cn";
 import type { ToastItem, ToastVariant } from "./types";
 
 const VARIANT_LOOK: Record<ToastVariant, { icon: LucideIcon; colour: string }> = {
-  success: { icon: CircleCheck, colour: "text-[rgb(var(--status-success))]" },
-  error: { icon: CircleX, colour: "text-[rgb(var(--status-error))]" },
-  warning: { icon: TriangleAlert, colour: "text-[rgb(var(--status-warning))]" },
-  info: { icon: Info, colour: "text-[rgb(var(--status-info))]" },
+  success: { icon: CircleCheck, colour: "text-status-success" },
+  error: { icon: CircleX, colour: "text-status-error" },
+  warning: { icon: TriangleAlert, colour: "text-status-warning" },
+  info: { icon: Info, colour: "text-status-info" },
 };
 
 function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: string) => void }) {
@@ -27,8 +27,8 @@ function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: str
       data-variant={toast.variant}
       className={cn(
         "pointer-events-auto flex w-[22rem] max-w-full items-start gap-3 p-3",
-        "rounded-[var(--ah-radius-surface)] border border-[rgb(var(--border-default))]",
-        "bg-[rgb(var(--surface-overlay))] shadow-[var(--shadow-console-lg)]",
+        "rounded-[var(--ah-radius-surface)] border border-border-default",
+        "bg-surface-overlay shadow-[var(--shadow-console-lg)]",
       )}
     >
       <VariantIcon
@@ -38,9 +38,9 @@ function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: str
         className={cn("mt-0.5 shrink-0", look.colour)}
       />
       <div className="min-w-0 flex-1">
-        <p className="text-desktop-sm font-medium text-[rgb(var(--text-primary))]">{toast.title}</p>
+        <p className="text-desktop-sm font-medium text-text-primary">{toast.title}</p>
         {toast.description ? (
-          <p className="mt-0.5 break-words text-desktop-xs text-[rgb(var(--text-secondary))]">
+          <p className="mt-0.5 break-words text-desktop-xs text-text-secondary">
             {toast.description}
           </p>
         ) : null}
@@ -62,8 +62,8 @@ function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: str
         aria-label="Dismiss notification"
         onClick={() => onDismiss(id)}
         className={cn(
-          "shrink-0 rounded-[4px] p-0.5 text-[rgb(var(--text-tertiary))]",
-          "hover:text-[rgb(var(--text-primary))]",
+          "shrink-0 rounded-[4px] p-0.5 text-text-tertiary",
+          "hover:text-text-primary",
         )}
       >
         <X size={14} aria-hidden="true" />

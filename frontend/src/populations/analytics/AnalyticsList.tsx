@@ -11,7 +11,7 @@ const EMPTY_TEXT =
 const ROW =
   "flex items-center justify-between gap-4 rounded-[var(--ah-radius-surface)] " +
   "border border-border-subtle bg-[var(--shell-panel)] px-4 py-3 " +
-  "transition-colors hover:bg-[rgb(var(--surface-overlay))]";
+  "transition-colors hover:bg-surface-overlay";
 
 /** The generation history, newest first, each entry leading to its analytics. */
 export function AnalyticsList() {

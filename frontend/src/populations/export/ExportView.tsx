@@ -18,7 +18,7 @@ const FORMAT_BUTTON =
   "flex items-center gap-2 rounded-[var(--ah-radius-data)] border px-4 py-3 text-left " +
   "text-desktop-sm font-medium transition-colors";
 const FORMAT_IDLE =
-  "border-border-default text-text-primary hover:bg-[rgb(var(--surface-overlay))]";
+  "border-border-default text-text-primary hover:bg-surface-overlay";
 const FORMAT_CHOSEN =
   "border-[var(--shell-accent-current)] bg-[var(--shell-accent-soft)] text-text-primary";
 const SECTION_TITLE = "text-desktop-sm font-semibold text-text-primary";
@@ -101,7 +101,7 @@ export function ExportView({ onBack }: ExportViewProps) {
           data-testid="export-preview"
           className={cn(
             "overflow-x-auto rounded-[var(--ah-radius-data)] border border-border-subtle p-4",
-            "bg-[rgb(var(--surface-editor))] font-mono text-desktop-xs text-text-secondary",
+            "bg-surface-editor font-mono text-desktop-xs text-text-secondary",
           )}
         >
           {PREVIEW_SAMPLES[format]}
