@@ -4,6 +4,7 @@ import { AppShellWrapper } from "../frame/AppShellWrapper.tsx";
 import { NotFoundPage } from "../frame/errors/NotFoundPage.tsx";
 import { RouteErrorPage } from "../frame/errors/RouteErrorPage.tsx";
 import { PageFallback } from "./PageFallback.tsx";
+import { PATHS } from "./paths.ts";
 import {
   AnalyticsDetailPage,
   AnalyticsPage,
@@ -26,16 +27,16 @@ function RootLayout() {
 }
 
 const pages: RouteObject[] = [
-  { path: "/", element: <HomePage /> },
+  { path: PATHS.home, element: <HomePage /> },
   // The host opens the window on "index.html"; show it as the home route.
-  { path: "/index.html", element: <Navigate to="/" replace /> },
-  { path: "/sign-in", element: <SignInPage /> },
-  { path: "/generate", element: <GeneratePage /> },
-  { path: "/seed", element: <SeedPage /> },
-  { path: "/learn", element: <LearnPage /> },
-  { path: "/analytics", element: <AnalyticsPage /> },
-  { path: "/analytics/:id", element: <AnalyticsDetailPage /> },
-  { path: "/settings", element: <SettingsPage /> },
+  { path: "/index.html", element: <Navigate to={PATHS.home} replace /> },
+  { path: PATHS.signIn, element: <SignInPage /> },
+  { path: PATHS.generate, element: <GeneratePage /> },
+  { path: PATHS.seed, element: <SeedPage /> },
+  { path: PATHS.learn, element: <LearnPage /> },
+  { path: PATHS.analytics, element: <AnalyticsPage /> },
+  { path: `${PATHS.analytics}/:id`, element: <AnalyticsDetailPage /> },
+  { path: PATHS.settings, element: <SettingsPage /> },
   { path: "*", element: <NotFoundPage /> },
 ];
 
