@@ -3,7 +3,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 180
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps frontend-deps build run test bench fuzz clean
+.PHONY: all deps frontend-deps build run test bench fuzz format clean
 
 all: build
 
@@ -38,6 +38,10 @@ fuzz:
 	  -DCORVANE_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_harnesses
 	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# clang-format for C++ and Prettier for the front end, over every source file.
+format: frontend-deps
+	scripts/format
 
 clean:
 	rm -rf $(BUILD)
