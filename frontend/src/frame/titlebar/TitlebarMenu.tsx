@@ -66,7 +66,8 @@ export function TitlebarMenu({
       return;
     }
     const items = Array.from(panelRef.current?.querySelectorAll<HTMLElement>(ENABLED_ITEM) ?? []);
-    const next = menuMove(event.key, items.indexOf(document.activeElement as HTMLElement), items.length);
+    const at = items.indexOf(document.activeElement as HTMLElement);
+    const next = menuMove(event.key, at, items.length);
     if (next === undefined) return;
     event.preventDefault();
     items[next].focus();
