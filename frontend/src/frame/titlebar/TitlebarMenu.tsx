@@ -10,7 +10,7 @@ import {
 
 import { cn } from "../../kit/cn";
 import { CONTROL_FOCUS } from "../../kit/fields";
-import { Tooltip } from "../../kit/Tooltip";
+import { IconButton } from "../IconButton";
 import { MENU_ITEM, MENU_ITEM_LIT, MenuPanel, menuMove, useMenuPopover } from "./MenuPopover";
 
 const CloseMenu = createContext<() => void>(() => {});
@@ -75,26 +75,25 @@ export function TitlebarMenu({
 
   return (
     <div ref={rootRef} className={cn("relative flex items-center", className)}>
-      <Tooltip content={title ?? label} placement="bottom">
-        <button
-          {...triggerProps}
-          aria-label={label}
-          data-state={open ? "open" : "closed"}
-          data-testid={triggerTestId}
-          onClick={() => setOpen((was) => !was)}
-          onKeyDown={(event) => {
-            if (event.key === "Escape" && open) setOpen(false);
-          }}
-          className={cn(
-            "inline-flex shrink-0 items-center justify-center transition-colors",
-            "duration-[var(--duration-fast)]",
-            CONTROL_FOCUS,
-            triggerClassName,
-          )}
-        >
-          {trigger}
-        </button>
-      </Tooltip>
+      <IconButton
+        {...triggerProps}
+        label={label}
+        hint={title}
+        tooltip={{ placement: "bottom" }}
+        data-state={open ? "open" : "closed"}
+        data-testid={triggerTestId}
+        onClick={() => setOpen((was) => !was)}
+        onKeyDown={(event) => {
+          if (event.key === "Escape" && open) setOpen(false);
+        }}
+        className={cn(
+          "inline-flex shrink-0 items-center justify-center",
+          CONTROL_FOCUS,
+          triggerClassName,
+        )}
+      >
+        {trigger}
+      </IconButton>
       {open && (
         <MenuPanel
           ref={panelRef}
