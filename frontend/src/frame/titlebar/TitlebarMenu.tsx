@@ -113,7 +113,7 @@ export function TitlebarMenu({
 export interface TitlebarMenuItemProps {
   children: ReactNode;
   icon?: ReactNode;
-  /** Called before the menu closes; without it (or when disabled) the item does nothing. */
+  /** Called before the menu closes; without it the item is disabled. */
   onSelect?: () => void;
   disabled?: boolean;
   "data-testid"?: string;
@@ -124,7 +124,7 @@ export function TitlebarMenuItem({
   children,
   icon,
   onSelect,
-  disabled = false,
+  disabled = onSelect === undefined,
   "data-testid": testId,
 }: TitlebarMenuItemProps) {
   const close = useContext(CloseMenu);
