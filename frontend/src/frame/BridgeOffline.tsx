@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
 import { RefreshCw, Unplug } from "lucide-react";
 import { Button } from "../kit/Button.tsx";
-import { PROBLEM_LINK, ProblemView } from "./ProblemView.tsx";
+import { ProblemLink, ProblemView } from "./ProblemView.tsx";
 
 export interface BridgeOfflineProps {
   appName: string;
@@ -72,16 +72,8 @@ export function BridgeOffline({
       )}
       {(onOpenSettings !== undefined || onCopyDiagnostics !== undefined) && (
         <div className="flex items-center gap-4">
-          {onOpenSettings !== undefined && (
-            <button type="button" className={PROBLEM_LINK} onClick={onOpenSettings}>
-              Open Bridge settings
-            </button>
-          )}
-          {onCopyDiagnostics !== undefined && (
-            <button type="button" className={PROBLEM_LINK} onClick={onCopyDiagnostics}>
-              Copy diagnostics
-            </button>
-          )}
+          <ProblemLink onClick={onOpenSettings}>Open Bridge settings</ProblemLink>
+          <ProblemLink onClick={onCopyDiagnostics}>Copy diagnostics</ProblemLink>
         </div>
       )}
     </ProblemView>

@@ -2,10 +2,19 @@ import type { ReactNode } from "react";
 import { cn } from "../kit/cn.ts";
 import { SupportLink } from "../kit/SupportLink.tsx";
 
-/** The look of a text button that acts like a link ("Copy diagnostics", "Open … settings"). */
-export const PROBLEM_LINK =
+const PROBLEM_LINK =
   "text-desktop-sm text-[color:var(--shell-accent-current)] underline-offset-2 " +
   "hover:underline focus-visible:underline";
+
+/** A text button that acts like a link ("Copy diagnostics"); nothing without a handler. */
+export function ProblemLink({ onClick, children }: { onClick?: () => void; children: ReactNode }) {
+  if (onClick === undefined) return null;
+  return (
+    <button type="button" className={PROBLEM_LINK} onClick={onClick}>
+      {children}
+    </button>
+  );
+}
 
 export interface ProblemViewProps {
   icon: ReactNode;

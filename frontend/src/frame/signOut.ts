@@ -1,5 +1,6 @@
 import { useCallback } from "react";
 import { useNavigate } from "react-router";
+import { PATHS } from "../app/paths.ts";
 import { shellInvokeCommand } from "../host/invoke.ts";
 import { useToastOptional, type ToastApi } from "../kit/index.ts";
 
@@ -21,7 +22,7 @@ export function useSignOut(): () => void {
   const navigate = useNavigate();
   return useCallback(() => {
     void signOut(toast).then((signedOut) => {
-      if (signedOut) void navigate("/");
+      if (signedOut) void navigate(PATHS.home);
     });
   }, [toast, navigate]);
 }

@@ -98,37 +98,36 @@ export interface TitlebarPassThrough {
   onOmniboxSubmit?: (value: string) => void;
 }
 
-export interface TitlebarProps extends TitlebarPassThrough {
+/** The product, the page and the right panel's toggle: what the shell hands on to its title bar. */
+export interface FrameSharedProps extends TitlebarPassThrough {
   productAccent: ProductAccentName;
   productName: string;
   pathname: string;
   breadcrumbSegments?: BreadcrumbSegment[];
   LinkComponent?: LinkComponentType;
-  rightSlot?: ReactNode;
-  className?: string;
-  sidebarVisible?: boolean;
-  bottomDockVisible?: boolean;
   rightPanelVisible?: boolean;
   rightPanelDot?: boolean;
+  onToggleRightPanel?: () => void;
+  className?: string;
+}
+
+export interface TitlebarProps extends FrameSharedProps {
+  rightSlot?: ReactNode;
+  sidebarVisible?: boolean;
+  bottomDockVisible?: boolean;
   onToggleSidebar?: () => void;
   sidebarToggleRef?: Ref<HTMLButtonElement>;
   onToggleBottomDock?: () => void;
-  onToggleRightPanel?: () => void;
   rightPanelToggleRef?: Ref<HTMLButtonElement>;
   compact?: boolean;
   showWindowControls?: boolean;
 }
 
-export interface AppShellProps extends TitlebarPassThrough {
-  productAccent: ProductAccentName;
-  productName: string;
+export interface AppShellProps extends FrameSharedProps {
   activityBarSections: ActivitySection[];
   onActivityBarSelect: (href: string) => void;
   bridgeStatus: BridgeStatusWord;
-  pathname: string;
-  LinkComponent?: LinkComponentType;
   children?: ReactNode;
-  breadcrumbSegments?: BreadcrumbSegment[];
   bottomDock?: BottomDockSettings;
   rightPanelSlot?: ReactNode;
   statusBarLeftSlot?: ReactNode;
@@ -138,10 +137,6 @@ export interface AppShellProps extends TitlebarPassThrough {
   bridgePort?: number;
   onBridgeRetry?: () => void;
   onBridgeCopyDiagnostics?: () => void;
-  rightPanelVisible?: boolean;
-  onToggleRightPanel?: () => void;
-  rightPanelDot?: boolean;
   activityBarExpandedStorageKey?: string;
   titlebarCompact?: boolean;
-  className?: string;
 }

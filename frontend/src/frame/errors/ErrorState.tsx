@@ -1,7 +1,7 @@
 import { RefreshCw, TriangleAlert } from "lucide-react";
 import type { ReactNode } from "react";
 import { Button } from "../../kit/Button.tsx";
-import { PROBLEM_LINK, ProblemView } from "../ProblemView.tsx";
+import { ProblemLink, ProblemView } from "../ProblemView.tsx";
 
 export interface ErrorStateProps {
   title?: string;
@@ -43,11 +43,7 @@ export function ErrorState({
           {retryLabel}
         </Button>
       )}
-      {onCopyDiagnostics !== undefined && (
-        <button type="button" className={PROBLEM_LINK} onClick={onCopyDiagnostics}>
-          Copy diagnostics
-        </button>
-      )}
+      <ProblemLink onClick={onCopyDiagnostics}>Copy diagnostics</ProblemLink>
     </ProblemView>
   );
 }

@@ -1,5 +1,6 @@
 import { Compass } from "lucide-react";
 import { Link } from "react-router";
+import { PATHS } from "../../app/paths.ts";
 import { cn } from "../../kit/cn.ts";
 import { CONTROL_FOCUS } from "../../kit/fields.ts";
 
@@ -29,7 +30,7 @@ export function NotFoundPage() {
       <p className="max-w-[28rem] text-desktop-sm text-text-secondary">
         This page doesn’t exist or has moved.
       </p>
-      <Link to="/" className={PRIMARY_LINK}>
+      <Link to={PATHS.home} className={PRIMARY_LINK}>
         Back to Home
       </Link>
     </div>

@@ -1,7 +1,7 @@
 import type { CSSProperties, ReactNode } from "react";
 
 import { cn } from "../../kit/cn.ts";
-import { Tooltip } from "../../kit/Tooltip.tsx";
+import { IconButton } from "../IconButton.tsx";
 import type { ActivityItem, ActivitySection, ProductAccentName } from "../types.ts";
 import { isActiveHref, lightsHeading } from "./activeHref.ts";
 
@@ -55,10 +55,22 @@ function ItemButton({ item, activeHref, expanded, child, accent, onSelect }: Ite
   const active = isActiveHref(activeHref, item.href);
   const Icon = item.icon;
   const hasBadge = item.badge !== undefined && item.badge !== null && item.badge !== false;
-  const button = (
-    <button
-      type="button"
-      aria-label={item.label}
+  // Collapsed, the tooltip names the item in the product's accent.
+  const tooltip =
+    expanded || item.disabled
+      ? false
+      : {
+          delay: 0,
+          placement: "right" as const,
+          style: {
+            color: `rgb(${accent})`,
+            boxShadow: `inset 0 0 0 1px rgb(${accent} / 0.35), var(--shadow-console-md)`,
+          },
+        };
+  return (
+    <IconButton
+      label={item.label}
+      tooltip={tooltip}
       aria-pressed={active}
       data-testid={`activity-bar-item-${item.id}`}
       data-active={active ? "true" : undefined}
@@ -67,7 +79,7 @@ function ItemButton({ item, activeHref, expanded, child, accent, onSelect }: Ite
       onClick={() => onSelect(item.href)}
       className={cn(
         "group relative flex shrink-0 items-center rounded-[var(--ah-radius-data)]",
-        "transition-colors duration-[var(--duration-fast)] ease-[var(--ease-default)]",
+        "ease-[var(--ease-default)]",
         "focus-visible:outline-2 focus-visible:outline-offset-[-2px]",
         "disabled:cursor-not-allowed disabled:opacity-40",
         expanded
@@ -104,22 +116,7 @@ function ItemButton({ item, activeHref, expanded, child, accent, onSelect }: Ite
         </span>
       )}
       {hasBadge && <Badge corner={!expanded}>{item.badge}</Badge>}
-    </button>
-  );
-
-  if (expanded || item.disabled) return button;
-  return (
-    <Tooltip
-      content={item.label}
-      delay={0}
-      placement="right"
-      style={{
-        color: `rgb(${accent})`,
-        boxShadow: `inset 0 0 0 1px rgb(${accent} / 0.35), var(--shadow-console-md)`,
-      }}
-    >
-      {button}
-    </Tooltip>
+    </IconButton>
   );
 }
 

@@ -1,11 +1,12 @@
 import { RefreshCw, TriangleAlert, WifiOff } from "lucide-react";
+import type { ReactNode } from "react";
 
 import { Button } from "../../kit/Button.tsx";
 import { cn } from "../../kit/cn.ts";
 import { BUSY_SPIN } from "../../kit/motion.ts";
 import { SupportLink } from "../../kit/SupportLink.tsx";
 import type { BridgeStatusWord } from "../types.ts";
-import { bridgeCase } from "./bridgeCase.ts";
+import { bridgeCase, type BridgeCase } from "./bridgeCase.ts";
 
 export interface BridgeErrorBannerProps {
   bridgeStatus: BridgeStatusWord;
@@ -35,86 +36,72 @@ function RetryButton({ onRetry }: { onRetry: () => void }) {
   );
 }
 
+type BannerCase = Exclude<BridgeCase, "online">;
+
+// Per case: the role the line announces with, its colours and its icon.
+const LOOK: Record<BannerCase, { role: "status" | "alert"; tone: string; icon: ReactNode }> = {
+  degraded: {
+    role: "status",
+    tone: "border-status-warning/30 bg-status-warning/8 text-status-warning",
+    icon: <WifiOff size={16} aria-hidden className="shrink-0" />,
+  },
+  connecting: {
+    role: "status",
+    tone: "bg-surface-panel text-text-secondary",
+    icon: <RefreshCw size={16} aria-hidden className={cn("shrink-0", BUSY_SPIN)} />,
+  },
+  offline: {
+    role: "alert",
+    tone: "border-status-error/30 bg-status-error/8 text-status-error",
+    icon: <TriangleAlert size={16} aria-hidden className="shrink-0" />,
+  },
+};
+
+function OfflineMessage({ offlineMessage, bridgePort }: BridgeErrorBannerProps) {
+  return (
+    <>
+      <span data-testid="bridge-error-banner-message">
+        {offlineMessage ?? "Can't reach the Bridge"}
+        {bridgePort !== undefined && (
+          <>
+            {" on "}
+            <code className="text-text-primary">{`http://localhost:${bridgePort}`}</code>
+          </>
+        )}
+        .
+      </span>{" "}
+      <SupportLink className="ml-1" />
+    </>
+  );
+}
+
 /** The line above the page while the Bridge is not fully reachable. */
-export function BridgeErrorBanner({
-  bridgeStatus,
-  bridgePort,
-  onRetry,
-  onCopyDiagnostics,
-  offlineMessage,
-  className,
-}: BridgeErrorBannerProps) {
+export function BridgeErrorBanner(props: BridgeErrorBannerProps) {
+  const { bridgeStatus, onRetry, onCopyDiagnostics, className } = props;
   const status = bridgeCase(bridgeStatus);
   if (status === "online") return null;
-
-  if (status === "degraded") {
-    return (
-      <div
-        data-testid="bridge-error-banner"
-        data-status={status}
-        role="status"
-        className={cn(
-          BAR,
-          "border-status-warning/30 bg-status-warning/8",
-          "text-status-warning",
-          className,
-        )}
-      >
-        <WifiOff size={16} aria-hidden className="shrink-0" />
-        <span className="min-w-0 flex-1">
-          Live updates paused — the Bridge is connected but the realtime stream is offline.
-        </span>
-        {onRetry !== undefined && <RetryButton onRetry={onRetry} />}
-      </div>
-    );
-  }
-
-  if (status === "connecting") {
-    return (
-      <div
-        data-testid="bridge-error-banner"
-        data-status={status}
-        role="status"
-        className={cn(BAR, "bg-surface-panel text-text-secondary", className)}
-      >
-        <RefreshCw size={16} aria-hidden className={cn("shrink-0", BUSY_SPIN)} />
-        <span className="min-w-0 flex-1">Reconnecting to Bridge…</span>
-      </div>
-    );
-  }
+  const look = LOOK[status];
 
   return (
     <div
       data-testid="bridge-error-banner"
       data-status={status}
-      role="alert"
-      className={cn(
-        BAR,
-        "border-status-error/30 bg-status-error/8",
-        "text-status-error",
-        className,
-      )}
+      role={look.role}
+      className={cn(BAR, look.tone, className)}
     >
-      <TriangleAlert size={16} aria-hidden className="shrink-0" />
+      {look.icon}
       <span className="min-w-0 flex-1">
-        <span data-testid="bridge-error-banner-message">
-          {offlineMessage ?? "Can't reach the Bridge"}
-          {bridgePort !== undefined && (
-            <>
-              {" on "}
-              <code className="text-text-primary">{`http://localhost:${bridgePort}`}</code>
-            </>
-          )}
-          .
-        </span>{" "}
-        <SupportLink className="ml-1" />
+        {status === "degraded" &&
+          "Live updates paused — the Bridge is connected but the realtime stream is offline."}
+        {status === "connecting" && "Reconnecting to Bridge…"}
+        {status === "offline" && <OfflineMessage {...props} />}
       </span>
-      {onCopyDiagnostics !== undefined && (
+      {status === "offline" && onCopyDiagnostics !== undefined && (
         <Button variant="ghost" size="sm" className={ACTION} onClick={onCopyDiagnostics}>
           Copy diagnostics
         </Button>
       )}
-      {onRetry !== undefined && <RetryButton onRetry={onRetry} />}
+      {status !== "connecting" && onRetry !== undefined && <RetryButton onRetry={onRetry} />}
     </div>
   );
 }

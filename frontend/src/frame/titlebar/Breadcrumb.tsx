@@ -3,6 +3,7 @@ import { ChevronRight } from "lucide-react";
 import { cn } from "../../kit/cn";
 import type { BreadcrumbSegment, LinkComponentType } from "../types";
 import { breadcrumbFromPath } from "./breadcrumbPath";
+import { PlainLink } from "./PlainLink";
 
 export interface BreadcrumbProps {
   pathname: string;
@@ -21,7 +22,12 @@ const CURRENT =
   "block max-w-[220px] truncate px-1 font-medium text-text-primary";
 
 /** Where the page sits: links to the pages above it, then the page itself as plain text. */
-export function Breadcrumb({ pathname, segments, LinkComponent, className }: BreadcrumbProps) {
+export function Breadcrumb({
+  pathname,
+  segments,
+  LinkComponent: Link = PlainLink,
+  className,
+}: BreadcrumbProps) {
   const shown = segments ?? breadcrumbFromPath(pathname);
   if (shown.length === 0) return null;
   const last = shown.length - 1;
@@ -43,14 +49,10 @@ export function Breadcrumb({ pathname, segments, LinkComponent, className }: Bre
               <span aria-current="page" className={CURRENT}>
                 {segment.label}
               </span>
-            ) : LinkComponent ? (
-              <LinkComponent href={segment.href} className={LINK}>
-                {segment.label}
-              </LinkComponent>
             ) : (
-              <a href={segment.href} className={LINK}>
+              <Link href={segment.href} className={LINK}>
                 {segment.label}
-              </a>
+              </Link>
             )}
           </li>
         ))}

@@ -49,11 +49,7 @@ export function ProfileMenu({ userInfo, onSignOut }: ProfileMenuProps) {
         )}
       </div>
       <TitlebarMenuSeparator />
-      <TitlebarMenuItem
-        icon={<User {...ICON} />}
-        disabled
-        data-testid="titlebar-profile-item-account"
-      >
+      <TitlebarMenuItem icon={<User {...ICON} />} data-testid="titlebar-profile-item-account">
         Account
       </TitlebarMenuItem>
       {onSignOut && (

@@ -36,29 +36,27 @@ export function SettingsMenu({ userInfo, onOpenSettings, onOpenHelp }: SettingsM
       <TitlebarMenuItem
         icon={<Settings {...ICON} />}
         onSelect={onOpenSettings}
-        disabled={!onOpenSettings}
         data-testid="titlebar-settings-item-settings"
       >
         Settings
       </TitlebarMenuItem>
       <TitlebarMenuSeparator />
       <TitlebarMenuHeading>Active profile</TitlebarMenuHeading>
-      <TitlebarMenuItem disabled data-testid="titlebar-settings-item-profile">
+      <TitlebarMenuItem data-testid="titlebar-settings-item-profile">
         {userInfo?.name || "Default profile"}
       </TitlebarMenuItem>
       <TitlebarMenuSeparator />
-      <TitlebarMenuItem disabled data-testid="titlebar-settings-item-theme">
+      <TitlebarMenuItem data-testid="titlebar-settings-item-theme">
         Theme
       </TitlebarMenuItem>
       <TitlebarMenuItem
         icon={<CircleHelp {...ICON} />}
         onSelect={onOpenHelp}
-        disabled={!onOpenHelp}
         data-testid="titlebar-settings-item-help"
       >
         Help
       </TitlebarMenuItem>
-      <TitlebarMenuItem disabled data-testid="titlebar-settings-item-about">
+      <TitlebarMenuItem data-testid="titlebar-settings-item-about">
         About
       </TitlebarMenuItem>
     </TitlebarMenu>

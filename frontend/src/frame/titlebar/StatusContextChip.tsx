@@ -1,11 +1,11 @@
 import { Check, ChevronsUpDown } from "lucide-react";
-import { useEffect, useId, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 
 import { cn } from "../../kit/cn";
 import { CONTROL_FOCUS } from "../../kit/fields";
 import { Tooltip } from "../../kit/Tooltip";
 import type { StatusChipOption } from "../types";
-import { useOutsidePress } from "./useOutsidePress";
+import { MENU_ITEM, MENU_ITEM_LIT, MenuPanel, menuMove, useMenuPopover } from "./MenuPopover";
 
 export interface StatusContextChipProps {
   kind: string;
@@ -43,15 +43,11 @@ export function StatusContextChip({
   menuTestId,
   className,
 }: StatusContextChipProps) {
-  const [open, setOpen] = useState(false);
+  const { open, setOpen, rootRef, triggerRef, menuId, triggerProps } = useMenuPopover();
   const [position, setPosition] = useState(0);
-  const rootRef = useRef<HTMLDivElement>(null);
-  const triggerRef = useRef<HTMLButtonElement>(null);
   const itemRefs = useRef<(HTMLButtonElement | null)[]>([]);
-  const menuId = useId();
   const label = chipLabel(options, activeId, placeholder);
 
-  useOutsidePress(rootRef, open, () => setOpen(false));
   useEffect(() => {
     if (open) itemRefs.current[position]?.focus();
   }, [open, position]);
@@ -83,30 +79,20 @@ export function StatusContextChip({
   };
 
   const onMenuKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    const last = options.length - 1;
-    const moves: Record<string, number> = {
-      ArrowDown: position === last ? 0 : position + 1,
-      ArrowUp: position === 0 ? last : position - 1,
-      Home: 0,
-      End: last,
-    };
+    const next = menuMove(event.key, position, options.length);
     if (event.key === "Escape") {
       event.preventDefault();
       finish();
-    } else if (event.key in moves) {
+    } else if (next !== undefined) {
       event.preventDefault();
-      setPosition(moves[event.key]);
+      setPosition(next);
     }
   };
 
   const trigger = (
     <button
-      ref={triggerRef}
-      type="button"
+      {...triggerProps}
       aria-label={ariaLabel}
-      aria-haspopup="menu"
-      aria-expanded={open}
-      aria-controls={open ? menuId : undefined}
       data-testid={triggerTestId}
       onClick={toggle}
       className={cn(
@@ -132,18 +118,12 @@ export function StatusContextChip({
         trigger
       )}
       {open && (
-        <div
+        <MenuPanel
           id={menuId}
-          role="menu"
-          aria-label={ariaLabel}
+          label={ariaLabel}
           data-testid={menuTestId}
           onKeyDown={onMenuKeyDown}
-          className={cn(
-            "absolute bottom-full left-0 z-[var(--z-dropdown)] mb-1.5 min-w-[200px] p-1",
-            "rounded-[var(--ah-radius-surface)] border border-border-default",
-            "bg-surface-overlay text-desktop-sm text-text-primary",
-            "shadow-[var(--shadow-console-md)]",
-          )}
+          className="bottom-full left-0 mb-1.5 min-w-[200px]"
         >
           {options.map((option, index) => {
             const checked = option.id === activeId;
@@ -162,12 +142,7 @@ export function StatusContextChip({
                   onSelect?.(option.id);
                   finish();
                 }}
-                className={cn(
-                  "flex w-full items-center gap-2 rounded-[var(--ah-radius-data)] px-2 py-1.5",
-                  "text-left outline-none transition-colors duration-[var(--duration-fast)]",
-                  "hover:bg-text-primary/7",
-                  "focus:bg-text-primary/7",
-                )}
+                className={cn(MENU_ITEM, MENU_ITEM_LIT)}
               >
                 <span className="inline-flex size-3.5 shrink-0 items-center justify-center">
                   {checked && <Check size={14} strokeWidth={2} aria-hidden="true" />}
@@ -176,7 +151,7 @@ export function StatusContextChip({
               </button>
             );
           })}
-        </div>
+        </MenuPanel>
       )}
     </div>
   );

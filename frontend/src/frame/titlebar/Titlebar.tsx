@@ -1,4 +1,7 @@
 import { PanelBottom, PanelLeft, PanelLeftClose, PanelRight } from "lucide-react";
+import type { ReactNode, Ref } from "react";
+
+import { PATHS } from "../../app/paths";
 
 import { cn } from "../../kit/cn";
 import { CONTROL_FOCUS } from "../../kit/fields";
@@ -6,6 +9,7 @@ import type { TitlebarProps } from "../types";
 import { Breadcrumb } from "./Breadcrumb";
 import { breadcrumbFromPath } from "./breadcrumbPath";
 import { Omnibox } from "./Omnibox";
+import { PlainLink } from "./PlainLink";
 import { ProductMark, productForAccent } from "./ProductMark";
 import { ProfileMenu } from "./ProfileMenu";
 import { SettingsMenu } from "./SettingsMenu";
@@ -26,13 +30,48 @@ function Divider({ className }: { className?: string }) {
   );
 }
 
+// The panes the title bar toggles: what the label names, the shortcut shown and announced.
+const PANES = {
+  "activity-bar": { noun: "activity bar", shortcutText: "Ctrl+B", keyShortcut: "Control+B" },
+  "bottom-dock": { noun: "bottom dock", shortcutText: "Ctrl+J", keyShortcut: "Control+J" },
+  "right-panel": {
+    noun: "right panel",
+    shortcutText: "Ctrl+Alt+B",
+    keyShortcut: "Control+Alt+B",
+  },
+} as const;
+
+interface PaneToggleProps {
+  pane: keyof typeof PANES;
+  visible: boolean;
+  onClick: () => void;
+  icon: ReactNode;
+  toggleRef?: Ref<HTMLButtonElement>;
+}
+
+function PaneToggle({ pane, visible, onClick, icon, toggleRef }: PaneToggleProps) {
+  const { noun, shortcutText, keyShortcut } = PANES[pane];
+  return (
+    <ToolbarToggle
+      ref={toggleRef}
+      label={`${visible ? "Hide" : "Show"} ${noun}`}
+      shortcutText={shortcutText}
+      keyShortcut={keyShortcut}
+      active={visible}
+      onClick={onClick}
+      icon={icon}
+      data-testid={`titlebar-toggle-${pane}`}
+    />
+  );
+}
+
 /** The window's own title bar: drag region, home link, breadcrumb, search, toggles and menus. */
 export function Titlebar({
   productAccent,
   productName,
   pathname,
   breadcrumbSegments,
-  LinkComponent,
+  LinkComponent: Link = PlainLink,
   rightSlot,
   className,
   macTrafficLightSpacer = false,
@@ -73,11 +112,6 @@ export function Titlebar({
     "transition-opacity duration-[var(--duration-fast)] hover:opacity-85",
     CONTROL_FOCUS,
   );
-  const homeContent = (
-    <span data-testid="titlebar-app-icon" className="flex size-9 items-center justify-center">
-      {appIcon ?? <ProductMark product={productForAccent(productAccent)} size={24} />}
-    </span>
-  );
 
   return (
     <header
@@ -99,34 +133,27 @@ export function Titlebar({
       )}
 
       <div {...DRAG} className="flex min-w-0 shrink items-center gap-0.5 self-stretch pl-2">
-        {LinkComponent ? (
-          <LinkComponent href="/" aria-label={homeLabel} className={homeClass} {...NO_DRAG}>
-            {homeContent}
-          </LinkComponent>
-        ) : (
-          <a href="/" aria-label={homeLabel} className={homeClass} {...NO_DRAG}>
-            {homeContent}
-          </a>
-        )}
+        <Link href={PATHS.home} aria-label={homeLabel} className={homeClass} {...NO_DRAG}>
+          <span data-testid="titlebar-app-icon" className="flex size-9 items-center justify-center">
+            {appIcon ?? <ProductMark product={productForAccent(productAccent)} size={24} />}
+          </span>
+        </Link>
         {showSidebarToggle && (
           <>
             <Divider />
-            <ToolbarToggle
-              ref={sidebarToggleRef}
-              label={sidebarVisible ? "Hide activity bar" : "Show activity bar"}
-              shortcutText="Ctrl+B"
-              keyShortcut="Control+B"
-              active={sidebarVisible}
+            <PaneToggle
+              pane="activity-bar"
+              toggleRef={sidebarToggleRef}
+              visible={sidebarVisible}
               onClick={onToggleSidebar}
               icon={sidebarVisible ? <PanelLeftClose {...ICON} /> : <PanelLeft {...ICON} />}
-              data-testid="titlebar-toggle-activity-bar"
             />
           </>
         )}
         {segments.length > 0 && (
           <div {...DRAG} className={cn("flex min-w-0 items-center", NARROW_HIDDEN)}>
             <Divider />
-            <Breadcrumb pathname={pathname} segments={segments} LinkComponent={LinkComponent} />
+            <Breadcrumb pathname={pathname} segments={segments} LinkComponent={Link} />
           </div>
         )}
       </div>
@@ -150,27 +177,21 @@ export function Titlebar({
           {showPanelToggles && (
             <div data-testid="titlebar-panel-toggles" className="flex items-center gap-1">
               {onToggleBottomDock && (
-                <ToolbarToggle
-                  label={bottomDockVisible ? "Hide bottom dock" : "Show bottom dock"}
-                  shortcutText="Ctrl+J"
-                  keyShortcut="Control+J"
-                  active={bottomDockVisible}
+                <PaneToggle
+                  pane="bottom-dock"
+                  visible={bottomDockVisible}
                   onClick={onToggleBottomDock}
                   icon={<PanelBottom {...ICON} />}
-                  data-testid="titlebar-toggle-bottom-dock"
                 />
               )}
               {onToggleRightPanel && (
                 <span className="relative inline-flex">
-                  <ToolbarToggle
-                    ref={rightPanelToggleRef}
-                    label={rightPanelVisible ? "Hide right panel" : "Show right panel"}
-                    shortcutText="Ctrl+Alt+B"
-                    keyShortcut="Control+Alt+B"
-                    active={rightPanelVisible}
+                  <PaneToggle
+                    pane="right-panel"
+                    toggleRef={rightPanelToggleRef}
+                    visible={rightPanelVisible}
                     onClick={onToggleRightPanel}
                     icon={<PanelRight {...ICON} />}
-                    data-testid="titlebar-toggle-right-panel"
                   />
                   {rightPanelDot && (
                     <span

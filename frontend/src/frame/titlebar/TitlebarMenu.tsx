@@ -3,17 +3,15 @@ import {
   useCallback,
   useContext,
   useEffect,
-  useId,
   useRef,
-  useState,
   type KeyboardEvent,
   type ReactNode,
 } from "react";
 
 import { cn } from "../../kit/cn";
 import { CONTROL_FOCUS } from "../../kit/fields";
-import { Tooltip } from "../../kit/Tooltip";
-import { useOutsidePress } from "./useOutsidePress";
+import { IconButton } from "../IconButton";
+import { MENU_ITEM, MENU_ITEM_LIT, MenuPanel, menuMove, useMenuPopover } from "./MenuPopover";
 
 const CloseMenu = createContext<() => void>(() => {});
 
@@ -47,18 +45,14 @@ export function TitlebarMenu({
   className,
   children,
 }: TitlebarMenuProps) {
-  const [open, setOpen] = useState(false);
-  const rootRef = useRef<HTMLDivElement>(null);
-  const triggerRef = useRef<HTMLButtonElement>(null);
+  const { open, setOpen, rootRef, triggerRef, menuId, triggerProps } = useMenuPopover();
   const panelRef = useRef<HTMLDivElement>(null);
-  const panelId = useId();
 
   const close = useCallback(() => {
     // The focus would be lost with the panel; a dialog opened by the item takes it later.
     if (panelRef.current?.contains(document.activeElement)) triggerRef.current?.focus();
     setOpen(false);
-  }, []);
-  useOutsidePress(rootRef, open, () => setOpen(false));
+  }, [setOpen, triggerRef]);
 
   useEffect(() => {
     if (open) panelRef.current?.querySelector<HTMLElement>(ENABLED_ITEM)?.focus();
@@ -72,62 +66,45 @@ export function TitlebarMenu({
       return;
     }
     const items = Array.from(panelRef.current?.querySelectorAll<HTMLElement>(ENABLED_ITEM) ?? []);
-    if (items.length === 0) return;
     const at = items.indexOf(document.activeElement as HTMLElement);
-    const next: Record<string, number> = {
-      ArrowDown: (at + 1) % items.length,
-      ArrowUp: (at - 1 + items.length) % items.length,
-      Home: 0,
-      End: items.length - 1,
-    };
-    if (!(event.key in next)) return;
+    const next = menuMove(event.key, at, items.length);
+    if (next === undefined) return;
     event.preventDefault();
-    items[next[event.key]].focus();
+    items[next].focus();
   };
 
   return (
     <div ref={rootRef} className={cn("relative flex items-center", className)}>
-      <Tooltip content={title ?? label} placement="bottom">
-        <button
-          ref={triggerRef}
-          type="button"
-          aria-label={label}
-          aria-haspopup="menu"
-          aria-expanded={open}
-          aria-controls={open ? panelId : undefined}
-          data-state={open ? "open" : "closed"}
-          data-testid={triggerTestId}
-          onClick={() => setOpen((was) => !was)}
-          onKeyDown={(event) => {
-            if (event.key === "Escape" && open) setOpen(false);
-          }}
-          className={cn(
-            "inline-flex shrink-0 items-center justify-center transition-colors",
-            "duration-[var(--duration-fast)]",
-            CONTROL_FOCUS,
-            triggerClassName,
-          )}
-        >
-          {trigger}
-        </button>
-      </Tooltip>
+      <IconButton
+        {...triggerProps}
+        label={label}
+        hint={title}
+        tooltip={{ placement: "bottom" }}
+        data-state={open ? "open" : "closed"}
+        data-testid={triggerTestId}
+        onClick={() => setOpen((was) => !was)}
+        onKeyDown={(event) => {
+          if (event.key === "Escape" && open) setOpen(false);
+        }}
+        className={cn(
+          "inline-flex shrink-0 items-center justify-center",
+          CONTROL_FOCUS,
+          triggerClassName,
+        )}
+      >
+        {trigger}
+      </IconButton>
       {open && (
-        <div
+        <MenuPanel
           ref={panelRef}
-          id={panelId}
-          role="menu"
-          aria-label={label}
+          id={menuId}
+          label={label}
           data-testid={contentTestId}
           onKeyDown={onPanelKeyDown}
-          className={cn(
-            "absolute right-0 top-full z-[var(--z-dropdown)] mt-1.5",
-            "min-w-[220px] max-w-[calc(100vw-24px)] rounded-[var(--ah-radius-surface)] p-1",
-            "border border-border-default bg-surface-overlay",
-            "text-desktop-sm text-text-primary shadow-[var(--shadow-console-md)]",
-          )}
+          className="right-0 top-full mt-1.5 min-w-[220px] max-w-[calc(100vw-24px)]"
         >
           <CloseMenu.Provider value={close}>{children}</CloseMenu.Provider>
-        </div>
+        </MenuPanel>
       )}
     </div>
   );
@@ -136,7 +113,7 @@ export function TitlebarMenu({
 export interface TitlebarMenuItemProps {
   children: ReactNode;
   icon?: ReactNode;
-  /** Called before the menu closes; without it (or when disabled) the item does nothing. */
+  /** Called before the menu closes; without it the item is disabled. */
   onSelect?: () => void;
   disabled?: boolean;
   "data-testid"?: string;
@@ -147,7 +124,7 @@ export function TitlebarMenuItem({
   children,
   icon,
   onSelect,
-  disabled = false,
+  disabled = onSelect === undefined,
   "data-testid": testId,
 }: TitlebarMenuItemProps) {
   const close = useContext(CloseMenu);
@@ -165,12 +142,9 @@ export function TitlebarMenuItem({
         close();
       }}
       className={cn(
-        "flex w-full items-center gap-2 rounded-[var(--ah-radius-data)] px-2 py-1.5 text-left",
-        "outline-none transition-colors duration-[var(--duration-fast)]",
+        MENU_ITEM,
         "[&>svg]:shrink-0 [&>svg]:text-text-tertiary",
-        disabled
-          ? "cursor-default text-text-tertiary opacity-60"
-          : "hover:bg-text-primary/7 focus:bg-text-primary/7",
+        disabled ? "cursor-default text-text-tertiary opacity-60" : MENU_ITEM_LIT,
       )}
     >
       {icon}

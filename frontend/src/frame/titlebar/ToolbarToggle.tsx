@@ -2,7 +2,7 @@ import type { ReactNode, Ref } from "react";
 
 import { cn } from "../../kit/cn";
 import { CONTROL_FOCUS } from "../../kit/fields";
-import { Tooltip } from "../../kit/Tooltip";
+import { IconButton } from "../IconButton";
 
 export interface ToolbarToggleProps {
   label: string;
@@ -38,30 +38,29 @@ export function ToolbarToggle({
   className,
 }: ToolbarToggleProps) {
   return (
-    <Tooltip content={toggleTooltip(label, shortcutText)} placement="bottom">
-      <button
-        ref={ref}
-        type="button"
-        aria-label={label}
-        aria-keyshortcuts={keyShortcut}
-        aria-pressed={active}
-        data-active={active ? "true" : undefined}
-        data-testid={testId}
-        disabled={disabled}
-        onClick={onClick}
-        className={cn(
-          "inline-flex size-7 shrink-0 items-center justify-center rounded-[var(--ah-radius-data)]",
-          "text-text-tertiary transition-colors duration-[var(--duration-fast)]",
-          "hover:bg-surface-overlay hover:text-text-primary",
-          "data-[active=true]:text-text-secondary",
-          "data-[active=true]:hover:text-text-primary",
-          "disabled:pointer-events-none disabled:opacity-40",
-          CONTROL_FOCUS,
-          className,
-        )}
-      >
-        {icon}
-      </button>
-    </Tooltip>
+    <IconButton
+      ref={ref}
+      label={label}
+      hint={toggleTooltip(label, shortcutText)}
+      tooltip={{ placement: "bottom" }}
+      aria-keyshortcuts={keyShortcut}
+      aria-pressed={active}
+      data-active={active ? "true" : undefined}
+      data-testid={testId}
+      disabled={disabled}
+      onClick={onClick}
+      className={cn(
+        "inline-flex size-7 shrink-0 items-center justify-center rounded-[var(--ah-radius-data)]",
+        "text-text-tertiary",
+        "hover:bg-surface-overlay hover:text-text-primary",
+        "data-[active=true]:text-text-secondary",
+        "data-[active=true]:hover:text-text-primary",
+        "disabled:pointer-events-none disabled:opacity-40",
+        CONTROL_FOCUS,
+        className,
+      )}
+    >
+      {icon}
+    </IconButton>
   );
 }

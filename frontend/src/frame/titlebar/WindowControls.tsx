@@ -2,8 +2,8 @@ import { Minus, Square, X } from "lucide-react";
 import { useEffect, useState, type ReactNode } from "react";
 
 import { cn } from "../../kit/cn";
-import { Tooltip } from "../../kit/Tooltip";
 import { getShellGlobal, getShellInternals } from "../../host/shellGlobals";
+import { IconButton } from "../IconButton";
 import { runWindowOperation, type WindowOperation } from "./currentWindow";
 
 const APPLE = /mac|iphone|ipad|ipod/i;
@@ -75,25 +75,23 @@ export function WindowControls({ forceShow = false, className }: WindowControlsP
       className={cn("flex shrink-0 items-center", className)}
     >
       {CONTROLS.map((control) => (
-        <Tooltip key={control.operation} content={control.label} placement="bottom">
-          <button
-            type="button"
-            aria-label={control.label}
-            data-testid={control.testId}
-            onClick={() => runWindowOperation(control.operation)}
-            className={cn(
-              "inline-flex size-10 items-center justify-center text-text-secondary",
-              "transition-colors duration-[var(--duration-fast)] focus-visible:outline-none",
-              "focus-visible:ring-1 focus-visible:ring-inset",
-              "focus-visible:ring-[var(--shell-accent-current)]",
-              control.operation === "close"
-                ? "hover:bg-status-error hover:text-white active:brightness-90"
-                : "hover:bg-surface-overlay hover:text-text-primary",
-            )}
-          >
-            {control.icon}
-          </button>
-        </Tooltip>
+        <IconButton
+          key={control.operation}
+          label={control.label}
+          tooltip={{ placement: "bottom" }}
+          data-testid={control.testId}
+          onClick={() => runWindowOperation(control.operation)}
+          className={cn(
+            "inline-flex size-10 items-center justify-center text-text-secondary",
+            "focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-inset",
+            "focus-visible:ring-[var(--shell-accent-current)]",
+            control.operation === "close"
+              ? "hover:bg-status-error hover:text-white active:brightness-90"
+              : "hover:bg-surface-overlay hover:text-text-primary",
+          )}
+        >
+          {control.icon}
+        </IconButton>
       ))}
     </div>
   );

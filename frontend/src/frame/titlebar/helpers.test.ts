@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import type { UserInfo } from "../types";
 import { breadcrumbFromPath } from "./breadcrumbPath";
 import { profileInitials } from "./initials";
+import { menuMove } from "./MenuPopover";
 import { productForAccent } from "./ProductMark";
 
 describe("profileInitials", () => {
@@ -55,5 +56,23 @@ describe("productForAccent", () => {
     ["toString", undefined],
   ])("%s → %s", (accent, product) => {
     expect(productForAccent(accent)).toBe(product);
+  });
+});
+
+describe("menuMove", () => {
+  it.each<[string, number, number, number | undefined]>([
+    ["ArrowDown", 0, 3, 1],
+    ["ArrowDown", 2, 3, 0],
+    ["ArrowUp", 0, 3, 2],
+    ["ArrowUp", 1, 3, 0],
+    ["Home", 2, 3, 0],
+    ["End", 0, 3, 2],
+    ["ArrowDown", -1, 3, 0],
+    ["ArrowDown", 0, 1, 0],
+    ["Enter", 1, 3, undefined],
+    ["toString", 1, 3, undefined],
+    ["ArrowDown", -1, 0, undefined],
+  ])("%s from %i of %i → %s", (key, at, count, expected) => {
+    expect(menuMove(key, at, count)).toBe(expected);
   });
 });
