@@ -1,26 +1,19 @@
 import { Button } from "../../kit/index.ts";
-import { CONNECTION_STRING_NOTE, ConnectionStringField } from "../seed/ConnectionStringField.tsx";
-import type { DatabaseProvider } from "../types.ts";
+import {
+  CONNECTION_STRING_NOTE,
+  ConnectionStringField,
+  type ConnectionTarget,
+} from "../seed/ConnectionStringField.tsx";
 import { ProviderSelect } from "./ProviderSelect.tsx";
 
-export interface ConnectPanelProps {
-  provider: DatabaseProvider;
-  onProviderChange: (provider: DatabaseProvider) => void;
-  connectionString: string;
-  onConnectionStringChange: (value: string) => void;
+export interface ConnectPanelProps extends ConnectionTarget {
   connecting: boolean;
   onConnect: () => void;
 }
 
 /** A live database: provider, connection string and "Connect". */
-export function ConnectPanel({
-  provider,
-  onProviderChange,
-  connectionString,
-  onConnectionStringChange,
-  connecting,
-  onConnect,
-}: ConnectPanelProps) {
+export function ConnectPanel({ connecting, onConnect, ...target }: ConnectPanelProps) {
+  const { provider, onProviderChange, connectionString, onConnectionStringChange } = target;
   return (
     <div className="flex flex-col gap-3">
       <div className="flex flex-wrap items-end gap-3">
