@@ -13,6 +13,15 @@ const NOT_AVAILABLE = "Analytics not available for this job.";
 const HEADING = "text-desktop-lg font-semibold text-text-primary";
 const SPINNER = "size-4 animate-spin rounded-full border-2 border-current border-t-transparent";
 
+export interface CorvaneAnalyticsClientProps {
+  jobId: string;
+}
+
+interface Loaded {
+  analytics: PopulationAnalytics | null;
+  error: string | null;
+}
+
 type DistributionKey =
   | "ageGroupDistribution"
   | "sexDistribution"
@@ -30,15 +39,6 @@ const CHARTS: readonly {
   { title: "Race/Ethnicity Distribution", key: "raceDistribution", Chart: PieDistribution },
   { title: "Top Diagnoses", key: "topDiagnoses", Chart: HorizontalBarChart },
 ];
-
-export interface CorvaneAnalyticsClientProps {
-  jobId: string;
-}
-
-interface Loaded {
-  analytics: PopulationAnalytics | null;
-  error: string | null;
-}
 
 /** One job's analytics from the Bridge: its totals and four distributions. */
 export function CorvaneAnalyticsClient({ jobId }: CorvaneAnalyticsClientProps) {
