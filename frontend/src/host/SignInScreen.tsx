@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { PATHS } from "../app/paths.ts";
 import { Button } from "../kit/Button.tsx";
 import { Card, CardContent, CardDescription, CardHeader } from "../kit/Card.tsx";
 import { cn } from "../kit/cn.ts";
@@ -62,7 +63,7 @@ export function SignInScreen() {
     setError(null);
     setAddress(null);
     setOpening(true);
-    const result = await startRelay("/");
+    const result = await startRelay(PATHS.home);
     setOpening(false);
     if (result.ok) return;
     const failure = readStartFailure(result.error.message);

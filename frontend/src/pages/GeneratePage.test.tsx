@@ -12,8 +12,8 @@ import { OFFLINE_NOTE } from "../populations/generate/Configurator.tsx";
 import {
   advance,
   deferred,
+  failedStarts,
   job,
-  malformed,
   ok,
   refused,
   resetStore,
@@ -115,25 +115,22 @@ describe("GeneratePage start", () => {
     expect(configuratorShown()).toBe(false);
   });
 
-  it.each<[string, BridgeResult<never>, string]>([
-    ["the refusal's message", refused("Count too large"), "Count too large"],
-    ["the fallback", refused(), "Failed to start generation"],
-    ["the fallback for no data", ok(undefined as never), "Failed to start generation"],
-    ["the unreachable envelope's message", unreachable, "Cannot reach Corvane API"],
-    ["the unreachable text for no JSON", malformed, "Cannot reach Bridge API"],
-  ])("a failed start shows %s at the top", async (_name, answer, text) => {
-    vi.mocked(startGeneration).mockResolvedValue(answer);
-    await renderPage();
-    fireEvent.click(generateButton());
-    await settle();
-    expect(screen.getByRole("alert")).toHaveTextContent(new RegExp(`^${text}$`));
-    expect(configuratorShown()).toBe(true);
-    expect(useCorvaneStore.getState().activeJobId).toBeNull();
+  it.each(failedStarts("Failed to start generation", "Cannot reach Bridge API"))(
+    "a failed start after %s shows its line at the top",
+    async (_name, answer, text) => {
+      vi.mocked(startGeneration).mockResolvedValue(answer);
+      await renderPage();
+      fireEvent.click(generateButton());
+      await settle();
+      expect(screen.getByRole("alert")).toHaveTextContent(new RegExp(`^${text}$`));
+      expect(configuratorShown()).toBe(true);
+      expect(useCorvaneStore.getState().activeJobId).toBeNull();
 
-    vi.mocked(startGeneration).mockReturnValue(new Promise(() => {}));
-    fireEvent.click(generateButton());
-    expect(screen.queryByRole("alert")).toBeNull();
-  });
+      vi.mocked(startGeneration).mockReturnValue(new Promise(() => {}));
+      fireEvent.click(generateButton());
+      expect(screen.queryByRole("alert")).toBeNull();
+    },
+  );
 });
 
 describe("GeneratePage recovery", () => {

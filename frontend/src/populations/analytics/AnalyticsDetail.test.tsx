@@ -50,6 +50,13 @@ afterEach(() => {
 
 const charts = () => screen.getAllByTestId("analytics-chart");
 const chart = (title: string) => charts().find((card) => within(card).queryByText(title))!;
+/** The tick labels of one axis of a chart, in drawing order. */
+const tickTexts = (title: string, axis: "x" | "y") =>
+  [
+    ...chart(title).querySelectorAll(
+      `.recharts-${axis}Axis-tick-labels .recharts-cartesian-axis-tick-value`,
+    ),
+  ].map((tick) => tick.textContent);
 
 describe("CorvaneAnalyticsClient", () => {
   it("shows the loading state until the Bridge answers", async () => {
@@ -112,22 +119,8 @@ describe("CorvaneAnalyticsClient", () => {
       "Top Diagnoses",
     ]);
 
-    const ageTicks = chart("Age Group Distribution").querySelectorAll(
-      ".recharts-xAxis-tick-labels .recharts-cartesian-axis-tick-value",
-    );
-    expect([...ageTicks].map((tick) => tick.textContent)).toEqual([
-      "65+",
-      "0-17",
-      "35-64",
-      "18-34",
-    ]);
-    const diagnosisTicks = chart("Top Diagnoses").querySelectorAll(
-      ".recharts-yAxis-tick-labels .recharts-cartesian-axis-tick-value",
-    );
-    expect([...diagnosisTicks].map((tick) => tick.textContent)).toEqual([
-      "Hypertension",
-      "Diabetes",
-    ]);
+    expect(tickTexts("Age Group Distribution", "x")).toEqual(["65+", "0-17", "35-64", "18-34"]);
+    expect(tickTexts("Top Diagnoses", "y")).toEqual(["Hypertension", "Diabetes"]);
     const barFills = (title: string) =>
       [...chart(title).querySelectorAll(".recharts-bar-rectangle path")].map((bar) =>
         bar.getAttribute("fill"),

@@ -1,12 +1,13 @@
-import { useEffect, useState, type ReactNode } from "react";
-import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
+import { useEffect, useState, type ComponentType } from "react";
+import { Card } from "../../kit/Card.tsx";
 import { SkeletonChart } from "../../kit/Skeleton.tsx";
 import { failureText } from "../answerText.ts";
 import { getAnalytics } from "../api.ts";
 import { formatCount } from "../format.ts";
+import { TitledCard } from "../TitledCard.tsx";
 import type { PopulationAnalytics } from "../types.ts";
 import { ColumnChart, HorizontalBarChart, PieDistribution } from "./charts.tsx";
-import { toChartData } from "./distribution.ts";
+import { toChartData, type ChartDatum } from "./distribution.ts";
 
 const NOT_AVAILABLE = "Analytics not available for this job.";
 const HEADING = "text-desktop-lg font-semibold text-text-primary";
@@ -20,6 +21,24 @@ interface Loaded {
   analytics: PopulationAnalytics | null;
   error: string | null;
 }
+
+type DistributionKey =
+  | "ageGroupDistribution"
+  | "sexDistribution"
+  | "raceDistribution"
+  | "topDiagnoses";
+
+/** The distribution cards, in the order they are shown. */
+const CHARTS: readonly {
+  title: string;
+  key: DistributionKey;
+  Chart: ComponentType<{ data: ChartDatum[] }>;
+}[] = [
+  { title: "Age Group Distribution", key: "ageGroupDistribution", Chart: ColumnChart },
+  { title: "Sex Distribution", key: "sexDistribution", Chart: PieDistribution },
+  { title: "Race/Ethnicity Distribution", key: "raceDistribution", Chart: PieDistribution },
+  { title: "Top Diagnoses", key: "topDiagnoses", Chart: HorizontalBarChart },
+];
 
 /** One job's analytics from the Bridge: its totals and four distributions. */
 export function CorvaneAnalyticsClient({ jobId }: CorvaneAnalyticsClientProps) {
@@ -86,18 +105,11 @@ export function CorvaneAnalyticsClient({ jobId }: CorvaneAnalyticsClientProps) {
         <TotalCard value={analytics.totalDiagnoses} caption="Diagnoses" />
         <TotalCard value={analytics.totalLabResults} caption="Lab Results" />
       </div>
-      <ChartCard title="Age Group Distribution">
-        <ColumnChart data={toChartData(analytics.ageGroupDistribution)} />
-      </ChartCard>
-      <ChartCard title="Sex Distribution">
-        <PieDistribution data={toChartData(analytics.sexDistribution)} />
-      </ChartCard>
-      <ChartCard title="Race/Ethnicity Distribution">
-        <PieDistribution data={toChartData(analytics.raceDistribution)} />
-      </ChartCard>
-      <ChartCard title="Top Diagnoses">
-        <HorizontalBarChart data={toChartData(analytics.topDiagnoses)} />
-      </ChartCard>
+      {CHARTS.map(({ title, key, Chart }) => (
+        <TitledCard key={key} data-testid="analytics-chart" title={title}>
+          <Chart data={toChartData(analytics[key])} />
+        </TitledCard>
+      ))}
     </div>
   );
 }
@@ -109,17 +121,6 @@ function TotalCard({ value, caption }: { value: number; caption: string }) {
         {formatCount(value)}
       </span>
       <span className="text-desktop-sm text-text-secondary">{caption}</span>
-    </Card>
-  );
-}
-
-function ChartCard({ title, children }: { title: string; children: ReactNode }) {
-  return (
-    <Card data-testid="analytics-chart">
-      <CardHeader>
-        <CardTitle>{title}</CardTitle>
-      </CardHeader>
-      <CardContent>{children}</CardContent>
     </Card>
   );
 }

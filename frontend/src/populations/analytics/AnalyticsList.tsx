@@ -1,5 +1,6 @@
 import { ChartColumn } from "lucide-react";
 import { Link, useNavigate } from "react-router";
+import { analyticsPath, PATHS } from "../../app/paths.ts";
 import { EmptyState } from "../../kit/EmptyState.tsx";
 import { formatCount, formatLocalDate } from "../format.ts";
 import { UnavailableNote, useUnknownJobMarks } from "../jobAvailability.tsx";
@@ -26,7 +27,7 @@ export function AnalyticsList() {
         icon={<ChartColumn />}
         title="No populations to analyze yet"
         description={EMPTY_TEXT}
-        action={{ label: "Generate a population", onClick: () => void navigate("/generate") }}
+        action={{ label: "Generate a population", onClick: () => void navigate(PATHS.generate) }}
       />
     );
   }
@@ -41,7 +42,7 @@ export function AnalyticsList() {
               <UnavailableNote />
             </div>
           ) : (
-            <Link to={`/analytics/${encodeURIComponent(entry.jobId)}`} className={ROW}>
+            <Link to={analyticsPath(entry.jobId)} className={ROW}>
               <EntrySummary entry={entry} />
               <span className="shrink-0 text-desktop-sm text-[color:var(--shell-accent-current)]">
                 View

@@ -1,10 +1,12 @@
 import { useState, type ReactNode } from "react";
 import { Check, Database, FileText } from "lucide-react";
 import { Button } from "../../kit/Button.tsx";
-import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
 import { cn } from "../../kit/cn.ts";
 import { formatCount } from "../format.ts";
+import { MessageLine } from "../MessageLine.tsx";
+import { StepNav } from "../StepNav.tsx";
 import { useCorvaneStore } from "../store.ts";
+import { TitledCard } from "../TitledCard.tsx";
 import type { PopulationFormat } from "../types.ts";
 import { EXPORT_FORMATS, exportFormat } from "./exportFormats.ts";
 import { PREVIEW_SAMPLES } from "./previewSamples.ts";
@@ -108,41 +110,31 @@ export function ExportView({ onBack }: ExportViewProps) {
         </pre>
       </section>
 
-      <Card>
-        <CardHeader>
-          <CardTitle>Generation Summary</CardTitle>
-        </CardHeader>
-        <CardContent>
-          <dl className="grid grid-cols-2 gap-desktop-sm md:grid-cols-4">
-            <Figure label="Patients" value={formatCount(patients)} />
-            <Figure label="Format" value={exportFormat(format).label} />
-            <Figure label="Location" value={location || "National"} />
-            <Figure
-              label="Status"
-              value={
-                complete ? (
-                  <span className="inline-flex items-center gap-1">
-                    <Check aria-hidden className="size-4 text-status-success" />
-                    Complete
-                  </span>
-                ) : (
-                  "Ready"
-                )
-              }
-            />
-          </dl>
-        </CardContent>
-      </Card>
+      <TitledCard title="Generation Summary">
+        <dl className="grid grid-cols-2 gap-desktop-sm md:grid-cols-4">
+          <Figure label="Patients" value={formatCount(patients)} />
+          <Figure label="Format" value={exportFormat(format).label} />
+          <Figure label="Location" value={location || "National"} />
+          <Figure
+            label="Status"
+            value={
+              complete ? (
+                <span className="inline-flex items-center gap-1">
+                  <Check aria-hidden className="size-4 text-status-success" />
+                  Complete
+                </span>
+              ) : (
+                "Ready"
+              )
+            }
+          />
+        </dl>
+      </TitledCard>
 
-      <div className="flex items-center justify-between gap-desktop-sm">
-        <Button variant="secondary" onClick={onBack}>
-          ← Back
-        </Button>
+      <StepNav onBack={onBack} className="items-center">
         <div className="flex items-center gap-desktop-sm">
           {error !== null ? (
-            <p role="alert" className="text-desktop-sm text-status-error">
-              {error}
-            </p>
+            <MessageLine message={error} />
           ) : (
             exported && (
               <span
@@ -158,7 +150,7 @@ export function ExportView({ onBack }: ExportViewProps) {
             {busy ? "Exporting..." : "Export"}
           </Button>
         </div>
-      </div>
+      </StepNav>
     </div>
   );
 }

@@ -1,9 +1,9 @@
 import { useId, useState } from "react";
 import { Button } from "../../kit/Button.tsx";
-import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
 import { Input } from "../../kit/Input.tsx";
 import { Select, SelectItem } from "../../kit/Select.tsx";
 import { useCorvaneStore } from "../store.ts";
+import { TitledCard } from "../TitledCard.tsx";
 import { DemographicCards } from "./DemographicCards.tsx";
 import { EDGE_CASE_OPTIONS, NO_EDGE_CASE, edgeCaseOf } from "./edgeCases.ts";
 import { SaveConfigCard } from "./SaveConfigCard.tsx";
@@ -61,54 +61,39 @@ export function Configurator({ online, onGenerate }: ConfiguratorProps) {
   return (
     <div className="flex flex-col gap-desktop-md">
       <DemographicCards />
-      <Card>
-        <CardHeader>
-          <CardTitle>Population Size</CardTitle>
-        </CardHeader>
-        <CardContent>
-          <CountField />
-        </CardContent>
-      </Card>
-      <Card>
-        <CardHeader>
-          <CardTitle>Edge Case Profile</CardTitle>
-        </CardHeader>
-        <CardContent className="max-w-xs">
+      <TitledCard title="Population Size">
+        <CountField />
+      </TitledCard>
+      <TitledCard title="Edge Case Profile" body={{ className: "max-w-xs" }}>
+        <Select
+          ariaLabel="Edge Case Profile"
+          value={edgeCase ?? NO_EDGE_CASE}
+          onValueChange={(value) => update({ edgeCaseProfile: edgeCaseOf(value) })}
+        >
+          {EDGE_CASE_OPTIONS.map((option) => (
+            <SelectItem key={option.value} value={option.value}>
+              {option.label}
+            </SelectItem>
+          ))}
+        </Select>
+      </TitledCard>
+      {profiles.length > 0 && (
+        <TitledCard title="Data Profile" body={{ className: "max-w-xs" }}>
           <Select
-            ariaLabel="Edge Case Profile"
-            value={edgeCase ?? NO_EDGE_CASE}
-            onValueChange={(value) => update({ edgeCaseProfile: edgeCaseOf(value) })}
+            ariaLabel="Data Profile"
+            value={profile ?? DEFAULT_PROFILE}
+            onValueChange={(value) =>
+              update({ profile: value === DEFAULT_PROFILE ? undefined : value })
+            }
           >
-            {EDGE_CASE_OPTIONS.map((option) => (
-              <SelectItem key={option.value} value={option.value}>
-                {option.label}
+            <SelectItem value={DEFAULT_PROFILE}>Default</SelectItem>
+            {profiles.map((learned, index) => (
+              <SelectItem key={`${index}:${learned.name}`} value={learned.name}>
+                {learned.name}
               </SelectItem>
             ))}
           </Select>
-        </CardContent>
-      </Card>
-      {profiles.length > 0 && (
-        <Card>
-          <CardHeader>
-            <CardTitle>Data Profile</CardTitle>
-          </CardHeader>
-          <CardContent className="max-w-xs">
-            <Select
-              ariaLabel="Data Profile"
-              value={profile ?? DEFAULT_PROFILE}
-              onValueChange={(value) =>
-                update({ profile: value === DEFAULT_PROFILE ? undefined : value })
-              }
-            >
-              <SelectItem value={DEFAULT_PROFILE}>Default</SelectItem>
-              {profiles.map((learned, index) => (
-                <SelectItem key={`${index}:${learned.name}`} value={learned.name}>
-                  {learned.name}
-                </SelectItem>
-              ))}
-            </Select>
-          </CardContent>
-        </Card>
+        </TitledCard>
       )}
       <SaveConfigCard online={online} />
       <div className="flex flex-col items-start gap-desktop-xs">

@@ -1,5 +1,5 @@
 import { useId, useState } from "react";
-import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
+import { TitledCard } from "../TitledCard.tsx";
 import { FIELD_LABEL } from "./styles.ts";
 
 const AGE_BOUND = 120;
@@ -39,40 +39,30 @@ export function DemographicCards() {
 
   return (
     <>
-      <Card>
-        <CardHeader>
-          <CardTitle>Age Range</CardTitle>
-        </CardHeader>
-        <CardContent className="flex items-end gap-desktop-md">
-          <Slider
-            label="Age Min"
-            value={ageMin}
-            max={AGE_BOUND}
-            onChange={(value) => setAgeMin(Math.min(value, ageMax))}
-          />
-          <span className="pb-1 text-desktop-sm tabular-nums text-text-primary">
-            {`${ageMin} – ${ageMax}`}
-          </span>
-          <Slider
-            label="Age Max"
-            value={ageMax}
-            max={AGE_BOUND}
-            onChange={(value) => setAgeMax(Math.max(value, ageMin))}
-          />
-        </CardContent>
-      </Card>
-      <Card>
-        <CardHeader>
-          <CardTitle>Sex Distribution</CardTitle>
-        </CardHeader>
-        <CardContent className="flex flex-col gap-desktop-xs">
-          <Slider label="Sex Ratio" value={maleShare} max={100} onChange={setMaleShare} />
-          <div className="flex justify-between text-desktop-sm tabular-nums text-text-secondary">
-            <span>{`Male ${maleShare}%`}</span>
-            <span>{`Female ${100 - maleShare}%`}</span>
-          </div>
-        </CardContent>
-      </Card>
+      <TitledCard title="Age Range" body={{ className: "flex items-end gap-desktop-md" }}>
+        <Slider
+          label="Age Min"
+          value={ageMin}
+          max={AGE_BOUND}
+          onChange={(value) => setAgeMin(Math.min(value, ageMax))}
+        />
+        <span className="pb-1 text-desktop-sm tabular-nums text-text-primary">
+          {`${ageMin} – ${ageMax}`}
+        </span>
+        <Slider
+          label="Age Max"
+          value={ageMax}
+          max={AGE_BOUND}
+          onChange={(value) => setAgeMax(Math.max(value, ageMin))}
+        />
+      </TitledCard>
+      <TitledCard title="Sex Distribution" body={{ className: "flex flex-col gap-desktop-xs" }}>
+        <Slider label="Sex Ratio" value={maleShare} max={100} onChange={setMaleShare} />
+        <div className="flex justify-between text-desktop-sm tabular-nums text-text-secondary">
+          <span>{`Male ${maleShare}%`}</span>
+          <span>{`Female ${100 - maleShare}%`}</span>
+        </div>
+      </TitledCard>
     </>
   );
 }

@@ -10,6 +10,7 @@ import {
   advance,
   allowListBoxes,
   deferred,
+  failedStarts,
   job,
   malformed,
   ok,
@@ -276,23 +277,20 @@ describe("GenerateStep start", () => {
     expect(populationSizeOf(entry)).toBe(size);
   });
 
-  it.each<[string, BridgeResult<never>, string]>([
-    ["a refusal with its message", refused("Schema not loaded"), "Schema not loaded"],
-    ["a refusal without message", refused(), "Generation failed"],
-    ["an answer without data", ok(undefined as never), "Generation failed"],
-    ["an unreachable Bridge (its envelope's message)", unreachable, "Cannot reach Corvane API"],
-    ["an answer that is not JSON", malformed, "Cannot reach Bridge API."],
-  ])("shows %s and stops", async (_name, answer, text) => {
-    renderStep();
-    vi.mocked(startGeneration).mockResolvedValue(answer);
-    fireEvent.click(generateButton());
-    expect(generateButton()).toHaveTextContent("Generating...");
-    await settle();
-    expect(screen.getByRole("alert")).toHaveTextContent(text);
-    expect(generateButton()).toBeEnabled();
-    expect(vi.getTimerCount()).toBe(0);
-    expect(useCorvaneStore.getState().activeJobId).toBeNull();
-  });
+  it.each(failedStarts("Generation failed", "Cannot reach Bridge API."))(
+    "shows %s and stops",
+    async (_name, answer, text) => {
+      renderStep();
+      vi.mocked(startGeneration).mockResolvedValue(answer);
+      fireEvent.click(generateButton());
+      expect(generateButton()).toHaveTextContent("Generating...");
+      await settle();
+      expect(screen.getByRole("alert")).toHaveTextContent(text);
+      expect(generateButton()).toBeEnabled();
+      expect(vi.getTimerCount()).toBe(0);
+      expect(useCorvaneStore.getState().activeJobId).toBeNull();
+    },
+  );
 
   it("shows the elapsed time from 5 s on; stays enabled with the Bridge offline", async () => {
     vi.mocked(getProgress).mockResolvedValue(running(0));

@@ -1,24 +1,21 @@
-import { useId, useState, type RefObject } from "react";
+import { useId, useState } from "react";
 import { Button } from "../../kit/Button.tsx";
-import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
 import { cn } from "../../kit/cn.ts";
 import { Input } from "../../kit/Input.tsx";
 import { ProgressBar } from "../../kit/ProgressBar.tsx";
 import { Select, SelectItem } from "../../kit/Select.tsx";
 import { formatCount } from "../format.ts";
+import { MessageLine } from "../MessageLine.tsx";
+import { StepNav, type WizardStepProps } from "../StepNav.tsx";
 import { useCorvaneStore } from "../store.ts";
+import { CHOSEN } from "../styles.ts";
+import { TitledCard } from "../TitledCard.tsx";
 import type { PopulationFormat } from "../types.ts";
 import { FORMAT_OPTIONS } from "./formats.ts";
 import { AUTO_FOCUS, AUTO_FOCUS_LABEL, US_STATES } from "./geography.ts";
 import { populationSizeOf } from "./sizeField.ts";
-import { CHOSEN, ERROR_TEXT, FIELD_LABEL, HELP_TEXT } from "./styles.ts";
+import { FIELD_LABEL, HELP_TEXT } from "./styles.ts";
 import { useWizardGeneration } from "./useWizardGeneration.ts";
-
-export interface GenerateStepProps {
-  onContinue: () => void;
-  onBack: () => void;
-  tourAnchor?: RefObject<HTMLButtonElement | null>;
-}
 
 /** The size field's stepping bound. */
 const SIZE_STEP_MAX = 100000;
@@ -28,7 +25,7 @@ const DEMOGRAPHICS_TEXT =
   "Auto from CDC — age, sex, and race distributions grounded in census data for selected region.";
 
 /** The wizard's Generate step: size, focus and format, then a job followed to its end. */
-export function GenerateStep({ onContinue, onBack, tourAnchor }: GenerateStepProps) {
+export function GenerateStep({ onContinue, onBack, tourAnchor }: WizardStepProps) {
   // The typed text; the size rule applies when the field is left or the form is sent, so that
   // an emptied field can take new digits.
   const [sizeText, setSizeText] = useState(() =>
@@ -59,65 +56,63 @@ export function GenerateStep({ onContinue, onBack, tourAnchor }: GenerateStepPro
 
   return (
     <div className="flex flex-col gap-desktop-md p-desktop-md">
-      <Card>
-        <CardHeader>
-          <CardTitle>Population Configuration</CardTitle>
-        </CardHeader>
-        <CardContent className="flex flex-col gap-desktop-md">
-          <div className="flex max-w-xs flex-col gap-1">
-            <label htmlFor={sizeId} className={FIELD_LABEL}>
-              Population Size
-            </label>
-            <Input
-              id={sizeId}
-              data-testid="population-size"
-              type="number"
-              min={1}
-              max={SIZE_STEP_MAX}
-              value={sizeText}
-              onChange={(event) => setSizeText(event.target.value)}
-              onBlur={applySizeRule}
-            />
-            <p className={HELP_TEXT}>Number of patients to generate</p>
-          </div>
+      <TitledCard
+        title="Population Configuration"
+        body={{ className: "flex flex-col gap-desktop-md" }}
+      >
+        <div className="flex max-w-xs flex-col gap-1">
+          <label htmlFor={sizeId} className={FIELD_LABEL}>
+            Population Size
+          </label>
+          <Input
+            id={sizeId}
+            data-testid="population-size"
+            type="number"
+            min={1}
+            max={SIZE_STEP_MAX}
+            value={sizeText}
+            onChange={(event) => setSizeText(event.target.value)}
+            onBlur={applySizeRule}
+          />
+          <p className={HELP_TEXT}>Number of patients to generate</p>
+        </div>
 
-          <div className="flex max-w-xs flex-col gap-1">
-            <span className={FIELD_LABEL}>Geographic Focus</span>
-            <Select value={focus} onValueChange={setFocus} ariaLabel="Geographic Focus">
-              <SelectItem value={AUTO_FOCUS}>{AUTO_FOCUS_LABEL}</SelectItem>
-              {US_STATES.map((state) => (
-                <SelectItem key={state} value={state}>
-                  {state}
-                </SelectItem>
-              ))}
-            </Select>
-            <p className={HELP_TEXT}>Epidemiological grounding by region</p>
-          </div>
+        <div className="flex max-w-xs flex-col gap-1">
+          <span className={FIELD_LABEL}>Geographic Focus</span>
+          <Select value={focus} onValueChange={setFocus} ariaLabel="Geographic Focus">
+            <SelectItem value={AUTO_FOCUS}>{AUTO_FOCUS_LABEL}</SelectItem>
+            {US_STATES.map((state) => (
+              <SelectItem key={state} value={state}>
+                {state}
+              </SelectItem>
+            ))}
+          </Select>
+          <p className={HELP_TEXT}>Epidemiological grounding by region</p>
+        </div>
 
-          <div className="flex flex-col gap-1">
-            <span className={FIELD_LABEL}>Output Format</span>
-            <div className="flex flex-wrap gap-desktop-xs" role="group" aria-label="Output Format">
-              {FORMAT_OPTIONS.map((option) => (
-                <Button
-                  key={option.value}
-                  variant="secondary"
-                  size="sm"
-                  aria-pressed={format === option.value}
-                  className={cn(format === option.value && CHOSEN)}
-                  onClick={() => setFormat(option.value)}
-                >
-                  {option.label}
-                </Button>
-              ))}
-            </div>
+        <div className="flex flex-col gap-1">
+          <span className={FIELD_LABEL}>Output Format</span>
+          <div className="flex flex-wrap gap-desktop-xs" role="group" aria-label="Output Format">
+            {FORMAT_OPTIONS.map((option) => (
+              <Button
+                key={option.value}
+                variant="secondary"
+                size="sm"
+                aria-pressed={format === option.value}
+                className={cn(format === option.value && CHOSEN)}
+                onClick={() => setFormat(option.value)}
+              >
+                {option.label}
+              </Button>
+            ))}
           </div>
+        </div>
 
-          <div className="flex flex-col gap-1">
-            <span className={FIELD_LABEL}>Demographics</span>
-            <p className="text-desktop-sm text-text-secondary">{DEMOGRAPHICS_TEXT}</p>
-          </div>
-        </CardContent>
-      </Card>
+        <div className="flex flex-col gap-1">
+          <span className={FIELD_LABEL}>Demographics</span>
+          <p className="text-desktop-sm text-text-secondary">{DEMOGRAPHICS_TEXT}</p>
+        </div>
+      </TitledCard>
 
       {running && (
         <div className="flex flex-col gap-desktop-xs" aria-live="polite">
@@ -131,20 +126,13 @@ export function GenerateStep({ onContinue, onBack, tourAnchor }: GenerateStepPro
           )}
         </div>
       )}
-      {error !== null && (
-        <p role="alert" className={ERROR_TEXT}>
-          {error}
-        </p>
-      )}
+      <MessageLine message={error} />
 
-      <div className="flex justify-between gap-desktop-sm">
-        <Button variant="secondary" disabled={running} onClick={onBack}>
-          ← Back
-        </Button>
+      <StepNav onBack={onBack} backDisabled={running}>
         <Button ref={tourAnchor} disabled={running} onClick={start}>
           {running ? "Generating..." : "Generate"}
         </Button>
-      </div>
+      </StepNav>
     </div>
   );
 }

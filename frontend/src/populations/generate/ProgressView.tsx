@@ -1,5 +1,6 @@
 import { CircleCheck, CircleSlash, CircleX, LoaderCircle } from "lucide-react";
 import { useNavigate } from "react-router";
+import { analyticsPath, PATHS } from "../../app/paths.ts";
 import { Button } from "../../kit/Button.tsx";
 import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
 import { ProgressBar } from "../../kit/ProgressBar.tsx";
@@ -77,10 +78,10 @@ export function ProgressView({ jobId }: { jobId: string }) {
           )}
           {status === "complete" && (
             <>
-              <Button onClick={() => void navigate("/seed")}>Seed this population</Button>
+              <Button onClick={() => void navigate(PATHS.seed)}>Seed this population</Button>
               <Button
                 variant="secondary"
-                onClick={() => void navigate(`/analytics/${encodeURIComponent(jobId)}`)}
+                onClick={() => void navigate(analyticsPath(jobId))}
               >
                 View Analytics
               </Button>

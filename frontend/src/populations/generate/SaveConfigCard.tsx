@@ -1,12 +1,12 @@
 import { useId, useState } from "react";
 import { Button } from "../../kit/Button.tsx";
-import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
-import { cn } from "../../kit/cn.ts";
 import { Input } from "../../kit/Input.tsx";
 import { failureText } from "../answerText.ts";
 import { saveConfig } from "../api.ts";
+import { MessageLine } from "../MessageLine.tsx";
 import { useCorvaneStore } from "../store.ts";
-import { ERROR_TEXT } from "./styles.ts";
+import { ERROR_TEXT, STATUS_TEXT } from "../styles.ts";
+import { TitledCard } from "../TitledCard.tsx";
 
 const SAVE_FAILED_TEXT = "Could not save config.";
 const SAVE_UNREACHABLE_TEXT = "Cannot reach Bridge API.";
@@ -48,39 +48,32 @@ export function SaveConfigCard({ online }: { online: boolean }) {
   };
 
   return (
-    <Card>
-      <CardHeader>
-        <CardTitle>
-          <label htmlFor={nameId}>Save this config</label>
-        </CardTitle>
-      </CardHeader>
-      <CardContent className="flex flex-col gap-desktop-xs">
-        <div className="flex flex-wrap items-center gap-desktop-sm">
-          <div className="min-w-48 flex-1">
-            <Input
-              id={nameId}
-              placeholder="e.g. chronic-care-500"
-              value={name}
-              onChange={(event) => setName(event.target.value)}
-            />
-          </div>
-          <Button
-            variant="secondary"
-            disabled={!online || saving || name.trim() === ""}
-            onClick={() => void save()}
-          >
-            {saving ? "Saving…" : "Save config"}
-          </Button>
+    <TitledCard
+      title={<label htmlFor={nameId}>Save this config</label>}
+      body={{ className: "flex flex-col gap-desktop-xs" }}
+    >
+      <div className="flex flex-wrap items-center gap-desktop-sm">
+        <div className="min-w-48 flex-1">
+          <Input
+            id={nameId}
+            placeholder="e.g. chronic-care-500"
+            value={name}
+            onChange={(event) => setName(event.target.value)}
+          />
         </div>
-        {outcome !== null && (
-          <p
-            role={outcome.ok ? "status" : "alert"}
-            className={cn(outcome.ok ? "text-desktop-sm text-text-secondary" : ERROR_TEXT)}
-          >
-            {outcome.text}
-          </p>
-        )}
-      </CardContent>
-    </Card>
+        <Button
+          variant="secondary"
+          disabled={!online || saving || name.trim() === ""}
+          onClick={() => void save()}
+        >
+          {saving ? "Saving…" : "Save config"}
+        </Button>
+      </div>
+      <MessageLine
+        message={outcome?.text ?? null}
+        role={outcome?.ok ? "status" : "alert"}
+        className={outcome?.ok ? STATUS_TEXT : ERROR_TEXT}
+      />
+    </TitledCard>
   );
 }

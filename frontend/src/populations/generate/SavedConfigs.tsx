@@ -1,6 +1,8 @@
 import { useCallback, useEffect, useState } from "react";
 import { Button } from "../../kit/Button.tsx";
 import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
+import { MessageLine } from "../MessageLine.tsx";
+import { STATUS_TEXT } from "../styles.ts";
 import type { PopulationConfig } from "../types.ts";
 import { exportSavedConfig, fetchSavedConfigs, loadSavedConfig } from "./savedConfigActions.ts";
 
@@ -29,7 +31,7 @@ export function SavedConfigs() {
     return <p className="text-desktop-sm text-text-secondary">Loading saved configs…</p>;
   }
   if (configs.length === 0) {
-    return <p className="text-desktop-sm text-text-secondary">{EMPTY_TEXT}</p>;
+    return <p className={STATUS_TEXT}>{EMPTY_TEXT}</p>;
   }
   return (
     <Card>
@@ -67,11 +69,7 @@ export function SavedConfigs() {
             </li>
           ))}
         </ul>
-        {status !== null && (
-          <p role="status" className="text-desktop-sm text-text-secondary">
-            {status}
-          </p>
-        )}
+        <MessageLine message={status} role="status" className={STATUS_TEXT} />
       </CardContent>
     </Card>
   );

@@ -1,7 +1,5 @@
 // Class sets shared by the generation views.
 
-export const ERROR_TEXT = "text-desktop-sm text-status-error";
-
 export const ERROR_BOX =
   "rounded-surface border border-status-error/40 bg-status-error/10 px-desktop-sm py-2 " +
   "text-desktop-sm text-status-error";
@@ -9,8 +7,3 @@ export const ERROR_BOX =
 export const FIELD_LABEL = "text-desktop-sm font-medium text-text-primary";
 
 export const HELP_TEXT = "text-desktop-xs text-text-tertiary";
-
-/** A chosen choice button. */
-export const CHOSEN =
-  "border-[var(--shell-accent-current)] bg-[var(--shell-accent-soft)] " +
-  "hover:border-[var(--shell-accent-current)] hover:bg-[var(--shell-accent-soft)]";

@@ -22,6 +22,24 @@ export const malformed: BridgeResult<never> = {
   error: { code: "MALFORMED_RESPONSE", message: "Bridge answered HTTP 502 without JSON" },
 };
 
+/**
+ * The failed answers a start can get, each with the line it shows: the refusal's own message,
+ * `fallback` where the answer brought neither message nor data, the unreachable envelope's
+ * message, and `notJson` for an answer that was not JSON.
+ */
+export function failedStarts(
+  fallback: string,
+  notJson: string,
+): [string, BridgeResult<never>, string][] {
+  return [
+    ["a refusal with its message", refused("Count too large"), "Count too large"],
+    ["a refusal without message", refused(), fallback],
+    ["an answer without data", ok(undefined as never), fallback],
+    ["an unreachable Bridge (its envelope's message)", unreachable, "Cannot reach Corvane API"],
+    ["an answer that is not JSON", malformed, notJson],
+  ];
+}
+
 export function job(status: string, extra: Partial<JobProgress> = {}): JobProgress {
   return {
     status,
@@ -45,7 +63,6 @@ export function resetStore(state: Partial<ReturnType<typeof useCorvaneStore.getS
     ...state,
   });
 }
-
 
 /** Moves the fake clock on, running the timers and the answers they cause. */
 export const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));

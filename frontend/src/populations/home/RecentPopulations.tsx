@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { Link } from "react-router";
+import { analyticsPath } from "../../app/paths.ts";
 import { Button } from "../../kit/Button.tsx";
 import { getProgress } from "../api.ts";
 import { formatCount, formatLocalDate } from "../format.ts";
@@ -83,7 +84,7 @@ export function RecentPopulations({ onReExport }: RecentPopulationsProps) {
                 </Button>
               )}
               <Link
-                to={`/analytics/${encodeURIComponent(entry.jobId)}`}
+                to={analyticsPath(entry.jobId)}
                 className="text-desktop-sm text-[color:var(--shell-accent-current)] hover:underline"
               >
                 Analytics

@@ -1,5 +1,6 @@
 import { ChartColumn, Database, Download, History, Plus, type LucideIcon } from "lucide-react";
 import { Link } from "react-router";
+import { PATHS } from "../../app/paths.ts";
 import { Icon } from "../../kit/Icon.tsx";
 
 interface StartAction {
@@ -23,25 +24,25 @@ function startActions(hasHistory: boolean): StartAction[] {
       description: hasHistory
         ? "Pick up the most recent generation in progress."
         : "Continue an in-progress population run.",
-      to: "/generate",
+      to: PATHS.generate,
     },
     {
       icon: Database,
       label: "Connect a schema",
       description: "Introspect a SQL DDL or live database.",
-      to: "/learn",
+      to: PATHS.learn,
     },
     {
       icon: ChartColumn,
       label: "Analytics",
       description: "Distributions, demographics, clinical profiles.",
-      to: "/analytics",
+      to: PATHS.analytics,
     },
     {
       icon: Download,
       label: "Export",
       description: "Download as SQL, CSV, HL7, or FHIR.",
-      to: "/seed",
+      to: PATHS.seed,
     },
   ];
 }

@@ -1,18 +1,13 @@
-import { useCallback, useEffect, useRef, useState, type DragEvent, type RefObject } from "react";
+import { useCallback, useEffect, useRef, useState, type DragEvent } from "react";
 import { Button } from "../../kit/Button.tsx";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../kit/Card.tsx";
 import { cn } from "../../kit/cn.ts";
 import { Toggle } from "../../kit/Toggle.tsx";
+import { StepNav, type WizardStepProps } from "../StepNav.tsx";
 import { useCorvaneStore } from "../store.ts";
+import { CHOSEN } from "../styles.ts";
 import { fetchProfiles, requestLearning, type LearnTexts } from "./learning.ts";
 import { PatternAnalysisCard } from "./PatternAnalysisCard.tsx";
-import { HIGHLIGHTED } from "./styles.ts";
-
-export interface LearnStepProps {
-  onContinue: () => void;
-  onBack: () => void;
-  tourAnchor?: RefObject<HTMLButtonElement | null>;
-}
 
 const SAMPLE_SIZE = 1000;
 const TICK_MS = 500;
@@ -25,7 +20,7 @@ const TEXTS: LearnTexts = {
 };
 
 /** The wizard's Learn step: a one-button analysis with a fixed sample size. */
-export function LearnStep({ onContinue, onBack, tourAnchor }: LearnStepProps) {
+export function LearnStep({ onContinue, onBack, tourAnchor }: WizardStepProps) {
   const setProfiles = useCorvaneStore((s) => s.setProfiles);
   const setSelectedProfile = useCorvaneStore((s) => s.setSelectedProfile);
   const [running, setRunning] = useState(false);
@@ -99,7 +94,7 @@ export function LearnStep({ onContinue, onBack, tourAnchor }: LearnStepProps) {
         tourAnchor={tourAnchor}
       />
 
-      <Card className={cn(enhance && HIGHLIGHTED)} data-enhance={enhance ? "on" : "off"}>
+      <Card className={cn(enhance && CHOSEN)} data-enhance={enhance ? "on" : "off"}>
         <CardHeader className="flex items-start justify-between gap-desktop-sm">
           <div className="flex flex-col gap-1">
             <CardTitle>Enhance with AI</CardTitle>
@@ -118,12 +113,9 @@ export function LearnStep({ onContinue, onBack, tourAnchor }: LearnStepProps) {
         )}
       </Card>
 
-      <div className="flex justify-between gap-desktop-sm">
-        <Button variant="secondary" onClick={onBack}>
-          ← Back
-        </Button>
+      <StepNav onBack={onBack}>
         <Button onClick={onContinue}>Continue →</Button>
-      </div>
+      </StepNav>
     </div>
   );
 }

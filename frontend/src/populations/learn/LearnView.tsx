@@ -1,16 +1,19 @@
 import { useEffect, useId, useState } from "react";
 import { Button } from "../../kit/Button.tsx";
-import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../kit/Card.tsx";
 import { Input } from "../../kit/Input.tsx";
 import { Ribbon } from "../../kit/Ribbon.tsx";
+import { MessageLine } from "../MessageLine.tsx";
 import { useCorvaneStore } from "../store.ts";
+import { TitledCard } from "../TitledCard.tsx";
 import { LearnedProfiles } from "./LearnedProfiles.tsx";
 import { fetchProfiles, requestLearning, type LearnTexts } from "./learning.ts";
-import { ERROR_TEXT } from "./styles.ts";
 
 const SUBTITLE =
   "Analyze sample data from a connected database to learn distributions, code frequencies, " +
   "and formats.";
+const DESCRIPTION =
+  "Analyze sample data from your connected database to learn distribution patterns, " +
+  "code frequencies, and data formats.";
 const TEXTS: LearnTexts = { fallback: "Learning failed", unreachable: "Cannot reach Bridge API" };
 
 /** The /learn page: learning with a chosen sample size and the learned profiles. */
@@ -45,40 +48,31 @@ export function LearnView() {
     <div className="flex h-full flex-col overflow-auto">
       <Ribbon title="Learn" subtitle={SUBTITLE} />
       <div className="flex flex-col gap-desktop-md p-desktop-md">
-        <Card>
-          <CardHeader>
-            <CardTitle>Learn from Database</CardTitle>
-            <CardDescription className="mt-1">
-              Analyze sample data from your connected database to learn distribution patterns,
-              code frequencies, and data formats.
-            </CardDescription>
-          </CardHeader>
-          <CardContent className="flex flex-col gap-desktop-sm">
-            <div className="flex flex-wrap items-end gap-desktop-sm">
-              <div className="flex w-40 flex-col gap-1">
-                <label htmlFor={fieldId} className="text-desktop-xs text-text-secondary">
-                  Sample Size
-                </label>
-                <Input
-                  id={fieldId}
-                  type="number"
-                  min={10}
-                  max={10000}
-                  value={sampleText}
-                  onChange={(event) => setSampleText(event.target.value)}
-                />
-              </div>
-              <Button loading={running} onClick={() => void start()}>
-                Start Learning
-              </Button>
+        <TitledCard
+          title="Learn from Database"
+          description={DESCRIPTION}
+          body={{ className: "flex flex-col gap-desktop-sm" }}
+        >
+          <div className="flex flex-wrap items-end gap-desktop-sm">
+            <div className="flex w-40 flex-col gap-1">
+              <label htmlFor={fieldId} className="text-desktop-xs text-text-secondary">
+                Sample Size
+              </label>
+              <Input
+                id={fieldId}
+                type="number"
+                min={10}
+                max={10000}
+                value={sampleText}
+                onChange={(event) => setSampleText(event.target.value)}
+              />
             </div>
-            {error !== null && (
-              <p role="alert" className={ERROR_TEXT}>
-                {error}
-              </p>
-            )}
-          </CardContent>
-        </Card>
+            <Button loading={running} onClick={() => void start()}>
+              Start Learning
+            </Button>
+          </div>
+          <MessageLine message={error} />
+        </TitledCard>
         <LearnedProfiles />
       </div>
     </div>

@@ -3,7 +3,7 @@ import { Card } from "../../kit/Card.tsx";
 import { cn } from "../../kit/cn.ts";
 import { useCorvaneStore } from "../store.ts";
 import { formatCount, formatLocalDate } from "../format.ts";
-import { HIGHLIGHTED } from "./styles.ts";
+import { CHOSEN } from "../styles.ts";
 
 /** The store's learned profiles as cards; clicking one selects it. */
 export function LearnedProfiles() {
@@ -38,7 +38,7 @@ export function LearnedProfiles() {
                 aria-pressed={selected}
                 onClick={select}
                 onKeyDown={onKeyDown}
-                className={cn("flex flex-col gap-1 p-4", selected && HIGHLIGHTED)}
+                className={cn("flex flex-col gap-1 p-4", selected && CHOSEN)}
               >
                 <span className="truncate text-desktop-base font-semibold text-text-primary">
                   {profile.name}

@@ -1,11 +1,12 @@
 import type { RefObject } from "react";
 import { Button } from "../../kit/Button.tsx";
-import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
 import { cn } from "../../kit/cn.ts";
 import { ProgressBar } from "../../kit/ProgressBar.tsx";
-import { useCorvaneStore } from "../store.ts";
 import { formatCount } from "../format.ts";
-import { ERROR_TEXT, HIGHLIGHTED } from "./styles.ts";
+import { MessageLine } from "../MessageLine.tsx";
+import { useCorvaneStore } from "../store.ts";
+import { CHOSEN } from "../styles.ts";
+import { TitledCard } from "../TitledCard.tsx";
 
 export interface PatternAnalysisCardProps {
   running: boolean;
@@ -30,52 +31,43 @@ export function PatternAnalysisCard({
   const percent = Math.round(progress);
 
   return (
-    <Card>
-      <CardHeader>
-        <CardTitle>Pattern Analysis</CardTitle>
-      </CardHeader>
-      <CardContent className="flex flex-col gap-desktop-sm">
-        <Button ref={tourAnchor} loading={running} onClick={onAnalyze} className="self-start">
-          Analyze Patterns
-        </Button>
-        {running && <ProgressBar value={percent} label="Analyzing distributions..." showPercent />}
-        {!running && profiles.length > 0 && (
-          <div className="flex flex-col gap-desktop-xs">
-            <p className="text-desktop-sm text-text-primary">
-              {`Analysis complete — ${profiles.length} profile(s) detected`}
-            </p>
-            {profiles.map((profile, index) => {
-              const selected = profile.name === selectedProfile;
-              return (
-                <button
-                  key={`${index}:${profile.name}`}
-                  type="button"
-                  aria-pressed={selected}
-                  onClick={() => setSelectedProfile(profile.name)}
-                  className={cn(
-                    "flex items-center justify-between gap-desktop-sm rounded-data border",
-                    "border-border-subtle px-3 py-2 text-left text-desktop-sm",
-                    "hover:bg-surface-overlay",
-                    selected && HIGHLIGHTED,
-                  )}
-                >
-                  <span className="min-w-0 truncate font-medium text-text-primary">
-                    {profile.name}
-                  </span>
-                  <span className="shrink-0 text-text-secondary">
-                    {`${profile.tableCount} tables, ${formatCount(profile.rowCount)} rows`}
-                  </span>
-                </button>
-              );
-            })}
-          </div>
-        )}
-        {error !== null && (
-          <p role="alert" className={ERROR_TEXT}>
-            {error}
+    <TitledCard title="Pattern Analysis" body={{ className: "flex flex-col gap-desktop-sm" }}>
+      <Button ref={tourAnchor} loading={running} onClick={onAnalyze} className="self-start">
+        Analyze Patterns
+      </Button>
+      {running && <ProgressBar value={percent} label="Analyzing distributions..." showPercent />}
+      {!running && profiles.length > 0 && (
+        <div className="flex flex-col gap-desktop-xs">
+          <p className="text-desktop-sm text-text-primary">
+            {`Analysis complete — ${profiles.length} profile(s) detected`}
           </p>
-        )}
-      </CardContent>
-    </Card>
+          {profiles.map((profile, index) => {
+            const selected = profile.name === selectedProfile;
+            return (
+              <button
+                key={`${index}:${profile.name}`}
+                type="button"
+                aria-pressed={selected}
+                onClick={() => setSelectedProfile(profile.name)}
+                className={cn(
+                  "flex items-center justify-between gap-desktop-sm rounded-data border",
+                  "border-border-subtle px-3 py-2 text-left text-desktop-sm",
+                  "hover:bg-surface-overlay",
+                  selected && CHOSEN,
+                )}
+              >
+                <span className="min-w-0 truncate font-medium text-text-primary">
+                  {profile.name}
+                </span>
+                <span className="shrink-0 text-text-secondary">
+                  {`${profile.tableCount} tables, ${formatCount(profile.rowCount)} rows`}
+                </span>
+              </button>
+            );
+          })}
+        </div>
+      )}
+      <MessageLine message={error} />
+    </TitledCard>
   );
 }

@@ -1,13 +1,9 @@
 import { Button } from "../../kit/index.ts";
-import { CONNECTION_STRING_NOTE, ConnectionStringField } from "../seed/ConnectionStringField.tsx";
-import type { DatabaseProvider } from "../types.ts";
+import type { ConnectionTarget } from "../seed/ConnectionStringField.tsx";
+import { ConnectionTargetFields } from "../seed/ConnectionTargetFields.tsx";
 import { ProviderSelect } from "./ProviderSelect.tsx";
 
-export interface ConnectPanelProps {
-  provider: DatabaseProvider;
-  onProviderChange: (provider: DatabaseProvider) => void;
-  connectionString: string;
-  onConnectionStringChange: (value: string) => void;
+export interface ConnectPanelProps extends ConnectionTarget {
   connecting: boolean;
   onConnect: () => void;
 }
@@ -16,28 +12,27 @@ export interface ConnectPanelProps {
 export function ConnectPanel({
   provider,
   onProviderChange,
-  connectionString,
-  onConnectionStringChange,
   connecting,
   onConnect,
+  ...fields
 }: ConnectPanelProps) {
   return (
-    <div className="flex flex-col gap-3">
-      <div className="flex flex-wrap items-end gap-3">
+    <ConnectionTargetFields
+      {...fields}
+      providerField={
         <div className="w-44">
           <ProviderSelect value={provider} onChange={onProviderChange} />
         </div>
-        <ConnectionStringField
-          value={connectionString}
-          onChange={onConnectionStringChange}
-          showNote={false}
-          className="min-w-64 flex-1"
-        />
-        <Button loading={connecting} disabled={connectionString.trim() === ""} onClick={onConnect}>
+      }
+      action={
+        <Button
+          loading={connecting}
+          disabled={fields.connectionString.trim() === ""}
+          onClick={onConnect}
+        >
           Connect
         </Button>
-      </div>
-      <p className="text-desktop-xs text-text-tertiary">{CONNECTION_STRING_NOTE}</p>
-    </div>
+      }
+    />
   );
 }

@@ -3,9 +3,12 @@ import { Search } from "lucide-react";
 import { useState } from "react";
 
 import { Button, Icon, Input } from "../../kit/index.ts";
+import { MessageLine } from "../MessageLine.tsx";
 import { FIT_VIEW_OPTIONS } from "./fitView.ts";
 
 export const COPY_FAILED_TEXT = "Could not copy the diagram.";
+
+const TOOL_BUTTON = { variant: "secondary", size: "sm", className: "bg-surface-raised" } as const;
 
 /** The graph's top-left panel: table search, fitting, and the Mermaid export when there is one. */
 export function GraphToolbar({
@@ -44,30 +47,19 @@ export function GraphToolbar({
             className="bg-surface-raised"
           />
         </div>
-        <Button
-          variant="secondary"
-          size="sm"
-          className="bg-surface-raised"
-          onClick={() => void fitView(FIT_VIEW_OPTIONS)}
-        >
+        <Button {...TOOL_BUTTON} onClick={() => void fitView(FIT_VIEW_OPTIONS)}>
           Fit view
         </Button>
         {mermaidDiagram && (
-          <Button
-            variant="secondary"
-            size="sm"
-            className="bg-surface-raised"
-            onClick={() => void exportMermaid(mermaidDiagram)}
-          >
+          <Button {...TOOL_BUTTON} onClick={() => void exportMermaid(mermaidDiagram)}>
             Export Mermaid
           </Button>
         )}
       </div>
-      {copyFailed && (
-        <p role="alert" className="text-desktop-xs text-status-error">
-          {COPY_FAILED_TEXT}
-        </p>
-      )}
+      <MessageLine
+        message={copyFailed ? COPY_FAILED_TEXT : null}
+        className="text-desktop-xs text-status-error"
+      />
     </Panel>
   );
 }

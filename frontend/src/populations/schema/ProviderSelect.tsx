@@ -2,6 +2,12 @@ import { Select, SelectItem } from "../../kit/index.ts";
 import { PROVIDERS, isDatabaseProvider } from "../providers.ts";
 import type { DatabaseProvider } from "../types.ts";
 
+/** A form's provider choice, held by its caller. */
+export interface ProviderChoice {
+  provider: DatabaseProvider;
+  onProviderChange: (provider: DatabaseProvider) => void;
+}
+
 export function ProviderSelect({
   value,
   onChange,

@@ -3,8 +3,10 @@ import { Suspense, useState, type RefObject } from "react";
 import { useSampleData } from "../../frame/onboarding/sampleData.tsx";
 import { Button, Card, EmptyState, Skeleton } from "../../kit/index.ts";
 import { lazyNamed } from "../../kit/lazyNamed.ts";
+import { MessageLine } from "../MessageLine.tsx";
 import { useCorvaneStore } from "../store.ts";
 import { ConnectPanel } from "./ConnectPanel.tsx";
+import type { ProviderChoice } from "./ProviderSelect.tsx";
 import { SampleSchemaPanel } from "./SampleSchemaPanel.tsx";
 import { UploadPanel } from "./UploadPanel.tsx";
 import { useSchemaSources } from "./useSchemaSources.ts";
@@ -38,6 +40,10 @@ export function SchemaStep({ onContinue, tourAnchor }: SchemaStepProps) {
 
   const library = sample.active ? (sample.data?.library ?? []) : sources.library;
   const tableCount = schema?.tables?.length ?? 0;
+  const providerChoice: ProviderChoice = {
+    provider: sources.provider,
+    onProviderChange: sources.setProvider,
+  };
 
   return (
     <div className="flex min-h-full flex-col gap-4 p-desktop-md">
@@ -66,8 +72,7 @@ export function SchemaStep({ onContinue, tourAnchor }: SchemaStepProps) {
         )}
         {mode === "connect" && (
           <ConnectPanel
-            provider={sources.provider}
-            onProviderChange={sources.setProvider}
+            {...providerChoice}
             connectionString={sources.connectionString}
             onConnectionStringChange={sources.setConnectionString}
             connecting={sources.connecting}
@@ -76,8 +81,7 @@ export function SchemaStep({ onContinue, tourAnchor }: SchemaStepProps) {
         )}
         {mode === "upload" && (
           <UploadPanel
-            provider={sources.provider}
-            onProviderChange={sources.setProvider}
+            {...providerChoice}
             ddl={sources.ddl}
             onDdlChange={sources.setDdl}
             parsing={sources.parsing}
@@ -85,11 +89,7 @@ export function SchemaStep({ onContinue, tourAnchor }: SchemaStepProps) {
             warnings={sources.warnings}
           />
         )}
-        {sources.error && (
-          <p role="alert" className="text-desktop-sm text-status-error">
-            {sources.error}
-          </p>
-        )}
+        <MessageLine message={sources.error} />
       </Card>
       {schema ? (
         <>

@@ -1,8 +1,7 @@
 import { useRef, type ChangeEvent, type DragEvent } from "react";
 
 import { Button, CONTROL_FOCUS, Textarea, cn } from "../../kit/index.ts";
-import type { DatabaseProvider } from "../types.ts";
-import { ProviderSelect } from "./ProviderSelect.tsx";
+import { ProviderSelect, type ProviderChoice } from "./ProviderSelect.tsx";
 
 export const DDL_PLACEHOLDER = [
   "CREATE TABLE patients (",
@@ -13,9 +12,7 @@ export const DDL_PLACEHOLDER = [
 
 export const DDL_FILE_TYPES = ".sql,.ddl,.txt";
 
-export interface UploadPanelProps {
-  provider: DatabaseProvider;
-  onProviderChange: (provider: DatabaseProvider) => void;
+export interface UploadPanelProps extends ProviderChoice {
   ddl: string;
   onDdlChange: (ddl: string) => void;
   parsing: boolean;

@@ -2,8 +2,17 @@ import { useEffect, useState } from "react";
 
 import * as api from "../api.ts";
 import { useCorvaneStore } from "../store.ts";
-import type { DatabaseProvider, LibrarySchema } from "../types.ts";
+import type { DatabaseProvider, LibrarySchema, Schema } from "../types.ts";
 import { failureText } from "../answerText.ts";
+
+/** Makes `schema` the shown one, named after the library entry it came from, if any. */
+function showSchema(schema: Schema, libraryName: string | null): true {
+  const store = useCorvaneStore.getState();
+  store.setSchema(schema);
+  store.setConnected(true);
+  store.setActiveSchemaName(libraryName);
+  return true;
+}
 
 /**
  * The three ways of bringing a schema into the Bridge and their form state. Each action shows
@@ -43,54 +52,59 @@ export function useSchemaSources() {
     };
   }, []);
 
-  const pickLibrarySchema = async (name: string) => {
+  /**
+   * Runs one way in with its busy flag; `adopt` takes the answer's data and tells whether it held
+   * a schema. Any other answer shows its failure text.
+   */
+  const bringIn = async <T>(
+    setBusy: (busy: boolean) => void,
+    call: () => Promise<api.BridgeResult<T>>,
+    fallback: string,
+    adopt: (data: T) => boolean,
+  ) => {
     setError(null);
-    setLoadingName(name);
-    const result = await api.useLibrarySchema(name);
-    setLoadingName(null);
-    if (result.success && result.data) {
-      const store = useCorvaneStore.getState();
-      store.setSchema(result.data);
-      store.setConnected(true);
-      store.setActiveSchemaName(name);
-    } else {
-      setError(failureText(result, "Failed to load schema"));
+    setBusy(true);
+    const result = await call();
+    setBusy(false);
+    if (!(result.success && result.data && adopt(result.data))) {
+      setError(failureText(result, fallback));
     }
   };
 
+  const pickLibrarySchema = (name: string) =>
+    bringIn(
+      (busy) => setLoadingName(busy ? name : null),
+      () => api.useLibrarySchema(name),
+      "Failed to load schema",
+      (schema) => showSchema(schema, name),
+    );
+
   const connect = async () => {
     if (connecting || connectionString.trim() === "") return;
-    setError(null);
-    setConnecting(true);
-    const result = await api.connect({ provider, connectionString });
-    setConnecting(false);
-    if (result.success && result.data) {
-      const store = useCorvaneStore.getState();
-      store.setSchema(result.data);
-      store.setConnection(connectionString, provider);
-      store.setConnected(true);
-      store.setActiveSchemaName(null);
-    } else {
-      setError(failureText(result, "Connection failed"));
-    }
+    await bringIn(
+      setConnecting,
+      () => api.connect({ provider, connectionString }),
+      "Connection failed",
+      (schema) => {
+        useCorvaneStore.getState().setConnection(connectionString, provider);
+        return showSchema(schema, null);
+      },
+    );
   };
 
   const ingest = async () => {
     if (parsing || ddl.trim() === "") return;
-    setError(null);
     setWarnings([]);
-    setParsing(true);
-    const result = await api.uploadDdl(ddl, provider);
-    setParsing(false);
-    if (result.success && result.data?.schema) {
-      const store = useCorvaneStore.getState();
-      store.setSchema(result.data.schema);
-      store.setConnected(true);
-      store.setActiveSchemaName(null);
-      setWarnings(result.data.warnings ?? []);
-    } else {
-      setError(failureText(result, "Failed to parse DDL"));
-    }
+    await bringIn(
+      setParsing,
+      () => api.uploadDdl(ddl, provider),
+      "Failed to parse DDL",
+      (upload) => {
+        if (!upload.schema) return false;
+        setWarnings(upload.warnings ?? []);
+        return showSchema(upload.schema, null);
+      },
+    );
   };
 
   return {

@@ -2,10 +2,17 @@ import { Eye, EyeOff } from "lucide-react";
 import { useId, useState } from "react";
 
 import { CONTROL_FOCUS, Icon, Input, cn } from "../../kit/index.ts";
+import type { ProviderChoice } from "../schema/ProviderSelect.tsx";
 
 export const CONNECTION_STRING_NOTE =
   "Kept in memory for this session and sent only to the local Aldrem Bridge — Corvane does not " +
   "write it to disk.";
+
+/** A form's target database, held by its caller. */
+export interface ConnectionTarget extends ProviderChoice {
+  connectionString: string;
+  onConnectionStringChange: (value: string) => void;
+}
 
 export interface ConnectionStringFieldProps {
   value: string;

@@ -4,13 +4,7 @@ import { KpiStrip, type KpiTile } from "../../kit/index.ts";
 import { formatCount } from "../format.ts";
 import { useCorvaneStore } from "../store.ts";
 import { isTerminal, type JobProgress } from "../types.ts";
-import {
-  addSample,
-  formatRemaining,
-  formatThroughput,
-  remainingSeconds,
-  type ProgressSample,
-} from "./throughput.ts";
+import { addSample, formatThroughput, remainingText, type ProgressSample } from "./throughput.ts";
 
 function liveTiles(progress: JobProgress, samples: readonly ProgressSample[]): KpiTile[] {
   const generated = progress.generatedCount ?? 0;
@@ -41,7 +35,7 @@ function liveTiles(progress: JobProgress, samples: readonly ProgressSample[]): K
     {
       id: "eta",
       label: "Est. remaining",
-      value: formatRemaining(remainingSeconds(samples, total, generated)),
+      value: remainingText(samples, total, generated),
       hint: progress.status,
       tone: "neutral",
     },

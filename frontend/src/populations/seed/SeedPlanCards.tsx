@@ -1,16 +1,8 @@
 import { useMemo, type RefObject } from "react";
 
-import {
-  Badge,
-  Card,
-  CardContent,
-  CardDescription,
-  CardHeader,
-  CardTitle,
-  DataTable,
-  type DataTableColumn,
-} from "../../kit/index.ts";
+import { Badge, DataTable, type DataTableColumn } from "../../kit/index.ts";
 import { formatCount } from "../format.ts";
+import { TitledCard } from "../TitledCard.tsx";
 import type { FkIntegrityCheck, TableRowCount } from "../types.ts";
 
 const FK_SAFE_TEXT =
@@ -49,18 +41,13 @@ const FK_COLUMNS: DataTableColumn<FkIntegrityCheck>[] = [
 export function RowsSeededCard({ rows }: { rows: readonly TableRowCount[] }) {
   const data = useMemo(() => [...rows], [rows]);
   return (
-    <Card>
-      <CardHeader>
-        <CardTitle>Rows Seeded</CardTitle>
-      </CardHeader>
-      <CardContent data-testid="seed-row-counts">
-        <DataTable
-          data={data}
-          columns={ROW_COLUMNS}
-          emptyMessage="No tables were mapped for this population."
-        />
-      </CardContent>
-    </Card>
+    <TitledCard title="Rows Seeded" body={{ "data-testid": "seed-row-counts" }}>
+      <DataTable
+        data={data}
+        columns={ROW_COLUMNS}
+        emptyMessage="No tables were mapped for this population."
+      />
+    </TitledCard>
   );
 }
 
@@ -73,18 +60,12 @@ export function FkIntegrityCard({
 }) {
   const data = useMemo(() => [...checks], [checks]);
   return (
-    <Card ref={anchor}>
-      <CardHeader>
-        <CardTitle>Foreign Key Integrity</CardTitle>
-        <CardDescription className="mt-1">{FK_SAFE_TEXT}</CardDescription>
-      </CardHeader>
-      <CardContent>
-        <DataTable
-          data={data}
-          columns={FK_COLUMNS}
-          emptyMessage="No cross-table foreign keys in this schema."
-        />
-      </CardContent>
-    </Card>
+    <TitledCard ref={anchor} title="Foreign Key Integrity" description={FK_SAFE_TEXT}>
+      <DataTable
+        data={data}
+        columns={FK_COLUMNS}
+        emptyMessage="No cross-table foreign keys in this schema."
+      />
+    </TitledCard>
   );
 }

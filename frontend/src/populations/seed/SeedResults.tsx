@@ -1,9 +1,11 @@
 import { useState, type RefObject } from "react";
 
 import { clearSeedDryRunSignal, reportSeedDryRun } from "../../assistant/ambientSignals.ts";
-import { Button, Card, CardContent, CardHeader, CardTitle } from "../../kit/index.ts";
+import { Button } from "../../kit/index.ts";
 import { cleanup, dryRun, seed, type BridgeResult } from "../api.ts";
+import { MessageLine } from "../MessageLine.tsx";
 import { useCorvaneStore } from "../store.ts";
+import { TitledCard } from "../TitledCard.tsx";
 import type { DatabaseProvider, FkIntegrityCheck, TableRowCount } from "../types.ts";
 import { CleanupDialog } from "./CleanupDialog.tsx";
 import { FkIntegrityCard, RowsSeededCard } from "./SeedPlanCards.tsx";
@@ -88,22 +90,17 @@ export function SeedResults({
       <RowsSeededCard rows={tableRowCounts} />
       <FkIntegrityCard checks={fkIntegrity} anchor={tourAnchor} />
       {sql !== null && (
-        <Card>
-          <CardHeader>
-            <CardTitle>Dry-Run SQL Preview</CardTitle>
-          </CardHeader>
-          <CardContent>
-            <pre
-              data-testid="seed-sql"
-              className={
-                "max-h-[300px] overflow-auto whitespace-pre-wrap break-words rounded-data " +
-                "bg-surface-input p-3 font-mono text-desktop-xs text-text-primary"
-              }
-            >
-              {sql}
-            </pre>
-          </CardContent>
-        </Card>
+        <TitledCard title="Dry-Run SQL Preview">
+          <pre
+            data-testid="seed-sql"
+            className={
+              "max-h-[300px] overflow-auto whitespace-pre-wrap break-words rounded-data " +
+              "bg-surface-input p-3 font-mono text-desktop-xs text-text-primary"
+            }
+          >
+            {sql}
+          </pre>
+        </TitledCard>
       )}
       {message !== null && (
         <p
@@ -121,11 +118,7 @@ export function SeedResults({
           Synthetic data has been removed.
         </p>
       )}
-      {error !== null && (
-        <p role="alert" className="text-desktop-sm text-status-error">
-          {error}
-        </p>
-      )}
+      <MessageLine message={error} />
       <div className="flex flex-wrap gap-desktop-sm">
         <Button
           variant="secondary"

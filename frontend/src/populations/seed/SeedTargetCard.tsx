@@ -1,20 +1,13 @@
-import {
-  Button,
-  Card,
-  CardContent,
-  CardDescription,
-  CardHeader,
-  CardTitle,
-} from "../../kit/index.ts";
+import { Button } from "../../kit/index.ts";
+import { MessageLine } from "../MessageLine.tsx";
 import { ProviderSelect } from "../schema/ProviderSelect.tsx";
-import type { DatabaseProvider } from "../types.ts";
-import { CONNECTION_STRING_NOTE, ConnectionStringField } from "./ConnectionStringField.tsx";
+import { TitledCard } from "../TitledCard.tsx";
+import type { ConnectionTarget } from "./ConnectionStringField.tsx";
+import { ConnectionTargetFields } from "./ConnectionTargetFields.tsx";
 
-export interface SeedTargetCardProps {
-  provider: DatabaseProvider;
-  onProviderChange: (provider: DatabaseProvider) => void;
-  connectionString: string;
-  onConnectionStringChange: (value: string) => void;
+const DESCRIPTION = "Connect to the database you want to seed with synthetic data.";
+
+export interface SeedTargetCardProps extends ConnectionTarget {
   busy: boolean;
   error: string | null;
   onConfigure: () => void;
@@ -24,46 +17,32 @@ export interface SeedTargetCardProps {
 export function SeedTargetCard({
   provider,
   onProviderChange,
-  connectionString,
-  onConnectionStringChange,
   busy,
   error,
   onConfigure,
+  ...fields
 }: SeedTargetCardProps) {
-  const blank = connectionString.trim() === "";
+  const blank = fields.connectionString.trim() === "";
   return (
-    <Card>
-      <CardHeader>
-        <CardTitle>Target Database</CardTitle>
-        <CardDescription className="mt-1">
-          Connect to the database you want to seed with synthetic data.
-        </CardDescription>
-      </CardHeader>
-      <CardContent className="flex flex-col gap-desktop-sm">
-        <div className="flex flex-wrap items-end gap-desktop-sm">
+    <TitledCard title="Target Database" description={DESCRIPTION}>
+      <ConnectionTargetFields
+        {...fields}
+        providerField={
           <div className="flex w-48 flex-col gap-1.5">
             <span className="text-desktop-sm font-medium text-text-primary">Provider</span>
             <div data-testid="seed-provider">
               <ProviderSelect value={provider} onChange={onProviderChange} />
             </div>
           </div>
-          <ConnectionStringField
-            value={connectionString}
-            onChange={onConnectionStringChange}
-            showNote={false}
-            className="min-w-64 flex-1"
-          />
+        }
+        action={
           <Button disabled={busy || blank} onClick={onConfigure}>
             {busy ? "Configuring..." : "Configure Seed"}
           </Button>
-        </div>
-        <p className="text-desktop-xs text-text-tertiary">{CONNECTION_STRING_NOTE}</p>
-        {error !== null && (
-          <p role="alert" className="text-desktop-sm text-status-error">
-            {error}
-          </p>
-        )}
-      </CardContent>
-    </Card>
+        }
+      >
+        <MessageLine message={error} />
+      </ConnectionTargetFields>
+    </TitledCard>
   );
 }

@@ -4,7 +4,7 @@ import {
   addSample,
   formatRemaining,
   formatThroughput,
-  remainingSeconds,
+  remainingText,
   type ProgressSample,
 } from "./throughput.ts";
 
@@ -54,7 +54,7 @@ describe("remaining time", () => {
     ["a falling count", [s(3000, 0), s(1000, 4)], 10_000, 1000, "—"],
     ["a zero span", [s(0, 4), s(3000, 4)], 10_000, 3000, "—"],
   ])("%s → %s", (_case, samples, total, generated, shown) => {
-    expect(formatRemaining(remainingSeconds(samples, total, generated))).toBe(shown);
+    expect(remainingText(samples, total, generated)).toBe(shown);
   });
 
   it.each<[number, string]>([

@@ -44,7 +44,7 @@ export function formatThroughput(samples: readonly ProgressSample[]): string {
 }
 
 /** Seconds left at the current rate; null when they cannot be told. */
-export function remainingSeconds(
+function remainingSeconds(
   samples: readonly ProgressSample[],
   total: number,
   generated: number,
@@ -52,6 +52,15 @@ export function remainingSeconds(
   const rate = sampleRate(samples);
   if (rate === null || rate <= 0 || !(total > generated)) return null;
   return (total - generated) / rate;
+}
+
+/** The time left at the current rate, "—" when it cannot be told. */
+export function remainingText(
+  samples: readonly ProgressSample[],
+  total: number,
+  generated: number,
+): string {
+  return formatRemaining(remainingSeconds(samples, total, generated));
 }
 
 export function formatRemaining(seconds: number | null): string {

@@ -163,22 +163,9 @@ describe("checkReceipt", () => {
     const check = checkReceipt(shuffled);
     expect(check.ok).toBe(true);
     if (!check.ok) return;
-    expect(Object.keys(check.receipt)).toEqual([
-      "schemaVersion",
-      "contractVersion",
-      "eventId",
-      "occurredAt",
-      "event",
-      "distinctId",
-      "workspaceId",
-      "properties",
-    ]);
-    expect(Object.keys(check.receipt.properties)).toEqual([
-      "surface",
-      "format",
-      "aldremContractVersion",
-      "aldremProduct",
-      "aldremValueMoment",
-    ]);
+    const written = cohortReceipt();
+    const properties = written.properties as Record<string, unknown>;
+    expect(Object.keys(check.receipt)).toEqual(Object.keys(written));
+    expect(Object.keys(check.receipt.properties)).toEqual(Object.keys(properties));
   });
 });

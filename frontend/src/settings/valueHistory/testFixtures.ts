@@ -46,7 +46,7 @@ export function settableClock(iso = "2026-01-02T03:04:05.000Z") {
 
 export const HISTORY_KEY = "aldrem:corvane:paid-value-history-v1";
 
-/** A valid stored cohort-export receipt; `overrides` replace top-level keys. */
+/** A valid cohort-export receipt in written key order; `overrides` replace top-level keys. */
 export function cohortReceipt(overrides: Record<string, unknown> = {}): Record<string, unknown> {
   return {
     schemaVersion: 1,

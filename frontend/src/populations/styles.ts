@@ -1,0 +1,11 @@
+// Class sets shared by the population views.
+
+export const ERROR_TEXT = "text-desktop-sm text-status-error";
+
+/** A chosen choice, row or card. */
+export const CHOSEN =
+  "border-[var(--shell-accent-current)] bg-[var(--shell-accent-soft)] " +
+  "hover:border-[var(--shell-accent-current)] hover:bg-[var(--shell-accent-soft)]";
+
+/** A plain outcome line under a form. */
+export const STATUS_TEXT = "text-desktop-sm text-text-secondary";
