@@ -8,43 +8,27 @@ namespace corvane_desktop::bridge {
 
 std::string loopback_base(int port) { return "http://localhost:" + std::to_string(port); }
 
-BridgeState::BridgeState() : connection_{BridgeMode::Sidecar, loopback_base(kDefaultBridgePort)} {}
-
-BridgeStatus BridgeState::status() const {
-  std::lock_guard lock(status_mutex_);
-  return status_;
-}
+BridgeState::BridgeState()
+    : connection_(BridgeConnection{BridgeMode::Sidecar, loopback_base(kDefaultBridgePort)}) {}
 
 void BridgeState::set_status(BridgeStatus status) {
-  std::lock_guard lock(status_mutex_);
-  status_ = std::move(status);
+  status_.with([&](StatusPart& part) { part.status = std::move(status); });
 }
 
 std::uint64_t BridgeState::begin_run() {
-  std::lock_guard lock(status_mutex_);
-  return ++run_;
+  return status_.with([](StatusPart& part) { return ++part.run; });
 }
 
 bool BridgeState::is_current(std::uint64_t run) const {
-  std::lock_guard lock(status_mutex_);
-  return run == run_;
+  return status_.with([run](const StatusPart& part) { return run == part.run; });
 }
 
 bool BridgeState::set_status_of_run(std::uint64_t run, BridgeStatus status) {
-  std::lock_guard lock(status_mutex_);
-  if (run != run_) return false;
-  status_ = std::move(status);
-  return true;
-}
-
-BridgeConnection BridgeState::connection() const {
-  std::lock_guard lock(connection_mutex_);
-  return connection_;
-}
-
-void BridgeState::set_connection(BridgeConnection connection) {
-  std::lock_guard lock(connection_mutex_);
-  connection_ = std::move(connection);
+  return status_.with([&](StatusPart& part) {
+    if (run != part.run) return false;
+    part.status = std::move(status);
+    return true;
+  });
 }
 
 const char* mode_name(BridgeMode mode) {

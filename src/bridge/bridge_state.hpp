@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "bridge/child_process.hpp"
+#include "bridge/locked.hpp"
 
 namespace corvane_desktop::bridge {
 
@@ -34,7 +35,7 @@ class BridgeState {
  public:
   BridgeState();
 
-  BridgeStatus status() const;
+  BridgeStatus status() const { return status_.get().status; }
   void set_status(BridgeStatus status);
 
   // Each start and each stop begins a run; only the latest run may write the status, so a
@@ -43,19 +44,20 @@ class BridgeState {
   bool is_current(std::uint64_t run) const;
   // Writes the status only while `run` is the latest; answers whether it did.
   bool set_status_of_run(std::uint64_t run, BridgeStatus status);
-  BridgeConnection connection() const;
-  void set_connection(BridgeConnection connection);
+  BridgeConnection connection() const { return connection_.get(); }
+  void set_connection(BridgeConnection connection) { connection_.set(std::move(connection)); }
 
   // The child slot: a replaced or taken child closes its handles when it goes.
   std::mutex& child_lock() { return child_mutex_; }
   std::optional<ChildProcess>& child_unlocked() { return child_; }
 
  private:
-  mutable std::mutex status_mutex_;
-  BridgeStatus status_ = Stopped{};
-  std::uint64_t run_ = 0;
-  mutable std::mutex connection_mutex_;
-  BridgeConnection connection_;
+  struct StatusPart {
+    BridgeStatus status = Stopped{};
+    std::uint64_t run = 0;
+  };
+  Locked<StatusPart> status_;
+  Locked<BridgeConnection> connection_;
   std::mutex child_mutex_;
   std::optional<ChildProcess> child_;
 };
