@@ -1,7 +1,5 @@
 #include "bridge/bridge_state.hpp"
 
-#include <sys/wait.h>
-
 #include <utility>
 
 namespace corvane_desktop::bridge {
@@ -11,22 +9,12 @@ std::string loopback_base(int port) { return "http://localhost:" + std::to_strin
 BridgeState::BridgeState()
     : connection_(BridgeConnection{BridgeMode::Sidecar, loopback_base(kDefaultBridgePort)}) {}
 
-void BridgeState::set_status(BridgeStatus status) {
-  status_.with([&](StatusPart& part) { part.status = std::move(status); });
-}
+void BridgeState::set_status(BridgeStatus status) { status_.set(std::move(status)); }
 
-std::uint64_t BridgeState::begin_run() {
-  return status_.with([](StatusPart& part) { return ++part.run; });
-}
-
-bool BridgeState::is_current(std::uint64_t run) const {
-  return status_.with([run](const StatusPart& part) { return run == part.run; });
-}
-
-bool BridgeState::set_status_of_run(std::uint64_t run, BridgeStatus status) {
-  return status_.with([&](StatusPart& part) {
-    if (run != part.run) return false;
-    part.status = std::move(status);
+bool BridgeState::set_status_of_run(RunToken run, BridgeStatus status) {
+  return status_.with([&](BridgeStatus& held) {
+    if (!is_latest(run)) return false;
+    held = std::move(status);
     return true;
   });
 }
@@ -56,24 +44,6 @@ nlohmann::ordered_json connection_json(const BridgeConnection& connection) {
   out["mode"] = mode_name(connection.mode);
   out["apiBase"] = connection.api_base;
   return out;
-}
-
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), wait_status_(std::exchange(other.wait_status_, {})) {}
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-  if (this != &other) {
-    if (pid_ > 0) waitpid(pid_, nullptr, WNOHANG);
-    pid_ = std::exchange(other.pid_, -1);
-    wait_status_ = std::exchange(other.wait_status_, {});
-  }
-  return *this;
-}
-
-// A child still held here has not been waited for: reap it if it has ended, so it leaves no
-// zombie. One still running is left alone.
-ChildProcess::~ChildProcess() {
-  if (pid_ > 0) waitpid(pid_, nullptr, WNOHANG);
 }
 
 }  // namespace corvane_desktop::bridge
