@@ -67,6 +67,10 @@ struct HeldPort {
   std::uint16_t port = 0;
   explicit HeldPort(std::uint16_t wanted, bool listening) {
     fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A listener is held even while earlier connections to its port linger in TIME_WAIT (and
+    // still keeps every other listener off it); a socket that only binds must not share.
+    int on = 1;
+    if (listening) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(wanted);
