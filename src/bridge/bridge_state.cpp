@@ -1,50 +1,22 @@
 #include "bridge/bridge_state.hpp"
 
-#include <sys/wait.h>
-
 #include <utility>
 
 namespace corvane_desktop::bridge {
 
 std::string loopback_base(int port) { return "http://localhost:" + std::to_string(port); }
 
-BridgeState::BridgeState() : connection_{BridgeMode::Sidecar, loopback_base(kDefaultBridgePort)} {}
+BridgeState::BridgeState()
+    : connection_(BridgeConnection{BridgeMode::Sidecar, loopback_base(kDefaultBridgePort)}) {}
 
-BridgeStatus BridgeState::status() const {
-  std::lock_guard lock(status_mutex_);
-  return status_;
-}
+void BridgeState::set_status(BridgeStatus status) { status_.set(std::move(status)); }
 
-void BridgeState::set_status(BridgeStatus status) {
-  std::lock_guard lock(status_mutex_);
-  status_ = std::move(status);
-}
-
-std::uint64_t BridgeState::begin_run() {
-  std::lock_guard lock(status_mutex_);
-  return ++run_;
-}
-
-bool BridgeState::is_current(std::uint64_t run) const {
-  std::lock_guard lock(status_mutex_);
-  return run == run_;
-}
-
-bool BridgeState::set_status_of_run(std::uint64_t run, BridgeStatus status) {
-  std::lock_guard lock(status_mutex_);
-  if (run != run_) return false;
-  status_ = std::move(status);
-  return true;
-}
-
-BridgeConnection BridgeState::connection() const {
-  std::lock_guard lock(connection_mutex_);
-  return connection_;
-}
-
-void BridgeState::set_connection(BridgeConnection connection) {
-  std::lock_guard lock(connection_mutex_);
-  connection_ = std::move(connection);
+bool BridgeState::set_status_of_run(RunToken run, BridgeStatus status) {
+  return status_.with([&](BridgeStatus& held) {
+    if (!is_latest(run)) return false;
+    held = std::move(status);
+    return true;
+  });
 }
 
 const char* mode_name(BridgeMode mode) {
@@ -72,24 +44,6 @@ nlohmann::ordered_json connection_json(const BridgeConnection& connection) {
   out["mode"] = mode_name(connection.mode);
   out["apiBase"] = connection.api_base;
   return out;
-}
-
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), wait_status_(std::exchange(other.wait_status_, {})) {}
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-  if (this != &other) {
-    if (pid_ > 0) waitpid(pid_, nullptr, WNOHANG);
-    pid_ = std::exchange(other.pid_, -1);
-    wait_status_ = std::exchange(other.wait_status_, {});
-  }
-  return *this;
-}
-
-// A child still held here has not been waited for: reap it if it has ended, so it leaves no
-// zombie. One still running is left alone.
-ChildProcess::~ChildProcess() {
-  if (pid_ > 0) waitpid(pid_, nullptr, WNOHANG);
 }
 
 }  // namespace corvane_desktop::bridge

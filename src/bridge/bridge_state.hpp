@@ -1,14 +1,13 @@
 #pragma once
 // Everything the host knows about the Bridge: status, connection and the child it started.
 // Each part has its own lock; no code holds two of them at once.
-#include <cstdint>
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
-#include "bridge/child_process.hpp"
+#include "bridge/bridge_child.hpp"
+#include "bridge/locked.hpp"
 
 namespace corvane_desktop::bridge {
 
@@ -34,30 +33,24 @@ class BridgeState {
  public:
   BridgeState();
 
-  BridgeStatus status() const;
+  BridgeStatus status() const { return status_.get(); }
   void set_status(BridgeStatus status);
 
-  // Each start and each stop begins a run; only the latest run may write the status, so a
-  // health loop of an earlier start cannot overwrite what a later one wrote.
-  std::uint64_t begin_run();
-  bool is_current(std::uint64_t run) const;
-  // Writes the status only while `run` is the latest; answers whether it did.
-  bool set_status_of_run(std::uint64_t run, BridgeStatus status);
-  BridgeConnection connection() const;
-  void set_connection(BridgeConnection connection);
+  // Writes the status for `run` unless a later run has begun; answers whether it did. So a
+  // health loop of an earlier run never writes over what a later start or stop wrote.
+  bool set_status_of_run(RunToken run, BridgeStatus status);
+  // True while no later run has begun.
+  bool is_latest(RunToken run) const { return run >= child_.latest_run(); }
 
-  // The child slot: a replaced or taken child closes its handles when it goes.
-  std::mutex& child_lock() { return child_mutex_; }
-  std::optional<ChildProcess>& child_unlocked() { return child_; }
+  BridgeConnection connection() const { return connection_.get(); }
+  void set_connection(BridgeConnection connection) { connection_.set(std::move(connection)); }
+
+  BridgeChild& child() { return child_; }
 
  private:
-  mutable std::mutex status_mutex_;
-  BridgeStatus status_ = Stopped{};
-  std::uint64_t run_ = 0;
-  mutable std::mutex connection_mutex_;
-  BridgeConnection connection_;
-  std::mutex child_mutex_;
-  std::optional<ChildProcess> child_;
+  Locked<BridgeStatus> status_{Stopped{}};
+  Locked<BridgeConnection> connection_;
+  BridgeChild child_;
 };
 
 const char* mode_name(BridgeMode mode);

@@ -34,50 +34,52 @@ bool probe_answers(const std::string& url) {
 
 constexpr const char* kSuperseded = "Bridge start superseded by a later start or stop";
 
-// One start run: its status writes and events count only while no later run has begun.
-struct Run {
+// What one start run may still report: its status writes and events count only while no later
+// run has written the status.
+struct Report {
   const AppHandlePtr& app;
   BridgeState& state;
-  std::uint64_t number;
-
-  bool current() const { return state.is_current(number); }
+  RunToken run;
 
   Status ready() const {
-    if (!state.set_status_of_run(number, Healthy{})) return Error{kSuperseded};
+    if (!state.set_status_of_run(run, Healthy{})) return Error{kSuperseded};
     app->emit("bridge-ready", nullptr);
     return {};
   }
 
   Status failure(std::string message) const {
-    if (state.set_status_of_run(number, Failed{message})) app->emit("bridge-error", message);
+    if (state.set_status_of_run(run, Failed{message})) app->emit("bridge-error", message);
     return Error{std::move(message)};
   }
 };
 
-std::optional<std::string> ended_child_in_slot(BridgeState& state) {
-  std::lock_guard lock(state.child_lock());
-  auto& slot = state.child_unlocked();
-  if (!slot) return std::nullopt;
-  return ended_child_message(*slot);
+// A Bridge that answered without a child of ours: its connection, then Healthy.
+Status found_running(const AppHandlePtr& app, BridgeState& state, BridgeConnection connection) {
+  state.set_connection(std::move(connection));
+  return Report{app, state, state.child().begin_run()}.ready();
 }
 
-Status watch_health(const Run& run, std::uint16_t port, const SupervisorSeams& seams) {
+// Watches only the child that this run put into the slot. An earlier run is not cancelled by
+// a stop or a later spawn, but once its child has left the slot it has nothing to watch and
+// ends without reporting.
+Status watch_health(const Report& report, std::uint16_t port, const SupervisorSeams& seams) {
   auto probe = HttpProbe::create(kHealthProbeTimeout);
   if (!probe) {
     std::fprintf(stderr, "cannot create the HTTP client of the Bridge health check\n");
     std::abort();
   }
+  BridgeChild& child = report.state.child();
   const std::string url = "http://localhost:" + std::to_string(port) + "/api/health";
   const auto start = seams.now();
   for (;;) {
-    // A later run owns the slot and the status now.
-    if (!run.current()) return Error{kSuperseded};
-    if (seams.now() - start > kHealthLimit) {
-      return run.failure("Health check timed out after 30 seconds");
+    if (!child.holds(report.run) || !report.state.is_latest(report.run)) {
+      return Error{kSuperseded};
     }
-    if (probe->succeeds(url)) return run.ready();
-    if (!run.current()) return Error{kSuperseded};
-    if (auto ended = ended_child_in_slot(run.state)) return run.failure(*ended);
+    if (seams.now() - start > kHealthLimit) {
+      return report.failure("Health check timed out after 30 seconds");
+    }
+    if (probe->succeeds(url)) return report.ready();
+    if (auto ended = child.ended(report.run)) return report.failure(*ended);
     seams.sleep(kHealthPause);
   }
 }
@@ -93,12 +95,10 @@ Status start_bridge(const AppHandlePtr& app) { return start_bridge(app, system_s
 
 Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams) {
   auto& state = app->states().get<BridgeState>();
-  const Run run{app, state, state.begin_run()};
 
   if (auto record = read_discovery(discovery_path()); record && discovery_accepted(*record)) {
     if (probe_answers(record->api_base + "/api/ai/health")) {
-      state.set_connection({BridgeMode::Service, record->api_base});
-      return run.ready();
+      return found_running(app, state, {BridgeMode::Service, record->api_base});
     }
   }
 
@@ -106,8 +106,7 @@ Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams) {
   if (!port) return Error{port.error()};
 
   if (probe_answers(loopback_base(seams.service_probe_port) + "/")) {
-    state.set_connection({BridgeMode::Service, loopback_base(kServiceApiPort)});
-    return run.ready();
+    return found_running(app, state, {BridgeMode::Service, loopback_base(kServiceApiPort)});
   }
   state.set_connection({BridgeMode::Sidecar, loopback_base(*port)});
 
@@ -115,31 +114,20 @@ Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams) {
       find_bridge_executable(platform::unicode_env("ALDREM_BRIDGE_BIN"), seams.places);
   if (!executable) return Error{executable.error()};
 
-  auto child = spawn_bridge(*executable, *port, bridge_log_path());
-  if (!child) return Error{child.error()};
-  {
-    // An earlier record is dropped here; its process is left running.
-    std::lock_guard lock(state.child_lock());
-    state.child_unlocked() = std::move(child).value();
-  }
-  if (!state.set_status_of_run(run.number, Starting{})) return Error{kSuperseded};
-  return watch_health(run, *port, seams);
+  auto spawned = spawn_bridge(*executable, *port, bridge_log_path());
+  if (!spawned) return Error{spawned.error()};
+  // An earlier record is dropped here; its process is left running.
+  const Report report{app, state, state.child().replace(std::move(spawned).value())};
+  if (!state.set_status_of_run(report.run, Starting{})) return Error{kSuperseded};
+  return watch_health(report, *port, seams);
 }
 
 void stop_bridge(const AppHandlePtr& app) {
   auto& state = app->states().get<BridgeState>();
-  // Begun before the child goes, so that no earlier health loop reports its end.
-  const std::uint64_t run = state.begin_run();
-  {
-    std::lock_guard lock(state.child_lock());
-    auto& slot = state.child_unlocked();
-    if (slot) {
-      ChildProcess child = std::move(*slot);
-      slot.reset();
-      terminate_and_wait(child);
-    }
-  }
-  state.set_status_of_run(run, Stopped{});
+  // Taken as a run of its own, so that no earlier health loop reports after the stop.
+  auto taken = state.child().take();
+  if (taken.child) terminate_and_wait(*taken.child);
+  state.set_status_of_run(taken.run, Stopped{});
 }
 
 Status retry_bridge(const AppHandlePtr& app) { return retry_bridge(app, system_seams()); }

@@ -67,6 +67,10 @@ struct HeldPort {
   std::uint16_t port = 0;
   explicit HeldPort(std::uint16_t wanted, bool listening) {
     fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A listener is held even while earlier connections to its port linger in TIME_WAIT (and
+    // still keeps every other listener off it); a socket that only binds must not share.
+    int on = 1;
+    if (listening) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(wanted);
@@ -137,6 +141,46 @@ class RunningFake {
   int port_ = 0;
 };
 
+// A start on a thread of its own whose health loop, at its first pause, waits until the test
+// releases it; with `out_of_time`, its 30 seconds are over once released.
+class GatedStart {
+ public:
+  GatedStart(const AppHandlePtr& app, SupervisorSeams seams, bool out_of_time) {
+    const auto base = std::chrono::steady_clock::now();
+    if (out_of_time) seams.now = [this, base] { return base + (released_ ? 31s : 0s); };
+    seams.sleep = [this](std::chrono::milliseconds) {
+      paused_ = true;
+      const auto until = std::chrono::steady_clock::now() + 20s;
+      while (!released_ && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(5ms);
+      }
+    };
+    thread_ = std::thread([this, app, seams] { result_ = start_bridge(app, seams); });
+  }
+  GatedStart(const GatedStart&) = delete;
+  GatedStart& operator=(const GatedStart&) = delete;
+  ~GatedStart() { (void)release(); }
+
+  bool wait_until_paused() {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!paused_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    return paused_;
+  }
+
+  // Lets the loop go on and answers how the start ended.
+  Status release() {
+    released_ = true;
+    if (thread_.joinable()) thread_.join();
+    return result_;
+  }
+
+ private:
+  std::atomic<bool> paused_{false};
+  std::atomic<bool> released_{false};
+  Status result_;
+  std::thread thread_;
+};
+
 class BridgeSupervisor : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -172,12 +216,7 @@ class BridgeSupervisor : public ::testing::Test {
   fs::path log_file() const { return home() / ".aldrem/logs/bridge.log"; }
   BridgeState& state() { return app_->states().get<BridgeState>(); }
 
-  std::optional<pid_t> child_pid() {
-    std::lock_guard lock(state().child_lock());
-    auto& slot = state().child_unlocked();
-    if (!slot) return std::nullopt;
-    return slot->pid();
-  }
+  std::optional<pid_t> child_pid() { return state().child().pid(); }
 
   // The port of a sidecar connection, or 0.
   int sidecar_port() {
@@ -913,35 +952,56 @@ TEST_F(BridgeSupervisor, RetryAfterTheChildWasKilledStartsANewOne) {
 // A retry while the first start still waits for its child: once the retry's child is healthy,
 // the first start's health loop, however it ends, leaves the status and the events alone.
 TEST_F(BridgeSupervisor, AnEarlierHealthLoopDoesNotOverwriteALaterStart) {
+  struct Case {
+    const char* name;
+    bool kill_first_child;  // else its 30 seconds run out
+  };
+  const Case cases[] = {{"the first child never answers", false},
+                        {"the first child dies before the retry", true}};
+  use_fake_bridge();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app_ = FakeApp::create();
+    env_.set("FAKE_BRIDGE_SILENT", "1");
+    GatedStart first(app_, seams_, !c.kill_first_child);
+    ASSERT_TRUE(first.wait_until_paused());
+    env_.unset("FAKE_BRIDGE_SILENT");
+    if (const pid_t pid = child_pid().value_or(-1); c.kill_first_child && pid > 0) {
+      ::kill(pid, SIGKILL);
+    }
+
+    auto second = retry_bridge(app_, seams_);
+    auto first_result = first.release();
+
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_FALSE(first_result);
+    EXPECT_EQ(status_text(), R"({"type":"Healthy"})");
+    EXPECT_EQ(event_texts(), std::vector<std::string>{"bridge-ready null"});
+    stop_bridge(app_);
+  }
+}
+
+// A later start that ends before its spawn changes neither the slot nor the status: the first
+// start still watches its own child and reports how it ended.
+TEST_F(BridgeSupervisor, AStartThatNeverSpawnsLeavesTheEarlierLoopWatchingItsChild) {
   use_fake_bridge();
   env_.set("FAKE_BRIDGE_SILENT", "1");
-  std::atomic<bool> retried{false};
-  SupervisorSeams first_seams = seams_;
-  const auto base = std::chrono::steady_clock::now();
-  auto elapsed = std::make_shared<std::atomic<int>>(0);
-  first_seams.now = [base, elapsed] { return base + std::chrono::seconds(elapsed->load()); };
-  // The first loop pauses until the retry is done; then its 30 seconds are over.
-  first_seams.sleep = [&retried, elapsed](std::chrono::milliseconds) {
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    while (!retried && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
-    *elapsed = 31;
-  };
-  Status first;
-  std::thread first_start([&] { first = start_bridge(app_, first_seams); });
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  while (status_text() != R"({"type":"Starting"})" && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(5ms);
-  }
-  env_.unset("FAKE_BRIDGE_SILENT");
+  GatedStart first(app_, seams_, false);
+  ASSERT_TRUE(first.wait_until_paused());
+  const pid_t pid = child_pid().value_or(-1);
+  ASSERT_GT(pid, 0);
+  env_.set("ALDREM_BRIDGE_BIN", (root_ / "missing").string());
 
-  auto second = retry_bridge(app_, seams_);
-  retried = true;
-  first_start.join();
+  auto later = start_bridge(app_, seams_);
+  ::kill(pid, SIGKILL);
+  auto first_result = first.release();
 
-  ASSERT_TRUE(second) << second.error();
-  EXPECT_FALSE(first);
-  EXPECT_EQ(status_text(), R"({"type":"Healthy"})");
-  EXPECT_EQ(event_texts(), std::vector<std::string>{"bridge-ready null"});
+  EXPECT_FALSE(later);
+  const std::string message = "Bridge exited with status: signal: 9 (SIGKILL)";
+  ASSERT_FALSE(first_result);
+  EXPECT_EQ(first_result.error(), message);
+  EXPECT_EQ(status_text(), R"({"type":"Failed","message":")" + message + R"("})");
+  EXPECT_EQ(event_texts(), std::vector<std::string>{"bridge-error \"" + message + "\""});
 }
 
 TEST_F(BridgeSupervisor, RetryWithoutAnExecutableAnswersItsMessageAndLeavesStopped) {
