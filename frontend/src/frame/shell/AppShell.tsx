@@ -1,6 +1,6 @@
 import { useEffect, useRef, type KeyboardEvent } from "react";
 
-import { useChord } from "../../kit/chords/ChordContext.ts";
+import { useChord, useShortcut } from "../../kit/chords/ChordContext.ts";
 import { cn } from "../../kit/cn.ts";
 import { ProductAccentProvider } from "../../kit/productAccent.tsx";
 import { useIsNarrowViewport, useSettingsShortcut } from "../../kit/shellHooks.ts";
@@ -78,14 +78,10 @@ export function AppShell(props: AppShellProps) {
   );
 
   const { setOverlayOpen } = frame;
-  useEffect(() => {
-    if (!sidebarOverlayShown) return undefined;
-    const onKeyDown = (event: globalThis.KeyboardEvent) => {
-      if (event.key === "Escape" && !event.defaultPrevented) setOverlayOpen(false);
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [sidebarOverlayShown, setOverlayOpen]);
+  useShortcut(
+    { chord: "escape", scope: "surface", handler: () => setOverlayOpen(false) },
+    sidebarOverlayShown,
+  );
   useFocusReturn(sidebarOverlayShown, narrow, sidebarToggleRef);
   useFocusReturn(rightOverlayShown, narrow, rightPanelToggleRef);
 
