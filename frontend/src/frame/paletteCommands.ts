@@ -33,7 +33,10 @@ function go(
 }
 
 /** The fixed commands, in order; the tour label follows the tour status read now. */
-export function buildFixedCommands(navigate: Navigate, openCheatsheet: () => void): PaletteCommand[] {
+export function buildFixedCommands(
+  navigate: Navigate,
+  openCheatsheet: () => void,
+): PaletteCommand[] {
   return [
     go(navigate, ["generate", "Generate population", "Corvane", "/generate"]),
     go(navigate, ["learn", "Connect & learn schema", "Corvane", "/learn"]),
