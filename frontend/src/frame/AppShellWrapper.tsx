@@ -9,8 +9,10 @@ import {
   isApplePlatform,
   ToastProvider,
   useChord,
+  useChordRegistry,
   useToastOptional,
 } from "../kit/index.ts";
+import { useShortcut } from "../kit/chords/ChordContext.ts";
 import { useCorvaneStore } from "../populations/store.ts";
 import { copyCliMirror, publishCliMirror } from "./cliMirror.ts";
 import { useCopilotOpenPersistence, useCopilotOpenStore } from "./copilotOpen.ts";
@@ -107,23 +109,12 @@ export function CliMirrorChord() {
   return null;
 }
 
-/** Window keys outside the chord registry: mod+K for the palette, Cmd+J for the assistant. */
+/** mod+K toggles the palette; on Apple platforms Cmd+J toggles the assistant. */
 function useWindowKeys(togglePalette: () => void, toggleAssistant: () => void): void {
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      const key = typeof event.key === "string" ? event.key.toLowerCase() : "";
-      if (key === "k" && (event.metaKey || event.ctrlKey)) {
-        event.preventDefault();
-        togglePalette();
-      } else if (key === "j" && event.metaKey && isApplePlatform()) {
-        // Elsewhere Ctrl+J belongs to the frame's dock chord alone.
-        event.preventDefault();
-        toggleAssistant();
-      }
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [togglePalette, toggleAssistant]);
+  useShortcut({ chord: "mod+k", scope: "global", handler: togglePalette });
+  // Elsewhere Ctrl+J belongs to the frame's dock chord alone; on Apple the registry gives a press
+  // with control down to that chord too.
+  useShortcut({ chord: "mod+j", scope: "global", handler: toggleAssistant }, isApplePlatform());
 }
 
 /** Publishes the command line of the current generation settings. */
@@ -148,6 +139,7 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
 
   const go = useCallback((route: string) => void navigate(route), [navigate]);
   const togglePalette = useCallback(() => setPaletteOpen((open) => !open), []);
+  const { openCheatsheet } = useChordRegistry();
 
   useEffect(() => {
     void kvStore.hydrate();
@@ -211,7 +203,7 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
       <CommandPalette
         open={paletteOpen}
         onOpenChange={setPaletteOpen}
-        commands={buildPaletteCommands(go)}
+        commands={buildPaletteCommands(go, openCheatsheet)}
         placeholder="Type a Corvane command…"
       />
       <HelpDialogSlot open={helpOpen} onOpenChange={setHelpOpen} />

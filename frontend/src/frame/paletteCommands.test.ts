@@ -13,8 +13,8 @@ import { buildFixedCommands, buildPaletteCommands } from "./paletteCommands.ts";
 
 const NOW = Date.UTC(2025, 5, 15, 12);
 
-function command(id: string, navigate = vi.fn()) {
-  const found = buildPaletteCommands(navigate, () => NOW).find((c) => c.id === id);
+function command(id: string, navigate = vi.fn(), openCheatsheet = vi.fn()) {
+  const found = buildPaletteCommands(navigate, openCheatsheet, () => NOW).find((c) => c.id === id);
   if (found === undefined) throw new Error(`no command ${id}`);
   return found;
 }
@@ -33,7 +33,7 @@ afterEach(() => {
 
 describe("fixed palette commands", () => {
   it("come in their order, all in the commands mode", () => {
-    const commands = buildFixedCommands(vi.fn());
+    const commands = buildFixedCommands(vi.fn(), vi.fn());
     expect(commands.map((c) => c.id)).toEqual([
       "generate",
       "learn",
@@ -98,15 +98,17 @@ describe("fixed palette commands", () => {
     expect(navigate).not.toHaveBeenCalled();
   });
 
-  it("cheatsheet presses mod+/ on the window with meta and control down", () => {
+  it("cheatsheet opens the cheatsheet directly, pressing no key and navigating nowhere", () => {
     const presses: KeyboardEvent[] = [];
     const listen = (event: KeyboardEvent) => presses.push(event);
+    const navigate = vi.fn();
+    const openCheatsheet = vi.fn();
     window.addEventListener("keydown", listen);
-    command("cheatsheet").onRun();
+    command("cheatsheet", navigate, openCheatsheet).onRun();
     window.removeEventListener("keydown", listen);
-    expect(presses.map(({ key, metaKey, ctrlKey }) => ({ key, metaKey, ctrlKey }))).toEqual([
-      { key: "/", metaKey: true, ctrlKey: true },
-    ]);
+    expect(openCheatsheet).toHaveBeenCalledTimes(1);
+    expect(presses).toEqual([]);
+    expect(navigate).not.toHaveBeenCalled();
   });
 });
 
@@ -128,7 +130,7 @@ describe("recent commands", () => {
       version: 1,
     });
     const navigate = vi.fn();
-    const commands = buildPaletteCommands(navigate, () => NOW);
+    const commands = buildPaletteCommands(navigate, vi.fn(), () => NOW);
     expect(commands.map((c) => c.id).slice(11)).toEqual(["recent-population-job-1"]);
     const recent = commands[11];
     expect(recent).toMatchObject({ mode: "symbols", hint: "Population" });

@@ -18,19 +18,6 @@ export function tourCommandLabel(status: string): string {
   return `${verb} onboarding tour`;
 }
 
-/** Presses mod+/ on the window, which the chord registry turns into the cheatsheet. */
-export function openCheatsheet(): void {
-  window.dispatchEvent(
-    new KeyboardEvent("keydown", {
-      key: "/",
-      metaKey: true,
-      ctrlKey: true,
-      bubbles: true,
-      cancelable: true,
-    }),
-  );
-}
-
 const icon = (glyph: LucideIcon) => createElement(glyph, { "aria-hidden": true });
 
 /** A command that navigates to a route. */
@@ -46,7 +33,10 @@ function go(
 }
 
 /** The fixed commands, in order; the tour label follows the tour status read now. */
-export function buildFixedCommands(navigate: Navigate): PaletteCommand[] {
+export function buildFixedCommands(
+  navigate: Navigate,
+  openCheatsheet: () => void,
+): PaletteCommand[] {
   return [
     go(navigate, ["generate", "Generate population", "Corvane", "/generate"]),
     go(navigate, ["learn", "Connect & learn schema", "Corvane", "/learn"]),
@@ -90,9 +80,13 @@ export function buildFixedCommands(navigate: Navigate): PaletteCommand[] {
 }
 
 /** The fixed commands followed by the ranked recents. */
-export function buildPaletteCommands(navigate: Navigate, now: () => number = Date.now) {
+export function buildPaletteCommands(
+  navigate: Navigate,
+  openCheatsheet: () => void,
+  now: () => number = Date.now,
+) {
   return [
-    ...buildFixedCommands(navigate),
+    ...buildFixedCommands(navigate, openCheatsheet),
     ...recentsToCommands(loadRankedRecents(now()), { navigate, now }),
   ];
 }

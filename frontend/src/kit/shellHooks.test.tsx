@@ -1,5 +1,6 @@
 import { act, fireEvent, render, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { ChordProvider } from "./chords/ChordProvider";
 import { useIsNarrowViewport, useSettingsShortcut } from "./shellHooks";
 
 type Mods = Partial<Pick<KeyboardEventInit, "metaKey" | "ctrlKey" | "altKey" | "shiftKey">>;
@@ -45,7 +46,11 @@ describe("useSettingsShortcut", () => {
       useSettingsShortcut(handler);
       return <Fields />;
     }
-    const view = render(<Host />);
+    const view = render(
+      <ChordProvider>
+        <Host />
+      </ChordProvider>,
+    );
     const target =
       targetName === null
         ? window
@@ -61,6 +66,7 @@ describe("useSettingsShortcut", () => {
     const second = vi.fn();
     const { rerender, unmount } = renderHook(({ h }) => useSettingsShortcut(h), {
       initialProps: { h: first },
+      wrapper: ChordProvider,
     });
     rerender({ h: second });
     fireEvent.keyDown(window, { key: ",", ctrlKey: true });

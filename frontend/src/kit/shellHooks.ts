@@ -1,35 +1,12 @@
-import { useCallback, useEffect, useRef, useSyncExternalStore } from "react";
-
-/** Whether a key press comes from a field that takes typing. */
-export function isEditableTarget(target: EventTarget | null): boolean {
-  if (!(target instanceof Element)) return false;
-  if (target.closest("input, textarea, select")) return true;
-  if (target instanceof HTMLElement && target.isContentEditable) return true;
-  const editable = target.closest("[contenteditable]");
-  return editable !== null && editable.getAttribute("contenteditable") !== "false";
-}
+import { useCallback, useSyncExternalStore } from "react";
+import { useShortcut } from "./chords/ChordContext";
 
 /**
  * Calls `handler` and prevents the default action when "," is pressed with meta or control and
  * without alt and shift, unless the press comes from a field that takes typing.
  */
 export function useSettingsShortcut(handler: () => void): void {
-  const latest = useRef(handler);
-  useEffect(() => {
-    latest.current = handler;
-  });
-
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== ",") return;
-      if (!(event.metaKey || event.ctrlKey) || event.altKey || event.shiftKey) return;
-      if (isEditableTarget(event.target)) return;
-      event.preventDefault();
-      latest.current();
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, []);
+  useShortcut({ chord: "mod+,", scope: "global", skipTextFields: true, handler });
 }
 
 function subscribeToResize(onChange: () => void): () => void {

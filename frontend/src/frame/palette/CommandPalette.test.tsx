@@ -2,6 +2,7 @@ import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
+import { ChordProvider } from "../../kit/chords/ChordProvider.tsx";
 import { CommandPalette, type PaletteCommand } from "./CommandPalette.tsx";
 
 const noop = () => {};
@@ -23,7 +24,7 @@ const COMMANDS: PaletteCommand[] = [
 function Harness({ commands = COMMANDS, onOpenChange = noop }: Partial<HarnessProps>) {
   const [open, setOpen] = useState(true);
   return (
-    <>
+    <ChordProvider>
       <button onClick={() => setOpen(true)}>Reopen</button>
       <CommandPalette
         open={open}
@@ -33,7 +34,7 @@ function Harness({ commands = COMMANDS, onOpenChange = noop }: Partial<HarnessPr
         }}
         commands={commands}
       />
-    </>
+    </ChordProvider>
   );
 }
 interface HarnessProps {

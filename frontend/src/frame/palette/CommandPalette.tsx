@@ -1,6 +1,5 @@
 import { Search } from "lucide-react";
 import {
-  useEffect,
   useId,
   useMemo,
   useRef,
@@ -8,6 +7,7 @@ import {
   type KeyboardEvent as ReactKeyboardEvent,
 } from "react";
 import { createPortal } from "react-dom";
+import { useShortcut } from "../../kit/chords/ChordContext.ts";
 import { cn } from "../../kit/cn.ts";
 import { Modal, useModalLayer } from "../../kit/Modal.tsx";
 import { PaletteLegend } from "./PaletteLegend.tsx";
@@ -71,19 +71,11 @@ export function CommandPalette({
   const active = Math.min(selected, last);
   const activeRow = rows.at(active);
 
-  // With a mode, Escape clears the query instead of closing. The window sees the key before the
-  // dialog's own listener on the document, which leaves a prevented Escape alone.
-  const hasMode = mode !== null;
-  useEffect(() => {
-    if (!open || !hasMode) return;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || event.defaultPrevented) return;
-      event.preventDefault();
-      setQuery("");
-    };
-    window.addEventListener("keydown", onKeyDown, true);
-    return () => window.removeEventListener("keydown", onKeyDown, true);
-  }, [open, hasMode]);
+  // With a mode, Escape clears the query instead of closing; the dialog does not see that press.
+  useShortcut(
+    { chord: "escape", scope: "surface", capture: true, handler: () => setQuery("") },
+    open && mode !== null,
+  );
 
   const run = (command: PaletteCommand) => {
     onOpenChange(false);

@@ -1,17 +1,48 @@
 import { useEffect, useRef, type KeyboardEvent } from "react";
 
-import { useChord } from "../../kit/chords/ChordContext.ts";
+import { useChord, useShortcut } from "../../kit/chords/ChordContext.ts";
 import { cn } from "../../kit/cn.ts";
 import { ProductAccentProvider } from "../../kit/productAccent.tsx";
 import { useIsNarrowViewport, useSettingsShortcut } from "../../kit/shellHooks.ts";
 import { applyPersistedHighContrast } from "../highContrast.ts";
 import { Titlebar } from "../titlebar/Titlebar.tsx";
-import type { AppShellProps } from "../types.ts";
+import type { AppShellProps, TitlebarProps } from "../types.ts";
 import { ActivityBar } from "./ActivityBar.tsx";
 import { CompactOverlay } from "./CompactOverlay.tsx";
-import { ShellBody } from "./ShellBody.tsx";
+import { ShellBody, type ShellBodyProps } from "./ShellBody.tsx";
 import { StatusBar } from "./StatusBar.tsx";
 import { DEFAULT_ACTIVITY_BAR_KEY, useFocusReturn, useShellFrame } from "./useShellFrame.ts";
+
+// What the frame hands on to the title bar and the body unchanged.
+const TITLEBAR_PASS_THROUGH = [
+  "productName",
+  "breadcrumbSegments",
+  "LinkComponent",
+  "macTrafficLightSpacer",
+  "appIcon",
+  "hideOmnibox",
+  "userInfo",
+  "onSignOut",
+  "onOpenSettings",
+  "onOpenHelp",
+  "omniboxValue",
+  "onOmniboxChange",
+  "onOmniboxSubmit",
+] as const satisfies readonly (keyof AppShellProps & keyof TitlebarProps)[];
+const BODY_PASS_THROUGH = [
+  "productAccent",
+  "pathname",
+  "onActivityBarSelect",
+  "bridgeStatus",
+  "bridgePort",
+  "onBridgeRetry",
+  "onBridgeCopyDiagnostics",
+  "bottomDock",
+] as const satisfies readonly (keyof AppShellProps & keyof ShellBodyProps)[];
+
+function pick<T, K extends keyof T>(source: T, keys: readonly K[]): Pick<T, K> {
+  return Object.fromEntries(keys.map((key) => [key, source[key]])) as Pick<T, K>;
+}
 
 /** The window's chrome: title bar, activity bar, page with dock, right panel and status bar. */
 export function AppShell(props: AppShellProps) {
@@ -78,14 +109,10 @@ export function AppShell(props: AppShellProps) {
   );
 
   const { setOverlayOpen } = frame;
-  useEffect(() => {
-    if (!sidebarOverlayShown) return undefined;
-    const onKeyDown = (event: globalThis.KeyboardEvent) => {
-      if (event.key === "Escape" && !event.defaultPrevented) setOverlayOpen(false);
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [sidebarOverlayShown, setOverlayOpen]);
+  useShortcut(
+    { chord: "escape", scope: "surface", handler: () => setOverlayOpen(false) },
+    sidebarOverlayShown,
+  );
   useFocusReturn(sidebarOverlayShown, narrow, sidebarToggleRef);
   useFocusReturn(rightOverlayShown, narrow, rightPanelToggleRef);
 
@@ -107,22 +134,10 @@ export function AppShell(props: AppShellProps) {
         )}
       >
         <Titlebar
+          {...pick(props, TITLEBAR_PASS_THROUGH)}
           productAccent={productAccent}
-          productName={props.productName}
           pathname={pathname}
-          breadcrumbSegments={props.breadcrumbSegments}
-          LinkComponent={props.LinkComponent}
-          macTrafficLightSpacer={props.macTrafficLightSpacer}
-          appIcon={props.appIcon}
           compact={props.titlebarCompact ?? false}
-          hideOmnibox={props.hideOmnibox}
-          userInfo={props.userInfo}
-          onSignOut={props.onSignOut}
-          onOpenSettings={onOpenSettings}
-          onOpenHelp={props.onOpenHelp}
-          omniboxValue={props.omniboxValue}
-          onOmniboxChange={props.onOmniboxChange}
-          onOmniboxSubmit={props.onOmniboxSubmit}
           sidebarVisible={narrow ? frame.overlayOpen : frame.expanded}
           onToggleSidebar={frame.toggleLeftPane}
           sidebarToggleRef={sidebarToggleRef}
@@ -139,18 +154,11 @@ export function AppShell(props: AppShellProps) {
         />
         <div className="relative flex min-h-0 flex-1 flex-col">
           <ShellBody
+            {...pick(props, BODY_PASS_THROUGH)}
             narrow={narrow}
-            productAccent={productAccent}
             sections={activityBarSections}
-            pathname={pathname}
-            onActivityBarSelect={onActivityBarSelect}
             expanded={frame.expanded}
-            bridgeStatus={bridgeStatus}
             hideBridgeBanner={props.hideBridgeBanner ?? false}
-            bridgePort={props.bridgePort}
-            onBridgeRetry={props.onBridgeRetry}
-            onBridgeCopyDiagnostics={props.onBridgeCopyDiagnostics}
-            bottomDock={bottomDock}
             dockOpen={frame.dockOpen}
             setDockOpen={frame.setDockOpen}
             rightPanel={showRightPanel ? rightPanelSlot : null}

@@ -1,5 +1,7 @@
 import { useEffect, type RefObject } from "react";
 
+import { useShortcut } from "../../kit/chords/ChordContext.ts";
+
 const FOCUSABLE = [
   "a[href]",
   "button:not([disabled])",
@@ -17,26 +19,28 @@ export function focusableIn(root: HTMLElement): HTMLElement[] {
 // Open overlays, the newest last: only the newest one keeps the focus.
 const openTraps: HTMLElement[] = [];
 
-function onTab(root: HTMLElement, event: KeyboardEvent): void {
+/** Moves the focus for a Tab press that would leave `root`; answers false when it stays. */
+function onTab(root: HTMLElement, event: KeyboardEvent): boolean {
   const items = focusableIn(root);
   const focused = document.activeElement;
   if (items.length === 0) {
-    event.preventDefault();
     root.focus();
-    return;
+    return true;
   }
   const first = items[0];
   const last = items[items.length - 1];
-  if (!(focused instanceof Node) || !root.contains(focused)) {
-    event.preventDefault();
-    (event.shiftKey ? last : first).focus();
-  } else if (event.shiftKey && (focused === first || focused === root)) {
-    event.preventDefault();
-    last.focus();
-  } else if (!event.shiftKey && focused === last) {
-    event.preventDefault();
-    first.focus();
-  }
+  let next: HTMLElement | null = null;
+  if (!(focused instanceof Node) || !root.contains(focused)) next = event.shiftKey ? last : first;
+  else if (event.shiftKey && (focused === first || focused === root)) next = last;
+  else if (!event.shiftKey && focused === last) next = first;
+  next?.focus();
+  return next !== null;
+}
+
+/** Tab and Shift+Tab keep the focus inside the newest open overlay. */
+function onTrappedTab(event: KeyboardEvent): false | void {
+  const root = openTraps.at(-1);
+  if (root === undefined || !onTab(root, event)) return false;
 }
 
 /**
@@ -49,15 +53,11 @@ export function useFocusTrap(ref: RefObject<HTMLElement | null>, active: boolean
     if (!active || root === null) return undefined;
     openTraps.push(root);
     (focusableIn(root)[0] ?? root).focus();
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== "Tab" || openTraps[openTraps.length - 1] !== root) return;
-      onTab(root, event);
-    };
-    document.addEventListener("keydown", onKeyDown);
     return () => {
-      document.removeEventListener("keydown", onKeyDown);
       const index = openTraps.indexOf(root);
       if (index >= 0) openTraps.splice(index, 1);
     };
   }, [ref, active]);
+  useShortcut({ chord: "tab", scope: "surface", handler: onTrappedTab }, active);
+  useShortcut({ chord: "shift+tab", scope: "surface", handler: onTrappedTab }, active);
 }

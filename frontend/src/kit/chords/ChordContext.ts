@@ -1,11 +1,13 @@
 import { createContext, useContext, useEffect, useRef } from "react";
-import type { ChordBinding } from "./registry";
+import type { ChordBinding, Shortcut } from "./registry";
 
 export interface ChordContextValue {
-  /** Adds a binding; the answer removes exactly that binding. */
-  register: (binding: ChordBinding) => () => void;
-  /** The current bindings in registration order. */
+  /** Adds a shortcut; the answer removes exactly that shortcut. */
+  register: (shortcut: Shortcut) => () => void;
+  /** The shortcuts the cheatsheet lists, in registration order. */
   chords: readonly ChordBinding[];
+  /** Opens the shortcut cheatsheet unless another dialog is shown. */
+  openCheatsheet: () => void;
 }
 
 const noop = () => {};
@@ -14,6 +16,7 @@ const noop = () => {};
 export const ChordContext = createContext<ChordContextValue>({
   register: () => noop,
   chords: [],
+  openCheatsheet: noop,
 });
 
 export function useChordRegistry(): ChordContextValue {
@@ -21,17 +24,17 @@ export function useChordRegistry(): ChordContextValue {
 }
 
 /**
- * Keeps a binding registered while the calling component is mounted and `enabled` is true. The
+ * Keeps a shortcut registered while the calling component is mounted and `enabled` is true. The
  * handler that runs is always the latest one given.
  */
-export function useChord(binding: ChordBinding, enabled = true): void {
+export function useShortcut(shortcut: Shortcut, enabled = true): void {
   const { register } = useContext(ChordContext);
-  const latest = useRef(binding);
+  const latest = useRef(shortcut);
   useEffect(() => {
-    latest.current = binding;
+    latest.current = shortcut;
   });
 
-  const { chord, label, scope, testId } = binding;
+  const { chord, label, scope, testId, capture, skipTextFields } = shortcut;
   useEffect(() => {
     if (!enabled) return undefined;
     return register({
@@ -39,7 +42,12 @@ export function useChord(binding: ChordBinding, enabled = true): void {
       label,
       scope,
       testId,
+      capture,
+      skipTextFields,
       handler: (event) => latest.current.handler(event),
     });
-  }, [register, enabled, chord, label, scope, testId]);
+  }, [register, enabled, chord, label, scope, testId, capture, skipTextFields]);
 }
+
+/** A shortcut listed in the cheatsheet under its label. */
+export const useChord: (binding: ChordBinding, enabled?: boolean) => void = useShortcut;

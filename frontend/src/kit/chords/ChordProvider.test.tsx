@@ -184,6 +184,31 @@ describe("ShortcutCheatsheet", () => {
     act(pressCheatsheet);
     expect(screen.getByRole("dialog", { name: "Keyboard shortcuts" })).toBeInTheDocument();
   });
+
+  it("openCheatsheet opens it with no key press, not over a dialog, and never closes it", () => {
+    let registry: ReturnType<typeof useChordRegistry> | null = null;
+    function Probe({ helpOpen }: { helpOpen: boolean }) {
+      registry = useChordRegistry();
+      return helpOpen ? <div role="dialog" aria-label="Help" /> : null;
+    }
+    const view = render(
+      <ChordProvider>
+        <Probe helpOpen />
+      </ChordProvider>,
+    );
+    const cheatsheet = () => screen.queryByRole("dialog", { name: "Keyboard shortcuts" });
+    act(() => registry!.openCheatsheet());
+    expect(cheatsheet()).toBeNull();
+    view.rerender(
+      <ChordProvider>
+        <Probe helpOpen={false} />
+      </ChordProvider>,
+    );
+    act(() => registry!.openCheatsheet());
+    expect(cheatsheet()).toBeInTheDocument();
+    act(() => registry!.openCheatsheet());
+    expect(cheatsheet()).toBeInTheDocument();
+  });
 });
 
 describe("ChordProvider state", () => {

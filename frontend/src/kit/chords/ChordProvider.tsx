@@ -11,7 +11,7 @@ function anyDialogShown(): boolean {
 }
 
 /**
- * Holds the page's chord registry, dispatches key presses on the window to it and owns the
+ * Holds the page's keyboard registry, dispatches the window's key presses to it and owns the
  * shortcut cheatsheet, toggled by mod+/.
  */
 export function ChordProvider({ children }: { children: ReactNode }) {
@@ -23,13 +23,13 @@ export function ChordProvider({ children }: { children: ReactNode }) {
     openRef.current = cheatsheetOpen;
   }, [cheatsheetOpen]);
 
-  const toggleCheatsheet = useCallback(() => {
-    if (openRef.current) {
-      setCheatsheetOpen(false);
-    } else if (!anyDialogShown()) {
-      setCheatsheetOpen(true);
-    }
+  const openCheatsheet = useCallback(() => {
+    if (!openRef.current && !anyDialogShown()) setCheatsheetOpen(true);
   }, []);
+  const toggleCheatsheet = useCallback(() => {
+    if (openRef.current) setCheatsheetOpen(false);
+    else openCheatsheet();
+  }, [openCheatsheet]);
 
   useEffect(
     () =>
@@ -43,17 +43,11 @@ export function ChordProvider({ children }: { children: ReactNode }) {
     [registry, toggleCheatsheet],
   );
 
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      registry.dispatch(event);
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [registry]);
+  useEffect(() => registry.listen(window), [registry]);
 
   const value = useMemo<ChordContextValue>(
-    () => ({ register: registry.register, chords }),
-    [registry, chords],
+    () => ({ register: registry.register, chords, openCheatsheet }),
+    [registry, chords, openCheatsheet],
   );
 
   return (

@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import { cn } from "../cn";
 import { Input } from "../Input";
 import { Modal } from "../Modal";
+import { useShortcut } from "./ChordContext";
 import { Kbd } from "./Kbd";
 import type { ChordBinding, ChordScope } from "./registry";
 
@@ -38,20 +39,11 @@ export function ShortcutCheatsheet({
     if (!open) setFilter("");
   }, [open]);
 
-  // Escape first clears the filter; the dialog's own Escape listener (document, capture phase)
-  // must not see that press, so this one listens earlier, on the window in the capture phase.
-  const hasFilter = filter !== "";
-  useEffect(() => {
-    if (!open || !hasFilter) return undefined;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      event.stopPropagation();
-      event.preventDefault();
-      setFilter("");
-    };
-    window.addEventListener("keydown", onKeyDown, { capture: true });
-    return () => window.removeEventListener("keydown", onKeyDown, { capture: true });
-  }, [open, hasFilter]);
+  // Escape first clears the filter, before the dialog's own Escape listener sees the press.
+  useShortcut(
+    { chord: "escape", scope: "surface", capture: true, handler: () => setFilter("") },
+    open && filter !== "",
+  );
 
   const query = filter.trim().toLowerCase();
   const groups = GROUPS.map((group) => ({

@@ -2,40 +2,75 @@ import { chordMatches, parseChord, sameChord, type KeyPress, type ParsedChord } 
 
 export type ChordScope = "global" | "surface";
 
-/** One named keyboard chord. */
-export interface ChordBinding {
-  /** Chord text such as "mod+shift+c". */
+/** One keyboard shortcut of the page. */
+export interface Shortcut {
+  /** Chord text such as "mod+shift+c", "escape" or "shift+tab". */
   chord: string;
-  /** Shown in the cheatsheet. */
-  label: string;
+  /** "surface" shortcuts belong to an open surface and win over global ones. */
   scope: ChordScope;
-  handler: (event: KeyboardEvent) => void;
-  /** Identifies the binding's row in the cheatsheet. */
+  /** Answering false leaves the press to the browser: its default action is not prevented. */
+  handler: (event: KeyboardEvent) => void | false;
+  /** With `testId`, lists the shortcut in the cheatsheet. */
+  label?: string;
+  /** Identifies the shortcut's row in the cheatsheet. */
+  testId?: string;
+  /** Runs in the window's capture phase, before the page's own listeners, and stops the press. */
+  capture?: boolean;
+  /** Leaves presses from fields that take typing alone. */
+  skipTextFields?: boolean;
+}
+
+/** A shortcut listed in the cheatsheet. */
+export interface ChordBinding extends Shortcut {
+  label: string;
   testId: string;
 }
 
 interface Entry {
-  binding: ChordBinding;
+  shortcut: Shortcut;
   parsed: ParsedChord;
 }
 
 export interface ChordRegistry {
-  /** Adds a binding; the answer removes exactly that binding. */
-  register(binding: ChordBinding): () => void;
-  /** Adds a binding that stays after every binding added through `register`. */
-  registerLast(binding: ChordBinding): () => void;
-  /** The bindings in registration order; the same list until something changes. */
+  /** Adds a shortcut; the answer removes exactly that shortcut. */
+  register(shortcut: Shortcut): () => void;
+  /** Adds a shortcut that stays after every shortcut added through `register`. */
+  registerLast(shortcut: Shortcut): () => void;
+  /** The listed shortcuts in registration order; the same list until something changes. */
   list(): readonly ChordBinding[];
   subscribe(listener: () => void): () => void;
-  /** Runs the binding a press selects and prevents the default action; answers whether one ran. */
-  dispatch(event: KeyboardEvent): boolean;
+  /**
+   * Runs the shortcut a press selects in the given phase and prevents the default action unless
+   * the handler answers false; answers whether the press was taken.
+   */
+  dispatch(event: KeyboardEvent, phase?: "capture" | "bubble"): boolean;
+  /** Dispatches the key presses that reach `target`, in both phases; the answer stops that. */
+  listen(target: Window): () => void;
+}
+
+/** Whether a key press comes from a field that takes typing. */
+export function isEditableTarget(target: EventTarget | null): boolean {
+  if (!(target instanceof Element)) return false;
+  if (target.closest("input, textarea, select")) return true;
+  if (target instanceof HTMLElement && target.isContentEditable) return true;
+  const editable = target.closest("[contenteditable]");
+  return editable !== null && editable.getAttribute("contenteditable") !== "false";
+}
+
+function isListed(shortcut: Shortcut): shortcut is ChordBinding {
+  return shortcut.label !== undefined && shortcut.testId !== undefined;
+}
+
+/** A press the input method is composing, or one that an earlier listener already handled. */
+function isTaken(event: KeyboardEvent): boolean {
+  return event.defaultPrevented || event.isComposing || event.keyCode === 229;
 }
 
 /** Of the entries a press matches, the one that runs. */
 function selectEntry(entries: readonly Entry[], press: KeyPress): Entry | undefined {
   const matched = entries.filter((entry) => chordMatches(entry.parsed, press));
   if (matched.length === 0) return undefined;
-  const surface = matched.filter((entry) => entry.binding.scope === "surface");
+  const surface = matched.filter((entry) => entry.shortcut.scope === "surface");
   const kept = surface.length > 0 ? surface : matched;
   if (press.ctrlKey) {
     const ctrlBound = kept.find((entry) => entry.parsed.ctrl);
@@ -53,21 +88,35 @@ export function createChordRegistry(): ChordRegistry {
   const all = (): Entry[] => [...head, ...tail];
 
   const changed = () => {
-    snapshot = all().map((entry) => entry.binding);
+    const listed = all()
+      .map((entry) => entry.shortcut)
+      .filter(isListed);
+    const same = listed.length === snapshot.length && listed.every((s, i) => s === snapshot[i]);
+    if (same) return;
+    snapshot = listed;
     for (const listener of [...listeners]) listener();
   };
 
-  const add = (list: Entry[], binding: ChordBinding): (() => void) => {
-    const entry: Entry = { binding, parsed: parseChord(binding.chord) };
+  const warnIfDuplicate = (entry: Entry) => {
+    const { shortcut } = entry;
+    if (!isListed(shortcut)) return;
     const existing = all().find(
-      (other) => other.binding.scope === binding.scope && sameChord(other.parsed, entry.parsed),
+      (other) =>
+        isListed(other.shortcut) &&
+        other.shortcut.scope === shortcut.scope &&
+        sameChord(other.parsed, entry.parsed),
     );
     if (existing) {
       console.warn(
-        `[chord-registry] duplicate chord "${binding.chord}" in scope "${binding.scope}": ` +
-          `already bound to "${existing.binding.label}", now also "${binding.label}"`,
+        `[chord-registry] duplicate chord "${shortcut.chord}" in scope "${shortcut.scope}": ` +
+          `already bound to "${existing.shortcut.label}", now also "${shortcut.label}"`,
       );
     }
+  };
+
+  const add = (list: Entry[], shortcut: Shortcut): (() => void) => {
+    const entry: Entry = { shortcut, parsed: parseChord(shortcut.chord) };
+    warnIfDuplicate(entry);
     list.push(entry);
     changed();
     return () => {
@@ -78,9 +127,25 @@ export function createChordRegistry(): ChordRegistry {
     };
   };
 
+  const dispatch = (event: KeyboardEvent, phase: "capture" | "bubble" = "bubble"): boolean => {
+    if (isTaken(event)) return false;
+    const capture = phase === "capture";
+    const editable = isEditableTarget(event.target);
+    const candidates = all().filter(
+      ({ shortcut }) =>
+        (shortcut.capture ?? false) === capture && !(editable && shortcut.skipTextFields),
+    );
+    const entry = selectEntry(candidates, event);
+    if (!entry) return false;
+    if (entry.shortcut.handler(event) === false) return false;
+    event.preventDefault();
+    if (capture) event.stopPropagation();
+    return true;
+  };
+
   return {
-    register: (binding) => add(head, binding),
-    registerLast: (binding) => add(tail, binding),
+    register: (shortcut) => add(head, shortcut),
+    registerLast: (shortcut) => add(tail, shortcut),
     list: () => snapshot,
     subscribe(listener) {
       listeners.add(listener);
@@ -88,12 +153,16 @@ export function createChordRegistry(): ChordRegistry {
         listeners.delete(listener);
       };
     },
-    dispatch(event) {
-      const entry = selectEntry(all(), event);
-      if (!entry) return false;
-      event.preventDefault();
-      entry.binding.handler(event);
-      return true;
+    dispatch,
+    listen(target) {
+      const onCapture = (event: KeyboardEvent) => void dispatch(event, "capture");
+      const onBubble = (event: KeyboardEvent) => void dispatch(event, "bubble");
+      target.addEventListener("keydown", onCapture, true);
+      target.addEventListener("keydown", onBubble);
+      return () => {
+        target.removeEventListener("keydown", onCapture, true);
+        target.removeEventListener("keydown", onBubble);
+      };
     },
   };
 }
