@@ -111,7 +111,7 @@ export function CliMirrorChord() {
 
 /** mod+K toggles the palette; on Apple platforms Cmd+J toggles the assistant. */
 function useWindowKeys(togglePalette: () => void, toggleAssistant: () => void): void {
-  useShortcut({ chord: "mod+k", scope: "global", handler: togglePalette });
+  useShortcut({ chord: "mod+k", scope: "global", anyModifiers: true, handler: togglePalette });
   // Elsewhere Ctrl+J belongs to the frame's dock chord alone; on Apple the registry gives a press
   // with control down to that chord too.
   useShortcut({ chord: "mod+j", scope: "global", handler: toggleAssistant }, isApplePlatform());

@@ -73,7 +73,13 @@ export function CommandPalette({
 
   // With a mode, Escape clears the query instead of closing; the dialog does not see that press.
   useShortcut(
-    { chord: "escape", scope: "surface", capture: true, handler: () => setQuery("") },
+    {
+      chord: "escape",
+      scope: "surface",
+      capture: true,
+      anyModifiers: true,
+      handler: () => setQuery(""),
+    },
     open && mode !== null,
   );
 

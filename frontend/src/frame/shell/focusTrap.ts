@@ -58,6 +58,6 @@ export function useFocusTrap(ref: RefObject<HTMLElement | null>, active: boolean
       if (index >= 0) openTraps.splice(index, 1);
     };
   }, [ref, active]);
-  useShortcut({ chord: "tab", scope: "surface", handler: onTrappedTab }, active);
-  useShortcut({ chord: "shift+tab", scope: "surface", handler: onTrappedTab }, active);
+  // Shift+Tab is the same shortcut: the handler reads the shift key.
+  useShortcut({ chord: "tab", scope: "surface", anyModifiers: true, handler: onTrappedTab }, active);
 }

@@ -34,7 +34,7 @@ export function useShortcut(shortcut: Shortcut, enabled = true): void {
     latest.current = shortcut;
   });
 
-  const { chord, label, scope, testId, capture, skipTextFields } = shortcut;
+  const { chord, label, scope, testId, capture, skipTextFields, anyModifiers } = shortcut;
   useEffect(() => {
     if (!enabled) return undefined;
     return register({
@@ -44,9 +44,10 @@ export function useShortcut(shortcut: Shortcut, enabled = true): void {
       testId,
       capture,
       skipTextFields,
+      anyModifiers,
       handler: (event) => latest.current.handler(event),
     });
-  }, [register, enabled, chord, label, scope, testId, capture, skipTextFields]);
+  }, [register, enabled, chord, label, scope, testId, capture, skipTextFields, anyModifiers]);
 }
 
 /** A shortcut listed in the cheatsheet under its label. */

@@ -41,7 +41,13 @@ export function ShortcutCheatsheet({
 
   // Escape first clears the filter, before the dialog's own Escape listener sees the press.
   useShortcut(
-    { chord: "escape", scope: "surface", capture: true, handler: () => setFilter("") },
+    {
+      chord: "escape",
+      scope: "surface",
+      capture: true,
+      anyModifiers: true,
+      handler: () => setFilter(""),
+    },
     open && filter !== "",
   );
 

@@ -49,12 +49,18 @@ export function parseChord(chord: string): ParsedChord {
 /** The modifier state of a key press. */
 export type KeyPress = Pick<KeyboardEvent, "key" | "metaKey" | "ctrlKey" | "altKey" | "shiftKey">;
 
-/** Whether a press is exactly this chord: its key, and no modifier beyond the required ones. */
-export function chordMatches(chord: ParsedChord, press: KeyPress): boolean {
+/**
+ * Whether a press is this chord: its key and the required modifiers, and, unless `anyModifiers`,
+ * no modifier beyond them.
+ */
+export function chordMatches(chord: ParsedChord, press: KeyPress, anyModifiers = false): boolean {
   if (chord.key === "" || typeof press.key !== "string") return false;
   if (press.key.toLowerCase() !== chord.key) return false;
   if (chord.mod && !(press.metaKey || press.ctrlKey)) return false;
   if (chord.ctrl && !press.ctrlKey) return false;
+  if (chord.alt && !press.altKey) return false;
+  if (chord.shift && !press.shiftKey) return false;
+  if (anyModifiers) return true;
   if (!chord.mod && !chord.ctrl && (press.metaKey || press.ctrlKey)) return false;
   if (chord.ctrl && !chord.mod && press.metaKey) return false;
   if (chord.alt !== press.altKey) return false;

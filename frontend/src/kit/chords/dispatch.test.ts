@@ -7,6 +7,7 @@ interface Spec {
   scope?: ChordScope;
   capture?: boolean;
   skipTextFields?: boolean;
+  anyModifiers?: boolean;
   /** The handler answers false. */
   declines?: boolean;
 }
@@ -146,6 +147,30 @@ const CASES: Case[] = [
     prevented: false,
     pageSaw: true,
   },
+  {
+    name: "a chord that takes any modifiers fires with shift held, the key in either case",
+    shortcuts: [{ name: "palette", chord: "mod+k", anyModifiers: true }],
+    press: { key: "K", ctrlKey: true, shiftKey: true },
+    ran: ["palette"],
+    prevented: true,
+    pageSaw: true,
+  },
+  {
+    name: "an exact chord does not fire with a modifier beyond its own",
+    shortcuts: [{ name: "palette", chord: "mod+k" }],
+    press: { key: "K", ctrlKey: true, shiftKey: true },
+    ran: [],
+    prevented: false,
+    pageSaw: true,
+  },
+  {
+    name: "a chord that takes any modifiers still needs its own",
+    shortcuts: [{ name: "palette", chord: "mod+k", anyModifiers: true }],
+    press: { key: "k", shiftKey: true },
+    ran: [],
+    prevented: false,
+    pageSaw: true,
+  },
 ];
 
 let stopListening = () => {};
@@ -182,6 +207,7 @@ describe("keyboard dispatch", () => {
         scope: spec.scope ?? "global",
         capture: spec.capture,
         skipTextFields: spec.skipTextFields,
+        anyModifiers: spec.anyModifiers,
         handler: () => {
           order.push(spec.name);
           return spec.declines ? false : undefined;

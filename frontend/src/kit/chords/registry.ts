@@ -18,6 +18,8 @@ export interface Shortcut {
   capture?: boolean;
   /** Leaves presses from fields that take typing alone. */
   skipTextFields?: boolean;
+  /** Also fires with further modifiers held (mod+K with shift is still the palette's key). */
+  anyModifiers?: boolean;
 }
 
 /** A shortcut listed in the cheatsheet. */
@@ -68,7 +70,7 @@ function isTaken(event: KeyboardEvent): boolean {
 
 /** Of the entries a press matches, the one that runs. */
 function selectEntry(entries: readonly Entry[], press: KeyPress): Entry | undefined {
-  const matched = entries.filter((entry) => chordMatches(entry.parsed, press));
+  const matched = entries.filter((entry) => chordMatches(entry.parsed, press, entry.shortcut.anyModifiers));
   if (matched.length === 0) return undefined;
   const surface = matched.filter((entry) => entry.shortcut.scope === "surface");
   const kept = surface.length > 0 ? surface : matched;
