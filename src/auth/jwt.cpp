@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "auth/strict_json.hpp"
+#include "json/strict_json.hpp"
 
 namespace corvane_desktop::session {
 namespace {

@@ -2,9 +2,9 @@
 #include "auth/clock.hpp"
 #include "auth/relay.hpp"
 #include "auth/session.hpp"
-#include "auth/strict_json.hpp"
 #include "auth/token_store.hpp"
 #include "config/app_config.hpp"
+#include "json/strict_json.hpp"
 #include "net/http_post.hpp"
 
 namespace corvane_desktop::relay {

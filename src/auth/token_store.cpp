@@ -10,8 +10,8 @@
 #include <system_error>
 #include <thread>
 
-#include "auth/strict_json.hpp"
 #include "config/app_config.hpp"
+#include "json/strict_json.hpp"
 
 namespace corvane_desktop::tokens {
 namespace {
