@@ -34,15 +34,15 @@ int app_main(int argc, char** argv) {
 
   builder.states().manage<bridge::BridgeState>();
   builder.states().manage<auth::AuthState>();
-  builder.states().manage<session::SessionState>();
+  builder.states().manage<auth::SessionState>();
   builder.states().manage<commands::RateLimitState>();
 
   auto& tasks = startup::startup_tasks();
   tasks.bridge_start = [](AppHandlePtr app) { (void)bridge::start_bridge(app); };
   tasks.stop_bridge = bridge::stop_bridge;
-  tasks.restore_session = [](AppHandlePtr app) { refresh::restore_session(app); };
-  tasks.refresh_loop = [](AppHandlePtr app) { refresh::refresh_loop(app); };
-  tasks.handle_auth_callback = relay::handle_auth_callback;
+  tasks.restore_session = [](AppHandlePtr app) { auth::restore_session(app); };
+  tasks.refresh_loop = [](AppHandlePtr app) { auth::refresh_loop(app); };
+  tasks.handle_auth_callback = auth::handle_auth_callback;
 
   builder.invoke_handler(commands::invoke_handler)
       .on_window_event(startup::on_window_close_requested)

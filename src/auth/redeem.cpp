@@ -1,5 +1,5 @@
-// Redeeming a relay token at the account service and completing the sign-in with its answer.
-#include "auth/clock.hpp"
+#include "auth/redeem.hpp"
+
 #include "auth/relay.hpp"
 #include "auth/session.hpp"
 #include "auth/token_store.hpp"
@@ -7,7 +7,7 @@
 #include "json/strict_json.hpp"
 #include "net/http_post.hpp"
 
-namespace corvane_desktop::relay {
+namespace corvane_desktop::auth {
 namespace {
 
 namespace sj = strict_json;
@@ -92,8 +92,8 @@ Result<Envelope> read_envelope(std::string_view body) {
   return envelope;
 }
 
-tokens::OAuthTokens tokens_from(const RelayRedeemValue& value) {
-  return tokens::OAuthTokens{
+OAuthTokens tokens_from(const RelayRedeemValue& value) {
+  return OAuthTokens{
       .access_token = value.access_token,
       .refresh_token = value.refresh_token,
       .expires_at = value.expires_at,
@@ -105,17 +105,17 @@ tokens::OAuthTokens tokens_from(const RelayRedeemValue& value) {
 }
 
 // Store, session, status, then the two events; nothing is written when the store fails.
-Result<session::SessionSnapshot> complete_with(const AppHandlePtr& app, session::SessionState& sess,
-                                               const RelayRedeemValue& value) {
+Result<SessionSnapshot> complete_with(const AppHandlePtr& app, SessionState& sess,
+                                      const RelayRedeemValue& value) {
   const auto stored = tokens_from(value);
-  if (auto saved = tokens::save_tokens(stored); !saved) {
+  if (auto saved = save_tokens(stored); !saved) {
     return Error{"keychain store failed: " + saved.error().message()};
   }
-  auto snapshot = session::session_from_tokens(stored);
-  session::set_session(sess, snapshot);
-  session::publish_auth_status(app, auth::Connected{stored.user_email.value_or(""),
-                                                    std::string(kProvider), stored.expires_at});
-  session::emit_session_changed(app);
+  auto snapshot = session_from_tokens(stored);
+  set_session(sess, snapshot);
+  publish_auth_status(
+      app, Connected{stored.user_email.value_or(""), std::string(kProvider), stored.expires_at});
+  emit_session_changed(app);
   return snapshot;
 }
 
@@ -146,21 +146,20 @@ Result<RelayRedeemValue> redeem_relay_token(const std::string& token) {
 }
 
 void complete_sign_in(const AppHandlePtr& app, const std::string& token) {
-  auto& sess = app->states().get<session::SessionState>();
+  auto& sess = app->states().get<SessionState>();
   auto value = redeem_relay_token(token);
-  auto completed = value ? complete_with(app, sess, *value)
-                         : Result<session::SessionSnapshot>(Error{value.error()});
+  auto completed =
+      value ? complete_with(app, sess, *value) : Result<SessionSnapshot>(Error{value.error()});
   if (!completed) {
-    session::publish_auth_status(app,
-                                 auth::AuthError{"Authentication failed: " + completed.error()});
+    publish_auth_status(app, AuthError{"Authentication failed: " + completed.error()});
     return;
   }
   app->show_and_focus(config::kMainWindowLabel);
 }
 
 Result<nlohmann::ordered_json> complete_relay(const AppHandlePtr& app,
-                                              commands::RateLimitState& rate,
-                                              session::SessionState& sess, std::string token) {
+                                              commands::RateLimitState& rate, SessionState& sess,
+                                              std::string token) {
   if (auto allowed = commands::check_rate_limit(rate, "complete_relay"); !allowed) {
     return Error{allowed.error()};
   }
@@ -168,7 +167,7 @@ Result<nlohmann::ordered_json> complete_relay(const AppHandlePtr& app,
   if (!value) return Error{value.error()};
   auto completed = complete_with(app, sess, *value);
   if (!completed) return Error{completed.error()};
-  return session::serialize_session_snapshot(*completed);
+  return serialize_session_snapshot(*completed);
 }
 
-}  // namespace corvane_desktop::relay
+}  // namespace corvane_desktop::auth

@@ -1,12 +1,13 @@
 #include "auth/relay.hpp"
 
+#include "auth/redeem.hpp"
 #include "config/app_config.hpp"
 #include "platform/environment.hpp"
 #include "platform/opener.hpp"
 #include "runtime/runtime.hpp"
 #include "url/url.hpp"
 
-namespace corvane_desktop::relay {
+namespace corvane_desktop::auth {
 namespace {
 
 constexpr std::string_view kDefaultNextPath = "/";
@@ -76,4 +77,4 @@ void handle_auth_callback(AppHandlePtr app, std::vector<std::string> urls) {
       [app = std::move(app), token = std::move(*token)] { complete_sign_in(app, token); });
 }
 
-}  // namespace corvane_desktop::relay
+}  // namespace corvane_desktop::auth

@@ -10,23 +10,23 @@
 #include "auth/token_store.hpp"
 #include "commands/rate_limit.hpp"
 
-namespace corvane_desktop::session {
+namespace corvane_desktop::auth {
 
-SessionSnapshot session_from_tokens(const tokens::OAuthTokens& tokens);
+SessionSnapshot session_from_tokens(const OAuthTokens& tokens);
 nlohmann::ordered_json serialize_session_snapshot(const SessionSnapshot& snapshot);
 
 void set_session(SessionState& sess, SessionSnapshot snapshot);
 void clear_session(SessionState& sess);
 
 // Events; a failed emit is ignored by every caller.
-void emit_auth_status(const AppHandlePtr& app, const auth::CloudAuthStatus& status);
+void emit_auth_status(const AppHandlePtr& app, const CloudAuthStatus& status);
 void emit_session_changed(const AppHandlePtr& app);
 
 // Writes the status into the application's `AuthState`, then emits `cloud-auth-changed`.
-void publish_auth_status(const AppHandlePtr& app, auth::CloudAuthStatus status);
+void publish_auth_status(const AppHandlePtr& app, CloudAuthStatus status);
 
 // Null when signed out, else the session snapshot object.
 Result<nlohmann::ordered_json> get_session(commands::RateLimitState& rate, SessionState& sess);
 Status sign_out(const AppHandlePtr& app, commands::RateLimitState& rate, SessionState& sess);
 
-}  // namespace corvane_desktop::session
+}  // namespace corvane_desktop::auth

@@ -12,7 +12,7 @@
 #include "config/app_config.hpp"
 #include "keyring_session.hpp"
 
-namespace corvane_desktop::tokens {
+namespace corvane_desktop::auth {
 namespace {
 
 using test_support::KeyringEnvironment;
@@ -300,4 +300,4 @@ TEST(TokenStoreDeathTest, ALockedCollectionNeverHoldsTheCallerBeyondTheDeadline)
 }
 
 }  // namespace
-}  // namespace corvane_desktop::tokens
+}  // namespace corvane_desktop::auth

@@ -40,7 +40,7 @@ class FakeApp : public AppHandle {
   explicit FakeApp(Dispatch mode = Dispatch::Inline) : mode_(mode) {
     states_.manage<bridge::BridgeState>();
     states_.manage<auth::AuthState>();
-    states_.manage<session::SessionState>();
+    states_.manage<auth::SessionState>();
     states_.manage<commands::RateLimitState>();
   }
 

@@ -9,7 +9,7 @@
 #include "platform/opener.hpp"
 #include "test_env.hpp"
 
-namespace corvane_desktop::relay {
+namespace corvane_desktop::auth {
 namespace {
 
 constexpr const char* kQueryTail =
@@ -150,4 +150,4 @@ TEST(CallbackToken, TakesTheFirstCallbackUrlAndItsFirstTokenPair) {
 }
 
 }  // namespace
-}  // namespace corvane_desktop::relay
+}  // namespace corvane_desktop::auth

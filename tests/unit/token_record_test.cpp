@@ -6,7 +6,7 @@
 
 #include "auth/token_store.hpp"
 
-namespace corvane_desktop::tokens {
+namespace corvane_desktop::auth {
 namespace {
 
 using nlohmann::json;
@@ -193,4 +193,4 @@ TEST(TokenRecord, SecretLimitCountsUtf16CodeUnits) {
 }
 
 }  // namespace
-}  // namespace corvane_desktop::tokens
+}  // namespace corvane_desktop::auth
