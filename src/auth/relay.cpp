@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kDefaultNextPath = "/";
 
-std::string callback_address() { return std::string(kCallbackScheme) + "://auth/callback"; }
+std::string callback_address() { return std::string(config::kCallbackScheme) + "://auth/callback"; }
 
 bool is_callback(const url::Url& url) {
   const bool scheme_matches = url.scheme == "aldrem" || url.scheme.starts_with("aldrem-");
@@ -30,7 +30,7 @@ std::string account_base_url() {
 Result<std::string> relay_start_url(std::string_view base_url, std::string_view next_path) {
   auto start = url::parse(std::string(base_url) + "/auth/relay/start");
   if (!start) return Error{"Invalid account URL: " + start.error()};
-  const std::string pairs = url::form_urlencode({{"scheme", std::string(kCallbackScheme)},
+  const std::string pairs = url::form_urlencode({{"scheme", std::string(config::kCallbackScheme)},
                                                  {"redirect", callback_address()},
                                                  {"next", std::string(next_path)}});
   std::string query = start->query && !start->query->empty() ? *start->query + "&" + pairs : pairs;

@@ -12,8 +12,6 @@
 
 namespace corvane_desktop::auth {
 
-inline constexpr std::string_view kCallbackScheme = "aldrem-corvane";
-
 // `ALDREM_ACCOUNT_URL` when set and valid UTF-8 (also when empty), else the built-in base.
 std::string account_base_url();
 
