@@ -43,11 +43,16 @@ std::int64_t lifetime(const json& answer) {
   return kDefaultLifetimeSeconds;
 }
 
-// Session, Connected status, then both events.
+// Session and Connected status, then `cloud-auth-changed`.
+void publish_connected(const AppHandlePtr& app, const OAuthTokens& record) {
+  set_session(app->states().get<SessionState>(), session_from_tokens(record));
+  publish_auth_status(app, Connected{record.user_email.value_or(""),
+                                     default_provider(record.provider), record.expires_at});
+}
+
+// A refresh changes the session too, so `session-changed` follows.
 void publish_refreshed(const AppHandlePtr& app, const OAuthTokens& refreshed) {
-  set_session(app->states().get<SessionState>(), session_from_tokens(refreshed));
-  publish_auth_status(app, Connected{refreshed.user_email.value_or(""),
-                                     default_provider(refreshed.provider), refreshed.expires_at});
+  publish_connected(app, refreshed);
   emit_session_changed(app);
 }
 
@@ -107,9 +112,7 @@ void restore_session(const AppHandlePtr& app) {
   if (!stored) return;
   const auto& record = stored.value();
   if (now_unix_seconds() < record.expires_at) {
-    set_session(app->states().get<SessionState>(), session_from_tokens(record));
-    publish_auth_status(app, Connected{record.user_email.value_or(""),
-                                       default_provider(record.provider), record.expires_at});
+    publish_connected(app, record);
     return;
   }
   auto refreshed = refresh_tokens(record);
