@@ -27,13 +27,23 @@ Result<RelayUser> read_user(const sj::Record& user) {
   return RelayUser{*id, *email, *verified, *created};
 }
 
-Result<RelayRedeemValue> read_value(const sj::Record& record) {
-  RelayRedeemValue value;
-  for (auto [key, field] : {std::pair{"access_token", &value.access_token},
-                            std::pair{"refresh_token", &value.refresh_token}}) {
+// Each key's string into its field, in order; the first failure ends the reading.
+Status read_strings(const sj::Record& record,
+                    std::initializer_list<std::pair<std::string_view, std::string*>> fields) {
+  for (const auto& [key, field] : fields) {
     auto text = record.required_string(key);
     if (!text) return Error{text.error()};
     *field = std::move(*text);
+  }
+  return {};
+}
+
+Result<RelayRedeemValue> read_value(const sj::Record& record) {
+  RelayRedeemValue value;
+  if (auto tokens = read_strings(
+          record, {{"access_token", &value.access_token}, {"refresh_token", &value.refresh_token}});
+      !tokens) {
+    return Error{tokens.error()};
   }
   auto expires_at = record.required_int64("expires_at");
   if (!expires_at) return Error{expires_at.error()};
@@ -43,12 +53,11 @@ Result<RelayRedeemValue> read_value(const sj::Record& record) {
   auto relay_user = read_user(*user);
   if (!relay_user) return Error{relay_user.error()};
   value.user = std::move(*relay_user);
-  for (auto [key, field] :
-       {std::pair{"supabase_url", &value.supabase_url},
-        std::pair{"supabase_publishable_key", &value.supabase_publishable_key}}) {
-    auto text = record.required_string(key);
-    if (!text) return Error{text.error()};
-    *field = std::move(*text);
+  if (auto service =
+          read_strings(record, {{"supabase_url", &value.supabase_url},
+                                {"supabase_publishable_key", &value.supabase_publishable_key}});
+      !service) {
+    return Error{service.error()};
   }
   return value;
 }
@@ -57,6 +66,18 @@ Result<RelayRedeemValue> read_value(const sj::Record& record) {
 Result<std::string> read_error(const sj::Record& error) {
   if (auto code = error.required_string("code"); !code) return Error{code.error()};
   return error.required_string("message");
+}
+
+// Absent or null: nothing; otherwise the record as `read` reads it.
+template <class T>
+Result<std::optional<T>> read_nullable(const sj::Record& parent, std::string_view key,
+                                       Result<T> (*read)(const sj::Record&)) {
+  auto record = parent.nullable_record(key);
+  if (!record) return Error{record.error()};
+  if (!*record) return std::optional<T>();
+  auto value = read(**record);
+  if (!value) return Error{value.error()};
+  return std::optional<T>(std::move(*value));
 }
 
 struct Envelope {
@@ -71,25 +92,13 @@ Result<Envelope> read_envelope(std::string_view body) {
   if (!document) return Error{document.error()};
   auto root = sj::Record::top(*document);
   if (!root) return Error{root.error()};
-  Envelope envelope;
   auto ok = root->required_bool("ok");
   if (!ok) return Error{ok.error()};
-  envelope.ok = *ok;
-  auto value = root->nullable_record("value");
+  auto value = read_nullable(*root, "value", read_value);
   if (!value) return Error{value.error()};
-  if (*value) {
-    auto read = read_value(**value);
-    if (!read) return Error{read.error()};
-    envelope.value = std::move(*read);
-  }
-  auto error = root->nullable_record("error");
-  if (!error) return Error{error.error()};
-  if (*error) {
-    auto message = read_error(**error);
-    if (!message) return Error{message.error()};
-    envelope.error_message = std::move(*message);
-  }
-  return envelope;
+  auto error_message = read_nullable(*root, "error", read_error);
+  if (!error_message) return Error{error_message.error()};
+  return Envelope{*ok, std::move(*value), std::move(*error_message)};
 }
 
 OAuthTokens tokens_from(const RelayRedeemValue& value) {
