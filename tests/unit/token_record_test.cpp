@@ -5,34 +5,18 @@
 #include <string>
 
 #include "auth/token_store.hpp"
+#include "token_fixtures.hpp"
 
 namespace corvane_desktop::auth {
 namespace {
 
 using nlohmann::json;
 
-OAuthTokens full_record() {
-  OAuthTokens tokens;
-  tokens.access_token = "eyJ.a.b";
-  tokens.refresh_token = "r-1";
-  tokens.expires_at = 1767225600;
-  tokens.user_email = "ana@example.com";
-  tokens.provider = "relay";
-  tokens.supabase_url = "https://auth.example.test";
-  tokens.supabase_publishable_key = "pk-test";
-  return tokens;
-}
-
-OAuthTokens bare_record() {
-  OAuthTokens tokens;
-  tokens.access_token = "a";
-  tokens.refresh_token = "r";
-  tokens.expires_at = -5;
-  return tokens;
-}
+using test_support::bare_token_record;
+using test_support::full_token_record;
 
 TEST(TokenRecord, StoredFormIsCompactOrderedAndReadsBack) {
-  OAuthTokens escaped = full_record();
+  OAuthTokens escaped = full_token_record();
   escaped.access_token = "q\"b\\n\nt\t\x01";
   escaped.user_email = "zoë@exämple.test";
   escaped.provider = "\xF0\x9F\x98\x80";  // U+1F600
@@ -40,11 +24,11 @@ TEST(TokenRecord, StoredFormIsCompactOrderedAndReadsBack) {
     OAuthTokens tokens;
     std::string stored;
   } cases[] = {
-      {full_record(),
+      {full_token_record(),
        R"({"access_token":"eyJ.a.b","refresh_token":"r-1","expires_at":1767225600,)"
        R"("user_email":"ana@example.com","provider":"relay",)"
        R"("supabase_url":"https://auth.example.test","supabase_publishable_key":"pk-test"})"},
-      {bare_record(),
+      {bare_token_record(),
        R"({"access_token":"a","refresh_token":"r","expires_at":-5,"user_email":null,)"
        R"("provider":null,"supabase_url":null,"supabase_publishable_key":null})"},
       {escaped,
@@ -63,7 +47,7 @@ TEST(TokenRecord, StoredFormIsCompactOrderedAndReadsBack) {
 
 TEST(TokenRecord, ExtremeExpiriesReadBack) {
   for (const std::int64_t expires_at : {INT64_MIN, std::int64_t{0}, INT64_MAX}) {
-    OAuthTokens tokens = bare_record();
+    OAuthTokens tokens = bare_token_record();
     tokens.expires_at = expires_at;
     const auto read = parse_tokens(serialize_tokens(tokens));
     ASSERT_TRUE(read.ok()) << read.error().message();
@@ -84,7 +68,7 @@ TEST(TokenRecord, SkipsUnknownKeysAndAcceptsNullOrAbsentOptionals) {
     SCOPED_TRACE(text);
     const auto read = parse_tokens(text);
     ASSERT_TRUE(read.ok()) << read.error().message();
-    EXPECT_EQ(read.value(), bare_record());
+    EXPECT_EQ(read.value(), bare_token_record());
   }
 }
 
