@@ -133,6 +133,11 @@ class Parser {
     url_.host_value = base_->host_value;
     url_.port_value = base_->port_value;
   }
+  // The current code point is read again, in `next`.
+  void reconsume_in(State next) {
+    state_ = next;
+    --p_;
+  }
   void start_fragment() {
     url_.fragment = "";
     state_ = State::kFragment;
@@ -182,8 +187,7 @@ bool Parser::step(int c) {
         buffer_ += ascii_lower(static_cast<char>(c));
         state_ = State::kScheme;
       } else {
-        state_ = State::kNoScheme;
-        --p_;
+        reconsume_in(State::kNoScheme);
       }
       return true;
 
@@ -221,8 +225,7 @@ bool Parser::step(int c) {
         url_.query = base_->query;
         start_fragment();
       } else {
-        state_ = base_->scheme != "file" ? State::kRelative : State::kFile;
-        --p_;
+        reconsume_in(base_->scheme != "file" ? State::kRelative : State::kFile);
       }
       return true;
 
@@ -231,8 +234,7 @@ bool Parser::step(int c) {
         state_ = State::kSpecialAuthorityIgnoreSlashes;
         ++p_;
       } else {
-        state_ = State::kRelative;
-        --p_;
+        reconsume_in(State::kRelative);
       }
       return true;
 
@@ -240,8 +242,7 @@ bool Parser::step(int c) {
       if (c == '/') {
         state_ = State::kAuthority;
       } else {
-        state_ = State::kPath;
-        --p_;
+        reconsume_in(State::kPath);
       }
       return true;
 
@@ -262,8 +263,7 @@ bool Parser::step(int c) {
         state_ = State::kAuthority;
       } else {
         copy_authority_from_base();
-        state_ = State::kPath;
-        --p_;
+        reconsume_in(State::kPath);
       }
       return true;
 
@@ -278,8 +278,7 @@ bool Parser::step(int c) {
 
     case State::kSpecialAuthorityIgnoreSlashes:
       if (c != '/' && c != '\\') {
-        state_ = State::kAuthority;
-        --p_;
+        reconsume_in(State::kAuthority);
       }
       return true;
 
@@ -303,8 +302,7 @@ bool Parser::step(int c) {
             url_.path.push_back(base_->path[0]);
           }
         }
-        state_ = State::kPath;
-        --p_;
+        reconsume_in(State::kPath);
       }
       return true;
 
@@ -422,8 +420,7 @@ bool Parser::port(int c) {
     }
     buffer_.clear();
   }
-  state_ = State::kPathStart;
-  --p_;
+  reconsume_in(State::kPathStart);
   return true;
 }
 
@@ -436,8 +433,7 @@ bool Parser::file(int c) {
     url_.host_value = base_->host_value;
     follow_base_path(c);
   } else {
-    state_ = State::kPath;
-    --p_;
+    reconsume_in(State::kPath);
   }
   return true;
 }
@@ -500,8 +496,7 @@ void Parser::follow_base_path(int c) {
   } else {
     shorten_path(url_);
   }
-  state_ = State::kPath;
-  --p_;
+  reconsume_in(State::kPath);
 }
 
 }  // namespace
