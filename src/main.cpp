@@ -8,12 +8,12 @@
 #include "auth/auth_state.hpp"
 #include "auth/refresh.hpp"
 #include "auth/relay.hpp"
-#include "auth/session_state.hpp"
 #include "bridge/bridge_state.hpp"
 #include "bridge/supervisor.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/rate_limit.hpp"
 #include "config/app_config.hpp"
+#include "session/session_state.hpp"
 #include "shell/shell.hpp"
 #include "startup/startup.hpp"
 
@@ -34,7 +34,7 @@ int app_main(int argc, char** argv) {
 
   builder.states().manage<bridge::BridgeState>();
   builder.states().manage<auth::AuthState>();
-  builder.states().manage<auth::SessionState>();
+  builder.states().manage<session::SessionState>();
   builder.states().manage<commands::RateLimitState>();
 
   auto& tasks = startup::startup_tasks();

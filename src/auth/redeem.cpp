@@ -1,11 +1,12 @@
 #include "auth/redeem.hpp"
 
+#include "auth/auth_state.hpp"
 #include "auth/relay.hpp"
-#include "auth/session.hpp"
 #include "auth/token_store.hpp"
 #include "config/app_config.hpp"
 #include "json/strict_json.hpp"
 #include "net/http_post.hpp"
+#include "session/session.hpp"
 
 namespace corvane_desktop::auth {
 namespace {
@@ -114,17 +115,17 @@ OAuthTokens tokens_from(const RelayRedeemValue& value) {
 }
 
 // Store, session, status, then the two events; nothing is written when the store fails.
-Result<SessionSnapshot> complete_with(const AppHandlePtr& app, SessionState& sess,
-                                      const RelayRedeemValue& value) {
+Result<session::SessionSnapshot> complete_with(const AppHandlePtr& app, session::SessionState& sess,
+                                               const RelayRedeemValue& value) {
   const auto stored = tokens_from(value);
   if (auto saved = save_tokens(stored); !saved) {
     return Error{"keychain store failed: " + saved.error().message()};
   }
-  auto snapshot = session_from_tokens(stored);
-  set_session(sess, snapshot);
+  auto snapshot = session::session_from_tokens(stored);
+  session::set_session(sess, snapshot);
   publish_auth_status(
       app, Connected{stored.user_email.value_or(""), std::string(kProvider), stored.expires_at});
-  emit_session_changed(app);
+  session::emit_session_changed(app);
   return snapshot;
 }
 
@@ -155,10 +156,10 @@ Result<RelayRedeemValue> redeem_relay_token(const std::string& token) {
 }
 
 void complete_sign_in(const AppHandlePtr& app, const std::string& token) {
-  auto& sess = app->states().get<SessionState>();
+  auto& sess = app->states().get<session::SessionState>();
   auto value = redeem_relay_token(token);
-  auto completed =
-      value ? complete_with(app, sess, *value) : Result<SessionSnapshot>(Error{value.error()});
+  auto completed = value ? complete_with(app, sess, *value)
+                         : Result<session::SessionSnapshot>(Error{value.error()});
   if (!completed) {
     publish_auth_status(app, AuthError{"Authentication failed: " + completed.error()});
     return;
@@ -167,8 +168,8 @@ void complete_sign_in(const AppHandlePtr& app, const std::string& token) {
 }
 
 Result<nlohmann::ordered_json> complete_relay(const AppHandlePtr& app,
-                                              commands::RateLimitState& rate, SessionState& sess,
-                                              std::string token) {
+                                              commands::RateLimitState& rate,
+                                              session::SessionState& sess, std::string token) {
   if (auto allowed = commands::check_rate_limit(rate, "complete_relay"); !allowed) {
     return Error{allowed.error()};
   }
@@ -176,7 +177,7 @@ Result<nlohmann::ordered_json> complete_relay(const AppHandlePtr& app,
   if (!value) return Error{value.error()};
   auto completed = complete_with(app, sess, *value);
   if (!completed) return Error{completed.error()};
-  return serialize_session_snapshot(*completed);
+  return session::serialize_session_snapshot(*completed);
 }
 
 }  // namespace corvane_desktop::auth

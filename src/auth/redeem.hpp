@@ -7,8 +7,8 @@
 
 #include "app/app_handle.hpp"
 #include "app/result.hpp"
-#include "auth/session_state.hpp"
 #include "commands/rate_limit.hpp"
+#include "session/session_state.hpp"
 
 namespace corvane_desktop::auth {
 
@@ -37,7 +37,7 @@ Result<RelayRedeemValue> redeem_relay_token(const std::string& token);
 void complete_sign_in(const AppHandlePtr& app, const std::string& token);
 // The session snapshot object of the new session.
 Result<nlohmann::ordered_json> complete_relay(const AppHandlePtr& app,
-                                              commands::RateLimitState& rate, SessionState& sess,
-                                              std::string token);
+                                              commands::RateLimitState& rate,
+                                              session::SessionState& sess, std::string token);
 
 }  // namespace corvane_desktop::auth

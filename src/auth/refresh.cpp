@@ -2,11 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "auth/auth_state.hpp"
 #include "auth/clock.hpp"
-#include "auth/session.hpp"
 #include "net/http_post.hpp"
 #include "platform/environment.hpp"
 #include "runtime/runtime.hpp"
+#include "session/session.hpp"
 
 namespace corvane_desktop::auth {
 namespace {
@@ -45,7 +46,8 @@ std::int64_t lifetime(const json& answer) {
 
 // Session and Connected status, then `cloud-auth-changed`.
 void publish_connected(const AppHandlePtr& app, const OAuthTokens& record) {
-  set_session(app->states().get<SessionState>(), session_from_tokens(record));
+  session::set_session(app->states().get<session::SessionState>(),
+                       session::session_from_tokens(record));
   publish_auth_status(app, Connected{record.user_email.value_or(""),
                                      default_provider(record.provider), record.expires_at});
 }
@@ -53,7 +55,7 @@ void publish_connected(const AppHandlePtr& app, const OAuthTokens& record) {
 // A refresh changes the session too, so `session-changed` follows.
 void publish_refreshed(const AppHandlePtr& app, const OAuthTokens& refreshed) {
   publish_connected(app, refreshed);
-  emit_session_changed(app);
+  session::emit_session_changed(app);
 }
 
 }  // namespace
@@ -134,9 +136,9 @@ void refresh_check(const AppHandlePtr& app) {
     return;
   }
   if (time_left > 0) return;
-  clear_session(app->states().get<SessionState>());
+  session::clear_session(app->states().get<session::SessionState>());
   publish_auth_status(app, AuthError{"Session expired — sign in again"});
-  emit_session_changed(app);
+  session::emit_session_changed(app);
 }
 
 void refresh_loop(const AppHandlePtr& app) {

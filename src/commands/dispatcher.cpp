@@ -7,13 +7,14 @@
 
 #include "auth/redeem.hpp"
 #include "auth/relay.hpp"
-#include "auth/session.hpp"
+#include "auth/sign_out.hpp"
 #include "bridge/bridge_state.hpp"
 #include "bridge/supervisor.hpp"
 #include "commands/diagnostics_log.hpp"
 #include "commands/external_links.hpp"
 #include "commands/rate_limit.hpp"
 #include "runtime/runtime.hpp"
+#include "session/session.hpp"
 
 namespace corvane_desktop::commands {
 namespace {
@@ -91,12 +92,12 @@ const std::array<Command, 10> kCommands = {{
     {"get_session", Runs::MainThread,
      [](const Call& c) {
        return to_answer(
-           auth::get_session(c.state<RateLimitState>(), c.state<auth::SessionState>()));
+           session::get_session(c.state<RateLimitState>(), c.state<session::SessionState>()));
      }},
     {"sign_out", Runs::MainThread,
      [](const Call& c) {
        return to_answer(
-           auth::sign_out(c.app, c.state<RateLimitState>(), c.state<auth::SessionState>()));
+           auth::sign_out(c.app, c.state<RateLimitState>(), c.state<session::SessionState>()));
      }},
     {"start_relay", Runs::Task,
      [](const Call& c) {
@@ -110,7 +111,7 @@ const std::array<Command, 10> kCommands = {{
        auto token = string_arg(c.args, c.command, "token");
        if (!token) return failure(token.error());
        return to_answer(auth::complete_relay(c.app, c.state<RateLimitState>(),
-                                             c.state<auth::SessionState>(),
+                                             c.state<session::SessionState>(),
                                              std::move(token).value()));
      }},
     {"retry_bridge", Runs::Task,

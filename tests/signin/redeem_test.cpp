@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "auth/relay.hpp"
-#include "auth/session.hpp"
 #include "auth/token_store.hpp"
 #include "fake_app.hpp"
 #include "standin_process.hpp"
@@ -85,7 +84,7 @@ TEST_F(Redeem, SignInStoresPublishesAndThenFocuses) {
   EXPECT_EQ(stored.value().supabase_publishable_key, "standin-publishable-key");
   ASSERT_TRUE(stored.value().user_email.has_value());
 
-  const auto held = app_->states().get<SessionState>().snapshot();
+  const auto held = app_->states().get<session::SessionState>().snapshot();
   ASSERT_TRUE(held.has_value());
   EXPECT_EQ(held->access_token, stored.value().access_token);
   EXPECT_FALSE(held->user.id.empty());  // the token's subject
@@ -104,7 +103,7 @@ TEST_F(Redeem, SignInStoresPublishesAndThenFocuses) {
   // The relay token is single-use: a second completion fails and keeps the sign-in.
   complete_sign_in(app_, token);
   EXPECT_EQ(load_tokens().value(), stored.value());
-  EXPECT_TRUE(app_->states().get<SessionState>().snapshot().has_value());
+  EXPECT_TRUE(app_->states().get<session::SessionState>().snapshot().has_value());
   EXPECT_EQ(event_lines(*app_).back(),
             R"(cloud-auth-changed {"type":"Error","message":"Authentication failed: )"
             R"(Relay token is invalid or has expired"})");
@@ -139,14 +138,14 @@ TEST_F(Redeem, FailuresBecomeTheErrorStatusAndKeepTheEarlierSignIn) {
   EXPECT_EQ(app_->events().size(), std::size(cases));  // no session-changed
   EXPECT_TRUE(app_->focused().empty());
   EXPECT_EQ(load_tokens().value(), earlier);
-  EXPECT_FALSE(app_->states().get<SessionState>().snapshot().has_value());
+  EXPECT_FALSE(app_->states().get<session::SessionState>().snapshot().has_value());
 }
 
 TEST_F(Redeem, AnErrorBesideOkTrueIsIgnored) {
   script(kRedeemPath, 200,
          R"({"ok":true,"value":)" + value_json("h.eyJzdWIiOiJzdWItOSJ9.s") +
              R"(,"error":{"code":"W","message":"ignored"}})");
-  auto answer = complete_relay(app_, rate_, app_->states().get<SessionState>(), "t");
+  auto answer = complete_relay(app_, rate_, app_->states().get<session::SessionState>(), "t");
   ASSERT_TRUE(answer.ok()) << answer.error();
   // The user id comes from the access token ({"sub":"sub-9"}), not from the answer's user.
   EXPECT_EQ(answer->dump(),
@@ -158,7 +157,7 @@ TEST_F(Redeem, AnErrorBesideOkTrueIsIgnored) {
 
 TEST_F(Redeem, CompleteRelayAnswersFailuresPlainAndIsRateLimited) {
   script(kRedeemPath, 200, R"({"ok":true})");
-  auto& sess = app_->states().get<SessionState>();
+  auto& sess = app_->states().get<session::SessionState>();
   auto missing = complete_relay(app_, rate_, sess, "t");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "redeem response missing value");

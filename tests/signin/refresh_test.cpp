@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "auth/auth_state.hpp"
 #include "auth/clock.hpp"
-#include "auth/session.hpp"
 #include "auth/token_store.hpp"
 #include "fake_app.hpp"
+#include "session/session.hpp"
 #include "standin_process.hpp"
 #include "test_env.hpp"
 
@@ -74,7 +75,9 @@ class Refresh : public ::testing::Test {
   std::string status() const {
     return cloud_auth_status_json(app_->states().get<AuthState>().status()).dump();
   }
-  bool has_session() const { return app_->states().get<SessionState>().snapshot().has_value(); }
+  bool has_session() const {
+    return app_->states().get<session::SessionState>().snapshot().has_value();
+  }
 
   std::optional<test_support::StandinProcess> auth_;
   test_support::ScopedEnvironment env_;
@@ -214,7 +217,8 @@ TEST_F(Refresh, CheckFailuresShowOnlyOnceTheTokenHasExpired) {
   refresh_check(app_);
   EXPECT_TRUE(app_->events().empty());
 
-  set_session(app_->states().get<SessionState>(), session_from_tokens(record(kNow)));
+  session::set_session(app_->states().get<session::SessionState>(),
+                       session::session_from_tokens(record(kNow)));
   ASSERT_TRUE(save_tokens(record(kNow)).ok());
   for (int check = 0; check < 2; ++check) {
     script(kGrantPath, 503, "");

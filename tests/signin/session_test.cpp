@@ -1,5 +1,5 @@
 // `get_session` and `sign_out` against the real credential store.
-#include "auth/session.hpp"
+#include "session/session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "auth/auth_state.hpp"
 #include "auth/clock.hpp"
+#include "auth/sign_out.hpp"
 #include "auth/token_store.hpp"
 #include "fake_app.hpp"
 
@@ -37,13 +39,13 @@ class Session : public ::testing::Test {
   }
 
   std::string get() {
-    auto answer = get_session(rate_, sess_);
+    auto answer = session::get_session(rate_, sess_);
     return answer ? answer->dump() : "error: " + answer.error();
   }
 
   std::shared_ptr<test_support::FakeApp> app_ = test_support::FakeApp::create();
   commands::RateLimitState rate_;
-  SessionState sess_;
+  session::SessionState sess_;
 };
 
 TEST_F(Session, AnswersTheStoredSessionWhileItIsValid) {
@@ -66,7 +68,7 @@ TEST_F(Session, AnswersTheStoredSessionWhileItIsValid) {
 
 TEST_F(Session, AnExpiredRecordIsNoSessionButStaysStored) {
   ASSERT_TRUE(save_tokens(record(kNow - 1)).ok());
-  set_session(sess_, session_from_tokens(record(kNow + 100)));
+  session::set_session(sess_, session::session_from_tokens(record(kNow + 100)));
   set_clock_for_tests([] { return kNow + 100; });
   EXPECT_EQ(get(), "null");
   EXPECT_FALSE(sess_.snapshot().has_value());

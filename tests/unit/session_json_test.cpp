@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "auth/auth_state.hpp"
-#include "auth/session.hpp"
+#include "session/session.hpp"
 
 namespace corvane_desktop::auth {
 namespace {
@@ -11,13 +11,13 @@ TEST(SessionJson, SnapshotFromTokensHasTheFixedKeyOrder) {
                      .refresh_token = "r",
                      .expires_at = -5,
                      .user_email = "ada@example.test"};
-  EXPECT_EQ(serialize_session_snapshot(session_from_tokens(stored)).dump(),
+  EXPECT_EQ(session::serialize_session_snapshot(session::session_from_tokens(stored)).dump(),
             R"({"access_token":"h.eyJzdWIiOiJ1c2VyLTEifQ.s","expires_at":-5,)"
             R"("user":{"id":"user-1","email":"ada@example.test","email_verified":true,)"
             R"("created_at":""}})");
   stored.access_token = "not a jwt";
   stored.user_email.reset();
-  const auto snapshot = session_from_tokens(stored);
+  const auto snapshot = session::session_from_tokens(stored);
   EXPECT_EQ(snapshot.user.id, "");
   EXPECT_EQ(snapshot.user.email, "");
   EXPECT_TRUE(snapshot.user.email_verified);

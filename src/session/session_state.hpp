@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace corvane_desktop::auth {
+namespace corvane_desktop::session {
 
 struct SessionUser {
   std::string id;
@@ -36,4 +36,4 @@ class SessionState {
   std::optional<SessionSnapshot> snapshot_;
 };
 
-}  // namespace corvane_desktop::auth
+}  // namespace corvane_desktop::session

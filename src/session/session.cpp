@@ -1,15 +1,15 @@
-#include "auth/session.hpp"
+#include "session/session.hpp"
 
 #include "auth/clock.hpp"
 #include "auth/jwt.hpp"
 
-namespace corvane_desktop::auth {
+namespace corvane_desktop::session {
 
-SessionSnapshot session_from_tokens(const OAuthTokens& tokens) {
+SessionSnapshot session_from_tokens(const auth::OAuthTokens& tokens) {
   return SessionSnapshot{
       .access_token = tokens.access_token,
       .expires_at = tokens.expires_at,
-      .user = SessionUser{.id = jwt_subject(tokens.access_token).value_or(""),
+      .user = SessionUser{.id = auth::jwt_subject(tokens.access_token).value_or(""),
                           .email = tokens.user_email.value_or(""),
                           .email_verified = true,
                           .created_at = ""},
@@ -32,26 +32,17 @@ nlohmann::ordered_json serialize_session_snapshot(const SessionSnapshot& snapsho
 void set_session(SessionState& sess, SessionSnapshot snapshot) { sess.set(std::move(snapshot)); }
 void clear_session(SessionState& sess) { sess.set(std::nullopt); }
 
-void emit_auth_status(const AppHandlePtr& app, const CloudAuthStatus& status) {
-  app->emit("cloud-auth-changed", cloud_auth_status_json(status));
-}
-
 void emit_session_changed(const AppHandlePtr& app) { app->emit("session-changed", nullptr); }
-
-void publish_auth_status(const AppHandlePtr& app, CloudAuthStatus status) {
-  app->states().get<AuthState>().set_status(status);
-  emit_auth_status(app, status);
-}
 
 Result<nlohmann::ordered_json> get_session(commands::RateLimitState& rate, SessionState& sess) {
   if (auto allowed = commands::check_rate_limit(rate, "get_session"); !allowed) {
     return Error{allowed.error()};
   }
-  if (auto held = sess.snapshot(); held && now_unix_seconds() < held->expires_at) {
+  if (auto held = sess.snapshot(); held && auth::now_unix_seconds() < held->expires_at) {
     return serialize_session_snapshot(*held);
   }
-  auto stored = load_tokens();
-  if (!stored || now_unix_seconds() >= stored.value().expires_at) {
+  auto stored = auth::load_tokens();
+  if (!stored || auth::now_unix_seconds() >= stored.value().expires_at) {
     clear_session(sess);
     return nlohmann::ordered_json(nullptr);
   }
@@ -60,13 +51,4 @@ Result<nlohmann::ordered_json> get_session(commands::RateLimitState& rate, Sessi
   return serialize_session_snapshot(snapshot);
 }
 
-Status sign_out(const AppHandlePtr& app, commands::RateLimitState& rate, SessionState& sess) {
-  if (auto allowed = commands::check_rate_limit(rate, "sign_out"); !allowed) return allowed;
-  clear_session(sess);
-  (void)delete_tokens();
-  publish_auth_status(app, Disconnected{});
-  emit_session_changed(app);
-  return {};
-}
-
-}  // namespace corvane_desktop::auth
+}  // namespace corvane_desktop::session
