@@ -33,8 +33,9 @@ inline constexpr std::string_view kAssetOrigin = "corvane://localhost";
 // Development builds load the page from the front end's development server instead.
 inline constexpr std::string_view kDevServerUrl = "http://localhost:3103/";
 
-// Custom URL schemes answered by the sign-in callback listener.
-inline constexpr std::array<std::string_view, 1> kDeepLinkSchemes = {"aldrem-corvane"};
+// The sign-in callback's URL scheme; the custom URL schemes answered by its listener.
+inline constexpr std::string_view kCallbackScheme = "aldrem-corvane";
+inline constexpr std::array<std::string_view, 1> kDeepLinkSchemes = {kCallbackScheme};
 
 // The maker's web presence (settings).
 inline constexpr std::string_view kAccountServiceBaseUrl = "https://account.aldremhq.com";

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "auth/jwt.hpp"
-#include "auth/relay.hpp"
+#include "auth/redeem.hpp"
 #include "auth/token_store.hpp"
 
 namespace {
@@ -17,10 +17,10 @@ namespace {
 using namespace corvane_desktop;
 
 void check_token_record(std::string_view text) {
-  const auto record = tokens::parse_tokens(text);
+  const auto record = auth::parse_tokens(text);
   if (!record.ok()) return;
-  const std::string written = tokens::serialize_tokens(record.value());
-  const auto again = tokens::parse_tokens(written);
+  const std::string written = auth::serialize_tokens(record.value());
+  const auto again = auth::parse_tokens(written);
   if (!again.ok() || !(again.value() == record.value())) {
     std::fprintf(stderr, "a token record does not read back: %s\n", written.c_str());
     std::abort();
@@ -32,7 +32,7 @@ void check_token_record(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   check_token_record(text);
-  (void)relay::read_redeem_answer(200, text);
-  (void)session::payload_subject(text);
+  (void)auth::read_redeem_answer(200, text);
+  (void)auth::payload_subject(text);
   return 0;
 }

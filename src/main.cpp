@@ -8,12 +8,12 @@
 #include "auth/auth_state.hpp"
 #include "auth/refresh.hpp"
 #include "auth/relay.hpp"
-#include "auth/session_state.hpp"
 #include "bridge/bridge_state.hpp"
 #include "bridge/supervisor.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/rate_limit.hpp"
 #include "config/app_config.hpp"
+#include "session/session_state.hpp"
 #include "shell/shell.hpp"
 #include "startup/startup.hpp"
 
@@ -40,9 +40,9 @@ int app_main(int argc, char** argv) {
   auto& tasks = startup::startup_tasks();
   tasks.bridge_start = [](AppHandlePtr app) { (void)bridge::start_bridge(app); };
   tasks.stop_bridge = bridge::stop_bridge;
-  tasks.restore_session = [](AppHandlePtr app) { refresh::restore_session(app); };
-  tasks.refresh_loop = [](AppHandlePtr app) { refresh::refresh_loop(app); };
-  tasks.handle_auth_callback = relay::handle_auth_callback;
+  tasks.restore_session = [](AppHandlePtr app) { auth::restore_session(app); };
+  tasks.refresh_loop = [](AppHandlePtr app) { auth::refresh_loop(app); };
+  tasks.handle_auth_callback = auth::handle_auth_callback;
 
   builder.invoke_handler(commands::invoke_handler)
       .on_window_event(startup::on_window_close_requested)

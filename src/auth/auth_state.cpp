@@ -23,4 +23,13 @@ nlohmann::ordered_json cloud_auth_status_json(const CloudAuthStatus& status) {
   return out;
 }
 
+void emit_auth_status(const AppHandlePtr& app, const CloudAuthStatus& status) {
+  app->emit("cloud-auth-changed", cloud_auth_status_json(status));
+}
+
+void publish_auth_status(const AppHandlePtr& app, CloudAuthStatus status) {
+  app->states().get<AuthState>().set_status(status);
+  emit_auth_status(app, status);
+}
+
 }  // namespace corvane_desktop::auth

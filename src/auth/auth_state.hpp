@@ -6,6 +6,8 @@
 #include <string>
 #include <variant>
 
+#include "app/app_handle.hpp"
+
 namespace corvane_desktop::auth {
 
 struct Disconnected {};
@@ -38,5 +40,10 @@ class AuthState {
   mutable std::mutex mutex_;
   CloudAuthStatus status_ = Disconnected{};
 };
+
+// `cloud-auth-changed` with the status; a failed emit is ignored by every caller.
+void emit_auth_status(const AppHandlePtr& app, const CloudAuthStatus& status);
+// Writes the status into the application's `AuthState`, then emits `cloud-auth-changed`.
+void publish_auth_status(const AppHandlePtr& app, CloudAuthStatus status);
 
 }  // namespace corvane_desktop::auth

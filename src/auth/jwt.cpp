@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "auth/strict_json.hpp"
+#include "json/strict_json.hpp"
 
-namespace corvane_desktop::session {
+namespace corvane_desktop::auth {
 namespace {
 
 int sextet(char c) {
@@ -68,4 +68,4 @@ std::optional<std::string> payload_subject(std::string_view payload) {
   return *subject;
 }
 
-}  // namespace corvane_desktop::session
+}  // namespace corvane_desktop::auth

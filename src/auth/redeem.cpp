@@ -1,13 +1,14 @@
-// Redeeming a relay token at the account service and completing the sign-in with its answer.
-#include "auth/clock.hpp"
+#include "auth/redeem.hpp"
+
+#include "auth/auth_state.hpp"
 #include "auth/relay.hpp"
-#include "auth/session.hpp"
-#include "auth/strict_json.hpp"
 #include "auth/token_store.hpp"
 #include "config/app_config.hpp"
+#include "json/strict_json.hpp"
 #include "net/http_post.hpp"
+#include "session/session.hpp"
 
-namespace corvane_desktop::relay {
+namespace corvane_desktop::auth {
 namespace {
 
 namespace sj = strict_json;
@@ -27,13 +28,23 @@ Result<RelayUser> read_user(const sj::Record& user) {
   return RelayUser{*id, *email, *verified, *created};
 }
 
-Result<RelayRedeemValue> read_value(const sj::Record& record) {
-  RelayRedeemValue value;
-  for (auto [key, field] : {std::pair{"access_token", &value.access_token},
-                            std::pair{"refresh_token", &value.refresh_token}}) {
+// Each key's string into its field, in order; the first failure ends the reading.
+Status read_strings(const sj::Record& record,
+                    std::initializer_list<std::pair<std::string_view, std::string*>> fields) {
+  for (const auto& [key, field] : fields) {
     auto text = record.required_string(key);
     if (!text) return Error{text.error()};
     *field = std::move(*text);
+  }
+  return {};
+}
+
+Result<RelayRedeemValue> read_value(const sj::Record& record) {
+  RelayRedeemValue value;
+  if (auto tokens = read_strings(
+          record, {{"access_token", &value.access_token}, {"refresh_token", &value.refresh_token}});
+      !tokens) {
+    return Error{tokens.error()};
   }
   auto expires_at = record.required_int64("expires_at");
   if (!expires_at) return Error{expires_at.error()};
@@ -43,12 +54,11 @@ Result<RelayRedeemValue> read_value(const sj::Record& record) {
   auto relay_user = read_user(*user);
   if (!relay_user) return Error{relay_user.error()};
   value.user = std::move(*relay_user);
-  for (auto [key, field] :
-       {std::pair{"supabase_url", &value.supabase_url},
-        std::pair{"supabase_publishable_key", &value.supabase_publishable_key}}) {
-    auto text = record.required_string(key);
-    if (!text) return Error{text.error()};
-    *field = std::move(*text);
+  if (auto service =
+          read_strings(record, {{"supabase_url", &value.supabase_url},
+                                {"supabase_publishable_key", &value.supabase_publishable_key}});
+      !service) {
+    return Error{service.error()};
   }
   return value;
 }
@@ -57,6 +67,18 @@ Result<RelayRedeemValue> read_value(const sj::Record& record) {
 Result<std::string> read_error(const sj::Record& error) {
   if (auto code = error.required_string("code"); !code) return Error{code.error()};
   return error.required_string("message");
+}
+
+// Absent or null: nothing; otherwise the record as `read` reads it.
+template <class T>
+Result<std::optional<T>> read_nullable(const sj::Record& parent, std::string_view key,
+                                       Result<T> (*read)(const sj::Record&)) {
+  auto record = parent.nullable_record(key);
+  if (!record) return Error{record.error()};
+  if (!*record) return std::optional<T>();
+  auto value = read(**record);
+  if (!value) return Error{value.error()};
+  return std::optional<T>(std::move(*value));
 }
 
 struct Envelope {
@@ -71,29 +93,17 @@ Result<Envelope> read_envelope(std::string_view body) {
   if (!document) return Error{document.error()};
   auto root = sj::Record::top(*document);
   if (!root) return Error{root.error()};
-  Envelope envelope;
   auto ok = root->required_bool("ok");
   if (!ok) return Error{ok.error()};
-  envelope.ok = *ok;
-  auto value = root->nullable_record("value");
+  auto value = read_nullable(*root, "value", read_value);
   if (!value) return Error{value.error()};
-  if (*value) {
-    auto read = read_value(**value);
-    if (!read) return Error{read.error()};
-    envelope.value = std::move(*read);
-  }
-  auto error = root->nullable_record("error");
-  if (!error) return Error{error.error()};
-  if (*error) {
-    auto message = read_error(**error);
-    if (!message) return Error{message.error()};
-    envelope.error_message = std::move(*message);
-  }
-  return envelope;
+  auto error_message = read_nullable(*root, "error", read_error);
+  if (!error_message) return Error{error_message.error()};
+  return Envelope{*ok, std::move(*value), std::move(*error_message)};
 }
 
-tokens::OAuthTokens tokens_from(const RelayRedeemValue& value) {
-  return tokens::OAuthTokens{
+OAuthTokens tokens_from(const RelayRedeemValue& value) {
+  return OAuthTokens{
       .access_token = value.access_token,
       .refresh_token = value.refresh_token,
       .expires_at = value.expires_at,
@@ -108,13 +118,13 @@ tokens::OAuthTokens tokens_from(const RelayRedeemValue& value) {
 Result<session::SessionSnapshot> complete_with(const AppHandlePtr& app, session::SessionState& sess,
                                                const RelayRedeemValue& value) {
   const auto stored = tokens_from(value);
-  if (auto saved = tokens::save_tokens(stored); !saved) {
+  if (auto saved = save_tokens(stored); !saved) {
     return Error{"keychain store failed: " + saved.error().message()};
   }
   auto snapshot = session::session_from_tokens(stored);
   session::set_session(sess, snapshot);
-  session::publish_auth_status(app, auth::Connected{stored.user_email.value_or(""),
-                                                    std::string(kProvider), stored.expires_at});
+  publish_auth_status(
+      app, Connected{stored.user_email.value_or(""), std::string(kProvider), stored.expires_at});
   session::emit_session_changed(app);
   return snapshot;
 }
@@ -151,8 +161,7 @@ void complete_sign_in(const AppHandlePtr& app, const std::string& token) {
   auto completed = value ? complete_with(app, sess, *value)
                          : Result<session::SessionSnapshot>(Error{value.error()});
   if (!completed) {
-    session::publish_auth_status(app,
-                                 auth::AuthError{"Authentication failed: " + completed.error()});
+    publish_auth_status(app, AuthError{"Authentication failed: " + completed.error()});
     return;
   }
   app->show_and_focus(config::kMainWindowLabel);
@@ -171,4 +180,4 @@ Result<nlohmann::ordered_json> complete_relay(const AppHandlePtr& app,
   return session::serialize_session_snapshot(*completed);
 }
 
-}  // namespace corvane_desktop::relay
+}  // namespace corvane_desktop::auth

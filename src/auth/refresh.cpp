@@ -2,13 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "auth/auth_state.hpp"
 #include "auth/clock.hpp"
-#include "auth/session.hpp"
 #include "net/http_post.hpp"
 #include "platform/environment.hpp"
 #include "runtime/runtime.hpp"
+#include "session/session.hpp"
 
-namespace corvane_desktop::refresh {
+namespace corvane_desktop::auth {
 namespace {
 
 using nlohmann::json;
@@ -43,13 +44,17 @@ std::int64_t lifetime(const json& answer) {
   return kDefaultLifetimeSeconds;
 }
 
-// Session, Connected status, then both events.
-void publish_refreshed(const AppHandlePtr& app, const tokens::OAuthTokens& refreshed) {
+// Session and Connected status, then `cloud-auth-changed`.
+void publish_connected(const AppHandlePtr& app, const OAuthTokens& record) {
   session::set_session(app->states().get<session::SessionState>(),
-                       session::session_from_tokens(refreshed));
-  session::publish_auth_status(
-      app, auth::Connected{refreshed.user_email.value_or(""), default_provider(refreshed.provider),
-                           refreshed.expires_at});
+                       session::session_from_tokens(record));
+  publish_auth_status(app, Connected{record.user_email.value_or(""),
+                                     default_provider(record.provider), record.expires_at});
+}
+
+// A refresh changes the session too, so `session-changed` follows.
+void publish_refreshed(const AppHandlePtr& app, const OAuthTokens& refreshed) {
+  publish_connected(app, refreshed);
   session::emit_session_changed(app);
 }
 
@@ -59,7 +64,7 @@ std::string default_provider(const std::optional<std::string>& provider) {
   return provider.value_or("relay");
 }
 
-Result<tokens::OAuthTokens> refresh_tokens(const tokens::OAuthTokens& stored) {
+Result<OAuthTokens> refresh_tokens(const OAuthTokens& stored) {
   const auto base_url = setting(stored.supabase_url, {"NEXT_PUBLIC_SUPABASE_URL"});
   const auto key =
       base_url ? setting(stored.supabase_publishable_key,
@@ -89,45 +94,41 @@ Result<tokens::OAuthTokens> refresh_tokens(const tokens::OAuthTokens& stored) {
   const auto refresh_token = string_field(body, "refresh_token");
   if (!refresh_token) return Error{"No refresh_token in refresh response"};
 
-  tokens::OAuthTokens refreshed{
+  OAuthTokens refreshed{
       .access_token = *access_token,
       .refresh_token = *refresh_token,
-      .expires_at = auth::now_plus(lifetime(body)),
+      .expires_at = now_plus(lifetime(body)),
       .user_email = stored.user_email,
       .provider = stored.provider,
       .supabase_url = base_url,
       .supabase_publishable_key = key,
   };
-  if (auto saved = tokens::save_tokens(refreshed); !saved) {
+  if (auto saved = save_tokens(refreshed); !saved) {
     return Error{"Failed to store refreshed tokens: " + saved.error().message()};
   }
   return refreshed;
 }
 
 void restore_session(const AppHandlePtr& app) {
-  auto stored = tokens::load_tokens();
+  auto stored = load_tokens();
   if (!stored) return;
   const auto& record = stored.value();
-  if (auth::now_unix_seconds() < record.expires_at) {
-    session::set_session(app->states().get<session::SessionState>(),
-                         session::session_from_tokens(record));
-    session::publish_auth_status(
-        app, auth::Connected{record.user_email.value_or(""), default_provider(record.provider),
-                             record.expires_at});
+  if (now_unix_seconds() < record.expires_at) {
+    publish_connected(app, record);
     return;
   }
   auto refreshed = refresh_tokens(record);
   if (!refreshed) {
-    (void)tokens::delete_tokens();
+    (void)delete_tokens();
     return;
   }
   publish_refreshed(app, *refreshed);
 }
 
 void refresh_check(const AppHandlePtr& app) {
-  auto stored = tokens::load_tokens();
+  auto stored = load_tokens();
   if (!stored) return;
-  const std::int64_t time_left = auth::seconds_until(stored.value().expires_at);
+  const std::int64_t time_left = seconds_until(stored.value().expires_at);
   if (time_left > kRefreshThresholdSeconds) return;
   auto refreshed = refresh_tokens(stored.value());
   if (refreshed) {
@@ -136,7 +137,7 @@ void refresh_check(const AppHandlePtr& app) {
   }
   if (time_left > 0) return;
   session::clear_session(app->states().get<session::SessionState>());
-  session::publish_auth_status(app, auth::AuthError{"Session expired — sign in again"});
+  publish_auth_status(app, AuthError{"Session expired — sign in again"});
   session::emit_session_changed(app);
 }
 
@@ -147,4 +148,4 @@ void refresh_loop(const AppHandlePtr& app) {
   }
 }
 
-}  // namespace corvane_desktop::refresh
+}  // namespace corvane_desktop::auth

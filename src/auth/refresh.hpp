@@ -9,7 +9,7 @@
 #include "app/result.hpp"
 #include "auth/token_store.hpp"
 
-namespace corvane_desktop::refresh {
+namespace corvane_desktop::auth {
 
 inline constexpr std::chrono::seconds kCheckPeriod{60};
 inline constexpr std::int64_t kRefreshThresholdSeconds = 300;
@@ -20,7 +20,7 @@ inline constexpr std::chrono::seconds kRefreshTimeLimit{30};
 std::string default_provider(const std::optional<std::string>& provider);
 
 // The refreshed record, already saved; or a failure text that callers drop.
-Result<tokens::OAuthTokens> refresh_tokens(const tokens::OAuthTokens& stored);
+Result<OAuthTokens> refresh_tokens(const OAuthTokens& stored);
 
 void restore_session(const AppHandlePtr& app);
 // One check of the loop: refresh when 300 seconds or less are left.
@@ -28,4 +28,4 @@ void refresh_check(const AppHandlePtr& app);
 // Waits the check period before every check, forever.
 void refresh_loop(const AppHandlePtr& app);
 
-}  // namespace corvane_desktop::refresh
+}  // namespace corvane_desktop::auth

@@ -1,17 +1,18 @@
 #include "auth/relay.hpp"
 
+#include "auth/redeem.hpp"
 #include "config/app_config.hpp"
 #include "platform/environment.hpp"
 #include "platform/opener.hpp"
 #include "runtime/runtime.hpp"
 #include "url/url.hpp"
 
-namespace corvane_desktop::relay {
+namespace corvane_desktop::auth {
 namespace {
 
 constexpr std::string_view kDefaultNextPath = "/";
 
-std::string callback_address() { return std::string(kCallbackScheme) + "://auth/callback"; }
+std::string callback_address() { return std::string(config::kCallbackScheme) + "://auth/callback"; }
 
 bool is_callback(const url::Url& url) {
   const bool scheme_matches = url.scheme == "aldrem" || url.scheme.starts_with("aldrem-");
@@ -29,7 +30,7 @@ std::string account_base_url() {
 Result<std::string> relay_start_url(std::string_view base_url, std::string_view next_path) {
   auto start = url::parse(std::string(base_url) + "/auth/relay/start");
   if (!start) return Error{"Invalid account URL: " + start.error()};
-  const std::string pairs = url::form_urlencode({{"scheme", std::string(kCallbackScheme)},
+  const std::string pairs = url::form_urlencode({{"scheme", std::string(config::kCallbackScheme)},
                                                  {"redirect", callback_address()},
                                                  {"next", std::string(next_path)}});
   std::string query = start->query && !start->query->empty() ? *start->query + "&" + pairs : pairs;
@@ -76,4 +77,4 @@ void handle_auth_callback(AppHandlePtr app, std::vector<std::string> urls) {
       [app = std::move(app), token = std::move(*token)] { complete_sign_in(app, token); });
 }
 
-}  // namespace corvane_desktop::relay
+}  // namespace corvane_desktop::auth

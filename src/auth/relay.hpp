@@ -1,8 +1,6 @@
 #pragma once
-// The browser sign-in: opening the account service's relay page, picking the relay token out of
-// the callback URL, and redeeming it for the user's tokens.
-#include <cstdint>
-#include <nlohmann/json.hpp>
+// The browser sign-in: opening the account service's relay page and picking the relay token out
+// of the callback URL.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,12 +8,9 @@
 
 #include "app/app_handle.hpp"
 #include "app/result.hpp"
-#include "auth/session_state.hpp"
 #include "commands/rate_limit.hpp"
 
-namespace corvane_desktop::relay {
-
-inline constexpr std::string_view kCallbackScheme = "aldrem-corvane";
+namespace corvane_desktop::auth {
 
 // `ALDREM_ACCOUNT_URL` when set and valid UTF-8 (also when empty), else the built-in base.
 std::string account_base_url();
@@ -30,32 +25,4 @@ std::optional<std::string> callback_token(const std::vector<std::string>& urls);
 // The listener for opened URLs: starts `complete_sign_in` for a callback's token.
 void handle_auth_callback(AppHandlePtr app, std::vector<std::string> urls);
 
-struct RelayUser {
-  std::string id;
-  std::string email;
-  bool email_verified = false;
-  std::string created_at;
-};
-
-struct RelayRedeemValue {
-  std::string access_token;
-  std::string refresh_token;
-  std::int64_t expires_at = 0;
-  RelayUser user;
-  std::string supabase_url;
-  std::string supabase_publishable_key;
-};
-
-// Reads the redeem endpoint's answer; `status` only fills "redeem returned status {}".
-Result<RelayRedeemValue> read_redeem_answer(long status, std::string_view body);
-Result<RelayRedeemValue> redeem_relay_token(const std::string& token);
-
-// Redeem, store, publish; on success the main window comes to the front, on failure the status
-// becomes "Authentication failed: {}".
-void complete_sign_in(const AppHandlePtr& app, const std::string& token);
-// The session snapshot object of the new session.
-Result<nlohmann::ordered_json> complete_relay(const AppHandlePtr& app,
-                                              commands::RateLimitState& rate,
-                                              session::SessionState& sess, std::string token);
-
-}  // namespace corvane_desktop::relay
+}  // namespace corvane_desktop::auth

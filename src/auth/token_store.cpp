@@ -10,10 +10,10 @@
 #include <system_error>
 #include <thread>
 
-#include "auth/strict_json.hpp"
 #include "config/app_config.hpp"
+#include "json/strict_json.hpp"
 
-namespace corvane_desktop::tokens {
+namespace corvane_desktop::auth {
 namespace {
 
 using nlohmann::json;
@@ -328,4 +328,4 @@ TokenResult<void> delete_tokens() {
   return {};
 }
 
-}  // namespace corvane_desktop::tokens
+}  // namespace corvane_desktop::auth

@@ -9,7 +9,7 @@
 
 #include "app/result.hpp"
 
-namespace corvane_desktop::tokens {
+namespace corvane_desktop::auth {
 
 struct OAuthTokens {
   std::string access_token;
@@ -55,4 +55,4 @@ TokenResult<OAuthTokens> load_tokens();
 TokenResult<void> save_tokens(const OAuthTokens& tokens);
 TokenResult<void> delete_tokens();
 
-}  // namespace corvane_desktop::tokens
+}  // namespace corvane_desktop::auth

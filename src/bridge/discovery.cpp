@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
-#include "auth/strict_json.hpp"
+#include "json/strict_json.hpp"
 #include "platform/brand_folder.hpp"
 
 namespace corvane_desktop::bridge {

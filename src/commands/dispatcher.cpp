@@ -5,14 +5,16 @@
 #include <functional>
 #include <utility>
 
+#include "auth/redeem.hpp"
 #include "auth/relay.hpp"
-#include "auth/session.hpp"
+#include "auth/sign_out.hpp"
 #include "bridge/bridge_state.hpp"
 #include "bridge/supervisor.hpp"
 #include "commands/diagnostics_log.hpp"
 #include "commands/external_links.hpp"
 #include "commands/rate_limit.hpp"
 #include "runtime/runtime.hpp"
+#include "session/session.hpp"
 
 namespace corvane_desktop::commands {
 namespace {
@@ -95,22 +97,22 @@ const std::array<Command, 10> kCommands = {{
     {"sign_out", Runs::MainThread,
      [](const Call& c) {
        return to_answer(
-           session::sign_out(c.app, c.state<RateLimitState>(), c.state<session::SessionState>()));
+           auth::sign_out(c.app, c.state<RateLimitState>(), c.state<session::SessionState>()));
      }},
     {"start_relay", Runs::Task,
      [](const Call& c) {
        auto redirect_after = optional_string_arg(c.args, c.command, "redirectAfter");
        if (!redirect_after) return failure(redirect_after.error());
        return to_answer(
-           relay::start_relay(c.state<RateLimitState>(), std::move(redirect_after).value()));
+           auth::start_relay(c.state<RateLimitState>(), std::move(redirect_after).value()));
      }},
     {"complete_relay", Runs::Task,
      [](const Call& c) {
        auto token = string_arg(c.args, c.command, "token");
        if (!token) return failure(token.error());
-       return to_answer(relay::complete_relay(c.app, c.state<RateLimitState>(),
-                                              c.state<session::SessionState>(),
-                                              std::move(token).value()));
+       return to_answer(auth::complete_relay(c.app, c.state<RateLimitState>(),
+                                             c.state<session::SessionState>(),
+                                             std::move(token).value()));
      }},
     {"retry_bridge", Runs::Task,
      [](const Call& c) { return to_answer(bridge::retry_bridge(c.app)); }},

@@ -133,6 +133,26 @@ class Parser {
     url_.host_value = base_->host_value;
     url_.port_value = base_->port_value;
   }
+  // The current code point is read again, in `next`.
+  void reconsume_in(State next) {
+    state_ = next;
+    --p_;
+  }
+  void start_fragment() {
+    url_.fragment = "";
+    state_ = State::kFragment;
+  }
+  // "?" starts the query and "#" the fragment; false for any other code point.
+  bool starts_query_or_fragment(int c) {
+    if (c == '#') {
+      start_fragment();
+      return true;
+    }
+    if (c != '?') return false;
+    url_.query = "";
+    state_ = State::kQuery;
+    return true;
+  }
 
   // Each state returns false on failure, with the reason in error_.
   bool step(int c);
@@ -142,6 +162,7 @@ class Parser {
   bool file(int c);
   bool file_host(int c);
   void path(int c);
+  void follow_base_path(int c);
   bool fail(std::string message) {
     error_ = std::move(message);
     return false;
@@ -166,8 +187,7 @@ bool Parser::step(int c) {
         buffer_ += ascii_lower(static_cast<char>(c));
         state_ = State::kScheme;
       } else {
-        state_ = State::kNoScheme;
-        --p_;
+        reconsume_in(State::kNoScheme);
       }
       return true;
 
@@ -203,11 +223,9 @@ bool Parser::step(int c) {
         url_.scheme = base_->scheme;
         url_.opaque_path = base_->opaque_path;
         url_.query = base_->query;
-        url_.fragment = "";
-        state_ = State::kFragment;
+        start_fragment();
       } else {
-        state_ = base_->scheme != "file" ? State::kRelative : State::kFile;
-        --p_;
+        reconsume_in(base_->scheme != "file" ? State::kRelative : State::kFile);
       }
       return true;
 
@@ -216,8 +234,7 @@ bool Parser::step(int c) {
         state_ = State::kSpecialAuthorityIgnoreSlashes;
         ++p_;
       } else {
-        state_ = State::kRelative;
-        --p_;
+        reconsume_in(State::kRelative);
       }
       return true;
 
@@ -225,8 +242,7 @@ bool Parser::step(int c) {
       if (c == '/') {
         state_ = State::kAuthority;
       } else {
-        state_ = State::kPath;
-        --p_;
+        reconsume_in(State::kPath);
       }
       return true;
 
@@ -236,20 +252,7 @@ bool Parser::step(int c) {
         state_ = State::kRelativeSlash;
       } else {
         copy_authority_from_base();
-        url_.path = base_->path;
-        url_.query = base_->query;
-        if (c == '?') {
-          url_.query = "";
-          state_ = State::kQuery;
-        } else if (c == '#') {
-          url_.fragment = "";
-          state_ = State::kFragment;
-        } else if (c != kEof) {
-          url_.query.reset();
-          shorten_path(url_);
-          state_ = State::kPath;
-          --p_;
-        }
+        follow_base_path(c);
       }
       return true;
 
@@ -260,8 +263,7 @@ bool Parser::step(int c) {
         state_ = State::kAuthority;
       } else {
         copy_authority_from_base();
-        state_ = State::kPath;
-        --p_;
+        reconsume_in(State::kPath);
       }
       return true;
 
@@ -276,8 +278,7 @@ bool Parser::step(int c) {
 
     case State::kSpecialAuthorityIgnoreSlashes:
       if (c != '/' && c != '\\') {
-        state_ = State::kAuthority;
-        --p_;
+        reconsume_in(State::kAuthority);
       }
       return true;
 
@@ -301,8 +302,7 @@ bool Parser::step(int c) {
             url_.path.push_back(base_->path[0]);
           }
         }
-        state_ = State::kPath;
-        --p_;
+        reconsume_in(State::kPath);
       }
       return true;
 
@@ -313,13 +313,7 @@ bool Parser::step(int c) {
       if (special()) {
         state_ = State::kPath;
         if (c != '/' && c != '\\') --p_;
-      } else if (c == '?') {
-        url_.query = "";
-        state_ = State::kQuery;
-      } else if (c == '#') {
-        url_.fragment = "";
-        state_ = State::kFragment;
-      } else if (c != kEof) {
+      } else if (!starts_query_or_fragment(c) && c != kEof) {
         state_ = State::kPath;
         if (c != '/') --p_;
       }
@@ -330,17 +324,12 @@ bool Parser::step(int c) {
       return true;
 
     case State::kOpaquePath:
-      if (c == '?') {
-        url_.query = "";
-        state_ = State::kQuery;
-      } else if (c == '#') {
-        url_.fragment = "";
-        state_ = State::kFragment;
-      } else if (c == ' ') {
+      if (starts_query_or_fragment(c) || c == kEof) return true;
+      if (c == ' ') {
         // A space right before the query or fragment would be lost on reparsing.
         const int next = at(p_ + 1);
         *url_.opaque_path += (next == '?' || next == '#') ? "%20" : " ";
-      } else if (c != kEof) {
+      } else {
         append_byte_encoded(c, EncodeSet::kC0Control, *url_.opaque_path);
       }
       return true;
@@ -350,10 +339,7 @@ bool Parser::step(int c) {
         append_percent_encoded(buffer_, special() ? EncodeSet::kSpecialQuery : EncodeSet::kQuery,
                                *url_.query);
         buffer_.clear();
-        if (c == '#') {
-          url_.fragment = "";
-          state_ = State::kFragment;
-        }
+        if (c == '#') start_fragment();
       } else {
         buffer_ += static_cast<char>(c);
       }
@@ -434,8 +420,7 @@ bool Parser::port(int c) {
     }
     buffer_.clear();
   }
-  state_ = State::kPathStart;
-  --p_;
+  reconsume_in(State::kPathStart);
   return true;
 }
 
@@ -446,27 +431,9 @@ bool Parser::file(int c) {
     state_ = State::kFileSlash;
   } else if (base_ && base_->scheme == "file") {
     url_.host_value = base_->host_value;
-    url_.path = base_->path;
-    url_.query = base_->query;
-    if (c == '?') {
-      url_.query = "";
-      state_ = State::kQuery;
-    } else if (c == '#') {
-      url_.fragment = "";
-      state_ = State::kFragment;
-    } else if (c != kEof) {
-      url_.query.reset();
-      if (!starts_with_windows_drive_letter(rest_from_pointer())) {
-        shorten_path(url_);
-      } else {
-        url_.path.clear();
-      }
-      state_ = State::kPath;
-      --p_;
-    }
+    follow_base_path(c);
   } else {
-    state_ = State::kPath;
-    --p_;
+    reconsume_in(State::kPath);
   }
   return true;
 }
@@ -513,13 +480,23 @@ void Parser::path(int c) {
     url_.path.push_back(buffer_);
   }
   buffer_.clear();
-  if (c == '?') {
-    url_.query = "";
-    state_ = State::kQuery;
-  } else if (c == '#') {
-    url_.fragment = "";
-    state_ = State::kFragment;
+  starts_query_or_fragment(c);
+}
+
+// A reference without a path of its own keeps the base's path and query; after them comes a
+// query or fragment of its own, or a path relative to the base's that drops the base's query.
+void Parser::follow_base_path(int c) {
+  url_.path = base_->path;
+  url_.query = base_->query;
+  if (starts_query_or_fragment(c) || c == kEof) return;
+  url_.query.reset();
+  // A file path that starts with a drive letter starts afresh.
+  if (url_.scheme == "file" && starts_with_windows_drive_letter(rest_from_pointer())) {
+    url_.path.clear();
+  } else {
+    shorten_path(url_);
   }
+  reconsume_in(State::kPath);
 }
 
 }  // namespace

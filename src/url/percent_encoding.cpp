@@ -1,26 +1,44 @@
 #include "url/percent_encoding.hpp"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace corvane_desktop::url {
 namespace {
 
-bool in_query_set(unsigned char b) {
-  return b < 0x20 || b > 0x7E || b == ' ' || b == '"' || b == '#' || b == '<' || b == '>';
+// One flag a byte: whether the byte is in the set.
+using ByteSet = std::array<bool, 256>;
+
+// C0 controls and every byte above "~".
+constexpr ByteSet c0_control_set() {
+  ByteSet set{};
+  for (std::size_t b = 0; b < set.size(); ++b) set[b] = b < 0x20 || b > 0x7E;
+  return set;
 }
 
-bool in_path_set(unsigned char b) {
-  return in_query_set(b) || b == '?' || b == '^' || b == '`' || b == '{' || b == '}';
+// `set` and the characters of `more`.
+constexpr ByteSet with(ByteSet set, std::string_view more) {
+  for (char c : more) set[static_cast<unsigned char>(c)] = true;
+  return set;
 }
 
-bool in_userinfo_set(unsigned char b) {
-  return in_path_set(b) || b == '/' || b == ':' || b == ';' || b == '=' || b == '@' ||
-         (b >= '[' && b <= '^') || b == '|';
-}
+// Each set is an earlier one and a few characters more.
+constexpr ByteSet kC0ControlSet = c0_control_set();
+constexpr ByteSet kFragmentSet = with(kC0ControlSet, " \"<>`");
+constexpr ByteSet kQuerySet = with(kC0ControlSet, " \"#<>");
+constexpr ByteSet kSpecialQuerySet = with(kQuerySet, "'");
+constexpr ByteSet kPathSet = with(kQuerySet, "?^`{}");
+constexpr ByteSet kUserinfoSet = with(kPathSet, "/:;=@[\\]^|");
+constexpr ByteSet kComponentSet = with(kUserinfoSet, "$%&+,");
+constexpr ByteSet kFormUrlencodedSet = with(kComponentSet, "!'()~");
 
-bool in_component_set(unsigned char b) {
-  return in_userinfo_set(b) || (b >= '$' && b <= '&') || b == '+' || b == ',';
-}
+// In the order of `EncodeSet`.
+constexpr std::array<ByteSet, 8> kEncodeSets = {
+    kC0ControlSet, kFragmentSet, kQuerySet,     kSpecialQuerySet,
+    kPathSet,      kUserinfoSet, kComponentSet, kFormUrlencodedSet,
+};
+static_assert(static_cast<std::size_t>(EncodeSet::kFormUrlencoded) + 1 == kEncodeSets.size());
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -34,25 +52,7 @@ constexpr std::uint32_t kReplacement = 0xFFFD;
 }  // namespace
 
 bool in_encode_set(unsigned char b, EncodeSet set) {
-  switch (set) {
-    case EncodeSet::kC0Control:
-      return b < 0x20 || b > 0x7E;
-    case EncodeSet::kFragment:
-      return b < 0x20 || b > 0x7E || b == ' ' || b == '"' || b == '<' || b == '>' || b == '`';
-    case EncodeSet::kQuery:
-      return in_query_set(b);
-    case EncodeSet::kSpecialQuery:
-      return in_query_set(b) || b == '\'';
-    case EncodeSet::kPath:
-      return in_path_set(b);
-    case EncodeSet::kUserinfo:
-      return in_userinfo_set(b);
-    case EncodeSet::kComponent:
-      return in_component_set(b);
-    case EncodeSet::kFormUrlencoded:
-      return in_component_set(b) || b == '!' || (b >= '\'' && b <= ')') || b == '~';
-  }
-  return true;
+  return kEncodeSets[static_cast<std::size_t>(set)][b];
 }
 
 void append_percent_encoded(std::string_view text, EncodeSet set, std::string& out,

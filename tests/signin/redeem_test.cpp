@@ -1,4 +1,6 @@
 // Sign-in completion against the account-service stand-in and the real credential store.
+#include "auth/redeem.hpp"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -8,13 +10,12 @@
 #include <vector>
 
 #include "auth/relay.hpp"
-#include "auth/session.hpp"
 #include "auth/token_store.hpp"
 #include "fake_app.hpp"
 #include "standin_process.hpp"
 #include "test_env.hpp"
 
-namespace corvane_desktop::relay {
+namespace corvane_desktop::auth {
 namespace {
 
 using nlohmann::json;
@@ -35,14 +36,14 @@ class Redeem : public ::testing::Test {
     ASSERT_TRUE(started.ok()) << started.error();
     account_.emplace(std::move(started).value());
     env_.set("ALDREM_ACCOUNT_URL", account_->base_url());
-    (void)tokens::delete_tokens();
+    (void)delete_tokens();
   }
   void script(const std::string& path, int status, const std::string& body) {
     ASSERT_TRUE(account_->script(path, status, body).ok());
   }
   void clear_requests() { ASSERT_TRUE(account_->clear_requests().ok()); }
 
-  void TearDown() override { (void)tokens::delete_tokens(); }
+  void TearDown() override { (void)delete_tokens(); }
 
   // A relay token as the callback URL of the stand-in's relay page carries it.
   std::string relay_token() {
@@ -76,7 +77,7 @@ TEST_F(Redeem, SignInStoresPublishesAndThenFocuses) {
   ASSERT_FALSE(token.empty());
   complete_sign_in(app_, token);
 
-  auto stored = tokens::load_tokens();
+  auto stored = load_tokens();
   ASSERT_TRUE(stored.ok()) << stored.error().message();
   EXPECT_EQ(stored.value().provider, "relay");
   EXPECT_EQ(stored.value().supabase_url, "http://127.0.0.1:9");
@@ -101,7 +102,7 @@ TEST_F(Redeem, SignInStoresPublishesAndThenFocuses) {
 
   // The relay token is single-use: a second completion fails and keeps the sign-in.
   complete_sign_in(app_, token);
-  EXPECT_EQ(tokens::load_tokens().value(), stored.value());
+  EXPECT_EQ(load_tokens().value(), stored.value());
   EXPECT_TRUE(app_->states().get<session::SessionState>().snapshot().has_value());
   EXPECT_EQ(event_lines(*app_).back(),
             R"(cloud-auth-changed {"type":"Error","message":"Authentication failed: )"
@@ -109,9 +110,8 @@ TEST_F(Redeem, SignInStoresPublishesAndThenFocuses) {
 }
 
 TEST_F(Redeem, FailuresBecomeTheErrorStatusAndKeepTheEarlierSignIn) {
-  const tokens::OAuthTokens earlier{
-      .access_token = "earlier", .refresh_token = "r", .expires_at = 1};
-  ASSERT_TRUE(tokens::save_tokens(earlier).ok());
+  const OAuthTokens earlier{.access_token = "earlier", .refresh_token = "r", .expires_at = 1};
+  ASSERT_TRUE(save_tokens(earlier).ok());
   struct Case {
     int status;
     std::string body;
@@ -137,7 +137,7 @@ TEST_F(Redeem, FailuresBecomeTheErrorStatusAndKeepTheEarlierSignIn) {
   }
   EXPECT_EQ(app_->events().size(), std::size(cases));  // no session-changed
   EXPECT_TRUE(app_->focused().empty());
-  EXPECT_EQ(tokens::load_tokens().value(), earlier);
+  EXPECT_EQ(load_tokens().value(), earlier);
   EXPECT_FALSE(app_->states().get<session::SessionState>().snapshot().has_value());
 }
 
@@ -193,4 +193,4 @@ TEST_F(Redeem, SendsTheTokenAsJson) {
 }
 
 }  // namespace
-}  // namespace corvane_desktop::relay
+}  // namespace corvane_desktop::auth

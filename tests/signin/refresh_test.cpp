@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "auth/auth_state.hpp"
 #include "auth/clock.hpp"
-#include "auth/session.hpp"
 #include "auth/token_store.hpp"
 #include "fake_app.hpp"
+#include "session/session.hpp"
 #include "standin_process.hpp"
 #include "test_env.hpp"
 
-namespace corvane_desktop::refresh {
+namespace corvane_desktop::auth {
 namespace {
 
 using nlohmann::json;
@@ -38,12 +39,12 @@ class Refresh : public ::testing::Test {
         test_support::StandinProcess::start({"--service", "auth", "--publishable-key", kKey});
     ASSERT_TRUE(started.ok()) << started.error();
     auth_.emplace(std::move(started).value());
-    auth::set_clock_for_tests([] { return kNow; });
+    set_clock_for_tests([] { return kNow; });
     for (const char* name : {"NEXT_PUBLIC_SUPABASE_URL", "NEXT_PUBLIC_SUPABASE_PUBLISHABLE_KEY",
                              "NEXT_PUBLIC_SUPABASE_ANON_KEY"}) {
       env_.unset(name);
     }
-    (void)tokens::delete_tokens();
+    (void)delete_tokens();
   }
   void script(const std::string& path, int status, const std::string& body) {
     ASSERT_TRUE(auth_->script(path, status, body).ok());
@@ -51,11 +52,11 @@ class Refresh : public ::testing::Test {
   void clear_requests() { ASSERT_TRUE(auth_->clear_requests().ok()); }
 
   void TearDown() override {
-    auth::set_clock_for_tests({});
-    (void)tokens::delete_tokens();
+    set_clock_for_tests({});
+    (void)delete_tokens();
   }
 
-  tokens::OAuthTokens record(std::int64_t expires_at) const {
+  OAuthTokens record(std::int64_t expires_at) const {
     return {.access_token = "old",
             .refresh_token = "refresh-1",
             .expires_at = expires_at,
@@ -72,7 +73,7 @@ class Refresh : public ::testing::Test {
     return lines;
   }
   std::string status() const {
-    return auth::cloud_auth_status_json(app_->states().get<auth::AuthState>().status()).dump();
+    return cloud_auth_status_json(app_->states().get<AuthState>().status()).dump();
   }
   bool has_session() const {
     return app_->states().get<session::SessionState>().snapshot().has_value();
@@ -86,7 +87,7 @@ class Refresh : public ::testing::Test {
 TEST_F(Refresh, SendsTheGrantAndStoresTheAnswer) {
   auto refreshed = refresh_tokens(record(kNow));
   ASSERT_TRUE(refreshed.ok()) << refreshed.error();
-  EXPECT_EQ(tokens::load_tokens().value(), *refreshed);
+  EXPECT_EQ(load_tokens().value(), *refreshed);
   EXPECT_NE(refreshed->access_token, "old");
   EXPECT_EQ(refreshed->user_email, "ada@example.test");
 
@@ -128,7 +129,7 @@ TEST_F(Refresh, FallsBackToTheEnvironmentAndKeepsWhatItUsed) {
 
 TEST_F(Refresh, NamesEachFailureAndKeepsTheStoredRecord) {
   const auto stored = record(kNow + 100);
-  ASSERT_TRUE(tokens::save_tokens(stored).ok());
+  ASSERT_TRUE(save_tokens(stored).ok());
   struct Case {
     int status;
     std::string body;
@@ -148,7 +149,7 @@ TEST_F(Refresh, NamesEachFailureAndKeepsTheStoredRecord) {
     ASSERT_FALSE(refreshed.ok()) << c.body;
     EXPECT_EQ(refreshed.error(), c.error);
   }
-  EXPECT_EQ(tokens::load_tokens().value(), stored);
+  EXPECT_EQ(load_tokens().value(), stored);
 }
 
 TEST_F(Refresh, RefusesBeforeSendingWhatCannotBeSent) {
@@ -191,15 +192,15 @@ TEST_F(Refresh, LifetimeIsAnIntegerExpiresInOrAnHour) {
 }
 
 TEST_F(Refresh, CheckRefreshesAtThreeHundredSecondsLeft) {
-  ASSERT_TRUE(tokens::save_tokens(record(kNow + 301)).ok());
+  ASSERT_TRUE(save_tokens(record(kNow + 301)).ok());
   refresh_check(app_);
   EXPECT_EQ(auth_->requests(), json::array());
   EXPECT_TRUE(app_->events().empty());
 
-  ASSERT_TRUE(tokens::save_tokens(record(kNow + 300)).ok());
+  ASSERT_TRUE(save_tokens(record(kNow + 300)).ok());
   refresh_check(app_);
   EXPECT_EQ(auth_->requests().size(), 1u);
-  const auto refreshed = tokens::load_tokens();
+  const auto refreshed = load_tokens();
   ASSERT_TRUE(refreshed.ok());
   EXPECT_EQ(refreshed.value().expires_at, kNow + 3600);
   EXPECT_TRUE(has_session());
@@ -211,14 +212,14 @@ TEST_F(Refresh, CheckRefreshesAtThreeHundredSecondsLeft) {
 }
 
 TEST_F(Refresh, CheckFailuresShowOnlyOnceTheTokenHasExpired) {
-  ASSERT_TRUE(tokens::save_tokens(record(kNow + 1)).ok());
+  ASSERT_TRUE(save_tokens(record(kNow + 1)).ok());
   script(kGrantPath, 503, "");
   refresh_check(app_);
   EXPECT_TRUE(app_->events().empty());
 
   session::set_session(app_->states().get<session::SessionState>(),
                        session::session_from_tokens(record(kNow)));
-  ASSERT_TRUE(tokens::save_tokens(record(kNow)).ok());
+  ASSERT_TRUE(save_tokens(record(kNow)).ok());
   for (int check = 0; check < 2; ++check) {
     script(kGrantPath, 503, "");
     refresh_check(app_);
@@ -229,7 +230,7 @@ TEST_F(Refresh, CheckFailuresShowOnlyOnceTheTokenHasExpired) {
                                              "session-changed null"};
   EXPECT_EQ(events(), expected);
   EXPECT_FALSE(has_session());
-  EXPECT_TRUE(tokens::load_tokens().ok());  // kept for the next check
+  EXPECT_TRUE(load_tokens().ok());  // kept for the next check
 }
 
 TEST_F(Refresh, CheckWithoutRecordDoesNothing) {
@@ -241,7 +242,7 @@ TEST_F(Refresh, CheckWithoutRecordDoesNothing) {
 TEST_F(Refresh, RestorePublishesAValidRecordWithoutRefreshing) {
   auto stored = record(kNow + 1);
   stored.provider.reset();
-  ASSERT_TRUE(tokens::save_tokens(stored).ok());
+  ASSERT_TRUE(save_tokens(stored).ok());
   restore_session(app_);
   EXPECT_EQ(auth_->requests(), json::array());
   EXPECT_TRUE(has_session());
@@ -252,23 +253,23 @@ TEST_F(Refresh, RestorePublishesAValidRecordWithoutRefreshing) {
 }
 
 TEST_F(Refresh, RestoreRefreshesAnExpiredRecord) {
-  ASSERT_TRUE(tokens::save_tokens(record(kNow)).ok());
+  ASSERT_TRUE(save_tokens(record(kNow)).ok());
   restore_session(app_);
   ASSERT_EQ(events().size(), 2u);
   EXPECT_EQ(events()[1], "session-changed null");
-  EXPECT_NE(tokens::load_tokens().value().access_token, "old");
+  EXPECT_NE(load_tokens().value().access_token, "old");
 }
 
 TEST_F(Refresh, RestoreDropsAnExpiredRecordThatCannotBeRefreshed) {
   auto stored = record(kNow - 1);
   stored.supabase_url = "http://127.0.0.1:9";  // nothing listens there
-  ASSERT_TRUE(tokens::save_tokens(stored).ok());
+  ASSERT_TRUE(save_tokens(stored).ok());
   restore_session(app_);
-  EXPECT_EQ(tokens::load_tokens().error().kind, tokens::TokenStoreError::Kind::NotFound);
+  EXPECT_EQ(load_tokens().error().kind, TokenStoreError::Kind::NotFound);
   EXPECT_TRUE(app_->events().empty());
   EXPECT_FALSE(has_session());
   EXPECT_EQ(status(), R"({"type":"Disconnected"})");
 }
 
 }  // namespace
-}  // namespace corvane_desktop::refresh
+}  // namespace corvane_desktop::auth

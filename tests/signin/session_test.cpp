@@ -1,5 +1,5 @@
 // `get_session` and `sign_out` against the real credential store.
-#include "auth/session.hpp"
+#include "session/session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "auth/auth_state.hpp"
 #include "auth/clock.hpp"
+#include "auth/sign_out.hpp"
 #include "auth/token_store.hpp"
 #include "fake_app.hpp"
 
-namespace corvane_desktop::session {
+namespace corvane_desktop::auth {
 namespace {
 
 constexpr std::int64_t kNow = 1'800'000'000;
@@ -20,15 +22,15 @@ constexpr const char* kToken = "h.eyJzdWIiOiJ1c2VyLTEifQ.s";  // {"sub":"user-1"
 class Session : public ::testing::Test {
  protected:
   void SetUp() override {
-    auth::set_clock_for_tests([] { return kNow; });
-    (void)tokens::delete_tokens();
+    set_clock_for_tests([] { return kNow; });
+    (void)delete_tokens();
   }
   void TearDown() override {
-    auth::set_clock_for_tests({});
-    (void)tokens::delete_tokens();
+    set_clock_for_tests({});
+    (void)delete_tokens();
   }
 
-  static tokens::OAuthTokens record(std::int64_t expires_at) {
+  static OAuthTokens record(std::int64_t expires_at) {
     return {.access_token = kToken,
             .refresh_token = "refresh",
             .expires_at = expires_at,
@@ -37,47 +39,47 @@ class Session : public ::testing::Test {
   }
 
   std::string get() {
-    auto answer = get_session(rate_, sess_);
+    auto answer = session::get_session(rate_, sess_);
     return answer ? answer->dump() : "error: " + answer.error();
   }
 
   std::shared_ptr<test_support::FakeApp> app_ = test_support::FakeApp::create();
   commands::RateLimitState rate_;
-  SessionState sess_;
+  session::SessionState sess_;
 };
 
 TEST_F(Session, AnswersTheStoredSessionWhileItIsValid) {
   EXPECT_EQ(get(), "null");
-  ASSERT_TRUE(tokens::save_tokens(record(kNow + 1)).ok());
+  ASSERT_TRUE(save_tokens(record(kNow + 1)).ok());
   EXPECT_EQ(get(),
             R"({"access_token":"h.eyJzdWIiOiJ1c2VyLTEifQ.s","expires_at":1800000001,"user":)"
             R"({"id":"user-1","email":"ada@example.test","email_verified":true,"created_at":""}})");
   ASSERT_TRUE(sess_.snapshot().has_value());
 
   // The held session is answered without the store while it is valid.
-  ASSERT_TRUE(tokens::delete_tokens().ok());
+  ASSERT_TRUE(delete_tokens().ok());
   EXPECT_NE(get(), "null");
   // At its expiry it is ignored and the (now empty) store decides.
-  auth::set_clock_for_tests([] { return kNow + 1; });
+  set_clock_for_tests([] { return kNow + 1; });
   EXPECT_EQ(get(), "null");
   EXPECT_FALSE(sess_.snapshot().has_value());
   EXPECT_TRUE(app_->events().empty());
 }
 
 TEST_F(Session, AnExpiredRecordIsNoSessionButStaysStored) {
-  ASSERT_TRUE(tokens::save_tokens(record(kNow - 1)).ok());
-  set_session(sess_, session_from_tokens(record(kNow + 100)));
-  auth::set_clock_for_tests([] { return kNow + 100; });
+  ASSERT_TRUE(save_tokens(record(kNow - 1)).ok());
+  session::set_session(sess_, session::session_from_tokens(record(kNow + 100)));
+  set_clock_for_tests([] { return kNow + 100; });
   EXPECT_EQ(get(), "null");
   EXPECT_FALSE(sess_.snapshot().has_value());
-  EXPECT_TRUE(tokens::load_tokens().ok());
+  EXPECT_TRUE(load_tokens().ok());
 }
 
 TEST_F(Session, ARecordWithoutEmailGivesAnEmptyOne) {
   auto stored = record(kNow + 60);
   stored.user_email.reset();
   stored.access_token = "opaque";
-  ASSERT_TRUE(tokens::save_tokens(stored).ok());
+  ASSERT_TRUE(save_tokens(stored).ok());
   EXPECT_EQ(get(), R"({"access_token":"opaque","expires_at":1800000060,"user":)"
                    R"({"id":"","email":"","email_verified":true,"created_at":""}})");
 }
@@ -90,16 +92,15 @@ TEST_F(Session, RateLimitRefusesWithoutCounting) {
 }
 
 TEST_F(Session, SignOutRemovesEverythingAndSaysSoTwice) {
-  ASSERT_TRUE(tokens::save_tokens(record(kNow + 600)).ok());
+  ASSERT_TRUE(save_tokens(record(kNow + 600)).ok());
   ASSERT_NE(get(), "null");
-  app_->states().get<auth::AuthState>().set_status(auth::Connected{"ada@example.test", "relay", 1});
+  app_->states().get<AuthState>().set_status(Connected{"ada@example.test", "relay", 1});
 
   for (int round = 0; round < 2; ++round) {  // the second time while already signed out
     ASSERT_TRUE(sign_out(app_, rate_, sess_).ok());
     EXPECT_FALSE(sess_.snapshot().has_value());
-    EXPECT_EQ(tokens::load_tokens().error().kind, tokens::TokenStoreError::Kind::NotFound);
-    EXPECT_TRUE(
-        std::holds_alternative<auth::Disconnected>(app_->states().get<auth::AuthState>().status()));
+    EXPECT_EQ(load_tokens().error().kind, TokenStoreError::Kind::NotFound);
+    EXPECT_TRUE(std::holds_alternative<Disconnected>(app_->states().get<AuthState>().status()));
   }
   std::vector<std::string> seen;
   for (const auto& event : app_->events()) seen.push_back(event.name + " " + event.payload.dump());
@@ -110,4 +111,4 @@ TEST_F(Session, SignOutRemovesEverythingAndSaysSoTwice) {
 }
 
 }  // namespace
-}  // namespace corvane_desktop::session
+}  // namespace corvane_desktop::auth

@@ -21,8 +21,8 @@
 
 namespace {
 
-using corvane_desktop::session::decode_base64url;
-using corvane_desktop::session::jwt_subject;
+using corvane_desktop::auth::decode_base64url;
+using corvane_desktop::auth::jwt_subject;
 using corvane_desktop::test_support::StandinProcess;
 using nlohmann::json;
 using namespace std::chrono_literals;

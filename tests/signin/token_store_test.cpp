@@ -11,28 +11,19 @@
 
 #include "config/app_config.hpp"
 #include "keyring_session.hpp"
+#include "token_fixtures.hpp"
 
-namespace corvane_desktop::tokens {
+namespace corvane_desktop::auth {
 namespace {
 
+using test_support::bare_token_record;
+using test_support::full_token_record;
 using test_support::KeyringEnvironment;
 using test_support::run_command;
 
 const std::string kService(config::kIdentifier);
 const std::string kNoEntry = "Store failed: No matching entry found in secure storage";
 const std::string kUnreachable = "Store failed: Couldn't access platform secure storage: ";
-
-OAuthTokens sample(std::string refresh_token = "refresh-1") {
-  OAuthTokens tokens;
-  tokens.access_token = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ1LTEifQ.c2ln";
-  tokens.refresh_token = std::move(refresh_token);
-  tokens.expires_at = 1767225600;
-  tokens.user_email = "ana@example.com";
-  tokens.provider = "relay";
-  tokens.supabase_url = "https://auth.example.test";
-  tokens.supabase_publishable_key = "pk-test";
-  return tokens;
-}
 
 bool starts_with(const std::string& text, const std::string& prefix) {
   return text.rfind(prefix, 0) == 0;
@@ -56,11 +47,7 @@ class TokenStoreTest : public ::testing::Test {
 };
 
 TEST_F(TokenStoreTest, SavesLoadsAndDeletesTheRecord) {
-  OAuthTokens bare;
-  bare.access_token = "a";
-  bare.refresh_token = "r";
-  bare.expires_at = -1;
-  for (const OAuthTokens& tokens : {sample(), bare}) {
+  for (const OAuthTokens& tokens : {full_token_record(), bare_token_record()}) {
     ASSERT_TRUE(save_tokens(tokens).ok());
     const auto loaded = load_tokens();
     ASSERT_TRUE(loaded.ok()) << loaded.error().message();
@@ -81,8 +68,8 @@ TEST_F(TokenStoreTest, WithoutAnItemLoadIsNotFoundAndDeleteFails) {
 }
 
 TEST_F(TokenStoreTest, SaveReplacesTheItem) {
-  ASSERT_TRUE(save_tokens(sample("refresh-1")).ok());
-  ASSERT_TRUE(save_tokens(sample("refresh-2")).ok());
+  ASSERT_TRUE(save_tokens(full_token_record()).ok());
+  ASSERT_TRUE(save_tokens(full_token_record("refresh-2")).ok());
   const auto loaded = load_tokens();
   ASSERT_TRUE(loaded.ok());
   EXPECT_EQ(loaded.value().refresh_token, "refresh-2");
@@ -99,7 +86,7 @@ TEST_F(TokenStoreTest, SaveReplacesTheItem) {
 
 TEST_F(TokenStoreTest, TakesARecordOfExactly1280CodeUnits) {
   // Characters outside the BMP: 1,280 UTF-16 code units are far more than 1,280 UTF-8 bytes.
-  OAuthTokens tokens = sample();
+  OAuthTokens tokens = full_token_record();
   tokens.access_token.clear();
   const std::size_t room = 1280 - serialize_tokens(tokens).size();
   tokens.access_token.assign(room % 2, 'a');
@@ -114,10 +101,10 @@ TEST_F(TokenStoreTest, TakesARecordOfExactly1280CodeUnits) {
 }
 
 TEST_F(TokenStoreTest, RefusesRecordsItCannotStoreAndKeepsTheOldItem) {
-  ASSERT_TRUE(save_tokens(sample()).ok());
-  OAuthTokens large = sample("refresh-2");
+  ASSERT_TRUE(save_tokens(full_token_record()).ok());
+  OAuthTokens large = full_token_record("refresh-2");
   large.access_token.assign(1300, 'x');
-  OAuthTokens not_utf8 = sample("refresh-2");
+  OAuthTokens not_utf8 = full_token_record("refresh-2");
   not_utf8.user_email = "ana\xFF@example.com";
   for (const auto& [tokens, message] :
        {std::pair{large,
@@ -130,16 +117,16 @@ TEST_F(TokenStoreTest, RefusesRecordsItCannotStoreAndKeepsTheOldItem) {
     EXPECT_EQ(saved.error().message(), message);
     const auto loaded = load_tokens();
     ASSERT_TRUE(loaded.ok());
-    EXPECT_EQ(loaded.value(), sample());
+    EXPECT_EQ(loaded.value(), full_token_record());
   }
 }
 
 TEST_F(TokenStoreTest, OtherProgramsFindTheItemByItsAttributesAndLabel) {
-  ASSERT_TRUE(save_tokens(sample()).ok());
+  ASSERT_TRUE(save_tokens(full_token_record()).ok());
   const auto looked_up =
       run_command({"secret-tool", "lookup", "service", kService, "user", "oauth_tokens"});
   EXPECT_EQ(looked_up.exit_code, 0);
-  EXPECT_EQ(looked_up.output, serialize_tokens(sample()));
+  EXPECT_EQ(looked_up.output, serialize_tokens(full_token_record()));
 
   const auto found = run_command({"secret-tool", "search", "--all", "user", "oauth_tokens"});
   EXPECT_NE(found.output.find("label = oauth_tokens.com.aldremhq.corvane\n"), std::string::npos)
@@ -149,10 +136,10 @@ TEST_F(TokenStoreTest, OtherProgramsFindTheItemByItsAttributesAndLabel) {
 }
 
 TEST_F(TokenStoreTest, ReadsItemsWrittenByOtherPrograms) {
-  store_with_secret_tool(serialize_tokens(sample()));
+  store_with_secret_tool(serialize_tokens(full_token_record()));
   const auto loaded = load_tokens();
   ASSERT_TRUE(loaded.ok()) << loaded.error().message();
-  EXPECT_EQ(loaded.value(), sample());
+  EXPECT_EQ(loaded.value(), full_token_record());
 
   const std::string no_expiry = R"({"access_token":"a","refresh_token":"r"})";
   for (const auto& [secret, message] :
@@ -198,7 +185,7 @@ std::string without_service_problems(bool with_bus) {
   const auto loaded = load_tokens();
   check(problems, !loaded.ok() && loaded.error().kind == TokenStoreError::Kind::NotFound,
         "load: " + (loaded.ok() ? "ok" : loaded.error().message()));
-  const auto saved = save_tokens(sample());
+  const auto saved = save_tokens(full_token_record());
   check(problems, !saved.ok() && starts_with(saved.error().message(), kUnreachable),
         "save: " + (saved.ok() ? "ok" : saved.error().message()));
   const auto deleted = delete_tokens();
@@ -266,14 +253,14 @@ std::string locked_collection_problems() {
   if (!session) return "no keyring: " + session.error();
   setenv("DBUS_SESSION_BUS_ADDRESS", session.value()->bus_address().c_str(), 1);
   test_support::SharedBusConnection shared_bus;
-  if (!save_tokens(sample()).ok() || !lock_default_collection()) return "cannot lock";
+  if (!save_tokens(full_token_record()).ok() || !lock_default_collection()) return "cannot lock";
 
   // No prompter on this bus: the keyring turns the unlock prompt down at once.
   std::string problems;
   const auto loaded = load_tokens();
   check(problems, !loaded.ok() && loaded.error().kind == TokenStoreError::Kind::NotFound,
         "locked load: " + (loaded.ok() ? "ok" : loaded.error().message()));
-  const auto saved = save_tokens(sample("refresh-2"));
+  const auto saved = save_tokens(full_token_record("refresh-2"));
   check(problems,
         !saved.ok() &&
             starts_with(saved.error().message(), "Store failed: Platform secure storage failure: "),
@@ -289,7 +276,7 @@ std::string locked_collection_problems() {
   const auto waited_load = load_tokens();
   check(problems, !waited_load.ok() && waited_load.error().kind == TokenStoreError::Kind::NotFound,
         "prompted load: " + (waited_load.ok() ? "ok" : waited_load.error().message()));
-  const auto waited_save = save_tokens(sample("refresh-2"));
+  const auto waited_save = save_tokens(full_token_record("refresh-2"));
   check(problems, !waited_save.ok() && starts_with(waited_save.error().message(), kUnreachable),
         "prompted save: " + (waited_save.ok() ? "ok" : waited_save.error().message()));
   return problems;
@@ -300,4 +287,4 @@ TEST(TokenStoreDeathTest, ALockedCollectionNeverHoldsTheCallerBeyondTheDeadline)
 }
 
 }  // namespace
-}  // namespace corvane_desktop::tokens
+}  // namespace corvane_desktop::auth

@@ -18,9 +18,9 @@
 #include "app/app_handle.hpp"
 #include "app/invocation.hpp"
 #include "auth/auth_state.hpp"
-#include "auth/session_state.hpp"
 #include "bridge/bridge_state.hpp"
 #include "commands/rate_limit.hpp"
+#include "session/session_state.hpp"
 
 namespace corvane_desktop::test_support {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace corvane_desktop::session {
+namespace corvane_desktop::auth {
 namespace {
 
 // base64url without padding of the JSON payloads used below.
@@ -84,4 +84,4 @@ TEST(Base64Url, IsStrictAboutGroupsAndUnusedBits) {
 }
 
 }  // namespace
-}  // namespace corvane_desktop::session
+}  // namespace corvane_desktop::auth

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "auth/relay.hpp"
+#include "auth/redeem.hpp"
 #include "net/http_post.hpp"
 
-namespace corvane_desktop::relay {
+namespace corvane_desktop::auth {
 namespace {
 
 constexpr const char* kValue =
@@ -105,4 +105,4 @@ TEST(HttpStatusText, UsesTheStandardReasonPhrase) {
 }
 
 }  // namespace
-}  // namespace corvane_desktop::relay
+}  // namespace corvane_desktop::auth

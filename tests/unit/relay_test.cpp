@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/deep_link.hpp"
 #include "platform/opener.hpp"
 #include "test_env.hpp"
+#include "url/url.hpp"
 
-namespace corvane_desktop::relay {
+namespace corvane_desktop::auth {
 namespace {
 
 constexpr const char* kQueryTail =
@@ -112,6 +115,21 @@ TEST_F(StartRelay, ReportsEachFailureAndOpensNothingWhenRefused) {
   EXPECT_EQ(opened_.size(), opened_before);
 }
 
+// The browser comes back through the address the start page was given: a launch with it must
+// reach the callback listener and yield the token.
+TEST(CallbackToken, TheAddressGivenToTheStartPageComesBackAsADeepLink) {
+  auto start = relay_start_url("https://account.example", "/");
+  ASSERT_TRUE(start.ok()) << start.error();
+  auto parsed = url::parse(*start);
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  std::map<std::string, std::string> pairs;
+  for (const auto& [key, value] : url::query_pairs(*parsed)) pairs.emplace(key, value);
+  const std::string callback = pairs["redirect"] + "?token=t";
+  EXPECT_EQ(url::parse(callback)->scheme, pairs["scheme"]);
+  EXPECT_EQ(deep_link_urls({"--flag", callback}), std::vector<std::string>{callback});
+  EXPECT_EQ(callback_token({callback}), "t");
+}
+
 TEST(CallbackToken, TakesTheFirstCallbackUrlAndItsFirstTokenPair) {
   struct Case {
     std::vector<std::string> urls;
@@ -150,4 +168,4 @@ TEST(CallbackToken, TakesTheFirstCallbackUrlAndItsFirstTokenPair) {
 }
 
 }  // namespace
-}  // namespace corvane_desktop::relay
+}  // namespace corvane_desktop::auth

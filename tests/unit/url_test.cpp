@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+
+#include "url/percent_encoding.hpp"
 
 namespace corvane_desktop::url {
 namespace {
@@ -66,6 +69,32 @@ struct FailureCase {
   std::string input;
   std::string message;
 };
+
+// The printable ASCII members of each set, in byte order; controls, DEL and bytes of 0x80 and
+// above belong to every set.
+TEST(UrlEncodeSet, EachSetHoldsTheStandardsCharacters) {
+  const std::pair<EncodeSet, std::string> cases[] = {
+      {EncodeSet::kC0Control, ""},
+      {EncodeSet::kFragment, " \"<>`"},
+      {EncodeSet::kQuery, " \"#<>"},
+      {EncodeSet::kSpecialQuery, " \"#'<>"},
+      {EncodeSet::kPath, " \"#<>?^`{}"},
+      {EncodeSet::kUserinfo, " \"#/:;<=>?@[\\]^`{|}"},
+      {EncodeSet::kComponent, " \"#$%&+,/:;<=>?@[\\]^`{|}"},
+      {EncodeSet::kFormUrlencoded, " !\"#$%&'()+,/:;<=>?@[\\]^`{|}~"},
+  };
+  for (const auto& [set, printable] : cases) {
+    SCOPED_TRACE(printable);
+    std::string members;
+    for (int b = 0x20; b <= 0x7E; ++b) {
+      if (in_encode_set(static_cast<unsigned char>(b), set)) members += static_cast<char>(b);
+    }
+    EXPECT_EQ(members, printable);
+    for (const int b : {0x00, 0x1F, 0x7F, 0x80, 0xFF}) {
+      EXPECT_TRUE(in_encode_set(static_cast<unsigned char>(b), set)) << b;
+    }
+  }
+}
 
 TEST(UrlParse, FailuresCarryAShortReason) {
   const FailureCase cases[] = {

@@ -1,15 +1,15 @@
-#include "auth/session.hpp"
+#include "session/session.hpp"
 
 #include "auth/clock.hpp"
 #include "auth/jwt.hpp"
 
 namespace corvane_desktop::session {
 
-SessionSnapshot session_from_tokens(const tokens::OAuthTokens& tokens) {
+SessionSnapshot session_from_tokens(const auth::OAuthTokens& tokens) {
   return SessionSnapshot{
       .access_token = tokens.access_token,
       .expires_at = tokens.expires_at,
-      .user = SessionUser{.id = jwt_subject(tokens.access_token).value_or(""),
+      .user = SessionUser{.id = auth::jwt_subject(tokens.access_token).value_or(""),
                           .email = tokens.user_email.value_or(""),
                           .email_verified = true,
                           .created_at = ""},
@@ -32,16 +32,7 @@ nlohmann::ordered_json serialize_session_snapshot(const SessionSnapshot& snapsho
 void set_session(SessionState& sess, SessionSnapshot snapshot) { sess.set(std::move(snapshot)); }
 void clear_session(SessionState& sess) { sess.set(std::nullopt); }
 
-void emit_auth_status(const AppHandlePtr& app, const auth::CloudAuthStatus& status) {
-  app->emit("cloud-auth-changed", auth::cloud_auth_status_json(status));
-}
-
 void emit_session_changed(const AppHandlePtr& app) { app->emit("session-changed", nullptr); }
-
-void publish_auth_status(const AppHandlePtr& app, auth::CloudAuthStatus status) {
-  app->states().get<auth::AuthState>().set_status(status);
-  emit_auth_status(app, status);
-}
 
 Result<nlohmann::ordered_json> get_session(commands::RateLimitState& rate, SessionState& sess) {
   if (auto allowed = commands::check_rate_limit(rate, "get_session"); !allowed) {
@@ -50,7 +41,7 @@ Result<nlohmann::ordered_json> get_session(commands::RateLimitState& rate, Sessi
   if (auto held = sess.snapshot(); held && auth::now_unix_seconds() < held->expires_at) {
     return serialize_session_snapshot(*held);
   }
-  auto stored = tokens::load_tokens();
+  auto stored = auth::load_tokens();
   if (!stored || auth::now_unix_seconds() >= stored.value().expires_at) {
     clear_session(sess);
     return nlohmann::ordered_json(nullptr);
@@ -58,15 +49,6 @@ Result<nlohmann::ordered_json> get_session(commands::RateLimitState& rate, Sessi
   auto snapshot = session_from_tokens(stored.value());
   set_session(sess, snapshot);
   return serialize_session_snapshot(snapshot);
-}
-
-Status sign_out(const AppHandlePtr& app, commands::RateLimitState& rate, SessionState& sess) {
-  if (auto allowed = commands::check_rate_limit(rate, "sign_out"); !allowed) return allowed;
-  clear_session(sess);
-  (void)tokens::delete_tokens();
-  publish_auth_status(app, auth::Disconnected{});
-  emit_session_changed(app);
-  return {};
 }
 
 }  // namespace corvane_desktop::session

@@ -1,0 +1,43 @@
+#pragma once
+// Redeeming a relay token at the account service and completing the sign-in with its answer.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "app/app_handle.hpp"
+#include "app/result.hpp"
+#include "commands/rate_limit.hpp"
+#include "session/session_state.hpp"
+
+namespace corvane_desktop::auth {
+
+struct RelayUser {
+  std::string id;
+  std::string email;
+  bool email_verified = false;
+  std::string created_at;
+};
+
+struct RelayRedeemValue {
+  std::string access_token;
+  std::string refresh_token;
+  std::int64_t expires_at = 0;
+  RelayUser user;
+  std::string supabase_url;
+  std::string supabase_publishable_key;
+};
+
+// Reads the redeem endpoint's answer; `status` only fills "redeem returned status {}".
+Result<RelayRedeemValue> read_redeem_answer(long status, std::string_view body);
+Result<RelayRedeemValue> redeem_relay_token(const std::string& token);
+
+// Redeem, store, publish; on success the main window comes to the front, on failure the status
+// becomes "Authentication failed: {}".
+void complete_sign_in(const AppHandlePtr& app, const std::string& token);
+// The session snapshot object of the new session.
+Result<nlohmann::ordered_json> complete_relay(const AppHandlePtr& app,
+                                              commands::RateLimitState& rate,
+                                              session::SessionState& sess, std::string token);
+
+}  // namespace corvane_desktop::auth
