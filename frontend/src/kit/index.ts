@@ -2,6 +2,7 @@ export * from "./cn";
 export * from "./fields";
 export * from "./motion";
 export * from "./Button";
+export * from "./Spinner";
 export * from "./Badge";
 export * from "./Card";
 export * from "./Input";
