@@ -3,10 +3,10 @@ import { Select as SelectPrimitive } from "radix-ui";
 import type { ReactNode } from "react";
 
 import { cn } from "./cn";
-import { FIELD_DISABLED, FIELD_FOCUS } from "./fields";
+import { FIELD_BASE, FIELD_DISABLED, FIELD_FOCUS, FIELD_SIZES, type FieldSize } from "./fields";
 import { useModalLayer } from "./Modal";
 
-export type SelectSize = "sm" | "md";
+export type SelectSize = FieldSize;
 
 export interface SelectProps {
   value?: string;
@@ -18,11 +18,6 @@ export interface SelectProps {
   className?: string;
   children?: ReactNode;
 }
-
-const TRIGGER_SIZES: Record<SelectSize, string> = {
-  md: "h-10 px-3 text-desktop-sm",
-  sm: "h-8 px-2 text-desktop-xs",
-};
 
 /** A single-choice list box with a field-styled trigger. */
 export function Select({
@@ -42,13 +37,10 @@ export function Select({
       <SelectPrimitive.Trigger
         aria-label={ariaLabel}
         className={cn(
-          "flex w-full items-center justify-between gap-2 text-left",
-          "rounded-[var(--ah-radius-data)] border border-[var(--shell-border)]",
-          "bg-surface-input text-text-primary",
+          FIELD_BASE,
+          "flex items-center justify-between gap-2 text-left",
           "data-[placeholder]:text-text-tertiary",
-          "transition-[border-color,box-shadow]",
-          "duration-[var(--duration-fast)] ease-[var(--ease-default)]",
-          TRIGGER_SIZES[size],
+          FIELD_SIZES[size],
           FIELD_FOCUS,
           FIELD_DISABLED,
           className,
