@@ -8,8 +8,9 @@ import { CONTROL_FOCUS } from "./fields";
 
 export type CheckedState = boolean | "indeterminate";
 
-export interface CheckboxProps
-  extends Omit<ComponentPropsWithRef<typeof CheckboxPrimitive.Root>, "checked" | "onCheckedChange"> {
+type RootProps = ComponentPropsWithRef<typeof CheckboxPrimitive.Root>;
+
+export interface CheckboxProps extends Omit<RootProps, "checked" | "onCheckedChange"> {
   checked?: CheckedState;
   onCheckedChange?: (checked: CheckedState) => void;
   /** A clickable label beside the box; the caller's class then goes around both. */

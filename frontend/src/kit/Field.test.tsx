@@ -6,7 +6,10 @@ import { Input } from "./Input";
 import { Textarea } from "./Textarea";
 
 const FIELDS = [
-  { name: "Input", make: (m: FieldMessages) => <Input aria-label="F" aria-describedby="h" {...m} /> },
+  {
+    name: "Input",
+    make: (m: FieldMessages) => <Input aria-label="F" aria-describedby="h" {...m} />,
+  },
   {
     name: "Textarea",
     make: (m: FieldMessages) => <Textarea aria-label="F" aria-describedby="h" {...m} />,

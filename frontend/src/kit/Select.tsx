@@ -1,6 +1,6 @@
 import { Check, ChevronDown } from "lucide-react";
 import { Select as SelectPrimitive } from "radix-ui";
-import type { ReactNode } from "react";
+import type { ComponentPropsWithRef, ReactNode } from "react";
 
 import { cn } from "./cn";
 import { FIELD_BASE, FIELD_DISABLED, FIELD_FOCUS, FIELD_SIZES, type FieldSize } from "./fields";
@@ -8,14 +8,16 @@ import { useModalLayer } from "./Modal";
 
 export type SelectSize = FieldSize;
 
-export interface SelectProps {
+type TriggerProps = ComponentPropsWithRef<typeof SelectPrimitive.Trigger>;
+
+/** The list's own props; the rest are the trigger button's. */
+export interface SelectProps extends Omit<TriggerProps, "value" | "defaultValue" | "dir"> {
   value?: string;
   onValueChange?: (value: string) => void;
   placeholder?: string;
-  disabled?: boolean;
   size?: SelectSize;
   ariaLabel?: string;
-  className?: string;
+  /** The items, groups and separators of the list. */
   children?: ReactNode;
 }
 
@@ -29,13 +31,15 @@ export function Select({
   ariaLabel,
   className,
   children,
+  ...trigger
 }: SelectProps) {
   // Inside a modal the list joins the modal's layer, so it keeps the accent and stays on top.
   const modalLayer = useModalLayer();
   return (
     <SelectPrimitive.Root value={value} onValueChange={onValueChange} disabled={disabled}>
       <SelectPrimitive.Trigger
-        aria-label={ariaLabel}
+        {...trigger}
+        aria-label={ariaLabel ?? trigger["aria-label"]}
         className={cn(
           FIELD_BASE,
           "flex items-center justify-between gap-2 text-left",
@@ -75,18 +79,12 @@ export function Select({
   );
 }
 
-export interface SelectItemProps {
-  value: string;
-  disabled?: boolean;
-  className?: string;
-  children?: ReactNode;
-}
+export type SelectItemProps = ComponentPropsWithRef<typeof SelectPrimitive.Item>;
 
-export function SelectItem({ value, disabled, className, children }: SelectItemProps) {
+export function SelectItem({ className, children, ...rest }: SelectItemProps) {
   return (
     <SelectPrimitive.Item
-      value={value}
-      disabled={disabled}
+      {...rest}
       className={cn(
         "relative flex cursor-default select-none items-center py-1.5 pl-8 pr-2 outline-none",
         "rounded-[var(--ah-radius-data)] text-desktop-sm text-text-primary",
@@ -103,19 +101,15 @@ export function SelectItem({ value, disabled, className, children }: SelectItemP
   );
 }
 
-export interface SelectGroupProps {
+export interface SelectGroupProps extends ComponentPropsWithRef<typeof SelectPrimitive.Group> {
   label: ReactNode;
-  children?: ReactNode;
 }
 
-export function SelectGroup({ label, children }: SelectGroupProps) {
+export function SelectGroup({ label, children, ...rest }: SelectGroupProps) {
   return (
-    <SelectPrimitive.Group>
+    <SelectPrimitive.Group {...rest}>
       <SelectPrimitive.Label
-        className={cn(
-          "px-8 py-1.5 text-desktop-xs font-semibold",
-          "text-text-tertiary",
-        )}
+        className="px-8 py-1.5 text-desktop-xs font-semibold text-text-tertiary"
       >
         {label}
       </SelectPrimitive.Label>
@@ -124,10 +118,11 @@ export function SelectGroup({ label, children }: SelectGroupProps) {
   );
 }
 
-export function SelectSeparator({ className }: { className?: string }) {
+export function SelectSeparator({
+  className,
+  ...rest
+}: ComponentPropsWithRef<typeof SelectPrimitive.Separator>) {
   return (
-    <SelectPrimitive.Separator
-      className={cn("my-1 h-px bg-border-subtle", className)}
-    />
+    <SelectPrimitive.Separator {...rest} className={cn("my-1 h-px bg-border-subtle", className)} />
   );
 }

@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import type { ComponentPropsWithRef, ReactNode } from "react";
 import { cn } from "./cn";
 
 export interface SettingsTab {
@@ -8,7 +8,7 @@ export interface SettingsTab {
   content: ReactNode;
 }
 
-export interface SettingsShellProps {
+export interface SettingsShellProps extends Omit<ComponentPropsWithRef<"div">, "children"> {
   tabs: readonly SettingsTab[];
   activeTab?: string;
   onTabChange?: (id: string) => void;
@@ -26,18 +26,19 @@ export function SettingsShell({
   onTabChange,
   header,
   className,
+  ...rest
 }: SettingsShellProps) {
   const active = tabs.find((tab) => tab.id === activeTab) ?? tabs[0];
   if (tabs.length < 2) {
     return (
-      <div className={cn("flex min-h-0 flex-col", className)}>
+      <div {...rest} className={cn("flex min-h-0 flex-col", className)}>
         {header}
         {active?.content}
       </div>
     );
   }
   return (
-    <div className={cn("flex min-h-0 flex-col", className)}>
+    <div {...rest} className={cn("flex min-h-0 flex-col", className)}>
       {header}
       <div className="px-4 py-5 sm:px-6 sm:py-6 lg:px-8 lg:py-7">
         <div
