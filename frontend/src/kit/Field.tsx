@@ -39,46 +39,33 @@ export interface FieldFrameProps extends FieldFrameInput {
   children: (control: FieldControl) => ReactNode;
 }
 
+const FRAME_KEYS: readonly string[] = [
+  "error",
+  "warning",
+  "success",
+  "className",
+  "aria-describedby",
+  "aria-invalid",
+] satisfies (keyof FieldFrameInput)[];
+
 /** Splits a field's props into the frame's and the rest, which go to the control. */
 export function splitFieldProps<P extends FieldFrameInput>(
   props: P,
 ): [FieldFrameInput, Omit<P, keyof FieldFrameInput>] {
-  const {
-    error,
-    warning,
-    success,
-    className,
-    "aria-describedby": ariaDescribedBy,
-    "aria-invalid": ariaInvalid,
-    ...rest
-  } = props;
-  const frame: FieldFrameInput = {
-    error,
-    warning,
-    success,
-    className,
-    "aria-describedby": ariaDescribedBy,
-    "aria-invalid": ariaInvalid,
-  };
-  return [frame, rest];
+  const entries = Object.entries(props);
+  const frame = Object.fromEntries(entries.filter(([key]) => FRAME_KEYS.includes(key)));
+  const rest = Object.fromEntries(entries.filter(([key]) => !FRAME_KEYS.includes(key)));
+  return [frame, rest as Omit<P, keyof FieldFrameInput>];
 }
 
 /** A text field's frame: the control in a positioned box and its one status message below. */
-export function FieldFrame({
-  error,
-  warning,
-  success,
-  "aria-describedby": ariaDescribedBy,
-  "aria-invalid": ariaInvalid,
-  className,
-  children,
-}: FieldFrameProps) {
+export function FieldFrame({ children, ...frame }: FieldFrameProps) {
   const messageId = `${useId()}-message`;
-  const shown = fieldStatus({ error, warning, success });
+  const shown = fieldStatus(frame);
   const control: FieldControl = {
     aria: {
-      "aria-invalid": error ? true : ariaInvalid,
-      "aria-describedby": describedBy(ariaDescribedBy, shown ? messageId : undefined),
+      "aria-invalid": frame.error ? true : frame["aria-invalid"],
+      "aria-describedby": describedBy(frame["aria-describedby"], shown ? messageId : undefined),
     },
     classes: (...own) =>
       cn(
@@ -87,7 +74,7 @@ export function FieldFrame({
         FIELD_FOCUS,
         FIELD_DISABLED,
         shown && FIELD_STATUS[shown.status],
-        className,
+        frame.className,
       ),
   };
   return (

@@ -20,6 +20,9 @@ const ROUNDED: Record<SkeletonRounded, string> = {
   none: "rounded-none",
 };
 
+// A placeholder is announced politely as a busy status.
+const BUSY = { role: "status", "aria-busy": true, "aria-live": "polite" } as const;
+
 const length = (v: number | string | undefined) => (typeof v === "number" ? `${v}px` : v);
 
 /** A pulsing placeholder block, announced as busy. */
@@ -35,9 +38,7 @@ export function Skeleton({
   return (
     <div
       {...rest}
-      role="status"
-      aria-busy="true"
-      aria-live="polite"
+      {...BUSY}
       aria-label={ariaLabel}
       className={cn(BUSY_PULSE, "bg-surface-elevated", ROUNDED[rounded], className)}
       style={{ width: length(width), height: length(height), ...style }}
@@ -55,9 +56,7 @@ export function SkeletonChart({ height = 200, className, ...rest }: SkeletonChar
   return (
     <div
       {...rest}
-      role="status"
-      aria-busy="true"
-      aria-live="polite"
+      {...BUSY}
       aria-label="Loading"
       className={cn(
         BUSY_PULSE,
