@@ -1,5 +1,6 @@
 import type { ComponentPropsWithRef, ReactNode } from "react";
 import { cn } from "./cn";
+import { TabButton } from "./TabButton";
 
 export interface SettingsTab {
   id: string;
@@ -52,13 +53,11 @@ export function SettingsShell({
           {tabs.map((tab) => {
             const selected = tab.id === active.id;
             return (
-              <button
+              <TabButton
                 key={tab.id}
-                type="button"
-                role="tab"
                 id={triggerId(tab.id)}
-                aria-controls={selected ? panelId(tab.id) : undefined}
-                aria-selected={selected}
+                selected={selected}
+                panelId={panelId(tab.id)}
                 onClick={() => onTabChange?.(tab.id)}
                 className={cn(
                   "inline-flex shrink-0 items-center gap-2 border-b-2 px-3 py-2",
@@ -73,7 +72,7 @@ export function SettingsShell({
               >
                 {tab.icon}
                 {tab.label}
-              </button>
+              </TabButton>
             );
           })}
         </div>

@@ -11,6 +11,7 @@ export * from "./Checkbox";
 export * from "./Toggle";
 export * from "./Select";
 export * from "./Tooltip";
+export * from "./TabButton";
 export * from "./Modal";
 export * from "./Icon";
 export { ChordProvider } from "./chords/ChordProvider";
