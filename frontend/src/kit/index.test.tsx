@@ -8,6 +8,7 @@ import { BrandMark } from "./BrandMark";
 import { Button } from "./Button";
 import { Card, CardContent, CardTitle } from "./Card";
 import { Checkbox } from "./Checkbox";
+import { DataTable } from "./DataTable";
 import { EmptyState } from "./EmptyState";
 import { Input } from "./Input";
 import { KpiStrip } from "./KpiStrip";
@@ -75,6 +76,7 @@ const MERGING: Row[] = [
   ["ModuleHero", (p) => <ModuleHero title="Page" {...p} />, "px-8", "px-2", "HEADER"],
   ["Ribbon", (p) => <Ribbon title="Page" {...p} />, "px-5", "px-2", "DIV"],
   ["Stepper", (p) => <Stepper steps={[]} currentStep={0} {...p} />, "flex", "hidden", "DIV"],
+  ["DataTable", (p) => <DataTable data={[]} columns={[]} {...p} />, "gap-3", "gap-1", "DIV"],
   ["Sparkline", (p) => <Sparkline data={[1, 2]} {...p} />, "inline-block", "block", "svg"],
 ];
 
