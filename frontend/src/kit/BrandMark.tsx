@@ -1,12 +1,10 @@
-import type { CSSProperties } from "react";
+import type { ComponentPropsWithRef } from "react";
+
 import { cn } from "./cn";
 
-export interface BrandMarkProps {
-  src?: string;
+export interface BrandMarkProps extends Omit<ComponentPropsWithRef<"img">, "width" | "height"> {
+  /** Width and height in pixels. */
   size?: number;
-  alt?: string;
-  style?: CSSProperties;
-  className?: string;
 }
 
 /** The maker's mark as a square, contained image; decorative unless `alt` says otherwise. */
@@ -16,15 +14,17 @@ export function BrandMark({
   alt = "",
   style,
   className,
+  ...rest
 }: BrandMarkProps) {
   return (
     <img
+      draggable={false}
+      {...rest}
       src={src}
       alt={alt}
       width={size}
       height={size}
-      aria-hidden={alt === "" ? true : undefined}
-      draggable={false}
+      aria-hidden={alt === "" ? true : rest["aria-hidden"]}
       className={cn("block shrink-0 object-contain", className)}
       style={{ width: size, height: size, ...style }}
     />

@@ -2,7 +2,7 @@ import type { ComponentPropsWithRef, ReactNode } from "react";
 
 import { cn } from "./cn";
 import { CONTROL_FOCUS } from "./fields";
-import { BUSY_SPIN } from "./motion";
+import { Spinner } from "./Spinner";
 
 export type ButtonVariant = "primary" | "secondary" | "ghost" | "danger";
 export type ButtonSize = "sm" | "md" | "lg";
@@ -75,14 +75,7 @@ export function Button({
       )}
     >
       {loading ? (
-        <span
-          aria-hidden="true"
-          className={cn(
-            "size-4 shrink-0 rounded-full",
-            BUSY_SPIN,
-            "border-2 border-current border-t-transparent",
-          )}
-        />
+        <Spinner />
       ) : (
         leftIcon && <span className={ICON}>{leftIcon}</span>
       )}

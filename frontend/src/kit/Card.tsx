@@ -1,5 +1,6 @@
 import type { ComponentPropsWithRef } from "react";
 
+import { classed } from "./classed";
 import { cn } from "./cn";
 
 export interface CardProps extends ComponentPropsWithRef<"div"> {
@@ -27,31 +28,13 @@ export function Card({ interactive = false, className, ...rest }: CardProps) {
   );
 }
 
-export function CardHeader({ className, ...rest }: ComponentPropsWithRef<"div">) {
-  return <div {...rest} className={cn("p-5 pb-3", className)} />;
-}
+export const CardHeader = classed("div", "p-5 pb-3");
 
-export function CardTitle({ className, ...rest }: ComponentPropsWithRef<"h3">) {
-  return (
-    <h3
-      {...rest}
-      className={cn(
-        "text-desktop-lg font-semibold leading-snug tracking-tight text-text-primary",
-        className,
-      )}
-    />
-  );
-}
+export const CardTitle = classed(
+  "h3",
+  "text-desktop-lg font-semibold leading-snug tracking-tight text-text-primary",
+);
 
-export function CardDescription({ className, ...rest }: ComponentPropsWithRef<"p">) {
-  return (
-    <p
-      {...rest}
-      className={cn("text-desktop-sm text-text-secondary", className)}
-    />
-  );
-}
+export const CardDescription = classed("p", "text-desktop-sm text-text-secondary");
 
-export function CardContent({ className, ...rest }: ComponentPropsWithRef<"div">) {
-  return <div {...rest} className={cn("p-5 pt-0", className)} />;
-}
+export const CardContent = classed("div", "p-5 pt-0");

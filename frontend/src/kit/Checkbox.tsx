@@ -1,49 +1,31 @@
 import { Check, Minus } from "lucide-react";
 import { Checkbox as CheckboxPrimitive } from "radix-ui";
-import type { Ref } from "react";
+import type { ComponentPropsWithRef } from "react";
 
 import { cn } from "./cn";
-import { LabelledControl } from "./ControlLabel";
+import { LabelledControl, controlIdFor } from "./ControlLabel";
 import { CONTROL_FOCUS } from "./fields";
 
 export type CheckedState = boolean | "indeterminate";
 
-export interface CheckboxProps {
+type RootProps = ComponentPropsWithRef<typeof CheckboxPrimitive.Root>;
+
+export interface CheckboxProps extends Omit<RootProps, "checked" | "onCheckedChange"> {
   checked?: CheckedState;
   onCheckedChange?: (checked: CheckedState) => void;
+  /** A clickable label beside the box; the caller's class then goes around both. */
   label?: string;
-  disabled?: boolean;
-  id?: string;
-  "aria-label"?: string;
-  className?: string;
-  ref?: Ref<HTMLButtonElement>;
-}
-
-/** Lower-cases a label and turns each run of white space into "-", behind a prefix. */
-function idFromLabel(prefix: string, label: string | undefined): string | undefined {
-  return label === undefined ? undefined : prefix + label.replace(/\s+/g, "-").toLowerCase();
 }
 
 /** A 16px check box with an optional clickable label beside it. */
-export function Checkbox({
-  checked,
-  onCheckedChange,
-  label,
-  disabled,
-  id,
-  "aria-label": ariaLabel,
-  className,
-  ref,
-}: CheckboxProps) {
-  const boxId = id ?? idFromLabel("cb-", label);
-  const box = (
+export function Checkbox({ checked, label, disabled, id, className, ...rest }: CheckboxProps) {
+  const controlId = controlIdFor("cb-", id, label);
+  const control = (
     <CheckboxPrimitive.Root
-      ref={ref}
-      id={boxId}
+      {...rest}
+      id={controlId}
       checked={checked}
-      onCheckedChange={onCheckedChange}
       disabled={disabled}
-      aria-label={ariaLabel}
       className={cn(
         "inline-flex size-4 shrink-0 items-center justify-center rounded-[3px]",
         "border border-border-default bg-transparent text-text-inverse",
@@ -65,14 +47,5 @@ export function Checkbox({
       </CheckboxPrimitive.Indicator>
     </CheckboxPrimitive.Root>
   );
-  if (label === undefined) return box;
-  return (
-    <LabelledControl
-      control={box}
-      controlId={boxId}
-      label={label}
-      disabled={disabled}
-      className={className}
-    />
-  );
+  return <LabelledControl {...{ control, controlId, label, disabled, className }} />;
 }

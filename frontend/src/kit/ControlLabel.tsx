@@ -2,7 +2,20 @@ import type { ReactNode } from "react";
 
 import { cn } from "./cn";
 
-/** A check box or switch with its clickable label beside it; the caller's class goes outside. */
+/** The given id, else one made of the label: lower case, each run of white space a "-". */
+export function controlIdFor(
+  prefix: string,
+  id: string | undefined,
+  label: string | undefined,
+): string | undefined {
+  if (id !== undefined || label === undefined) return id;
+  return prefix + label.replace(/\s+/g, "-").toLowerCase();
+}
+
+/**
+ * A check box or switch with its clickable label beside it; the caller's class goes outside.
+ * Without a label the control stands alone.
+ */
 export function LabelledControl({
   control,
   controlId,
@@ -12,10 +25,11 @@ export function LabelledControl({
 }: {
   control: ReactNode;
   controlId: string | undefined;
-  label: ReactNode;
+  label: ReactNode | undefined;
   disabled?: boolean;
   className?: string;
 }) {
+  if (label === undefined) return control;
   return (
     <div className={cn("inline-flex items-center gap-2", className)}>
       {control}

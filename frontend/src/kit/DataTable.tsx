@@ -3,6 +3,7 @@ import {
   useMemo,
   useRef,
   useState,
+  type ComponentPropsWithRef,
   type KeyboardEvent,
   type MouseEvent,
   type ReactNode,
@@ -24,7 +25,9 @@ import {
 export type { DataTableAlign, DataTableColumn } from "./DataTableColumns";
 export type { DataTableDensity } from "./DataTableParts";
 
-export interface DataTableProps<T extends RowData> {
+/** The table's own props; the rest are its outer box's. */
+export interface DataTableProps<T extends RowData>
+  extends Omit<ComponentPropsWithRef<"div">, "children"> {
   data: T[];
   columns: DataTableColumn<T>[];
   pageSize?: number;
@@ -95,6 +98,7 @@ export function DataTable<T extends RowData>({
   manualDataMode = false,
   headerCase = "uppercase",
   className,
+  ...rest
 }: DataTableProps<T>) {
   const prepared = useMemo(
     () => prepareColumns(columns, truncationOrder),
@@ -216,7 +220,7 @@ export function DataTable<T extends RowData>({
   const cellBase = cn(densityClass.height, densityClass.cell, "align-middle");
 
   return (
-    <div className={cn("flex min-w-0 flex-col gap-3", className)}>
+    <div {...rest} className={cn("flex min-w-0 flex-col gap-3", className)}>
       {filterable && (
         <Input
           type="search"

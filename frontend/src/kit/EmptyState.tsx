@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import type { ComponentPropsWithRef, ReactNode } from "react";
 import { Button } from "./Button";
 import { cn } from "./cn";
 
@@ -13,7 +13,7 @@ export interface EmptyStateChip {
   onClick: () => void;
 }
 
-export interface EmptyStateProps {
+export interface EmptyStateProps extends Omit<ComponentPropsWithRef<"div">, "title" | "children"> {
   icon?: ReactNode;
   title: ReactNode;
   description?: ReactNode;
@@ -32,9 +32,10 @@ export function EmptyState({
   exampleChips,
   cliHint,
   className,
+  ...rest
 }: EmptyStateProps) {
   return (
-    <div className={cn("flex flex-col items-center px-12 py-4 text-center", className)}>
+    <div {...rest} className={cn("flex flex-col items-center px-12 py-4 text-center", className)}>
       {icon && (
         <div aria-hidden className="mb-3 text-text-tertiary [&_svg]:size-4">
           {icon}

@@ -1,4 +1,4 @@
-import type { KeyboardEvent, ReactNode } from "react";
+import type { ComponentPropsWithRef, KeyboardEvent, ReactNode } from "react";
 import { cn } from "./cn";
 import { Sparkline } from "./Sparkline";
 
@@ -27,7 +27,7 @@ export interface KpiTile {
 export type KpiStripColumns = 3 | 4 | 5;
 export type KpiStripVariant = "tiles" | "rail";
 
-export interface KpiStripProps {
+export interface KpiStripProps extends Omit<ComponentPropsWithRef<"div">, "children"> {
   tiles: readonly KpiTile[];
   columns?: KpiStripColumns;
   variant?: KpiStripVariant;
@@ -162,10 +162,17 @@ function Tile({ tile, variant }: { tile: KpiTile; variant: KpiStripVariant }) {
   );
 }
 
-export function KpiStrip({ tiles, columns, variant = "tiles", className }: KpiStripProps) {
+export function KpiStrip({
+  tiles,
+  columns,
+  variant = "tiles",
+  className,
+  ...rest
+}: KpiStripProps) {
   const cols = columns ?? (tiles.length === 5 ? 5 : 4);
   return (
     <div
+      {...rest}
       className={cn(
         "grid grid-cols-1",
         GRID[cols],

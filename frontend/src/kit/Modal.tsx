@@ -9,23 +9,24 @@ import {
   type ReactNode,
 } from "react";
 
+import { classed } from "./classed";
 import { cn } from "./cn";
 import { CONTROL_FOCUS } from "./fields";
 import { useProductAccent } from "./productAccent";
 
 export type ModalSize = "sm" | "md" | "lg" | "xl";
 
-export interface ModalProps {
+/** The dialog's own props; the rest are the dialog element's. */
+export interface ModalProps
+  extends Omit<ComponentPropsWithRef<typeof Dialog.Content>, "title" | "children"> {
   open: boolean;
   onOpenChange: (open: boolean) => void;
   title?: ReactNode;
   description?: ReactNode;
   size?: ModalSize;
   children?: ReactNode;
-  onOpenAutoFocus?: (event: Event) => void;
   /** A title for assistive technology only, used when there is no visible `title`. */
   srTitle?: string;
-  className?: string;
 }
 
 const SIZES: Record<ModalSize, string> = {
@@ -61,9 +62,9 @@ export function Modal({
   description,
   size = "md",
   children,
-  onOpenAutoFocus,
   srTitle,
   className,
+  ...rest
 }: ModalProps) {
   const providedAccent = useProductAccent();
   const [foundAccent, setFoundAccent] = useState<string | null>(null);
@@ -76,6 +77,9 @@ export function Modal({
   }, [open, providedAccent]);
   const accent = providedAccent ?? foundAccent;
   const noDescription = description === undefined || description === null;
+  // Without a description the dialog is described by nothing, unless the caller says otherwise.
+  const described =
+    noDescription && !("aria-describedby" in rest) ? { "aria-describedby": undefined } : {};
 
   return (
     <Dialog.Root open={open} onOpenChange={onOpenChange}>
@@ -84,8 +88,8 @@ export function Modal({
           <ModalLayerContext.Provider value={layer}>
             <Dialog.Overlay className="fixed inset-0 z-[var(--z-overlay)] bg-[var(--scrim)]" />
             <Dialog.Content
-              onOpenAutoFocus={onOpenAutoFocus}
-              {...(noDescription ? { "aria-describedby": undefined } : {})}
+              {...rest}
+              {...described}
               className={cn(
                 "fixed left-1/2 top-1/2 z-[var(--z-modal)] -translate-x-1/2 -translate-y-1/2",
                 "w-[calc(100vw-2rem)] max-h-[calc(100vh-2rem)] overflow-y-auto",
@@ -136,14 +140,7 @@ export function Modal({
 }
 
 /** The modal's row of actions, aligned to the end. */
-export function ModalFooter({ className, ...rest }: ComponentPropsWithRef<"div">) {
-  return (
-    <div
-      {...rest}
-      className={cn(
-        "mt-6 flex items-center justify-end gap-2 border-t border-[var(--shell-border)] pt-4",
-        className,
-      )}
-    />
-  );
-}
+export const ModalFooter = classed(
+  "div",
+  "mt-6 flex items-center justify-end gap-2 border-t border-[var(--shell-border)] pt-4",
+);

@@ -1,7 +1,8 @@
-import type { ReactNode } from "react";
+import type { ComponentPropsWithRef, ReactNode } from "react";
 import { cn } from "./cn";
 
-export interface ModuleHeroProps {
+export interface ModuleHeroProps
+  extends Omit<ComponentPropsWithRef<"header">, "title" | "children"> {
   eyebrow?: ReactNode;
   title: ReactNode;
   description?: ReactNode;
@@ -24,9 +25,11 @@ export function ModuleHero({
   bordered = true,
   compact = false,
   className,
+  ...rest
 }: ModuleHeroProps) {
   return (
     <header
+      {...rest}
       className={cn(
         "flex flex-wrap items-start justify-between gap-x-6 gap-y-4",
         compact ? "px-6 py-5" : "px-8 py-7",

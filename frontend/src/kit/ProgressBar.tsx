@@ -1,11 +1,11 @@
-import { useId, type ReactNode } from "react";
+import { useId, type ComponentPropsWithRef, type ReactNode } from "react";
 import { cn } from "./cn";
 import { BUSY_PULSE } from "./motion";
 
 export type ProgressBarSize = "sm" | "md" | "lg";
 export type ProgressBarVariant = "default" | "success" | "warning" | "error";
 
-export interface ProgressBarProps {
+export interface ProgressBarProps extends Omit<ComponentPropsWithRef<"div">, "children"> {
   /** 0 to 100; without it the bar is indeterminate. */
   value?: number;
   label?: ReactNode;
@@ -36,6 +36,7 @@ export function ProgressBar({
   size = "md",
   variant = "default",
   className,
+  ...rest
 }: ProgressBarProps) {
   const labelId = useId();
   const determinate = value !== undefined;
@@ -43,7 +44,7 @@ export function ProgressBar({
   const percentShown = determinate && showPercent;
   const hasLabel = label !== undefined && label !== null && label !== "";
   return (
-    <div className={cn("w-full", className)}>
+    <div {...rest} className={cn("w-full", className)}>
       {(hasLabel || percentShown) && (
         <div
           className={cn(

@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import type { ComponentPropsWithRef, ReactNode } from "react";
 import { cn } from "./cn";
 
 export interface RibbonGroup {
@@ -7,7 +7,7 @@ export interface RibbonGroup {
   children: ReactNode;
 }
 
-export interface RibbonProps {
+export interface RibbonProps extends Omit<ComponentPropsWithRef<"div">, "title" | "children"> {
   icon?: ReactNode;
   title: ReactNode;
   subtitle?: ReactNode;
@@ -38,9 +38,11 @@ export function Ribbon({
   compact = false,
   accentColor,
   className,
+  ...rest
 }: RibbonProps) {
   return (
     <div
+      {...rest}
       className={cn(
         "relative flex flex-wrap items-center gap-x-6 gap-y-2 px-5",
         "border-b border-[color:var(--shell-border)] bg-[color:var(--shell-panel)]",

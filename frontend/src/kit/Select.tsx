@@ -1,28 +1,25 @@
 import { Check, ChevronDown } from "lucide-react";
 import { Select as SelectPrimitive } from "radix-ui";
-import type { ReactNode } from "react";
+import type { ComponentPropsWithRef, ReactNode } from "react";
 
 import { cn } from "./cn";
-import { FIELD_DISABLED, FIELD_FOCUS } from "./fields";
+import { FIELD_BASE, FIELD_DISABLED, FIELD_FOCUS, FIELD_SIZES, type FieldSize } from "./fields";
 import { useModalLayer } from "./Modal";
 
-export type SelectSize = "sm" | "md";
+export type SelectSize = FieldSize;
 
-export interface SelectProps {
+type TriggerProps = ComponentPropsWithRef<typeof SelectPrimitive.Trigger>;
+
+/** The list's own props; the rest are the trigger button's. */
+export interface SelectProps extends Omit<TriggerProps, "value" | "defaultValue" | "dir"> {
   value?: string;
   onValueChange?: (value: string) => void;
   placeholder?: string;
-  disabled?: boolean;
   size?: SelectSize;
   ariaLabel?: string;
-  className?: string;
+  /** The items, groups and separators of the list. */
   children?: ReactNode;
 }
-
-const TRIGGER_SIZES: Record<SelectSize, string> = {
-  md: "h-10 px-3 text-desktop-sm",
-  sm: "h-8 px-2 text-desktop-xs",
-};
 
 /** A single-choice list box with a field-styled trigger. */
 export function Select({
@@ -34,21 +31,20 @@ export function Select({
   ariaLabel,
   className,
   children,
+  ...trigger
 }: SelectProps) {
   // Inside a modal the list joins the modal's layer, so it keeps the accent and stays on top.
   const modalLayer = useModalLayer();
   return (
     <SelectPrimitive.Root value={value} onValueChange={onValueChange} disabled={disabled}>
       <SelectPrimitive.Trigger
-        aria-label={ariaLabel}
+        {...trigger}
+        aria-label={ariaLabel ?? trigger["aria-label"]}
         className={cn(
-          "flex w-full items-center justify-between gap-2 text-left",
-          "rounded-[var(--ah-radius-data)] border border-[var(--shell-border)]",
-          "bg-surface-input text-text-primary",
+          FIELD_BASE,
+          "flex items-center justify-between gap-2 text-left",
           "data-[placeholder]:text-text-tertiary",
-          "transition-[border-color,box-shadow]",
-          "duration-[var(--duration-fast)] ease-[var(--ease-default)]",
-          TRIGGER_SIZES[size],
+          FIELD_SIZES[size],
           FIELD_FOCUS,
           FIELD_DISABLED,
           className,
@@ -83,18 +79,12 @@ export function Select({
   );
 }
 
-export interface SelectItemProps {
-  value: string;
-  disabled?: boolean;
-  className?: string;
-  children?: ReactNode;
-}
+export type SelectItemProps = ComponentPropsWithRef<typeof SelectPrimitive.Item>;
 
-export function SelectItem({ value, disabled, className, children }: SelectItemProps) {
+export function SelectItem({ className, children, ...rest }: SelectItemProps) {
   return (
     <SelectPrimitive.Item
-      value={value}
-      disabled={disabled}
+      {...rest}
       className={cn(
         "relative flex cursor-default select-none items-center py-1.5 pl-8 pr-2 outline-none",
         "rounded-[var(--ah-radius-data)] text-desktop-sm text-text-primary",
@@ -111,19 +101,15 @@ export function SelectItem({ value, disabled, className, children }: SelectItemP
   );
 }
 
-export interface SelectGroupProps {
+export interface SelectGroupProps extends ComponentPropsWithRef<typeof SelectPrimitive.Group> {
   label: ReactNode;
-  children?: ReactNode;
 }
 
-export function SelectGroup({ label, children }: SelectGroupProps) {
+export function SelectGroup({ label, children, ...rest }: SelectGroupProps) {
   return (
-    <SelectPrimitive.Group>
+    <SelectPrimitive.Group {...rest}>
       <SelectPrimitive.Label
-        className={cn(
-          "px-8 py-1.5 text-desktop-xs font-semibold",
-          "text-text-tertiary",
-        )}
+        className="px-8 py-1.5 text-desktop-xs font-semibold text-text-tertiary"
       >
         {label}
       </SelectPrimitive.Label>
@@ -132,10 +118,11 @@ export function SelectGroup({ label, children }: SelectGroupProps) {
   );
 }
 
-export function SelectSeparator({ className }: { className?: string }) {
+export function SelectSeparator({
+  className,
+  ...rest
+}: ComponentPropsWithRef<typeof SelectPrimitive.Separator>) {
   return (
-    <SelectPrimitive.Separator
-      className={cn("my-1 h-px bg-border-subtle", className)}
-    />
+    <SelectPrimitive.Separator {...rest} className={cn("my-1 h-px bg-border-subtle", className)} />
   );
 }

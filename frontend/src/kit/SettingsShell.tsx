@@ -1,5 +1,6 @@
-import type { ReactNode } from "react";
+import type { ComponentPropsWithRef, ReactNode } from "react";
 import { cn } from "./cn";
+import { TabButton } from "./TabButton";
 
 export interface SettingsTab {
   id: string;
@@ -8,7 +9,7 @@ export interface SettingsTab {
   content: ReactNode;
 }
 
-export interface SettingsShellProps {
+export interface SettingsShellProps extends Omit<ComponentPropsWithRef<"div">, "children"> {
   tabs: readonly SettingsTab[];
   activeTab?: string;
   onTabChange?: (id: string) => void;
@@ -26,18 +27,19 @@ export function SettingsShell({
   onTabChange,
   header,
   className,
+  ...rest
 }: SettingsShellProps) {
   const active = tabs.find((tab) => tab.id === activeTab) ?? tabs[0];
   if (tabs.length < 2) {
     return (
-      <div className={cn("flex min-h-0 flex-col", className)}>
+      <div {...rest} className={cn("flex min-h-0 flex-col", className)}>
         {header}
         {active?.content}
       </div>
     );
   }
   return (
-    <div className={cn("flex min-h-0 flex-col", className)}>
+    <div {...rest} className={cn("flex min-h-0 flex-col", className)}>
       {header}
       <div className="px-4 py-5 sm:px-6 sm:py-6 lg:px-8 lg:py-7">
         <div
@@ -51,13 +53,11 @@ export function SettingsShell({
           {tabs.map((tab) => {
             const selected = tab.id === active.id;
             return (
-              <button
+              <TabButton
                 key={tab.id}
-                type="button"
-                role="tab"
                 id={triggerId(tab.id)}
-                aria-controls={selected ? panelId(tab.id) : undefined}
-                aria-selected={selected}
+                selected={selected}
+                panelId={panelId(tab.id)}
                 onClick={() => onTabChange?.(tab.id)}
                 className={cn(
                   "inline-flex shrink-0 items-center gap-2 border-b-2 px-3 py-2",
@@ -72,7 +72,7 @@ export function SettingsShell({
               >
                 {tab.icon}
                 {tab.label}
-              </button>
+              </TabButton>
             );
           })}
         </div>

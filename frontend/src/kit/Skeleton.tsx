@@ -1,15 +1,15 @@
+import type { ComponentPropsWithRef } from "react";
+
 import { cn } from "./cn";
 import { BUSY_PULSE } from "./motion";
 
 export type SkeletonRounded = "sm" | "md" | "lg" | "full" | "none";
 
-export interface SkeletonProps {
+export interface SkeletonProps extends ComponentPropsWithRef<"div"> {
   /** Numbers are pixels; strings are used unchanged. */
   width?: number | string;
   height?: number | string;
   rounded?: SkeletonRounded;
-  "aria-label"?: string;
-  className?: string;
 }
 
 const ROUNDED: Record<SkeletonRounded, string> = {
@@ -20,6 +20,9 @@ const ROUNDED: Record<SkeletonRounded, string> = {
   none: "rounded-none",
 };
 
+// A placeholder is announced politely as a busy status.
+const BUSY = { role: "status", "aria-busy": true, "aria-live": "polite" } as const;
+
 const length = (v: number | string | undefined) => (typeof v === "number" ? `${v}px` : v);
 
 /** A pulsing placeholder block, announced as busy. */
@@ -29,31 +32,31 @@ export function Skeleton({
   rounded = "md",
   "aria-label": ariaLabel = "Loading",
   className,
+  style,
+  ...rest
 }: SkeletonProps) {
   return (
     <div
-      role="status"
-      aria-busy="true"
-      aria-live="polite"
+      {...rest}
+      {...BUSY}
       aria-label={ariaLabel}
       className={cn(BUSY_PULSE, "bg-surface-elevated", ROUNDED[rounded], className)}
-      style={{ width: length(width), height: length(height) }}
+      style={{ width: length(width), height: length(height), ...style }}
     />
   );
 }
 
-export interface SkeletonChartProps {
+export interface SkeletonChartProps extends Omit<ComponentPropsWithRef<"div">, "children"> {
+  /** The chart block's height in pixels. */
   height?: number;
-  className?: string;
 }
 
 /** A pulsing card standing in for a chart: a title bar and a block of `height` pixels. */
-export function SkeletonChart({ height = 200, className }: SkeletonChartProps) {
+export function SkeletonChart({ height = 200, className, ...rest }: SkeletonChartProps) {
   return (
     <div
-      role="status"
-      aria-busy="true"
-      aria-live="polite"
+      {...rest}
+      {...BUSY}
       aria-label="Loading"
       className={cn(
         BUSY_PULSE,

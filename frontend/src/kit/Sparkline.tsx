@@ -1,7 +1,9 @@
-import { useId } from "react";
+import { useId, type ComponentPropsWithRef } from "react";
 import { cn } from "./cn";
 
-export interface SparklineProps {
+/** The line's own props; the rest are the drawing's (an empty series draws a blank box). */
+export interface SparklineProps
+  extends Omit<ComponentPropsWithRef<"svg">, "width" | "height" | "color" | "children" | "ref"> {
   data: readonly number[];
   color?: string;
   width?: number;
@@ -64,11 +66,17 @@ export function Sparkline({
   area = false,
   baseline = false,
   className,
+  style,
+  ...rest
 }: SparklineProps) {
   const gradientId = `sparkline-${useId().replace(/[^a-zA-Z0-9_-]/g, "")}`;
   if (data.length === 0) {
     return (
-      <span aria-hidden className={cn("inline-block", className)} style={{ width, height }} />
+      <span
+        aria-hidden
+        className={cn("inline-block", className)}
+        style={{ ...style, width, height }}
+      />
     );
   }
   const points = sparklinePoints(data, width, height, strokeWidth);
@@ -77,6 +85,8 @@ export function Sparkline({
     <svg
       role="img"
       aria-label="trend sparkline"
+      {...rest}
+      style={style}
       width={width}
       height={height}
       viewBox={`0 0 ${width} ${height}`}

@@ -1,9 +1,11 @@
+import type { ComponentPropsWithRef } from "react";
+
 import { cn } from "./cn";
 import { BRIEF_PING } from "./motion";
 
 export type StatusDotStatus = "healthy" | "degraded" | "down" | "unknown";
 
-export interface StatusDotProps {
+export interface StatusDotProps extends Omit<ComponentPropsWithRef<"span">, "children"> {
   status: StatusDotStatus;
   size?: "md" | "sm";
   pulse?: boolean;
@@ -25,9 +27,16 @@ export const STATUS_DOT_LABEL: Record<StatusDotStatus, string> = {
 };
 
 /** A round status mark, announced by the status's name. */
-export function StatusDot({ status, size = "md", pulse = false, className }: StatusDotProps) {
+export function StatusDot({
+  status,
+  size = "md",
+  pulse = false,
+  className,
+  ...rest
+}: StatusDotProps) {
   return (
     <span
+      {...rest}
       role="img"
       aria-label={STATUS_DOT_LABEL[status]}
       className={cn(

@@ -1,4 +1,4 @@
-import { Fragment } from "react";
+import { Fragment, type ComponentPropsWithRef } from "react";
 import { Check } from "lucide-react";
 import { cn } from "./cn";
 import { BRIEF_PING } from "./motion";
@@ -8,7 +8,7 @@ export interface StepperStep {
   label: string;
 }
 
-export interface StepperProps {
+export interface StepperProps extends Omit<ComponentPropsWithRef<"div">, "children"> {
   steps: readonly StepperStep[];
   /** Index of the current step. */
   currentStep: number;
@@ -16,9 +16,9 @@ export interface StepperProps {
 }
 
 /** The wizard's step row: done steps can be revisited, later ones are disabled. */
-export function Stepper({ steps, currentStep, onStepClick }: StepperProps) {
+export function Stepper({ steps, currentStep, onStepClick, className, ...rest }: StepperProps) {
   return (
-    <div className="flex items-start justify-center">
+    <div {...rest} className={cn("flex items-start justify-center", className)}>
       {steps.map((step, index) => {
         const done = index < currentStep;
         const current = index === currentStep;

@@ -1,3 +1,5 @@
+import type { ComponentPropsWithRef } from "react";
+
 import { cn } from "./cn";
 
 /** Where problem reports go. */
@@ -9,14 +11,15 @@ export function supportHref(subject?: string): string {
   return subject ? `${base}?subject=${encodeURIComponent(subject)}` : base;
 }
 
-export interface SupportLinkProps {
+export interface SupportLinkProps extends Omit<ComponentPropsWithRef<"a">, "href" | "children"> {
   subject?: string;
   className?: string;
 }
 
-export function SupportLink({ subject, className }: SupportLinkProps) {
+export function SupportLink({ subject, className, ...rest }: SupportLinkProps) {
   return (
     <a
+      {...rest}
       href={supportHref(subject)}
       className={cn(
         "text-desktop-xs text-accent-current/76",

@@ -1,6 +1,5 @@
 import {
   useCallback,
-  useId,
   useLayoutEffect,
   useRef,
   type ChangeEvent,
@@ -8,22 +7,11 @@ import {
 } from "react";
 
 import { cn } from "./cn";
-import {
-  FIELD_BASE,
-  FIELD_DISABLED,
-  FIELD_FOCUS,
-  FIELD_STATUS,
-  FIELD_STATUS_TEXT,
-  describedBy,
-  fieldStatus,
-} from "./fields";
+import { FieldFrame, splitFieldProps, type FieldMessages } from "./Field";
 
-export interface TextareaProps extends ComponentPropsWithRef<"textarea"> {
+export interface TextareaProps extends ComponentPropsWithRef<"textarea">, FieldMessages {
   autoResize?: boolean;
   showCharCount?: boolean;
-  error?: string;
-  warning?: string;
-  success?: string;
 }
 
 function fitToContent(element: HTMLTextAreaElement) {
@@ -37,23 +25,11 @@ function valueLength(value: TextareaProps["value"]): number {
 }
 
 /** A multi-line text field, optionally growing with its content and counting characters. */
-export function Textarea({
-  autoResize = false,
-  showCharCount = false,
-  maxLength,
-  onChange,
-  error,
-  warning,
-  success,
-  value,
-  ref,
-  className,
-  "aria-describedby": ariaDescribedBy,
-  "aria-invalid": ariaInvalid,
-  ...rest
-}: TextareaProps) {
-  const messageId = `${useId()}-message`;
-  const shown = fieldStatus({ error, warning, success });
+export function Textarea(props: TextareaProps) {
+  const [
+    frame,
+    { autoResize = false, showCharCount = false, maxLength, onChange, value, ref, ...rest },
+  ] = splitFieldProps(props);
   const own = useRef<HTMLTextAreaElement | null>(null);
 
   const setRef = useCallback(
@@ -77,42 +53,33 @@ export function Textarea({
 
   const counted = showCharCount && maxLength !== undefined;
   return (
-    <div className="w-full">
-      <div className="relative">
-        <textarea
-          {...rest}
-          ref={setRef}
-          value={value}
-          maxLength={maxLength}
-          onChange={handleChange}
-          aria-invalid={error ? true : ariaInvalid}
-          aria-describedby={describedBy(ariaDescribedBy, shown ? messageId : undefined)}
-          className={cn(
-            FIELD_BASE,
-            "block min-h-20 px-4 py-3 text-desktop-sm",
-            autoResize ? "resize-none overflow-hidden" : "resize-y",
-            FIELD_FOCUS,
-            FIELD_DISABLED,
-            shown && FIELD_STATUS[shown.status],
-            className,
-          )}
-        />
-        {counted && (
-          <span
-            className={cn(
-              "pointer-events-none absolute bottom-2 right-3",
-              "text-desktop-xs text-text-tertiary",
+    <FieldFrame {...frame}>
+      {(field) => (
+        <>
+          <textarea
+            {...rest}
+            {...field.aria}
+            ref={setRef}
+            value={value}
+            maxLength={maxLength}
+            onChange={handleChange}
+            className={field.classes(
+              "block min-h-20 px-4 py-3 text-desktop-sm",
+              autoResize ? "resize-none overflow-hidden" : "resize-y",
             )}
-          >
-            {valueLength(value)}/{maxLength}
-          </span>
-        )}
-      </div>
-      {shown && (
-        <p id={messageId} className={cn("mt-1 text-desktop-xs", FIELD_STATUS_TEXT[shown.status])}>
-          {shown.message}
-        </p>
+          />
+          {counted && (
+            <span
+              className={cn(
+                "pointer-events-none absolute bottom-2 right-3",
+                "text-desktop-xs text-text-tertiary",
+              )}
+            >
+              {valueLength(value)}/{maxLength}
+            </span>
+          )}
+        </>
       )}
-    </div>
+    </FieldFrame>
   );
 }

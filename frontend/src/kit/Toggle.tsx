@@ -1,24 +1,18 @@
 import { Switch } from "radix-ui";
-import type { CSSProperties, Ref } from "react";
+import type { ComponentPropsWithRef, CSSProperties } from "react";
 
 import { cn } from "./cn";
-import { LabelledControl } from "./ControlLabel";
+import { LabelledControl, controlIdFor } from "./ControlLabel";
 import { CONTROL_FOCUS } from "./fields";
 
 export type ToggleSize = "sm" | "md";
 
-export interface ToggleProps {
-  checked?: boolean;
-  onCheckedChange?: (checked: boolean) => void;
+export interface ToggleProps extends ComponentPropsWithRef<typeof Switch.Root> {
+  /** A clickable label beside the switch; the caller's class then goes around both. */
   label?: string;
   size?: ToggleSize;
-  disabled?: boolean;
   /** Track colour when on (any CSS colour); the current accent by default. */
   accentColor?: string;
-  id?: string;
-  "aria-label"?: string;
-  className?: string;
-  ref?: Ref<HTMLButtonElement>;
 }
 
 const TRACK: Record<ToggleSize, string> = { md: "h-5 w-9", sm: "h-4 w-7" };
@@ -31,29 +25,23 @@ const MOTION = "transition-all duration-300 ease-[var(--ease-spring)]";
 
 /** A switch with an optional clickable label beside it. */
 export function Toggle({
-  checked,
-  onCheckedChange,
   label,
   size = "md",
   disabled,
   accentColor,
   id,
-  "aria-label": ariaLabel,
+  style,
   className,
-  ref,
+  ...rest
 }: ToggleProps) {
-  const switchId =
-    id ?? (label === undefined ? undefined : `toggle-${label.replace(/\s+/g, "-").toLowerCase()}`);
+  const controlId = controlIdFor("toggle-", id, label);
   const accent = accentColor ? ({ "--toggle-on": accentColor } as CSSProperties) : undefined;
   const control = (
     <Switch.Root
-      ref={ref}
-      id={switchId}
-      checked={checked}
-      onCheckedChange={onCheckedChange}
+      {...rest}
+      id={controlId}
       disabled={disabled}
-      aria-label={ariaLabel}
-      style={accent}
+      style={accent || style ? { ...style, ...accent } : undefined}
       className={cn(
         "inline-flex shrink-0 items-center rounded-full p-px",
         "border border-border-default",
@@ -76,14 +64,5 @@ export function Toggle({
       />
     </Switch.Root>
   );
-  if (label === undefined) return control;
-  return (
-    <LabelledControl
-      control={control}
-      controlId={switchId}
-      label={label}
-      disabled={disabled}
-      className={className}
-    />
-  );
+  return <LabelledControl {...{ control, controlId, label, disabled, className }} />;
 }

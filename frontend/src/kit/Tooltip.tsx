@@ -1,20 +1,21 @@
 import { Tooltip as TooltipPrimitive } from "radix-ui";
-import type { CSSProperties, ReactElement, ReactNode } from "react";
+import type { ComponentPropsWithRef, ReactElement, ReactNode } from "react";
 
 import { cn } from "./cn";
 
 export type TooltipPlacement = "top" | "right" | "bottom" | "left";
 
-export interface TooltipProps {
+type ContentProps = ComponentPropsWithRef<typeof TooltipPrimitive.Content>;
+
+/** The hint's own props; the rest are the hint element's. */
+export interface TooltipProps extends Omit<ContentProps, "content" | "children" | "side"> {
   content: ReactNode;
   /** The trigger: one element that takes a ref, rendered unchanged. */
   children: ReactElement;
   /** Milliseconds of hover or focus before it opens. */
   delay?: number;
   placement?: TooltipPlacement;
-  style?: CSSProperties;
   shortcut?: string;
-  className?: string;
 }
 
 /** A hint shown beside its trigger on hover or focus, with an optional key cap. */
@@ -23,9 +24,9 @@ export function Tooltip({
   children,
   delay = 300,
   placement = "top",
-  style,
   shortcut,
   className,
+  ...rest
 }: TooltipProps) {
   // A provider of its own, so each tooltip keeps its own delay.
   return (
@@ -34,9 +35,9 @@ export function Tooltip({
         <TooltipPrimitive.Trigger asChild>{children}</TooltipPrimitive.Trigger>
         <TooltipPrimitive.Portal>
           <TooltipPrimitive.Content
-            side={placement}
             sideOffset={4}
-            style={style}
+            {...rest}
+            side={placement}
             className={cn(
               "z-[var(--z-tooltip)] flex items-center rounded-[var(--ah-radius-data)] px-3 py-1.5",
               "bg-surface-overlay text-desktop-xs text-text-primary",

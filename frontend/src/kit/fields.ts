@@ -8,6 +8,14 @@ export const FIELD_FOCUS =
   "focus:outline-none focus:border-[var(--shell-accent-current)] focus:ring-1 " +
   "focus:ring-[var(--shell-accent-current)]";
 
+export type FieldSize = "sm" | "md";
+
+/** Height, padding and text of a single-line field or a list box's trigger. */
+export const FIELD_SIZES: Record<FieldSize, string> = {
+  md: "h-10 px-3 text-desktop-sm",
+  sm: "h-8 px-2 text-desktop-xs",
+};
+
 export type FieldStatus = "error" | "warning" | "success";
 
 /** Border and focus ring in the status colour. */

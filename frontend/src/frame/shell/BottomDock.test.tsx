@@ -2,7 +2,7 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { kvStore } from "../../host/kvStore.ts";
-import type { DockTab } from "../types.ts";
+import type { DockRecord, DockTab } from "../types.ts";
 import { BottomDock } from "./BottomDock.tsx";
 
 const KEY = "test:bottom-dock";
@@ -10,6 +10,13 @@ const TABS: DockTab[] = [
   { id: "a", label: "Run output", content: "content a", badge: 3 },
   { id: "b", label: "Logs", content: "content b" },
 ];
+
+// A complete record.
+const rec = (open: boolean, activeTabId: string, height: number): DockRecord => ({
+  open,
+  activeTabId,
+  height,
+});
 
 function stored(): unknown {
   return kvStore.getJSON(KEY);
@@ -20,51 +27,19 @@ beforeEach(() => {
 });
 
 describe("BottomDock stored record", () => {
-  const cases: [string, unknown, { open: boolean; activeTabId: string; height: number }][] = [
-    ["nothing stored", undefined, { open: false, activeTabId: "a", height: 240 }],
-    ["junk text", "{not json", { open: false, activeTabId: "a", height: 240 }],
-    ["a list", [true, "b", 300], { open: false, activeTabId: "a", height: 240 }],
-    ['{"open": true} alone', { open: true }, { open: false, activeTabId: "a", height: 240 }],
-    [
-      "a text open",
-      { open: "true", activeTabId: "b", height: 300 },
-      { open: false, activeTabId: "a", height: 240 },
-    ],
-    [
-      "a text height",
-      { open: true, activeTabId: "b", height: "300" },
-      { open: false, activeTabId: "a", height: 240 },
-    ],
-    [
-      "a complete record",
-      { open: true, activeTabId: "b", height: 300 },
-      { open: true, activeTabId: "b", height: 300 },
-    ],
-    [
-      "an unknown tab",
-      { open: true, activeTabId: "zz", height: 300 },
-      { open: true, activeTabId: "a", height: 300 },
-    ],
-    [
-      "height 100",
-      { open: true, activeTabId: "b", height: 100 },
-      { open: true, activeTabId: "b", height: 240 },
-    ],
-    [
-      "height 500",
-      { open: true, activeTabId: "b", height: 500 },
-      { open: true, activeTabId: "b", height: 240 },
-    ],
-    [
-      "height at the minimum",
-      { open: false, activeTabId: "b", height: 160 },
-      { open: false, activeTabId: "b", height: 160 },
-    ],
-    [
-      "height at the maximum",
-      { open: false, activeTabId: "a", height: 480 },
-      { open: false, activeTabId: "a", height: 480 },
-    ],
+  const cases: [string, unknown, DockRecord][] = [
+    ["nothing stored", undefined, rec(false, "a", 240)],
+    ["junk text", "{not json", rec(false, "a", 240)],
+    ["a list", [true, "b", 300], rec(false, "a", 240)],
+    ['{"open": true} alone', { open: true }, rec(false, "a", 240)],
+    ["a text open", { open: "true", activeTabId: "b", height: 300 }, rec(false, "a", 240)],
+    ["a text height", { open: true, activeTabId: "b", height: "300" }, rec(false, "a", 240)],
+    ["a complete record", rec(true, "b", 300), rec(true, "b", 300)],
+    ["an unknown tab", rec(true, "zz", 300), rec(true, "a", 300)],
+    ["height 100", rec(true, "b", 100), rec(true, "b", 240)],
+    ["height 500", rec(true, "b", 500), rec(true, "b", 240)],
+    ["height at the minimum", rec(false, "b", 160), rec(false, "b", 160)],
+    ["height at the maximum", rec(false, "a", 480), rec(false, "a", 480)],
   ];
   it.each(cases)("%s: ends storing a complete record", (_name, value, expected) => {
     if (value !== undefined) kvStore.set(KEY, value);

@@ -2,6 +2,7 @@ import { ChevronDown, ChevronUp } from "lucide-react";
 import { useEffect, useId, useRef, useState, type MouseEvent as ReactMouseEvent } from "react";
 
 import { cn } from "../../kit/cn.ts";
+import { TabButton } from "../../kit/TabButton.tsx";
 import { Tooltip } from "../../kit/Tooltip.tsx";
 import type { BottomDockProps, DockTab } from "../types.ts";
 import { readDockRecord, storeDockRecord } from "./dockRecord.ts";
@@ -128,14 +129,12 @@ export function BottomDock({
           {tabs.map((tab) => {
             const selected = isOpen && tab.id === activeTab?.id;
             return (
-              <button
+              <TabButton
                 key={tab.id}
-                type="button"
-                role="tab"
                 id={tabDomId(tab.id)}
                 data-testid={`bottom-dock-tab-${tab.id}`}
-                aria-selected={selected}
-                aria-controls={selected ? panelDomId : undefined}
+                selected={selected}
+                panelId={panelDomId}
                 onClick={() => chooseTab(tab.id)}
                 className={cn(
                   "relative flex shrink-0 items-center gap-1.5 px-2.5",
@@ -164,7 +163,7 @@ export function BottomDock({
                     className="absolute inset-x-2 bottom-0 h-0.5 rounded-full bg-accent-current"
                   />
                 )}
-              </button>
+              </TabButton>
             );
           })}
         </div>

@@ -1,14 +1,6 @@
-import { useRef, useState, type ReactNode, type RefObject } from "react";
-import {
-  Group,
-  Panel,
-  Separator,
-  usePanelRef,
-  type Layout,
-  type PanelImperativeHandle,
-} from "react-resizable-panels";
+import { useState, type ReactNode } from "react";
+import { Group, Panel, usePanelRef, type Layout } from "react-resizable-panels";
 
-import { cn } from "../../kit/cn.ts";
 import type {
   ActivitySection,
   BottomDockSettings,
@@ -18,18 +10,10 @@ import type {
 import { ACTIVITY_BAR_EXPANDED_WIDTH, ACTIVITY_BAR_WIDTH, ActivityBar } from "./ActivityBar.tsx";
 import { BottomDock } from "./BottomDock.tsx";
 import { BridgeErrorBanner } from "./BridgeErrorBanner.tsx";
+import { CLIP, CollapsiblePane, isCollapsed, type PaneSizes } from "./CollapsiblePane.tsx";
 
-export const DOCK_PANE = { min: 120, max: 600, preferred: 240 } as const;
-export const RIGHT_PANE = { min: 288, max: 560, preferred: 360 } as const;
-
-const SEPARATOR = cn(
-  "relative z-10 shrink-0 outline-none transition-colors duration-[var(--duration-fast)]",
-  "data-[separator=hover]:bg-accent-current/50",
-  "data-[separator=active]:bg-accent-current data-[separator=focus]:bg-accent-current",
-);
-
-// Panes keep their own scrolling; the library's default would scroll the pane itself.
-const CLIP = { overflow: "hidden" } as const;
+export const DOCK_PANE: PaneSizes = { min: 120, max: 600, preferred: 240 };
+export const RIGHT_PANE: PaneSizes = { min: 288, max: 560, preferred: 360 };
 
 export interface ShellBodyProps {
   narrow: boolean;
@@ -49,40 +33,6 @@ export interface ShellBodyProps {
   /** The right panel's content when the wide layout shows it. */
   rightPanel: ReactNode | null;
   children?: ReactNode;
-}
-
-/** Whether the split view holds the pane collapsed; false while it is not laid out yet. */
-function isCollapsed(pane: RefObject<PanelImperativeHandle | null>): boolean {
-  try {
-    return pane.current?.isCollapsed() === true;
-  } catch {
-    return false;
-  }
-}
-
-/**
- * A pane shown again comes back at its preferred size when the split view remembers it as
- * collapsed (it was dragged closed before it was hidden). Answers the pane's resize handler.
- */
-function useOpenOnShow(
-  pane: RefObject<PanelImperativeHandle | null>,
-  preferred: number,
-  onResize?: () => void,
-): () => void {
-  const laidOut = useRef(false);
-  return () => {
-    onResize?.();
-    if (laidOut.current) return;
-    laidOut.current = true;
-    if (!isCollapsed(pane)) return;
-    requestAnimationFrame(() => {
-      try {
-        pane.current?.resize(preferred);
-      } catch {
-        // Not laid out any more: nothing to restore.
-      }
-    });
-  };
 }
 
 function ActivityPane({
@@ -117,72 +67,22 @@ function ActivityPane({
 function RightPane({ children }: { children: ReactNode }) {
   const pane = usePanelRef();
   const [collapsed, setCollapsed] = useState(false);
-  const onResize = useOpenOnShow(pane, RIGHT_PANE.preferred, () =>
-    setCollapsed(isCollapsed(pane)),
-  );
   return (
-    <>
-      <Separator
-        id="app-shell-right-separator"
-        aria-label="Resize right panel"
-        className={cn(SEPARATOR, "w-px bg-[var(--shell-border)]")}
-      />
-      <Panel
-        id="app-shell-right-pane"
-        data-testid="app-shell-right-panel"
-        data-layout="dock"
-        panelRef={pane}
-        collapsible
-        collapsedSize={0}
-        minSize={RIGHT_PANE.min}
-        maxSize={RIGHT_PANE.max}
-        defaultSize={RIGHT_PANE.preferred}
-        groupResizeBehavior="preserve-pixel-size"
-        onResize={onResize}
-        className="flex flex-col bg-surface-panel"
-        style={CLIP}
-      >
-        <div inert={collapsed} className="flex min-h-0 flex-1 flex-col">
-          {children}
-        </div>
-      </Panel>
-    </>
-  );
-}
-
-function DockPane({
-  pane,
-  settings,
-  onOpenChange,
-}: {
-  pane: RefObject<PanelImperativeHandle | null>;
-  settings: BottomDockSettings;
-  onOpenChange: (open: boolean) => void;
-}) {
-  const onResize = useOpenOnShow(pane, DOCK_PANE.preferred);
-  return (
-    <>
-      <Separator
-        id="app-shell-dock-separator"
-        aria-label="Resize bottom dock"
-        className={cn(SEPARATOR, "h-px")}
-      />
-      <Panel
-        id="app-shell-dock-pane"
-        data-testid="app-shell-bottom-dock"
-        panelRef={pane}
-        collapsible
-        collapsedSize={0}
-        minSize={DOCK_PANE.min}
-        maxSize={DOCK_PANE.max}
-        defaultSize={DOCK_PANE.preferred}
-        groupResizeBehavior="preserve-pixel-size"
-        onResize={onResize}
-        style={CLIP}
-      >
-        <BottomDock {...settings} open onOpenChange={onOpenChange} />
-      </Panel>
-    </>
+    <CollapsiblePane
+      name="right"
+      handleLabel="Resize right panel"
+      handleClassName="w-px bg-[var(--shell-border)]"
+      sizes={RIGHT_PANE}
+      pane={pane}
+      onResize={() => setCollapsed(isCollapsed(pane))}
+      data-testid="app-shell-right-panel"
+      data-layout="dock"
+      className="flex flex-col bg-surface-panel"
+    >
+      <div inert={collapsed} className="flex min-h-0 flex-1 flex-col">
+        {children}
+      </div>
+    </CollapsiblePane>
   );
 }
 
@@ -230,7 +130,16 @@ export function ShellBody(props: ShellBodyProps) {
             </main>
           </Panel>
           {bottomDock !== undefined && dockOpen && (
-            <DockPane pane={dockPane} settings={bottomDock} onOpenChange={setDockOpen} />
+            <CollapsiblePane
+              name="dock"
+              handleLabel="Resize bottom dock"
+              handleClassName="h-px"
+              sizes={DOCK_PANE}
+              pane={dockPane}
+              data-testid="app-shell-bottom-dock"
+            >
+              <BottomDock {...bottomDock} open onOpenChange={setDockOpen} />
+            </CollapsiblePane>
           )}
         </Group>
       </Panel>

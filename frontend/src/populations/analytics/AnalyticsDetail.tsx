@@ -1,6 +1,7 @@
 import { useEffect, useState, type ComponentType } from "react";
 import { Card } from "../../kit/Card.tsx";
 import { SkeletonChart } from "../../kit/Skeleton.tsx";
+import { Spinner } from "../../kit/Spinner.tsx";
 import { failureText } from "../answerText.ts";
 import { getAnalytics } from "../api.ts";
 import { formatCount } from "../format.ts";
@@ -11,7 +12,6 @@ import { toChartData, type ChartDatum } from "./distribution.ts";
 
 const NOT_AVAILABLE = "Analytics not available for this job.";
 const HEADING = "text-desktop-lg font-semibold text-text-primary";
-const SPINNER = "size-4 animate-spin rounded-full border-2 border-current border-t-transparent";
 
 export interface CorvaneAnalyticsClientProps {
   jobId: string;
@@ -78,7 +78,7 @@ export function CorvaneAnalyticsClient({ jobId }: CorvaneAnalyticsClientProps) {
     return (
       <div className="flex flex-col gap-desktop-md p-desktop-md">
         <h2 className={`flex items-center gap-2 ${HEADING}`}>
-          <span aria-hidden="true" className={SPINNER} />
+          <Spinner />
           Loading Analytics...
         </h2>
         <div className="grid grid-cols-3 gap-desktop-sm">

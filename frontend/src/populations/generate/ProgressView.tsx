@@ -1,9 +1,10 @@
-import { CircleCheck, CircleSlash, CircleX, LoaderCircle } from "lucide-react";
+import { CircleCheck, CircleSlash, CircleX } from "lucide-react";
 import { useNavigate } from "react-router";
 import { analyticsPath, PATHS } from "../../app/paths.ts";
 import { Button } from "../../kit/Button.tsx";
 import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
 import { ProgressBar } from "../../kit/ProgressBar.tsx";
+import { Spinner } from "../../kit/Spinner.tsx";
 import { formatCount, formatLocalTime } from "../format.ts";
 import { isTerminal } from "../types.ts";
 import { ERROR_BOX } from "./styles.ts";
@@ -25,7 +26,7 @@ function StatusIcon({ status }: { status: string | undefined }) {
   if (status === "complete") return <CircleCheck aria-hidden className="text-status-success" />;
   if (status === "failed") return <CircleX aria-hidden className="text-status-error" />;
   if (status === "cancelled") return <CircleSlash aria-hidden className="text-text-secondary" />;
-  return <LoaderCircle aria-hidden className="animate-spin text-text-secondary" />;
+  return <Spinner size="lg" className="text-text-secondary" />;
 }
 
 /** The active job's progress, followed until it ends or the user cancels. */

@@ -1,9 +1,8 @@
 import type { RefObject } from "react";
 
 import { useBridgePort } from "../../bridge/useBridgePort.ts";
-import { CONTROL_FOCUS, cn } from "../../kit/index.ts";
+import { CONTROL_FOCUS, Spinner, cn } from "../../kit/index.ts";
 import type { LibrarySchema } from "../types.ts";
-import { Spinner } from "./Spinner.tsx";
 
 export interface SampleSchemaPanelProps {
   library: readonly LibrarySchema[];
