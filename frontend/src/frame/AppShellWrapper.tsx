@@ -3,6 +3,7 @@ import { Link, useLocation, useNavigate } from "react-router";
 import { useBridgeStatus } from "../bridge/useBridgeStatus.ts";
 import { captureBridgeDiagnostics, collectBridgeDiagnostics } from "../bridge/diagnostics.ts";
 import { kvStore } from "../host/kvStore.ts";
+import { PATHS } from "../app/paths.ts";
 import { STORAGE_KEYS } from "../host/storageKeys.ts";
 import {
   ChordProvider,
@@ -10,9 +11,9 @@ import {
   ToastProvider,
   useChord,
   useChordRegistry,
+  useShortcut,
   useToastOptional,
 } from "../kit/index.ts";
-import { useShortcut } from "../kit/chords/ChordContext.ts";
 import { useCorvaneStore } from "../populations/store.ts";
 import { copyCliMirror, publishCliMirror } from "./cliMirror.ts";
 import { useCopilotOpenPersistence, useCopilotOpenStore } from "./copilotOpen.ts";
@@ -72,21 +73,21 @@ function SurfaceChords() {
     label: "Generate population (last config)",
     scope: "surface",
     testId: "corvane-generate-last",
-    handler: () => void navigate("/generate"),
+    handler: () => void navigate(PATHS.generate),
   });
   useChord({
     chord: "alt+s",
     label: "Seed last population",
     scope: "surface",
     testId: "corvane-seed-last",
-    handler: () => void navigate("/seed"),
+    handler: () => void navigate(PATHS.seed),
   });
   useChord({
     chord: "alt+r",
     label: "Re-run last job",
     scope: "surface",
     testId: "corvane-rerun-last",
-    handler: () => void navigate("/generate"),
+    handler: () => void navigate(PATHS.generate),
   });
   return null;
 }
@@ -160,7 +161,7 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
   };
 
   const finishFirstRun = ({ useSampleData }: { useSampleData: boolean }) => {
-    go("/");
+    go(PATHS.home);
     const onboarding = useOnboardingStore.getState();
     if (useSampleData) onboarding.startTour();
     else onboarding.openWizard();
@@ -180,7 +181,7 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
         onBridgeRetry={retry}
         onBridgeCopyDiagnostics={copyDiagnostics}
         onOmniboxSubmit={() => setPaletteOpen(true)}
-        onOpenSettings={() => go("/settings")}
+        onOpenSettings={() => go(PATHS.settings)}
         // No onOpenHelp yet: the settings menu's "Help" stays disabled until the help dialog lands.
         userInfo={USER_INFO}
         onSignOut={onSignOut}
@@ -211,7 +212,7 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
         bridgeStatus={bridgeStatus}
         bridgePort={port}
         onRetryBridge={retry}
-        onOpenBridgeSettings={() => go("/settings")}
+        onOpenBridgeSettings={() => go(PATHS.settings)}
         onComplete={finishFirstRun}
       />
     </>

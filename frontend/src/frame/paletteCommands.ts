@@ -1,5 +1,6 @@
 import { Database, Keyboard, RotateCw, Sparkles, Terminal, type LucideIcon } from "lucide-react";
 import { createElement } from "react";
+import { PATHS } from "../app/paths.ts";
 import { copyCliMirror } from "./cliMirror.ts";
 import { useOnboardingStore } from "./onboarding/onboardingStore.ts";
 import { CORVANE_TOUR_KEY, readTourRecord } from "./onboarding/tourRecord.ts";
@@ -38,18 +39,18 @@ export function buildFixedCommands(
   openCheatsheet: () => void,
 ): PaletteCommand[] {
   return [
-    go(navigate, ["generate", "Generate population", "Corvane", "/generate"]),
-    go(navigate, ["learn", "Connect & learn schema", "Corvane", "/learn"]),
-    go(navigate, ["analytics", "Analytics", "Corvane", "/analytics"]),
-    go(navigate, ["seed", "Seed / export", "Corvane", "/seed"]),
-    go(navigate, ["home", "Home", "App", "/"]),
+    go(navigate, ["generate", "Generate population", "Corvane", PATHS.generate]),
+    go(navigate, ["learn", "Connect & learn schema", "Corvane", PATHS.learn]),
+    go(navigate, ["analytics", "Analytics", "Corvane", PATHS.analytics]),
+    go(navigate, ["seed", "Seed / export", "Corvane", PATHS.seed]),
+    go(navigate, ["home", "Home", "App", PATHS.home]),
     go(
       navigate,
-      ["generate-last", "Generate population (last config)", "Corvane", "/generate"],
+      ["generate-last", "Generate population (last config)", "Corvane", PATHS.generate],
       Sparkles,
     ),
-    go(navigate, ["seed-last", "Seed last population", "Corvane", "/seed"], Database),
-    go(navigate, ["rerun-last", "Re-run last job", "Corvane", "/generate"], RotateCw),
+    go(navigate, ["seed-last", "Seed last population", "Corvane", PATHS.seed], Database),
+    go(navigate, ["rerun-last", "Re-run last job", "Corvane", PATHS.generate], RotateCw),
     {
       id: "copy-cli",
       label: "Copy CLI command",
@@ -72,7 +73,7 @@ export function buildFixedCommands(
       hint: "Corvane",
       mode: "commands",
       onRun: () => {
-        navigate("/");
+        navigate(PATHS.home);
         useOnboardingStore.getState().resumeTour();
       },
     },

@@ -19,6 +19,7 @@ export {
   ChordContext,
   useChord,
   useChordRegistry,
+  useShortcut,
   type ChordContextValue,
 } from "./chords/ChordContext";
 export {
@@ -26,6 +27,7 @@ export {
   type ChordBinding,
   type ChordScope,
   type ChordRegistry,
+  type Shortcut,
 } from "./chords/registry";
 export { ShortcutCheatsheet, type ShortcutCheatsheetProps } from "./chords/ShortcutCheatsheet";
 export { Kbd, type KbdProps } from "./chords/Kbd";

@@ -1,5 +1,6 @@
 import { Database, History } from "lucide-react";
 import { createElement } from "react";
+import { analyticsPath } from "../../app/paths.ts";
 import { kvStore } from "../../host/kvStore.ts";
 import { STORAGE_KEYS } from "../../host/storageKeys.ts";
 import type { PaletteCommand } from "./paletteQuery.ts";
@@ -103,7 +104,7 @@ export function recentCandidates(
       label:
         `${entry.count.toLocaleString()} patients · ${entry.format.toUpperCase()}` +
         (entry.location ? ` · ${entry.location}` : ""),
-      route: `/analytics/${entry.jobId}`,
+      route: analyticsPath(entry.jobId),
       useCount: 1,
       lastUsed: parsedTime(entry.timestamp),
     }),
