@@ -202,20 +202,19 @@ std::string RelayTokens::created_at(const std::string& email) {
 }
 
 Routes account_routes(const AccountConfig& config, RelayTokens& tokens) {
-  return {
-      {"GET", "/auth/relay/start",
-       [&config, &tokens](const Request& request, Response& response) {
-         relay_start(config, tokens, request, response);
-       }},
-      {"POST", "/auth/relay/approve",
-       [&tokens](const Request& request, Response& response) {
-         relay_approve(tokens, request, response);
-       }},
-      {"POST", "/api/auth/relay/redeem",
-       [&config, &tokens](const Request& request, Response& response) {
-         relay_redeem(config, tokens, request, response);
-       }},
-  };
+  Routes routes;
+  routes.add("GET", "/auth/relay/start",
+             [&config, &tokens](const Request& request, Response& response) {
+               relay_start(config, tokens, request, response);
+             });
+  routes.add("POST", "/auth/relay/approve", [&tokens](const Request& request, Response& response) {
+    relay_approve(tokens, request, response);
+  });
+  routes.add("POST", "/api/auth/relay/redeem",
+             [&config, &tokens](const Request& request, Response& response) {
+               relay_redeem(config, tokens, request, response);
+             });
+  return routes;
 }
 
 }  // namespace corvane_standins::accounts

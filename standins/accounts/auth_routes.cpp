@@ -41,9 +41,11 @@ void token_grant(const AuthConfig& config, const Request& request, Response& res
 }  // namespace
 
 Routes auth_routes(const AuthConfig& config) {
-  return {{"POST", "/auth/v1/token", [&config](const Request& request, Response& response) {
-             token_grant(config, request, response);
-           }}};
+  Routes routes;
+  routes.add("POST", "/auth/v1/token", [&config](const Request& request, Response& response) {
+    token_grant(config, request, response);
+  });
+  return routes;
 }
 
 }  // namespace corvane_standins::accounts

@@ -90,16 +90,16 @@ corvane_desktop::Expected<JobSnapshot, Reply> job_in_path(const JobStore& jobs,
 }
 
 void add_generate_routes(Routes& routes, PopulationState& state, JobStore& jobs) {
-  add_route(routes, "POST", "/api/corvane/generate",
-            [&state, &jobs](const Call& call) { return start_generation(call, state, jobs); });
-  add_route(routes, "GET", "/api/corvane/generate/([^/]+)", [&jobs](const Call& call) {
+  routes.add("POST", "/api/corvane/generate",
+             [&state, &jobs](const Call& call) { return start_generation(call, state, jobs); });
+  routes.add("GET", "/api/corvane/generate/([^/]+)", [&jobs](const Call& call) {
     const auto job = job_in_path(jobs, call.groups[1].str());
     return job ? ordered_reply(progress_json(job.value())) : job.error();
   });
-  add_route(routes, "GET", "/api/corvane/generate/([^/]+)/download",
-            [&jobs](const Call& call) { return download(call, jobs); });
-  add_route(routes, "GET", "/api/corvane/generate/([^/]+)/analytics",
-            [&jobs](const Call& call) { return analytics(call, jobs); });
+  routes.add("GET", "/api/corvane/generate/([^/]+)/download",
+             [&jobs](const Call& call) { return download(call, jobs); });
+  routes.add("GET", "/api/corvane/generate/([^/]+)/analytics",
+             [&jobs](const Call& call) { return analytics(call, jobs); });
 }
 
 }  // namespace corvane_standins::bridge

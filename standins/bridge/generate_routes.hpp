@@ -8,7 +8,7 @@
 #include "app/result.hpp"
 #include "job_store.hpp"
 #include "population_state.hpp"
-#include "router.hpp"
+#include "routes.hpp"
 
 namespace corvane_standins::bridge {
 

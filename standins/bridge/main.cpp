@@ -32,7 +32,7 @@
 #include "learn_routes.hpp"
 #include "library_routes.hpp"
 #include "population_state.hpp"
-#include "router.hpp"
+#include "routes.hpp"
 #include "sample_library.hpp"
 #include "schema_routes.hpp"
 #include "seed_routes.hpp"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/result.hpp"
-#include "router.hpp"
+#include "routes.hpp"
 
 namespace corvane_standins::bridge {
 

@@ -10,7 +10,7 @@
 
 #include "app/result.hpp"
 #include "population_generator.hpp"
-#include "router.hpp"
+#include "routes.hpp"
 
 namespace corvane_standins::bridge {
 

@@ -155,12 +155,11 @@ Reply cleanup(const Call& call, const JobStore& jobs) {
 }  // namespace
 
 void add_seed_routes(Routes& routes, const JobStore& jobs) {
-  add_route(routes, "POST", "/api/corvane/seed/dry-run",
-            [&jobs](const Call& call) { return dry_run(call, jobs); });
-  add_route(routes, "POST", "/api/corvane/seed",
-            [&jobs](const Call& call) { return seed(call, jobs); });
-  add_route(routes, "DELETE", "/api/corvane/seed/cleanup",
-            [&jobs](const Call& call) { return cleanup(call, jobs); });
+  routes.add("POST", "/api/corvane/seed/dry-run",
+             [&jobs](const Call& call) { return dry_run(call, jobs); });
+  routes.add("POST", "/api/corvane/seed", [&jobs](const Call& call) { return seed(call, jobs); });
+  routes.add("DELETE", "/api/corvane/seed/cleanup",
+             [&jobs](const Call& call) { return cleanup(call, jobs); });
 }
 
 }  // namespace corvane_standins::bridge
