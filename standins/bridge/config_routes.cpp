@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kMaxNameLength = 100;
 
-corvane_desktop::Expected<SavedConfig, Reply> read_config(const nlohmann::json& body) {
+Expected<SavedConfig, Reply> read_config(const nlohmann::json& body) {
   SavedConfig config;
   const auto name_value = body.find("name");
   const auto name = name_value != body.end() && name_value->is_string()

@@ -64,7 +64,8 @@ Reply download(const Call& call, const JobStore& jobs) {
   const Population& made = *job.value().population;
   auto files = render_population(made.schema(), made.spec(), *format);
   if (!files) {
-    return error_reply(500, "INTERNAL_ERROR", "Could not write the files: " + files.error());
+    return error_reply(500, "INTERNAL_ERROR",
+                       "Could not write the files: " + files.error().message);
   }
   nlohmann::ordered_json list = nlohmann::ordered_json::object();
   for (auto& file : files.value()) list[file.name] = std::move(file.text);
@@ -81,8 +82,7 @@ Reply analytics(const Call& call, const JobStore& jobs) {
 
 }  // namespace
 
-corvane_desktop::Expected<JobSnapshot, Reply> job_in_path(const JobStore& jobs,
-                                                          std::string_view segment) {
+Expected<JobSnapshot, Reply> job_in_path(const JobStore& jobs, std::string_view segment) {
   std::optional<JobSnapshot> job;
   if (is_identifier(segment)) job = jobs.find(segment);
   if (!job) return error_reply(404, "NOT_FOUND", "No generation job " + quote_text(segment));

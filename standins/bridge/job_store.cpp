@@ -263,7 +263,7 @@ void JobStore::run(Job& job, std::stop_token stop) {
     std::lock_guard lock(mutex_);
     if (stop.stop_requested() || is_terminal(job.status)) return;
     job.status = "failed";
-    job.error = "Generation failed: " + result.error();
+    job.error = "Generation failed: " + result.error().message;
     save(job);
     return;
   }

@@ -104,7 +104,7 @@ int run() {
 
   auto library = build_library(library_sources());
   if (!library) {
-    std::fprintf(stderr, "Aldrem.Bridge: %s\n", library.error().c_str());
+    std::fprintf(stderr, "Aldrem.Bridge: %s\n", library.error().message.c_str());
     return 1;
   }
 

@@ -56,23 +56,19 @@ std::string_view population_format_name(PopulationFormat format) {
   return "sql";
 }
 
-corvane_desktop::Status check_generation(const Schema& schema, const GenerationSpec& spec) {
-  if (schema.tables.empty()) return corvane_desktop::Error{"The schema has no tables"};
+std::optional<Error> generation_problem(const Schema& schema, const GenerationSpec& spec) {
+  if (schema.tables.empty()) return Error{"The schema has no tables"};
   if (spec.count < 1 || spec.count > kMaxPopulationCount) {
-    return corvane_desktop::Error{"The count must be between 1 and " +
-                                  std::to_string(kMaxPopulationCount)};
+    return Error{"The count must be between 1 and " + std::to_string(kMaxPopulationCount)};
   }
-  return {};
+  return std::nullopt;
 }
 
-corvane_desktop::Result<PopulationSummary> generate_population(const Schema& schema,
-                                                               const GenerationSpec& spec,
-                                                               const GenerationProgress& progress) {
-  if (auto checked = check_generation(schema, spec); !checked) {
-    return corvane_desktop::Error{checked.error()};
-  }
+Expected<PopulationSummary> generate_population(const Schema& schema, const GenerationSpec& spec,
+                                                const GenerationProgress& progress) {
+  if (auto problem = generation_problem(schema, spec)) return *problem;
   auto plan = plan_population(schema, spec.count);
-  if (!plan) return corvane_desktop::Error{plan.error()};
+  if (!plan) return plan.error();
   PopulationRows rows(*plan, spec);
   PopulationSummary summary;
   std::vector<std::size_t> ages(kAgeGroups.size(), 0);
@@ -89,7 +85,7 @@ corvane_desktop::Result<PopulationSummary> generate_population(const Schema& sch
     summary.total_lab_results += patient.lab_count;
     const std::size_t done = i + 1;
     if ((done % kBatch == 0 || done == spec.count) && progress && !progress(done)) {
-      return corvane_desktop::Error{"stopped"};
+      return Error{"stopped"};
     }
   }
   summary.total_patients = spec.count;

@@ -31,8 +31,8 @@ std::string provider_label(Provider provider) {
 
 // The provider, once the target's two fields are well formed; else the answer saying which
 // is not. Nothing of the connection string goes into the answer.
-corvane_desktop::Expected<Provider, Reply> checked_target(const std::optional<std::string>& text,
-                                                          const std::optional<std::string>& name) {
+Expected<Provider, Reply> checked_target(const std::optional<std::string>& text,
+                                         const std::optional<std::string>& name) {
   const std::optional<Provider> provider = name ? provider_named(*name) : std::nullopt;
   if (!provider) {
     return validation_error(
@@ -46,7 +46,7 @@ corvane_desktop::Expected<Provider, Reply> checked_target(const std::optional<st
   return *provider;
 }
 
-corvane_desktop::Expected<Provider, Reply> target_in_body(const httplib::Request& request) {
+Expected<Provider, Reply> target_in_body(const httplib::Request& request) {
   const auto body = object_body(request);
   if (!body) return body.error();
   const auto text_of = [&body](const char* key) -> std::optional<std::string> {
@@ -57,7 +57,7 @@ corvane_desktop::Expected<Provider, Reply> target_in_body(const httplib::Request
   return checked_target(text_of("connectionString"), text_of("provider"));
 }
 
-corvane_desktop::Expected<std::shared_ptr<const Population>, Reply> latest(const JobStore& jobs) {
+Expected<std::shared_ptr<const Population>, Reply> latest(const JobStore& jobs) {
   auto population = jobs.latest_population();
   if (!population) {
     return error_reply(409, "NO_POPULATION",
@@ -108,7 +108,7 @@ struct SeedRun {
 };
 
 // The target is checked first: a bad target is answered before a missing population.
-corvane_desktop::Expected<SeedRun, Reply> seed_run(const Call& call, const JobStore& jobs) {
+Expected<SeedRun, Reply> seed_run(const Call& call, const JobStore& jobs) {
   const auto provider = target_in_body(call.request);
   if (!provider) return provider.error();
   auto population = latest(jobs);

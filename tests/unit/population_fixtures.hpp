@@ -33,7 +33,7 @@ inline Schema schema_of(const std::string& ddl) {
 
 inline PopulationSummary summarise(const Schema& schema, const GenerationSpec& spec) {
   auto summary = generate_population(schema, spec, nullptr);
-  EXPECT_TRUE(summary.ok()) << summary.error();
+  EXPECT_TRUE(summary.ok()) << summary.error().message;
   return summary.ok() ? summary.value() : PopulationSummary{};
 }
 

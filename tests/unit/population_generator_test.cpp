@@ -161,7 +161,7 @@ std::string key_of(const Table& table, const std::string& wanted) {
 
 std::string sql_of(const Schema& schema, const GenerationSpec& spec) {
   auto files = render_population(schema, spec, PopulationFormat::Sql);
-  EXPECT_TRUE(files.ok()) << files.error();
+  EXPECT_TRUE(files.ok()) << files.error().message;
   if (!files.ok() || files.value().size() != 1) return "";
   return files.value()[0].text;
 }
@@ -424,7 +424,7 @@ TEST(PopulationGenerator, ProgressComesPerBatchAndFalseStops) {
     return false;
   });
   ASSERT_FALSE(stopped.ok());
-  EXPECT_EQ(stopped.error(), "stopped");
+  EXPECT_EQ(stopped.error().message, "stopped");
   EXPECT_EQ(reports, std::vector<std::size_t>{1000});
 }
 

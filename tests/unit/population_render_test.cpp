@@ -29,7 +29,7 @@ GenerationSpec spec_of(std::size_t count, std::uint64_t seed = 42, std::string f
 std::vector<PopulationFile> files_of(const Schema& schema, const GenerationSpec& spec,
                                      PopulationFormat format) {
   auto files = render_population(schema, spec, format);
-  EXPECT_TRUE(files.ok()) << files.error();
+  EXPECT_TRUE(files.ok()) << files.error().message;
   return files.ok() ? files.value() : std::vector<PopulationFile>{};
 }
 
