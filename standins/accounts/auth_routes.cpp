@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "common/utc_clock.hpp"
 #include "tokens.hpp"
 
 namespace corvane_standins::accounts {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/utc_clock.hpp"
 #include "job_file.hpp"
-#include "utc_clock.hpp"
 
 namespace corvane_standins::bridge {
 namespace {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <thread>
 
+#include "common/utc_clock.hpp"
 #include "request_body.hpp"
-#include "utc_clock.hpp"
 
 namespace corvane_standins::bridge {
 namespace {

@@ -218,6 +218,11 @@ TEST(StandinAccounts, RefusesCallbacksOutsideTheProgramsSchemes) {
       }
     }
   }
+  // The refusal names the scheme with every character HTML gives a meaning escaped.
+  const auto odd = relay_start(*account, "aldrem-<b>&'\"", "x");
+  ASSERT_TRUE(odd);
+  EXPECT_NE(odd->body.find("&quot;aldrem-&lt;b&gt;&amp;&#39;&quot;&quot;"), std::string::npos)
+      << odd->body;
 }
 
 TEST(StandinAccounts, RedeemAnswersAnErrorEnvelopeForBadBodiesAndUnknownTokens) {
