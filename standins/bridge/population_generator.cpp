@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "name_table.hpp"
 #include "population_rows.hpp"
 #include "population_values.hpp"
 
@@ -10,6 +11,11 @@ namespace {
 
 // Patients between two progress reports.
 constexpr std::size_t kBatch = 1000;
+
+constexpr Named<PopulationFormat> kFormatNames[] = {{PopulationFormat::Sql, "sql"},
+                                                    {PopulationFormat::Csv, "csv"},
+                                                    {PopulationFormat::Hl7, "hl7"},
+                                                    {PopulationFormat::Fhir, "fhir"}};
 
 std::vector<Tally> tallies(std::span<const std::string_view> labels,
                            const std::vector<std::size_t>& counts) {
@@ -35,25 +41,11 @@ std::vector<Tally> top_diagnoses(const std::vector<std::size_t>& counts) {
 }  // namespace
 
 std::optional<PopulationFormat> population_format_named(std::string_view name) {
-  if (name == "sql") return PopulationFormat::Sql;
-  if (name == "csv") return PopulationFormat::Csv;
-  if (name == "hl7") return PopulationFormat::Hl7;
-  if (name == "fhir") return PopulationFormat::Fhir;
-  return std::nullopt;
+  return value_named(kFormatNames, name);
 }
 
 std::string_view population_format_name(PopulationFormat format) {
-  switch (format) {
-    case PopulationFormat::Sql:
-      return "sql";
-    case PopulationFormat::Csv:
-      return "csv";
-    case PopulationFormat::Hl7:
-      return "hl7";
-    case PopulationFormat::Fhir:
-      return "fhir";
-  }
-  return "sql";
+  return name_of(kFormatNames, format);
 }
 
 std::optional<Error> generation_problem(const Schema& schema, const GenerationSpec& spec) {

@@ -15,20 +15,6 @@ namespace {
 
 constexpr std::size_t kPreviewRowsPerTable = 5;
 
-std::string provider_label(Provider provider) {
-  switch (provider) {
-    case Provider::Postgres:
-      return "PostgreSQL";
-    case Provider::SqlServer:
-      return "SQL Server";
-    case Provider::MySql:
-      return "MySQL";
-    case Provider::Sqlite:
-      return "SQLite";
-  }
-  return "";
-}
-
 // The provider, once the target's two fields are well formed; else the answer saying which
 // is not. Nothing of the connection string goes into the answer.
 Expected<Provider, Reply> checked_target(const std::optional<std::string>& text,
@@ -134,7 +120,7 @@ Reply seed(const Call& call, const JobStore& jobs) {
   nlohmann::ordered_json data;
   data["message"] = "Seeded " + counted(total_rows(made), "row", "rows") + " into " +
                     counted(made.summary().table_rows.size(), "table", "tables") + " (" +
-                    provider_label(run.value().provider) +
+                    std::string(provider_label(run.value().provider)) +
                     ", dry write: no database was contacted).";
   data.update(plan_json(made));
   return ordered_reply(std::move(data));
