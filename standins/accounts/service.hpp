@@ -21,7 +21,7 @@ using Request = httplib::Request;
 using Response = httplib::Response;
 using Handler = httplib::Server::Handler;
 
-// Route paths are plain texts, so that each matches only itself.
+// The roles route plain paths (no regex characters), each matching only itself.
 using Routes = Router<Handler>;
 
 struct ScriptedAnswer {
