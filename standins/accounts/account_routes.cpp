@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "common/text_escape.hpp"
+#include "common/utc_clock.hpp"
 #include "tokens.hpp"
 
 namespace corvane_standins::accounts {
@@ -10,31 +12,10 @@ namespace {
 
 constexpr std::string_view kCallbackTail = "://auth/callback";
 
-std::string html_escape(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+constexpr Replacement kHtmlEscapes[] = {
+    {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}};
+
+std::string html_escape(std::string_view text) { return replace_chars(text, kHtmlEscapes); }
 
 // application/x-www-form-urlencoded, as the host writes it.
 std::string form_encode(std::string_view text) {
@@ -182,7 +163,7 @@ std::string RelayTokens::issue(const std::string& email) {
   const std::string token = random_token();
   std::lock_guard lock(mutex_);
   issued_[token] = email;
-  created_.try_emplace(email, iso_time(now_seconds()));
+  created_.try_emplace(email, utc_now());
   return token;
 }
 
@@ -202,20 +183,19 @@ std::string RelayTokens::created_at(const std::string& email) {
 }
 
 Routes account_routes(const AccountConfig& config, RelayTokens& tokens) {
-  return {
-      {"GET", "/auth/relay/start",
-       [&config, &tokens](const Request& request, Response& response) {
-         relay_start(config, tokens, request, response);
-       }},
-      {"POST", "/auth/relay/approve",
-       [&tokens](const Request& request, Response& response) {
-         relay_approve(tokens, request, response);
-       }},
-      {"POST", "/api/auth/relay/redeem",
-       [&config, &tokens](const Request& request, Response& response) {
-         relay_redeem(config, tokens, request, response);
-       }},
-  };
+  Routes routes;
+  routes.add("GET", "/auth/relay/start",
+             [&config, &tokens](const Request& request, Response& response) {
+               relay_start(config, tokens, request, response);
+             });
+  routes.add("POST", "/auth/relay/approve", [&tokens](const Request& request, Response& response) {
+    relay_approve(tokens, request, response);
+  });
+  routes.add("POST", "/api/auth/relay/redeem",
+             [&config, &tokens](const Request& request, Response& response) {
+               relay_redeem(config, tokens, request, response);
+             });
+  return routes;
 }
 
 }  // namespace corvane_standins::accounts

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "common/utc_clock.hpp"
 #include "tokens.hpp"
 
 namespace corvane_standins::accounts {
@@ -41,9 +42,11 @@ void token_grant(const AuthConfig& config, const Request& request, Response& res
 }  // namespace
 
 Routes auth_routes(const AuthConfig& config) {
-  return {{"POST", "/auth/v1/token", [&config](const Request& request, Response& response) {
-             token_grant(config, request, response);
-           }}};
+  Routes routes;
+  routes.add("POST", "/auth/v1/token", [&config](const Request& request, Response& response) {
+    token_grant(config, request, response);
+  });
+  return routes;
 }
 
 }  // namespace corvane_standins::accounts

@@ -101,18 +101,11 @@ void answer_scripted(Response& response, const ScriptedAnswer& answer) {
 
 void answer_route(const Routes& routes, const std::string& path, const Request& request,
                   Response& response) {
-  const std::string method = request.method == "HEAD" ? "GET" : request.method;
-  std::string allow;
-  for (const auto& route : routes) {
-    if (route.path != path) continue;
-    if (route.method == method) {
-      route.handler(request, response);
-      return;
-    }
-    allow += (allow.empty() ? "" : ", ") + route.method;
-  }
-  if (!allow.empty()) {
-    response.set_header("Allow", allow);
+  const auto match = routes.find(request.method, path);
+  if (match.handler) {
+    (*match.handler)(request, response);
+  } else if (!match.allow.empty()) {
+    response.set_header("Allow", match.allow);
     send_error(response, 405, "method not allowed");
   } else {
     send_error(response, 404, "not found");

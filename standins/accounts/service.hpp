@@ -13,19 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "common/router.hpp"
+
 namespace corvane_standins::accounts {
 
 using Request = httplib::Request;
 using Response = httplib::Response;
 using Handler = httplib::Server::Handler;
 
-struct Route {
-  std::string method;
-  std::string path;  // the whole raw path, matched exactly
-  Handler handler;
-};
-
-using Routes = std::vector<Route>;
+// The roles route plain paths (no regex characters), each matching only itself.
+using Routes = Router<Handler>;
 
 struct ScriptedAnswer {
   int status = 200;

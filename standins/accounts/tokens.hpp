@@ -33,9 +33,4 @@ std::string refresh_token(const User& user);
 // The user named by a refresh token from `refresh_token`; the default user for any other.
 User user_of_refresh_token(std::string_view token);
 
-std::int64_t now_seconds();
-
-// "2024-05-01T12:00:00Z".
-std::string iso_time(std::int64_t seconds);
-
 }  // namespace corvane_standins::accounts

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kMaxNameLength = 100;
 
-corvane_desktop::Expected<SavedConfig, Reply> read_config(const nlohmann::json& body) {
+Expected<SavedConfig, Reply> read_config(const nlohmann::json& body) {
   SavedConfig config;
   const auto name_value = body.find("name");
   const auto name = name_value != body.end() && name_value->is_string()
@@ -132,16 +132,15 @@ Reply get_recipe(const Call& call, PopulationState& state) {
 }  // namespace
 
 void add_config_routes(Routes& routes, PopulationState& state, int port) {
-  add_route(routes, "POST", "/api/corvane/config",
-            [&state](const Call& call) { return save_config(call, state); });
-  add_route(routes, "GET", "/api/corvane/config",
-            [&state](const Call&) { return list_configs(state); });
-  add_route(routes, "GET", "/api/corvane/config/([^/]+)",
-            [&state](const Call& call) { return get_config(call, state); });
-  add_route(routes, "POST", "/api/recipe/export",
-            [&state, port](const Call& call) { return export_recipe(call, state, port); });
-  add_route(routes, "GET", "/api/recipe/([^/]+)",
-            [&state](const Call& call) { return get_recipe(call, state); });
+  routes.add("POST", "/api/corvane/config",
+             [&state](const Call& call) { return save_config(call, state); });
+  routes.add("GET", "/api/corvane/config", [&state](const Call&) { return list_configs(state); });
+  routes.add("GET", "/api/corvane/config/([^/]+)",
+             [&state](const Call& call) { return get_config(call, state); });
+  routes.add("POST", "/api/recipe/export",
+             [&state, port](const Call& call) { return export_recipe(call, state, port); });
+  routes.add("GET", "/api/recipe/([^/]+)",
+             [&state](const Call& call) { return get_recipe(call, state); });
 }
 
 }  // namespace corvane_standins::bridge

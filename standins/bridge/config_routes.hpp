@@ -5,7 +5,7 @@
 // "/api/recipe/export" {corvanePopulationConfig, title} answers {link, recipeId}, and the link,
 // GET "/api/recipe/{recipeId}", answers {recipeId, title, corvanePopulationConfig}.
 #include "population_state.hpp"
-#include "router.hpp"
+#include "routes.hpp"
 
 namespace corvane_standins::bridge {
 

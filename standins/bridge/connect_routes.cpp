@@ -44,8 +44,8 @@ Reply connect(const Call& call, const Library& library, PopulationState& state) 
 }  // namespace
 
 void add_connect_routes(Routes& routes, const Library& library, PopulationState& state) {
-  add_route(routes, "POST", "/api/corvane/connect",
-            [&library, &state](const Call& call) { return connect(call, library, state); });
+  routes.add("POST", "/api/corvane/connect",
+             [&library, &state](const Call& call) { return connect(call, library, state); });
 }
 
 }  // namespace corvane_standins::bridge

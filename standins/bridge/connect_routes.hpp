@@ -3,7 +3,7 @@
 // well-formed string gets the library's "clinic-demo" schema as the current schema, with a
 // warning saying so. The connection string is never written anywhere, nor quoted back.
 #include "population_state.hpp"
-#include "router.hpp"
+#include "routes.hpp"
 #include "sample_library.hpp"
 
 namespace corvane_standins::bridge {

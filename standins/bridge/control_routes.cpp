@@ -36,8 +36,8 @@ Reply control(const Call& call, JobStore& jobs) {
 }  // namespace
 
 void add_control_routes(Routes& routes, JobStore& jobs) {
-  add_route(routes, "POST", "/control/jobs/([^/]+)/(fail|cancel|hold|release)",
-            [&jobs](const Call& call) { return control(call, jobs); });
+  routes.add("POST", "/control/jobs/([^/]+)/(fail|cancel|hold|release)",
+             [&jobs](const Call& call) { return control(call, jobs); });
 }
 
 }  // namespace corvane_standins::bridge

@@ -3,7 +3,7 @@
 // and ".../release". Each answers the job's `JobProgress` after the change; an unknown job is
 // 404 NOT_FOUND, a job that has already finished 409 JOB_FINISHED (release excepted).
 #include "job_store.hpp"
-#include "router.hpp"
+#include "routes.hpp"
 
 namespace corvane_standins::bridge {
 

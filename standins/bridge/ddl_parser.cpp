@@ -103,8 +103,7 @@ std::string skipped_text(const Skipped& entry) {
 
 }  // namespace
 
-corvane_desktop::Expected<DdlResult, DdlError> parse_ddl(std::string_view script,
-                                                         Provider provider) {
+Expected<DdlResult, DdlError> parse_ddl(std::string_view script, Provider provider) {
   const LexedScript lexed = split_statements(script, provider);
   std::vector<TableDraft> drafts;
   std::unordered_set<std::string> defined;  // table names, folded

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/result.hpp"
+#include "common/expected.hpp"
 #include "provider.hpp"
 #include "schema_model.hpp"
 
@@ -24,7 +24,6 @@ struct DdlError {
 };
 
 // Fails when the script yields no table: no CREATE TABLE at all, or only broken ones.
-corvane_desktop::Expected<DdlResult, DdlError> parse_ddl(std::string_view script,
-                                                         Provider provider);
+Expected<DdlResult, DdlError> parse_ddl(std::string_view script, Provider provider);
 
 }  // namespace corvane_standins::bridge

@@ -64,7 +64,8 @@ Reply download(const Call& call, const JobStore& jobs) {
   const Population& made = *job.value().population;
   auto files = render_population(made.schema(), made.spec(), *format);
   if (!files) {
-    return error_reply(500, "INTERNAL_ERROR", "Could not write the files: " + files.error());
+    return error_reply(500, "INTERNAL_ERROR",
+                       "Could not write the files: " + files.error().message);
   }
   nlohmann::ordered_json list = nlohmann::ordered_json::object();
   for (auto& file : files.value()) list[file.name] = std::move(file.text);
@@ -81,8 +82,7 @@ Reply analytics(const Call& call, const JobStore& jobs) {
 
 }  // namespace
 
-corvane_desktop::Expected<JobSnapshot, Reply> job_in_path(const JobStore& jobs,
-                                                          std::string_view segment) {
+Expected<JobSnapshot, Reply> job_in_path(const JobStore& jobs, std::string_view segment) {
   std::optional<JobSnapshot> job;
   if (is_identifier(segment)) job = jobs.find(segment);
   if (!job) return error_reply(404, "NOT_FOUND", "No generation job " + quote_text(segment));
@@ -90,16 +90,16 @@ corvane_desktop::Expected<JobSnapshot, Reply> job_in_path(const JobStore& jobs,
 }
 
 void add_generate_routes(Routes& routes, PopulationState& state, JobStore& jobs) {
-  add_route(routes, "POST", "/api/corvane/generate",
-            [&state, &jobs](const Call& call) { return start_generation(call, state, jobs); });
-  add_route(routes, "GET", "/api/corvane/generate/([^/]+)", [&jobs](const Call& call) {
+  routes.add("POST", "/api/corvane/generate",
+             [&state, &jobs](const Call& call) { return start_generation(call, state, jobs); });
+  routes.add("GET", "/api/corvane/generate/([^/]+)", [&jobs](const Call& call) {
     const auto job = job_in_path(jobs, call.groups[1].str());
     return job ? ordered_reply(progress_json(job.value())) : job.error();
   });
-  add_route(routes, "GET", "/api/corvane/generate/([^/]+)/download",
-            [&jobs](const Call& call) { return download(call, jobs); });
-  add_route(routes, "GET", "/api/corvane/generate/([^/]+)/analytics",
-            [&jobs](const Call& call) { return analytics(call, jobs); });
+  routes.add("GET", "/api/corvane/generate/([^/]+)/download",
+             [&jobs](const Call& call) { return download(call, jobs); });
+  routes.add("GET", "/api/corvane/generate/([^/]+)/analytics",
+             [&jobs](const Call& call) { return analytics(call, jobs); });
 }
 
 }  // namespace corvane_standins::bridge

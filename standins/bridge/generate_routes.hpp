@@ -5,17 +5,16 @@
 // GET ".../{jobId}/analytics".
 #include <string_view>
 
-#include "app/result.hpp"
+#include "common/expected.hpp"
 #include "job_store.hpp"
 #include "population_state.hpp"
-#include "router.hpp"
+#include "routes.hpp"
 
 namespace corvane_standins::bridge {
 
 // The job named by a path segment, or the 404 NOT_FOUND answer (also for a segment that
 // cannot be a job id).
-corvane_desktop::Expected<JobSnapshot, Reply> job_in_path(const JobStore& jobs,
-                                                          std::string_view segment);
+Expected<JobSnapshot, Reply> job_in_path(const JobStore& jobs, std::string_view segment);
 
 // `state` and `jobs` must outlive the routes.
 void add_generate_routes(Routes& routes, PopulationState& state, JobStore& jobs);

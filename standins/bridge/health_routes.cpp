@@ -5,8 +5,8 @@ namespace corvane_standins::bridge {
 void add_health_routes(Routes& routes, const BridgeInfo& info) {
   const nlohmann::json data = {{"status", "ok"}, {"version", info.version}, {"mode", info.mode}};
   const auto health = [data](const Call&) { return ok_reply(data); };
-  add_route(routes, "GET", "/api/health", health);
-  add_route(routes, "GET", "/api/ai/health", health);
+  routes.add("GET", "/api/health", health);
+  routes.add("GET", "/api/ai/health", health);
 }
 
 }  // namespace corvane_standins::bridge

@@ -3,7 +3,7 @@
 // a Bridge found through its discovery record).
 #include <string>
 
-#include "router.hpp"
+#include "routes.hpp"
 
 namespace corvane_standins::bridge {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/utc_clock.hpp"
 #include "job_file.hpp"
-#include "utc_clock.hpp"
 
 namespace corvane_standins::bridge {
 namespace {
@@ -263,7 +263,7 @@ void JobStore::run(Job& job, std::stop_token stop) {
     std::lock_guard lock(mutex_);
     if (stop.stop_requested() || is_terminal(job.status)) return;
     job.status = "failed";
-    job.error = "Generation failed: " + result.error();
+    job.error = "Generation failed: " + result.error().message;
     save(job);
     return;
   }

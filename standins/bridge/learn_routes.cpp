@@ -5,8 +5,8 @@
 #include <optional>
 #include <thread>
 
+#include "common/utc_clock.hpp"
 #include "request_body.hpp"
-#include "utc_clock.hpp"
 
 namespace corvane_standins::bridge {
 namespace {
@@ -68,10 +68,9 @@ Reply profiles(PopulationState& state) {
 }  // namespace
 
 void add_learn_routes(Routes& routes, PopulationState& state) {
-  add_route(routes, "POST", "/api/corvane/learn",
-            [&state](const Call& call) { return learn(call, state); });
-  add_route(routes, "GET", "/api/corvane/profiles",
-            [&state](const Call&) { return profiles(state); });
+  routes.add("POST", "/api/corvane/learn",
+             [&state](const Call& call) { return learn(call, state); });
+  routes.add("GET", "/api/corvane/profiles", [&state](const Call&) { return profiles(state); });
 }
 
 }  // namespace corvane_standins::bridge

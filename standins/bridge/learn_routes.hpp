@@ -3,7 +3,7 @@
 // about a second, so that progress can be seen), and GET "/api/corvane/profiles", the learned
 // profiles, newest first.
 #include "population_state.hpp"
-#include "router.hpp"
+#include "routes.hpp"
 
 namespace corvane_standins::bridge {
 

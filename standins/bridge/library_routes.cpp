@@ -25,11 +25,11 @@ Reply use_library_schema(const Call& call, const Library& library, PopulationSta
 }  // namespace
 
 void add_library_routes(Routes& routes, const Library& library, PopulationState& state) {
-  add_route(routes, "GET", "/api/corvane/library",
-            [&library](const Call&) { return ok_reply(library_json(library)); });
-  add_route(
-      routes, "POST", "/api/corvane/library/([^/]+)/use",
-      [&library, &state](const Call& call) { return use_library_schema(call, library, state); });
+  routes.add("GET", "/api/corvane/library",
+             [&library](const Call&) { return ok_reply(library_json(library)); });
+  routes.add("POST", "/api/corvane/library/([^/]+)/use", [&library, &state](const Call& call) {
+    return use_library_schema(call, library, state);
+  });
 }
 
 }  // namespace corvane_standins::bridge

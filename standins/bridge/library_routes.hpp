@@ -2,7 +2,7 @@
 // GET "/api/corvane/library" (the `LibrarySchema` list) and POST
 // "/api/corvane/library/{name}/use", which makes a library schema the current one.
 #include "population_state.hpp"
-#include "router.hpp"
+#include "routes.hpp"
 #include "sample_library.hpp"
 
 namespace corvane_standins::bridge {

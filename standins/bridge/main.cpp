@@ -32,7 +32,7 @@
 #include "learn_routes.hpp"
 #include "library_routes.hpp"
 #include "population_state.hpp"
-#include "router.hpp"
+#include "routes.hpp"
 #include "sample_library.hpp"
 #include "schema_routes.hpp"
 #include "seed_routes.hpp"
@@ -104,7 +104,7 @@ int run() {
 
   auto library = build_library(library_sources());
   if (!library) {
-    std::fprintf(stderr, "Aldrem.Bridge: %s\n", library.error().c_str());
+    std::fprintf(stderr, "Aldrem.Bridge: %s\n", library.error().message.c_str());
     return 1;
   }
 

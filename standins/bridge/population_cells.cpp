@@ -23,6 +23,9 @@ const auto& one_of(const List& list, std::size_t pick) {
   return list[pick % list.size()];
 }
 
+Value text(std::string_view value) { return {Value::Kind::Text, std::string(value)}; }
+Value word(Words list, std::size_t pick) { return text(one_of(words(list), pick)); }
+
 // A decimal of the column's scale; `units` whole units and `fraction` in 1/10^scale.
 std::string decimal_text(std::int64_t units, std::uint64_t fraction, int scale) {
   if (scale <= 0) return std::to_string(units);
@@ -165,17 +168,17 @@ Value text_value(const ColumnRule& rule, const RowContext& row, Rng& rng) {
       return {Value::Kind::Text, person_first(row) + " " + person_last(row)};
     case Field::Sex: {
       const int sex = patient != nullptr ? patient->sex : row.person_sex;
-      return {Value::Kind::Text, std::string(kSexes[static_cast<std::size_t>(sex)])};
+      return text(kSexes[static_cast<std::size_t>(sex)]);
     }
     case Field::Race: {
       const std::size_t race =
           patient != nullptr ? static_cast<std::size_t>(patient->race) : row.pick % kRaces.size();
-      return {Value::Kind::Text, std::string(kRaces[race])};
+      return text(kRaces[race]);
     }
     case Field::Ethnicity: {
       const int race =
           patient != nullptr ? patient->race : static_cast<int>(row.pick % kRaces.size());
-      return {Value::Kind::Text, std::string(ethnicity_of(race))};
+      return text(ethnicity_of(race));
     }
     case Field::Address:
     case Field::City:
@@ -186,59 +189,55 @@ Value text_value(const ColumnRule& rule, const RowContext& row, Rng& rng) {
       return {Value::Kind::Text, place_text(rule.field, row)};
     case Field::DiagnosisCode:
       if (diagnosis != nullptr) {
-        return {Value::Kind::Text, std::string(conditions()[diagnosis->condition].code)};
+        return text(conditions()[diagnosis->condition].code);
       }
       if (row.patient != nullptr && rule.nullable) return {};
-      return {Value::Kind::Text, std::string(one_of(conditions(), row.pick).code)};
+      return text(one_of(conditions(), row.pick).code);
     case Field::DiagnosisLabel:
       if (diagnosis != nullptr) {
-        return {Value::Kind::Text, std::string(conditions()[diagnosis->condition].label)};
+        return text(conditions()[diagnosis->condition].label);
       }
       if (row.patient != nullptr && rule.nullable) return {};
-      return {Value::Kind::Text, std::string(one_of(conditions(), row.pick).label)};
+      return text(one_of(conditions(), row.pick).label);
     case Field::LabCode:
-      return {Value::Kind::Text, std::string(lab_tests()[row_lab(row).test].loinc)};
+      return text(lab_tests()[row_lab(row).test].loinc);
     case Field::LabName:
-      return {Value::Kind::Text, std::string(lab_tests()[row_lab(row).test].name)};
+      return text(lab_tests()[row_lab(row).test].name);
     case Field::LabUnit:
-      return {Value::Kind::Text, std::string(lab_tests()[row_lab(row).test].unit)};
+      return text(lab_tests()[row_lab(row).test].unit);
     case Field::LabRange: {
       const LabTest& lab = lab_tests()[row_lab(row).test];
       return {Value::Kind::Text, tenths_text(lab.low) + "-" + tenths_text(lab.high)};
     }
     case Field::EncounterType:
-      return {Value::Kind::Text,
-              std::string(one_of(
-                  words(Words::EncounterType),
-                  row.visit_type >= 0 ? static_cast<std::size_t>(row.visit_type) : row.pick))};
+      return word(Words::EncounterType,
+                  row.visit_type >= 0 ? static_cast<std::size_t>(row.visit_type) : row.pick);
     case Field::Facility:
-      return {Value::Kind::Text, std::string(one_of(words(Words::Facility), row.pick))};
+      return word(Words::Facility, row.pick);
     case Field::Department:
-      return {Value::Kind::Text, std::string(one_of(words(Words::Department), row.pick))};
+      return word(Words::Department, row.pick);
     case Field::Specialty:
-      return {Value::Kind::Text, std::string(one_of(words(Words::Specialty), row.pick))};
+      return word(Words::Specialty, row.pick);
     case Field::Npi:
       return {Value::Kind::Text, "1" + padded((row.row + 1) * 1000 + rng.below(1000), 9)};
     case Field::DrugCode:
-      return {Value::Kind::Text, std::string(drug.rxnorm)};
+      return text(drug.rxnorm);
     case Field::DrugName:
-      return {Value::Kind::Text, std::string(drug.name)};
+      return text(drug.name);
     case Field::Dose:
-      return {Value::Kind::Text, std::string(drug.dose)};
+      return text(drug.dose);
     case Field::Route:
-      return {Value::Kind::Text, std::string(drug.route)};
+      return text(drug.route);
     case Field::Cpt:
-      return {Value::Kind::Text, std::string(one_of(words(Words::Cpt), rng.next()))};
+      return word(Words::Cpt, rng.next());
     case Field::Payer:
-      return {Value::Kind::Text, std::string(one_of(words(Words::Payer), row.pick))};
+      return word(Words::Payer, row.pick);
     case Field::PlanName:
-      return {Value::Kind::Text, std::string(one_of(words(Words::PlanName), row.pick))};
+      return word(Words::PlanName, row.pick);
     case Field::PlanType:
-      return {Value::Kind::Text, std::string(one_of(words(Words::PlanType), row.pick))};
+      return word(Words::PlanType, row.pick);
     case Field::Status:
-      return {
-          Value::Kind::Text,
-          std::string(one_of(words(row.billing ? Words::ClaimStatus : Words::Status), rng.next()))};
+      return word(row.billing ? Words::ClaimStatus : Words::Status, rng.next());
     case Field::Code:
       return {Value::Kind::Text, code_text(rule, row)};
     case Field::Uuid:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "name_table.hpp"
 #include "population_rows.hpp"
 #include "population_values.hpp"
 
@@ -10,6 +11,11 @@ namespace {
 
 // Patients between two progress reports.
 constexpr std::size_t kBatch = 1000;
+
+constexpr Named<PopulationFormat> kFormatNames[] = {{PopulationFormat::Sql, "sql"},
+                                                    {PopulationFormat::Csv, "csv"},
+                                                    {PopulationFormat::Hl7, "hl7"},
+                                                    {PopulationFormat::Fhir, "fhir"}};
 
 std::vector<Tally> tallies(std::span<const std::string_view> labels,
                            const std::vector<std::size_t>& counts) {
@@ -35,44 +41,26 @@ std::vector<Tally> top_diagnoses(const std::vector<std::size_t>& counts) {
 }  // namespace
 
 std::optional<PopulationFormat> population_format_named(std::string_view name) {
-  if (name == "sql") return PopulationFormat::Sql;
-  if (name == "csv") return PopulationFormat::Csv;
-  if (name == "hl7") return PopulationFormat::Hl7;
-  if (name == "fhir") return PopulationFormat::Fhir;
-  return std::nullopt;
+  return value_named(kFormatNames, name);
 }
 
 std::string_view population_format_name(PopulationFormat format) {
-  switch (format) {
-    case PopulationFormat::Sql:
-      return "sql";
-    case PopulationFormat::Csv:
-      return "csv";
-    case PopulationFormat::Hl7:
-      return "hl7";
-    case PopulationFormat::Fhir:
-      return "fhir";
-  }
-  return "sql";
+  return name_of(kFormatNames, format);
 }
 
-corvane_desktop::Status check_generation(const Schema& schema, const GenerationSpec& spec) {
-  if (schema.tables.empty()) return corvane_desktop::Error{"The schema has no tables"};
+std::optional<Error> generation_problem(const Schema& schema, const GenerationSpec& spec) {
+  if (schema.tables.empty()) return Error{"The schema has no tables"};
   if (spec.count < 1 || spec.count > kMaxPopulationCount) {
-    return corvane_desktop::Error{"The count must be between 1 and " +
-                                  std::to_string(kMaxPopulationCount)};
+    return Error{"The count must be between 1 and " + std::to_string(kMaxPopulationCount)};
   }
-  return {};
+  return std::nullopt;
 }
 
-corvane_desktop::Result<PopulationSummary> generate_population(const Schema& schema,
-                                                               const GenerationSpec& spec,
-                                                               const GenerationProgress& progress) {
-  if (auto checked = check_generation(schema, spec); !checked) {
-    return corvane_desktop::Error{checked.error()};
-  }
+Expected<PopulationSummary> generate_population(const Schema& schema, const GenerationSpec& spec,
+                                                const GenerationProgress& progress) {
+  if (auto problem = generation_problem(schema, spec)) return *problem;
   auto plan = plan_population(schema, spec.count);
-  if (!plan) return corvane_desktop::Error{plan.error()};
+  if (!plan) return plan.error();
   PopulationRows rows(*plan, spec);
   PopulationSummary summary;
   std::vector<std::size_t> ages(kAgeGroups.size(), 0);
@@ -89,7 +77,7 @@ corvane_desktop::Result<PopulationSummary> generate_population(const Schema& sch
     summary.total_lab_results += patient.lab_count;
     const std::size_t done = i + 1;
     if ((done % kBatch == 0 || done == spec.count) && progress && !progress(done)) {
-      return corvane_desktop::Error{"stopped"};
+      return Error{"stopped"};
     }
   }
   summary.total_patients = spec.count;

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/result.hpp"
+#include "common/expected.hpp"
 #include "provider.hpp"
 #include "schema_model.hpp"
 
@@ -63,9 +63,8 @@ using GenerationProgress = std::function<bool(std::size_t generated)>;
 
 // Generates the population and counts it. Fails on a schema without tables, a count out of
 // range, or when `progress` stopped the run (the error then is "stopped").
-corvane_desktop::Result<PopulationSummary> generate_population(const Schema& schema,
-                                                               const GenerationSpec& spec,
-                                                               const GenerationProgress& progress);
+Expected<PopulationSummary> generate_population(const Schema& schema, const GenerationSpec& spec,
+                                                const GenerationProgress& progress);
 
 // {totalPatients, totalDiagnoses, totalLabResults, ageGroupDistribution, sexDistribution,
 // raceDistribution, topDiagnoses}, the distributions' keys in the summary's order.
@@ -84,9 +83,9 @@ struct PopulationFile {
 // file per table ("{table}.csv", insert order), "hl7" one stream of ADT messages, "fhir" one R4
 // Bundle of type "collection". Every format holds the same patients, the schema's encounters
 // as visits, and diagnoses and lab results only when the schema has tables for them.
-corvane_desktop::Result<std::vector<PopulationFile>> render_population(const Schema& schema,
-                                                                       const GenerationSpec& spec,
-                                                                       PopulationFormat format);
+Expected<std::vector<PopulationFile>> render_population(const Schema& schema,
+                                                        const GenerationSpec& spec,
+                                                        PopulationFormat format);
 
 // The seed plan's SQL for the provider's dialect: a transaction with the first
 // `rows_per_table` INSERTs of every table in insert order, names quoted for the provider.

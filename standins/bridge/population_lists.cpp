@@ -192,6 +192,12 @@ const std::string_view kPlanTypes[] = {"PPO", "HMO", "EPO", "POS", "HDHP"};
 const std::string_view kClaimStatuses[] = {"submitted", "paid", "paid", "denied", "pending"};
 const std::string_view kStatuses[] = {"active", "completed", "completed", "cancelled"};
 
+// In the order of `Words`.
+const std::span<const std::string_view> kWordLists[] = {
+    kEncounterTypes, kFacilities, kDepartments, kSpecialties,   kCpt,
+    kPayers,         kPlanNames,  kPlanTypes,   kClaimStatuses, kStatuses};
+static_assert(std::size(kWordLists) == static_cast<std::size_t>(Words::Status) + 1);
+
 }  // namespace
 
 std::span<const UsState> us_states() { return kStates; }
@@ -207,29 +213,7 @@ std::span<const std::string_view> last_names() { return kLastNames; }
 std::span<const std::string_view> street_names() { return kStreets; }
 
 std::span<const std::string_view> words(Words list) {
-  switch (list) {
-    case Words::EncounterType:
-      return kEncounterTypes;
-    case Words::Facility:
-      return kFacilities;
-    case Words::Department:
-      return kDepartments;
-    case Words::Specialty:
-      return kSpecialties;
-    case Words::Cpt:
-      return kCpt;
-    case Words::Payer:
-      return kPayers;
-    case Words::PlanName:
-      return kPlanNames;
-    case Words::PlanType:
-      return kPlanTypes;
-    case Words::ClaimStatus:
-      return kClaimStatuses;
-    case Words::Status:
-      return kStatuses;
-  }
-  return kStatuses;
+  return kWordLists[static_cast<std::size_t>(list)];
 }
 
 }  // namespace corvane_standins::bridge

@@ -2,11 +2,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/text_escape.hpp"
 #include "population_render.hpp"
 #include "population_values.hpp"
 
 namespace corvane_standins::bridge {
 namespace {
+
+constexpr Replacement kHl7Escapes[] = {{'|', "\\F\\"},   {'^', "\\S\\"},  {'&', "\\T\\"},
+                                       {'~', "\\R\\"},   {'\\', "\\E\\"}, {'\r', "\\X0D\\"},
+                                       {'\n', "\\X0A\\"}};
 
 std::string padded(std::size_t value, int width) {
   char buffer[32];
@@ -118,37 +123,7 @@ void append_messages(const PatientRecord& record, Rng& rng, std::size_t& number,
 
 }  // namespace
 
-std::string hl7_escape(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '|':
-        escaped += "\\F\\";
-        break;
-      case '^':
-        escaped += "\\S\\";
-        break;
-      case '&':
-        escaped += "\\T\\";
-        break;
-      case '~':
-        escaped += "\\R\\";
-        break;
-      case '\\':
-        escaped += "\\E\\";
-        break;
-      case '\r':
-        escaped += "\\X0D\\";
-        break;
-      case '\n':
-        escaped += "\\X0A\\";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
+std::string hl7_escape(std::string_view text) { return replace_chars(text, kHl7Escapes); }
 
 PopulationFile render_hl7(const PopulationPlan& plan, const GenerationSpec& spec) {
   std::string text;

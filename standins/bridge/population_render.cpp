@@ -236,14 +236,12 @@ std::vector<std::string> csv_file_names(const PopulationPlan& plan) {
   return names;
 }
 
-corvane_desktop::Result<std::vector<PopulationFile>> render_population(const Schema& schema,
-                                                                       const GenerationSpec& spec,
-                                                                       PopulationFormat format) {
-  if (auto checked = check_generation(schema, spec); !checked) {
-    return corvane_desktop::Error{checked.error()};
-  }
+Expected<std::vector<PopulationFile>> render_population(const Schema& schema,
+                                                        const GenerationSpec& spec,
+                                                        PopulationFormat format) {
+  if (auto problem = generation_problem(schema, spec)) return *problem;
   auto plan = plan_population(schema, spec.count);
-  if (!plan) return corvane_desktop::Error{plan.error()};
+  if (!plan) return plan.error();
   if (format == PopulationFormat::Hl7 || format == PopulationFormat::Fhir) {
     std::vector<PopulationFile> files;
     files.push_back(format == PopulationFormat::Hl7 ? render_hl7(*plan, spec)
@@ -255,7 +253,7 @@ corvane_desktop::Result<std::vector<PopulationFile>> render_population(const Sch
 
 std::string seed_sql_preview(const Schema& schema, const GenerationSpec& spec, Provider provider,
                              std::size_t rows_per_table) {
-  if (!check_generation(schema, spec)) return "";
+  if (generation_problem(schema, spec)) return "";
   auto plan = plan_population(schema, spec.count);
   if (!plan) return "";
   const std::size_t count = plan->tables.size();

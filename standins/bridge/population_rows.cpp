@@ -151,8 +151,8 @@ std::vector<std::size_t> insert_positions(const Schema& schema) {
   return order;
 }
 
-corvane_desktop::Result<PopulationPlan> plan_population(const Schema& schema, std::size_t count) {
-  if (schema.tables.empty()) return corvane_desktop::Error{"The schema has no tables"};
+Expected<PopulationPlan> plan_population(const Schema& schema, std::size_t count) {
+  if (schema.tables.empty()) return Error{"The schema has no tables"};
   const TableNames names(schema);
   const std::vector<std::size_t> order = insert_positions(schema);
   std::vector<std::size_t> place(order.size());

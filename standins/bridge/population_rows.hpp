@@ -7,6 +7,7 @@
 // its visits are the encounter table's rows, its diagnoses and lab results those the diagnosis
 // and lab tables hold.
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "population_columns.hpp"
@@ -48,14 +49,14 @@ struct PopulationPlan {
   int labs = -1;
 };
 
-// Fails on a schema without tables or a count out of range.
-corvane_desktop::Status check_generation(const Schema& schema, const GenerationSpec& spec);
+// What keeps the spec from being generated: a schema without tables or a count out of range.
+std::optional<Error> generation_problem(const Schema& schema, const GenerationSpec& spec);
 
 // The schema's table indexes in insert order (see `insert_order`).
 std::vector<std::size_t> insert_positions(const Schema& schema);
 
 // Fails on a schema without tables.
-corvane_desktop::Result<PopulationPlan> plan_population(const Schema& schema, std::size_t count);
+Expected<PopulationPlan> plan_population(const Schema& schema, std::size_t count);
 
 struct GeneratedRow {
   int parent_row = -1;        // the driving parent's row among this patient's rows

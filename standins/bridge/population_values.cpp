@@ -187,32 +187,37 @@ CivilDate civil_from_days(std::int32_t days) {
   return {year, month, day};
 }
 
-std::string iso_date(std::int32_t days) {
+namespace {
+
+// "2025-03-14", or "20250314" when `compact`.
+std::string date_text(std::int32_t days, bool compact) {
   const CivilDate date = civil_from_days(days);
   char buffer[32];
-  std::snprintf(buffer, sizeof(buffer), "%04d-%02u-%02u", date.year, date.month, date.day);
+  std::snprintf(buffer, sizeof(buffer), compact ? "%04d%02u%02u" : "%04d-%02u-%02u", date.year,
+                date.month, date.day);
   return buffer;
 }
+
+// "2025-03-14T09:30:00", or "20250314093000" when `compact`.
+std::string timestamp_text(std::int32_t days, std::int32_t second, bool compact) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof(buffer), compact ? "%02d%02d%02d" : "T%02d:%02d:%02d", second / 3600,
+                second / 60 % 60, second % 60);
+  return date_text(days, compact) + buffer;
+}
+
+}  // namespace
+
+std::string iso_date(std::int32_t days) { return date_text(days, false); }
 
 std::string iso_timestamp(std::int32_t days, std::int32_t second) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof(buffer), "T%02d:%02d:%02d", second / 3600, second / 60 % 60,
-                second % 60);
-  return iso_date(days) + buffer;
+  return timestamp_text(days, second, false);
 }
 
-std::string compact_date(std::int32_t days) {
-  const CivilDate date = civil_from_days(days);
-  char buffer[32];
-  std::snprintf(buffer, sizeof(buffer), "%04d%02u%02u", date.year, date.month, date.day);
-  return buffer;
-}
+std::string compact_date(std::int32_t days) { return date_text(days, true); }
 
 std::string compact_timestamp(std::int32_t days, std::int32_t second) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof(buffer), "%02d%02d%02d", second / 3600, second / 60 % 60,
-                second % 60);
-  return compact_date(days) + buffer;
+  return timestamp_text(days, second, true);
 }
 
 std::string uuid_text(Rng& rng) {

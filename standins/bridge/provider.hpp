@@ -10,4 +10,7 @@ enum class Provider { Postgres, SqlServer, MySql, Sqlite };
 // "postgres", "sqlserver", "mysql" or "sqlite"; anything else is nullopt.
 std::optional<Provider> provider_named(std::string_view name);
 
+// "PostgreSQL", "SQL Server", "MySQL" or "SQLite", as messages name them.
+std::string_view provider_label(Provider provider);
+
 }  // namespace corvane_standins::bridge

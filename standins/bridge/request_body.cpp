@@ -10,8 +10,7 @@ Reply validation_error(std::string_view message) {
   return error_reply(400, "VALIDATION_ERROR", message);
 }
 
-corvane_desktop::Expected<nlohmann::json, Reply> object_body(const httplib::Request& request,
-                                                             bool empty_is_object) {
+Expected<nlohmann::json, Reply> object_body(const httplib::Request& request, bool empty_is_object) {
   const std::string& body = request.body;
   const bool blank = std::all_of(body.begin(), body.end(), [](char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "app/result.hpp"
-#include "router.hpp"
+#include "common/expected.hpp"
+#include "routes.hpp"
 
 namespace corvane_standins::bridge {
 
@@ -17,8 +17,8 @@ Reply validation_error(std::string_view message);
 
 // The body as a JSON object, or the VALIDATION_ERROR answer. A body of only white space counts
 // as {} when `empty_is_object`.
-corvane_desktop::Expected<nlohmann::json, Reply> object_body(const httplib::Request& request,
-                                                             bool empty_is_object = false);
+Expected<nlohmann::json, Reply> object_body(const httplib::Request& request,
+                                            bool empty_is_object = false);
 
 // A whole number from `low` to `high` (2.0 counts as whole; negative numbers, texts and other
 // kinds do not), else nullopt.

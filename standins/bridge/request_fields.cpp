@@ -31,16 +31,15 @@ bool one_of(const std::array<std::string_view, N>& names, std::string_view text)
 
 }  // namespace
 
-corvane_desktop::Expected<std::optional<std::string>, Reply> optional_text(
-    const nlohmann::json& body, const char* key) {
+Expected<std::optional<std::string>, Reply> optional_text(const nlohmann::json& body,
+                                                          const char* key) {
   if (!present(body, key)) return std::optional<std::string>();
   const nlohmann::json& value = body.at(key);
   if (!value.is_string()) return validation_error(std::string(key) + " must be a string");
   return std::optional<std::string>(value.get<std::string>());
 }
 
-corvane_desktop::Expected<GenerationChoices, Reply> read_generation_choices(
-    const nlohmann::json& body) {
+Expected<GenerationChoices, Reply> read_generation_choices(const nlohmann::json& body) {
   GenerationChoices choices;
   const auto count = present(body, "count") ? whole_number(body.at("count"), 1, kMaxPopulationCount)
                                             : std::nullopt;

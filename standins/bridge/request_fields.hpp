@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/result.hpp"
+#include "common/expected.hpp"
 #include "population_generator.hpp"
-#include "router.hpp"
+#include "routes.hpp"
 
 namespace corvane_standins::bridge {
 
@@ -24,13 +24,12 @@ struct GenerationChoices {
 
 // count (required), format (required), seed, geographicFocus, edgeCaseProfile; the first
 // field that is wrong gives the VALIDATION_ERROR answer.
-corvane_desktop::Expected<GenerationChoices, Reply> read_generation_choices(
-    const nlohmann::json& body);
+Expected<GenerationChoices, Reply> read_generation_choices(const nlohmann::json& body);
 
 // The text at `key`: nullopt when absent or null, the VALIDATION_ERROR answer when it is not
 // a string.
-corvane_desktop::Expected<std::optional<std::string>, Reply> optional_text(
-    const nlohmann::json& body, const char* key);
+Expected<std::optional<std::string>, Reply> optional_text(const nlohmann::json& body,
+                                                          const char* key);
 
 // Appends count, format and the optional fields that were given, in that order.
 void add_choices_json(nlohmann::ordered_json& out, const GenerationChoices& choices);

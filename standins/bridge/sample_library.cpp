@@ -5,14 +5,14 @@
 
 namespace corvane_standins::bridge {
 
-corvane_desktop::Result<Library> build_library(std::span<const LibrarySource> sources) {
+Expected<Library> build_library(std::span<const LibrarySource> sources) {
   Library library;
   for (const auto& source : sources) {
     const std::string label = "library schema " + std::string(source.name) + ": ";
     auto parsed = parse_ddl(source.ddl, Provider::Postgres);
-    if (!parsed) return corvane_desktop::Error{label + parsed.error().message};
+    if (!parsed) return Error{label + parsed.error().message};
     if (!parsed.value().warnings.empty()) {
-      return corvane_desktop::Error{label + parsed.value().warnings.front()};
+      return Error{label + parsed.value().warnings.front()};
     }
     LibraryEntry entry{std::string(source.name),        std::string(source.display_name),
                        std::string(source.description), std::string(source.category),

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/result.hpp"
+#include "common/expected.hpp"
 #include "schema_model.hpp"
 
 namespace corvane_standins::bridge {
@@ -37,7 +37,7 @@ using Library = std::vector<LibraryEntry>;
 std::span<const LibrarySource> library_sources();
 
 // Reads every source; a source that does not parse cleanly is an error.
-corvane_desktop::Result<Library> build_library(std::span<const LibrarySource> sources);
+Expected<Library> build_library(std::span<const LibrarySource> sources);
 
 // The `LibrarySchema` list.
 nlohmann::json library_json(const Library& library);

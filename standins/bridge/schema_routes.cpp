@@ -62,10 +62,9 @@ Reply upload_ddl(const Call& call, PopulationState& state) {
 }  // namespace
 
 void add_schema_routes(Routes& routes, PopulationState& state) {
-  add_route(routes, "GET", "/api/corvane/schema",
-            [&state](const Call&) { return current_schema(state); });
-  add_route(routes, "POST", "/api/corvane/schema/upload",
-            [&state](const Call& call) { return upload_ddl(call, state); });
+  routes.add("GET", "/api/corvane/schema", [&state](const Call&) { return current_schema(state); });
+  routes.add("POST", "/api/corvane/schema/upload",
+             [&state](const Call& call) { return upload_ddl(call, state); });
 }
 
 }  // namespace corvane_standins::bridge

@@ -2,7 +2,7 @@
 // GET "/api/corvane/schema" (the current schema) and POST "/api/corvane/schema/upload"
 // {ddl, provider}, which reads a CREATE TABLE script into the current schema.
 #include "population_state.hpp"
-#include "router.hpp"
+#include "routes.hpp"
 
 namespace corvane_standins::bridge {
 

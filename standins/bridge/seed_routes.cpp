@@ -15,24 +15,10 @@ namespace {
 
 constexpr std::size_t kPreviewRowsPerTable = 5;
 
-std::string provider_label(Provider provider) {
-  switch (provider) {
-    case Provider::Postgres:
-      return "PostgreSQL";
-    case Provider::SqlServer:
-      return "SQL Server";
-    case Provider::MySql:
-      return "MySQL";
-    case Provider::Sqlite:
-      return "SQLite";
-  }
-  return "";
-}
-
 // The provider, once the target's two fields are well formed; else the answer saying which
 // is not. Nothing of the connection string goes into the answer.
-corvane_desktop::Expected<Provider, Reply> checked_target(const std::optional<std::string>& text,
-                                                          const std::optional<std::string>& name) {
+Expected<Provider, Reply> checked_target(const std::optional<std::string>& text,
+                                         const std::optional<std::string>& name) {
   const std::optional<Provider> provider = name ? provider_named(*name) : std::nullopt;
   if (!provider) {
     return validation_error(
@@ -46,7 +32,7 @@ corvane_desktop::Expected<Provider, Reply> checked_target(const std::optional<st
   return *provider;
 }
 
-corvane_desktop::Expected<Provider, Reply> target_in_body(const httplib::Request& request) {
+Expected<Provider, Reply> target_in_body(const httplib::Request& request) {
   const auto body = object_body(request);
   if (!body) return body.error();
   const auto text_of = [&body](const char* key) -> std::optional<std::string> {
@@ -57,7 +43,7 @@ corvane_desktop::Expected<Provider, Reply> target_in_body(const httplib::Request
   return checked_target(text_of("connectionString"), text_of("provider"));
 }
 
-corvane_desktop::Expected<std::shared_ptr<const Population>, Reply> latest(const JobStore& jobs) {
+Expected<std::shared_ptr<const Population>, Reply> latest(const JobStore& jobs) {
   auto population = jobs.latest_population();
   if (!population) {
     return error_reply(409, "NO_POPULATION",
@@ -108,7 +94,7 @@ struct SeedRun {
 };
 
 // The target is checked first: a bad target is answered before a missing population.
-corvane_desktop::Expected<SeedRun, Reply> seed_run(const Call& call, const JobStore& jobs) {
+Expected<SeedRun, Reply> seed_run(const Call& call, const JobStore& jobs) {
   const auto provider = target_in_body(call.request);
   if (!provider) return provider.error();
   auto population = latest(jobs);
@@ -134,7 +120,7 @@ Reply seed(const Call& call, const JobStore& jobs) {
   nlohmann::ordered_json data;
   data["message"] = "Seeded " + counted(total_rows(made), "row", "rows") + " into " +
                     counted(made.summary().table_rows.size(), "table", "tables") + " (" +
-                    provider_label(run.value().provider) +
+                    std::string(provider_label(run.value().provider)) +
                     ", dry write: no database was contacted).";
   data.update(plan_json(made));
   return ordered_reply(std::move(data));
@@ -155,12 +141,11 @@ Reply cleanup(const Call& call, const JobStore& jobs) {
 }  // namespace
 
 void add_seed_routes(Routes& routes, const JobStore& jobs) {
-  add_route(routes, "POST", "/api/corvane/seed/dry-run",
-            [&jobs](const Call& call) { return dry_run(call, jobs); });
-  add_route(routes, "POST", "/api/corvane/seed",
-            [&jobs](const Call& call) { return seed(call, jobs); });
-  add_route(routes, "DELETE", "/api/corvane/seed/cleanup",
-            [&jobs](const Call& call) { return cleanup(call, jobs); });
+  routes.add("POST", "/api/corvane/seed/dry-run",
+             [&jobs](const Call& call) { return dry_run(call, jobs); });
+  routes.add("POST", "/api/corvane/seed", [&jobs](const Call& call) { return seed(call, jobs); });
+  routes.add("DELETE", "/api/corvane/seed/cleanup",
+             [&jobs](const Call& call) { return cleanup(call, jobs); });
 }
 
 }  // namespace corvane_standins::bridge

@@ -6,7 +6,7 @@
 // The connection string is checked for its form only, and never written anywhere or quoted
 // back.
 #include "job_store.hpp"
-#include "router.hpp"
+#include "routes.hpp"
 
 namespace corvane_standins::bridge {
 

@@ -3,7 +3,7 @@
 // server's own errors), CORS for the program's origins, one log line per request.
 #include <httplib.h>
 
-#include "router.hpp"
+#include "routes.hpp"
 
 namespace corvane_standins::bridge {
 

@@ -218,6 +218,11 @@ TEST(StandinAccounts, RefusesCallbacksOutsideTheProgramsSchemes) {
       }
     }
   }
+  // The refusal names the scheme with every character HTML gives a meaning escaped.
+  const auto odd = relay_start(*account, "aldrem-<b>&'\"", "x");
+  ASSERT_TRUE(odd);
+  EXPECT_NE(odd->body.find("&quot;aldrem-&lt;b&gt;&amp;&#39;&quot;&quot;"), std::string::npos)
+      << odd->body;
 }
 
 TEST(StandinAccounts, RedeemAnswersAnErrorEnvelopeForBadBodiesAndUnknownTokens) {
@@ -430,6 +435,44 @@ TEST(StandinAccounts, ReadsRequestsTheWayHttpClientsSendThem) {
   EXPECT_TRUE(head.starts_with("HTTP/1.1 200 OK\r\n")) << head;
   EXPECT_TRUE(head.ends_with("\r\n\r\n")) << head;
   EXPECT_NE(head.find("Content-Length: "), std::string::npos) << head;
+}
+
+TEST(StandinAccounts, AnswersPathsAndMethodsWithoutARouteWithErrors) {
+  struct Case {
+    std::string role;
+    std::string method;
+    std::string path;
+    int status;
+    std::string allow;  // "" for a 404
+  };
+  const Case cases[] = {
+      {"account", "DELETE", "/auth/relay/start", 405, "GET, HEAD"},
+      {"account", "GET", "/auth/relay/approve", 405, "POST"},
+      {"account", "PUT", "/api/auth/relay/redeem", 405, "POST"},
+      {"account", "GET", "/auth/relay/start/more", 404, ""},
+      {"account", "GET", "/auth/relay/star", 404, ""},
+      {"account", "POST", "/auth/v1/token", 404, ""},
+      {"auth", "GET", "/auth/v1/token", 405, "POST"},
+      {"auth", "POST", "/auth/v1/token/", 404, ""},
+      {"auth", "GET", "/auth/relay/start", 404, ""},
+  };
+  for (const std::string role : {"account", "auth"}) {
+    auto standin = StandinProcess::start({"--service", role});
+    ASSERT_TRUE(standin.ok()) << standin.error();
+    for (const auto& c : cases) {
+      if (c.role != role) continue;
+      SCOPED_TRACE(role + " " + c.method + " " + c.path);
+      httplib::Request request;
+      request.method = c.method;
+      request.path = c.path;
+      const auto answer = client_for(*standin).send(request);
+      ASSERT_TRUE(answer);
+      EXPECT_EQ(answer->status, c.status);
+      EXPECT_EQ(answer->get_header_value("Allow"), c.allow);
+      const json wanted = {{"error", c.status == 404 ? "not found" : "method not allowed"}};
+      EXPECT_EQ(body_of(answer), wanted);
+    }
+  }
 }
 
 TEST(StandinAccounts, StopSignalEndsItWhileAnAnswerIsHeldBack) {

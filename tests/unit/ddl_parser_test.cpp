@@ -541,7 +541,7 @@ TEST(DdlClassifier, IsSurestOfWholeNamesAndLeastOfUnknownOnes) {
 
 TEST(DdlSampleLibrary, HoldsHonestSchemasOfClinicalShape) {
   auto library = build_library(library_sources());
-  ASSERT_TRUE(library.ok()) << library.error();
+  ASSERT_TRUE(library.ok()) << library.error().message;
   ASSERT_GE(library.value().size(), 3u);
 
   const nlohmann::json list = library_json(library.value());
@@ -591,11 +591,12 @@ TEST(DdlSampleLibrary, RefusesASourceThatDoesNotParseCleanly) {
       {"noisy", "Noisy", "", "Demo", "1.0.0", {}, "CREATE TABLE x (a int);\nDROP TABLE y;"}};
   auto first = build_library(broken);
   ASSERT_FALSE(first.ok());
-  EXPECT_EQ(first.error(),
+  EXPECT_EQ(first.error().message,
             "library schema broken: Line 1: CREATE TABLE \"x\" has unbalanced parentheses");
   auto second = build_library(noisy);
   ASSERT_FALSE(second.ok());
-  EXPECT_EQ(second.error(), "library schema noisy: Skipped 1 DROP TABLE statement (line 2)");
+  EXPECT_EQ(second.error().message,
+            "library schema noisy: Skipped 1 DROP TABLE statement (line 2)");
 }
 
 }  // namespace

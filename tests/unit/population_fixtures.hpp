@@ -1,6 +1,6 @@
 #pragma once
 // Schemas for the population tests (a sample library entry by name, or DDL parsed and
-// classified) and a population counted.
+// classified), generation specs and a population counted.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,9 +31,16 @@ inline Schema schema_of(const std::string& ddl) {
   return schema;
 }
 
+inline GenerationSpec spec_of(std::size_t count, std::uint64_t seed = 42) {
+  GenerationSpec spec;
+  spec.count = count;
+  spec.seed = seed;
+  return spec;
+}
+
 inline PopulationSummary summarise(const Schema& schema, const GenerationSpec& spec) {
   auto summary = generate_population(schema, spec, nullptr);
-  EXPECT_TRUE(summary.ok()) << summary.error();
+  EXPECT_TRUE(summary.ok()) << summary.error().message;
   return summary.ok() ? summary.value() : PopulationSummary{};
 }
 

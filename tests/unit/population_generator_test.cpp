@@ -19,14 +19,6 @@ namespace {
 using namespace corvane_standins::bridge;
 using namespace corvane_standins::bridge::test_support;
 
-GenerationSpec spec_of(std::size_t count, std::uint64_t seed = 42, std::string profile = "") {
-  GenerationSpec spec;
-  spec.count = count;
-  spec.seed = seed;
-  spec.edge_case_profile = std::move(profile);
-  return spec;
-}
-
 std::size_t tally_of(const std::vector<Tally>& tallies, const std::string& label) {
   for (const auto& tally : tallies) {
     if (tally.label == label) return tally.count;
@@ -50,19 +42,7 @@ class Reader {
     return true;
   }
   std::optional<std::string> name() {
-    if (take("\"")) {
-      std::string name;
-      while (pos_ < text_.size()) {
-        if (take("\"\"")) {
-          name += '"';
-        } else if (take("\"")) {
-          return name;
-        } else {
-          name += text_[pos_++];
-        }
-      }
-      return std::nullopt;
-    }
+    if (take("\"")) return rest_of_quoted('"');
     const std::size_t start = pos_;
     while (pos_ < text_.size() &&
            (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_')) {
@@ -77,17 +57,9 @@ class Reader {
     if (take("TRUE")) return std::optional<std::string>("true");
     if (take("FALSE")) return std::optional<std::string>("false");
     if (take("'")) {
-      std::string text;
-      while (pos_ < text_.size()) {
-        if (take("''")) {
-          text += '\'';
-        } else if (take("'")) {
-          return std::optional<std::string>(text);
-        } else {
-          text += text_[pos_++];
-        }
-      }
-      return std::nullopt;
+      auto text = rest_of_quoted('\'');
+      if (!text) return std::nullopt;
+      return std::optional<std::string>(*text);
     }
     const std::size_t start = pos_;
     while (pos_ < text_.size() && (std::isdigit(static_cast<unsigned char>(text_[pos_])) ||
@@ -100,6 +72,22 @@ class Reader {
   bool done() const { return pos_ == text_.size(); }
 
  private:
+  // After an opening quote: the text up to the closing one, a doubled quote standing for one.
+  std::optional<std::string> rest_of_quoted(char quote) {
+    const std::string doubled(2, quote);
+    std::string text;
+    while (pos_ < text_.size()) {
+      if (take(doubled)) {
+        text += quote;
+      } else if (take(std::string_view(&quote, 1))) {
+        return text;
+      } else {
+        text += text_[pos_++];
+      }
+    }
+    return std::nullopt;
+  }
+
   std::string_view text_;
   std::size_t pos_ = 0;
 };
@@ -161,7 +149,7 @@ std::string key_of(const Table& table, const std::string& wanted) {
 
 std::string sql_of(const Schema& schema, const GenerationSpec& spec) {
   auto files = render_population(schema, spec, PopulationFormat::Sql);
-  EXPECT_TRUE(files.ok()) << files.error();
+  EXPECT_TRUE(files.ok()) << files.error().message;
   if (!files.ok() || files.value().size() != 1) return "";
   return files.value()[0].text;
 }
@@ -327,7 +315,9 @@ TEST(PopulationGenerator, EdgeCaseProfilesSkewTheModel) {
   const Schema schema = library_schema("clinic-demo");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile);
-    const PopulationSummary summary = summarise(schema, spec_of(2000, 5, c.profile));
+    GenerationSpec spec = spec_of(2000, 5);
+    spec.edge_case_profile = c.profile;
+    const PopulationSummary summary = summarise(schema, spec);
     ASSERT_EQ(summary.age_groups.size(), 5u);
     std::size_t counted = 0;
     for (const auto& group : summary.age_groups) {
@@ -344,8 +334,9 @@ TEST(PopulationGenerator, EdgeCaseProfilesSkewTheModel) {
   const std::regex pregnancy("\"code\":\"(O[0-9]|Z34)");
   for (const auto& [profile, code] : {std::pair{"oncology", cancer}, {"maternal", pregnancy}}) {
     SCOPED_TRACE(profile);
-    const auto files =
-        render_population(hospital, spec_of(200, 5, profile), PopulationFormat::Fhir);
+    GenerationSpec spec = spec_of(200, 5);
+    spec.edge_case_profile = profile;
+    const auto files = render_population(hospital, spec, PopulationFormat::Fhir);
     ASSERT_TRUE(files.ok());
     const auto bundle = nlohmann::json::parse(files.value()[0].text);
     std::set<std::string> patients;
@@ -424,7 +415,7 @@ TEST(PopulationGenerator, ProgressComesPerBatchAndFalseStops) {
     return false;
   });
   ASSERT_FALSE(stopped.ok());
-  EXPECT_EQ(stopped.error(), "stopped");
+  EXPECT_EQ(stopped.error().message, "stopped");
   EXPECT_EQ(reports, std::vector<std::size_t>{1000});
 }
 

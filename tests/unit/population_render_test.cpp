@@ -18,24 +18,17 @@ namespace {
 using namespace corvane_standins::bridge;
 using namespace corvane_standins::bridge::test_support;
 
-GenerationSpec spec_of(std::size_t count, std::uint64_t seed = 42, std::string focus = "") {
-  GenerationSpec spec;
-  spec.count = count;
-  spec.seed = seed;
-  spec.geographic_focus = std::move(focus);
-  return spec;
-}
-
 std::vector<PopulationFile> files_of(const Schema& schema, const GenerationSpec& spec,
                                      PopulationFormat format) {
   auto files = render_population(schema, spec, format);
-  EXPECT_TRUE(files.ok()) << files.error();
+  EXPECT_TRUE(files.ok()) << files.error().message;
   return files.ok() ? files.value() : std::vector<PopulationFile>{};
 }
 
 TEST(PopulationRender, CsvHasOneFilePerTableWithItsRows) {
   const Schema schema = library_schema("hospital-ehr");
-  const GenerationSpec spec = spec_of(150, 4, "Texas");
+  GenerationSpec spec = spec_of(150, 4);
+  spec.geographic_focus = "Texas";
   const PopulationSummary summary = summarise(schema, spec);
   const auto files = files_of(schema, spec, PopulationFormat::Csv);
   ASSERT_EQ(files.size(), summary.table_rows.size());

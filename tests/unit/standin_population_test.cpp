@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "standin_process.hpp"
-#include "standins/bridge/utc_clock.hpp"
+#include "standins/common/utc_clock.hpp"
 
 namespace {
 
 using namespace corvane_desktop::test_support;
-using corvane_standins::bridge::utc_now;
+using corvane_standins::utc_now;
 using nlohmann::json;
 
 const std::filesystem::path kDdlFixtures =

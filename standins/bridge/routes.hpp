@@ -1,6 +1,6 @@
 #pragma once
 // Route table of the stand-in Bridge: every answer is a `Reply` holding the JSON envelope
-// {success, data?, error?: {code, message}}. Route groups add their handlers with `add_route`.
+// {success, data?, error?: {code, message}}. Route groups add their handlers with `add`.
 // The envelope keeps its keys in the order they were put in, so that answers whose key order
 // means something (distributions, file lists) reach the client as built.
 #include <httplib.h>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/request_target.hpp"
+#include "common/router.hpp"
 
 namespace corvane_standins::bridge {
 
@@ -40,18 +40,7 @@ struct Call {
 };
 
 using Handler = std::function<Reply(const Call&)>;
-
-struct Route {
-  std::string method;  // "GET", "POST", ...; a GET route also answers HEAD
-  std::string pattern;
-  std::regex path;
-  Handler handler;
-};
-
-using Routes = std::vector<Route>;
-
-// `pattern` is an ECMAScript regex matched against the whole raw path.
-void add_route(Routes& routes, std::string method, std::string pattern, Handler handler);
+using Routes = Router<Handler>;
 
 // Runs the route for the request's method and path; a known path with another method gets a
 // 405 envelope (with "Allow"), anything else a 404 NOT_FOUND envelope.
