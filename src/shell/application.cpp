@@ -111,7 +111,7 @@ class GtkShellApp final : public Application,
   Builder::Parts& parts_;
   AppContext context_;
   MainWindow main_;
-  PluginTable plugins_;
+  webview::PluginTable plugins_;
   std::unique_ptr<WindowStateTracker> window_state_;
   std::vector<std::string> launch_urls_;
   std::vector<std::string> pending_urls_;
@@ -198,7 +198,7 @@ void GtkShellApp::route(Invocation invocation) {
       invocation.reply.reject(command + " is not supported on this platform");
       return;
     }
-    PluginCall call{std::move(invocation.args), std::move(invocation.reply), main_.window};
+    webview::PluginCall call{std::move(invocation.args), std::move(invocation.reply)};
     handler->second(call);
     return;
   }
@@ -430,11 +430,11 @@ Result<int> GtkShellApp::run(int argc, char** argv) {
       plugins_, [this](const std::string& event, const json& payload) { emit(event, payload); });
   register_app_commands(plugins_);
   if (has_facility(parts_, Facility::Notifications) || has_facility(parts_, Facility::Dialogs))
-    register_dialog_commands(plugins_);
+    register_dialog_commands(plugins_, main_);
   if (has_facility(parts_, Facility::Store)) register_store_commands(plugins_);
   if (has_facility(parts_, Facility::OsInfo)) register_os_commands(plugins_);
   if (has_facility(parts_, Facility::DeepLink)) {
-    plugins_["plugin:deep-link|get_current"] = [this](PluginCall& call) {
+    plugins_["plugin:deep-link|get_current"] = [this](webview::PluginCall& call) {
       call.reply.resolve(launch_urls_.empty() ? json(nullptr) : json(launch_urls_));
     };
   }

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "shell/plugin_table.hpp"
+#include "webview/plugin_table.hpp"
 
 namespace corvane_desktop::shell {
 
@@ -27,9 +27,9 @@ struct MainWindow {
 // Sends an event to the page of every web view.
 using EventSender = std::function<void(const std::string& event, const nlohmann::json& payload)>;
 
-void register_window_commands(PluginTable& table, MainWindow& main);
-void register_event_commands(PluginTable& table, EventSender send);
-void register_app_commands(PluginTable& table);
+void register_window_commands(webview::PluginTable& table, MainWindow& main);
+void register_event_commands(webview::PluginTable& table, EventSender send);
+void register_app_commands(webview::PluginTable& table);
 
 // A JSON text for JavaScript source (safe inside a <script> or evaluate call).
 std::string json_for_script(const nlohmann::ordered_json& value);
