@@ -6,12 +6,10 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "app/channel_message.hpp"
 #include "app/deep_link.hpp"
 #include "app/global_api.hpp"
 #include "assets/resolver.hpp"
 #include "config/app_config.hpp"
-#include "config/permissions.hpp"
 #include "shell/app_folder.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/downloads.hpp"
@@ -21,6 +19,8 @@
 #include "shell/single_instance.hpp"
 #include "shell/store.hpp"
 #include "shell/window_state.hpp"
+#include "webview/command_router.hpp"
+#include "webview/navigation.hpp"
 
 namespace corvane_desktop::shell {
 
@@ -59,7 +59,12 @@ class GtkShellApp final : public Application,
                           public std::enable_shared_from_this<GtkShellApp> {
  public:
   GtkShellApp(Builder::Parts& parts, AppContext context)
-      : parts_(parts), context_(std::move(context)) {}
+      : parts_(parts),
+        context_(std::move(context)),
+        router_(context_.channel_key, context_.page_origin, std::string(config::kMainWindowLabel),
+                [this](Invocation& invocation) {
+                  return parts_.invoke_handler && parts_.invoke_handler(handle(), invocation);
+                }) {}
 
   // AppHandle
   void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
@@ -105,23 +110,16 @@ class GtkShellApp final : public Application,
   WebKitWebView* create_web_view();
   void serve(WebKitURISchemeRequest* request);
   void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
-  void route(Invocation invocation);
-  bool page_is_ours() const;
 
   Builder::Parts& parts_;
   AppContext context_;
+  webview::CommandRouter router_;
   MainWindow main_;
-  webview::PluginTable plugins_;
   std::unique_ptr<WindowStateTracker> window_state_;
   std::vector<std::string> launch_urls_;
   std::vector<std::string> pending_urls_;
   OpenUrlsListener open_urls_listener_;
 };
-
-bool GtkShellApp::page_is_ours() const {
-  const char* uri = webkit_web_view_get_uri(main_.view);
-  return uri && channel::is_own_page(uri, context_.page_origin);
-}
 
 void GtkShellApp::serve(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -169,41 +167,12 @@ Reply reply_to_page(WebKitScriptMessageReply* reply, JSCContext* js) {
 }
 
 void GtkShellApp::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-  Invocation invocation;
-  invocation.reply = reply_to_page(reply, jsc_value_get_context(value));
-  // Only our own page in window `main`, through the injected script, may invoke anything.
+  Reply answer = reply_to_page(reply, jsc_value_get_context(value));
   char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-  auto accepted =
-      channel::accept_message(text ? std::optional<std::string_view>(text) : std::nullopt,
-                              context_.channel_key, page_is_ours());
+  const char* uri = main_.view ? webkit_web_view_get_uri(main_.view) : nullptr;
+  router_.receive(text ? std::optional<std::string_view>(text) : std::nullopt,
+                  uri ? std::optional<std::string_view>(uri) : std::nullopt, std::move(answer));
   g_free(text);
-  if (!accepted) {
-    invocation.reply.reject(accepted.error());
-    return;
-  }
-  invocation.command = std::move(accepted->command);
-  invocation.args = std::move(accepted->args);
-  route(std::move(invocation));
-}
-
-void GtkShellApp::route(Invocation invocation) {
-  const std::string& command = invocation.command;
-  if (command.rfind("plugin:", 0) == 0) {
-    if (!config::command_permitted(command, config::kMainWindowLabel, true)) {
-      invocation.reply.reject(command + " not allowed for window `main`");
-      return;
-    }
-    auto handler = plugins_.find(command);
-    if (handler == plugins_.end()) {
-      invocation.reply.reject(command + " is not supported on this platform");
-      return;
-    }
-    webview::PluginCall call{std::move(invocation.args), std::move(invocation.reply)};
-    handler->second(call);
-    return;
-  }
-  if (parts_.invoke_handler && parts_.invoke_handler(handle(), invocation)) return;
-  invocation.reply.reject("Command " + command + " not found");
 }
 
 WebKitWebView* GtkShellApp::create_web_view() {
@@ -289,30 +258,28 @@ WebKitWebView* GtkShellApp::create_web_view() {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
   // The page stays on our origin; everything else is opened through `open_external_url`.
-  g_signal_connect(
-      view, "decide-policy",
-      G_CALLBACK((+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                      gpointer self) -> gboolean {
-        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-            type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-          return FALSE;
-        auto* action = webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        bool ours =
-            uri && channel::is_own_page(uri, static_cast<GtkShellApp*>(self)->context_.page_origin);
-        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !ours) {
-          if (!(uri &&
-                (g_str_has_prefix(uri, "about:") || g_str_has_prefix(uri, "blob:") ||
-                 g_str_has_prefix(uri, "data:")) &&
-                type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)) {
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
-          }
-        }
-        return FALSE;
-      })),
-      this);
+  g_signal_connect(view, "decide-policy",
+                   G_CALLBACK((+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self) -> gboolean {
+                     webview::Request request;
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+                       request = webview::Request::Navigation;
+                     else if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+                       request = webview::Request::NewWindow;
+                     else
+                       return FALSE;
+                     auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                     const char* uri =
+                         webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                     auto verdict = webview::decide_navigation(
+                         request, uri ? std::optional<std::string_view>(uri) : std::nullopt,
+                         static_cast<GtkShellApp*>(self)->context_.page_origin);
+                     if (verdict == webview::Verdict::Allow) return FALSE;
+                     webkit_policy_decision_ignore(decision);
+                     return TRUE;
+                   })),
+                   this);
   // A close asked by the page or by automation takes the window's normal close path.
   g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                      auto* app = static_cast<GtkShellApp*>(self);
@@ -425,16 +392,17 @@ Result<int> GtkShellApp::run(int argc, char** argv) {
 
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   GtkApplication* app = gtk_application_new(config::kIdentifier.data(), G_APPLICATION_NON_UNIQUE);
-  register_window_commands(plugins_, main_);
+  auto& plugins = router_.plugins();
+  register_window_commands(plugins, main_);
   register_event_commands(
-      plugins_, [this](const std::string& event, const json& payload) { emit(event, payload); });
-  register_app_commands(plugins_);
+      plugins, [this](const std::string& event, const json& payload) { emit(event, payload); });
+  register_app_commands(plugins);
   if (has_facility(parts_, Facility::Notifications) || has_facility(parts_, Facility::Dialogs))
-    register_dialog_commands(plugins_, main_);
-  if (has_facility(parts_, Facility::Store)) register_store_commands(plugins_);
-  if (has_facility(parts_, Facility::OsInfo)) register_os_commands(plugins_);
+    register_dialog_commands(plugins, main_);
+  if (has_facility(parts_, Facility::Store)) register_store_commands(plugins);
+  if (has_facility(parts_, Facility::OsInfo)) register_os_commands(plugins);
   if (has_facility(parts_, Facility::DeepLink)) {
-    plugins_["plugin:deep-link|get_current"] = [this](webview::PluginCall& call) {
+    plugins["plugin:deep-link|get_current"] = [this](webview::PluginCall& call) {
       call.reply.resolve(launch_urls_.empty() ? json(nullptr) : json(launch_urls_));
     };
   }
