@@ -28,6 +28,16 @@ Result<GtkMessageType> message_type(const std::optional<std::string>& kind) {
   return Error{"invalid argument `kind`: expected \"info\", \"warning\" or \"error\""};
 }
 
+void on_dialog_response(GtkDialog* dialog, gint, gpointer reply) {
+  static_cast<Reply*>(reply)->resolve(nullptr);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+void on_dialog_gone(gpointer reply, GClosure*) {
+  static_cast<Reply*>(reply)->resolve(nullptr);
+  delete static_cast<Reply*>(reply);
+}
+
 void show_message(webview::PluginCall& call, GtkWindow* parent) {
   if (!call.args.is_object()) return call.reply.reject("invalid arguments: expected an object");
   auto message = optional_text(call.args, "message");
@@ -50,17 +60,8 @@ void show_message(webview::PluginCall& call, GtkWindow* parent) {
   if (title->has_value()) gtk_window_set_title(GTK_WINDOW(dialog), title->value().c_str());
 
   // The reply lives as long as the handler; a dialog destroyed with its parent answers too.
-  g_signal_connect_data(
-      dialog, "response", G_CALLBACK(+[](GtkDialog* self, gint, gpointer reply) {
-        static_cast<Reply*>(reply)->resolve(nullptr);
-        gtk_widget_destroy(GTK_WIDGET(self));
-      }),
-      new Reply(call.reply),
-      +[](gpointer reply, GClosure*) {
-        static_cast<Reply*>(reply)->resolve(nullptr);
-        delete static_cast<Reply*>(reply);
-      },
-      static_cast<GConnectFlags>(0));
+  g_signal_connect_data(dialog, "response", G_CALLBACK(on_dialog_response), new Reply(call.reply),
+                        on_dialog_gone, static_cast<GConnectFlags>(0));
   gtk_widget_show(dialog);
 }
 
