@@ -3,6 +3,7 @@
 // it. A plugin command runs after the permission check for the calling window; every other name
 // goes to the host's commands. No GTK types: the shell hands over the message text and the
 // address its view shows, and delivers the answer.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
