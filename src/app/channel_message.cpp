@@ -100,11 +100,6 @@ std::string replace_lone_surrogates(std::string_view text) {
   return out;
 }
 
-bool is_own_page(std::string_view uri, std::string_view origin) {
-  return uri.size() > origin.size() && uri.substr(0, origin.size()) == origin &&
-         uri[origin.size()] == '/';
-}
-
 Result<AcceptedCommand> accept_message(std::optional<std::string_view> text,
                                        std::string_view channel_key, bool page_is_ours) {
   if (!text) return unreadable("expected a JSON text");

@@ -26,9 +26,6 @@ struct AcceptedCommand {
 Result<AcceptedCommand> accept_message(std::optional<std::string_view> text,
                                        std::string_view channel_key, bool page_is_ours);
 
-// Whether `uri` is a page of `origin` (e.g. "corvane://localhost").
-bool is_own_page(std::string_view uri, std::string_view origin);
-
 // The JSON text with every escaped lone UTF-16 surrogate (\ud800 without its pair, or a
 // pair's second half alone) replaced by \ufffd, so that the parser reads it as U+FFFD.
 std::string replace_lone_surrogates(std::string_view text);

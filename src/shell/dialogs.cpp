@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/result.hpp"
+#include "shell/shell_internal.hpp"
 
 namespace corvane_desktop::shell {
 namespace {
@@ -27,7 +28,17 @@ Result<GtkMessageType> message_type(const std::optional<std::string>& kind) {
   return Error{"invalid argument `kind`: expected \"info\", \"warning\" or \"error\""};
 }
 
-void show_message(PluginCall& call) {
+void on_dialog_response(GtkDialog* dialog, gint, gpointer reply) {
+  static_cast<Reply*>(reply)->resolve(nullptr);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+void on_dialog_gone(gpointer reply, GClosure*) {
+  static_cast<Reply*>(reply)->resolve(nullptr);
+  delete static_cast<Reply*>(reply);
+}
+
+void show_message(webview::PluginCall& call, GtkWindow* parent) {
   if (!call.args.is_object()) return call.reply.reject("invalid arguments: expected an object");
   auto message = optional_text(call.args, "message");
   auto title = optional_text(call.args, "title");
@@ -43,27 +54,18 @@ void show_message(PluginCall& call) {
   if (!type) return call.reply.reject(type.error());
 
   GtkWidget* dialog = gtk_message_dialog_new(
-      call.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      *type, GTK_BUTTONS_NONE, "%s", message->value().c_str());
+      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), *type,
+      GTK_BUTTONS_NONE, "%s", message->value().c_str());
   gtk_dialog_add_button(GTK_DIALOG(dialog), ok_label->value_or("OK").c_str(), GTK_RESPONSE_OK);
   if (title->has_value()) gtk_window_set_title(GTK_WINDOW(dialog), title->value().c_str());
 
   // The reply lives as long as the handler; a dialog destroyed with its parent answers too.
-  g_signal_connect_data(
-      dialog, "response", G_CALLBACK(+[](GtkDialog* self, gint, gpointer reply) {
-        static_cast<Reply*>(reply)->resolve(nullptr);
-        gtk_widget_destroy(GTK_WIDGET(self));
-      }),
-      new Reply(call.reply),
-      +[](gpointer reply, GClosure*) {
-        static_cast<Reply*>(reply)->resolve(nullptr);
-        delete static_cast<Reply*>(reply);
-      },
-      static_cast<GConnectFlags>(0));
+  g_signal_connect_data(dialog, "response", G_CALLBACK(on_dialog_response), new Reply(call.reply),
+                        on_dialog_gone, static_cast<GConnectFlags>(0));
   gtk_widget_show(dialog);
 }
 
-void notify(PluginCall& call) {
+void notify(webview::PluginCall& call, GtkWindow* window) {
   if (!call.args.is_object()) return call.reply.reject("invalid arguments: expected an object");
   auto title = optional_text(call.args, "title");
   auto body = optional_text(call.args, "body");
@@ -72,7 +74,7 @@ void notify(PluginCall& call) {
   if (!title->has_value()) return call.reply.reject("invalid argument `title`: expected a string");
 
   GApplication* app = nullptr;
-  if (call.window != nullptr) app = G_APPLICATION(gtk_window_get_application(call.window));
+  if (window != nullptr) app = G_APPLICATION(gtk_window_get_application(window));
   if (app == nullptr) app = g_application_get_default();
   if (app == nullptr || !g_application_get_is_registered(app)) {
     return call.reply.reject("notifications are unavailable: the application is not registered");
@@ -86,13 +88,17 @@ void notify(PluginCall& call) {
 
 }  // namespace
 
-void register_dialog_commands(PluginTable& table) {
-  table["plugin:dialog|message"] = show_message;
-  table["plugin:notification|notify"] = notify;
-  table["plugin:notification|is_permission_granted"] = [](PluginCall& call) {
+void register_dialog_commands(webview::PluginTable& table, const MainWindow& main) {
+  table["plugin:dialog|message"] = [&main](webview::PluginCall& call) {
+    show_message(call, main.window);
+  };
+  table["plugin:notification|notify"] = [&main](webview::PluginCall& call) {
+    notify(call, main.window);
+  };
+  table["plugin:notification|is_permission_granted"] = [](webview::PluginCall& call) {
     call.reply.resolve(true);
   };
-  auto granted = [](PluginCall& call) { call.reply.resolve("granted"); };
+  auto granted = [](webview::PluginCall& call) { call.reply.resolve("granted"); };
   table["plugin:notification|request_permission"] = granted;
   table["plugin:notification|permission_state"] = granted;
 }

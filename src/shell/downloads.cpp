@@ -67,6 +67,8 @@ void finished(WebKitDownload* download, gpointer data) {
                   url ? url : "", saved_file_name(destination ? destination : ""), watch->error));
 }
 
+void delete_watch(gpointer data, GClosure*) { delete static_cast<Watch*>(data); }
+
 }  // namespace
 
 std::string sanitize_download_name(std::string_view suggested) {
@@ -121,9 +123,8 @@ void handle_download(WebKitDownload* download, DownloadEventSink sink) {
   auto watch = std::make_unique<Watch>(Watch{std::move(sink), std::nullopt});
   g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), nullptr);
   g_signal_connect(download, "failed", G_CALLBACK(failed), watch.get());
-  g_signal_connect_data(
-      download, "finished", G_CALLBACK(finished), watch.release(),
-      [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); }, GConnectFlags{});
+  g_signal_connect_data(download, "finished", G_CALLBACK(finished), watch.release(), delete_watch,
+                        GConnectFlags{});
 }
 
 }  // namespace corvane_desktop::shell

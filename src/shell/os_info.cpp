@@ -25,12 +25,12 @@ std::optional<std::string> current_locale() {
   return std::nullopt;
 }
 
-void register_os_commands(PluginTable& table) {
+void register_os_commands(webview::PluginTable& table) {
   auto constant = [](const char* value) {
-    return [value](PluginCall& call) { call.reply.resolve(value); };
+    return [value](webview::PluginCall& call) { call.reply.resolve(value); };
   };
   auto from_uname = [](bool machine) {
-    return [machine](PluginCall& call) {
+    return [machine](webview::PluginCall& call) {
       utsname name{};
       if (uname(&name) != 0) return call.reply.reject("cannot read the system name");
       call.reply.resolve(std::string(machine ? name.machine : name.release));
@@ -42,7 +42,7 @@ void register_os_commands(PluginTable& table) {
   table["plugin:os|family"] = constant("unix");
   table["plugin:os|os_type"] = constant("linux");
   table["plugin:os|platform"] = constant("linux");
-  table["plugin:os|locale"] = [](PluginCall& call) {
+  table["plugin:os|locale"] = [](webview::PluginCall& call) {
     auto locale = current_locale();
     call.reply.resolve(locale ? nlohmann::ordered_json(*locale) : nlohmann::ordered_json());
   };

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/plugin_table.hpp"
+#include "webview/plugin_table.hpp"
 
 namespace corvane_desktop::shell {
 
@@ -17,6 +17,6 @@ std::optional<std::string> bcp47_from_posix_locale(std::string_view locale);
 // From LC_ALL, LC_MESSAGES or LANG, the first that is set and not empty.
 std::optional<std::string> current_locale();
 
-void register_os_commands(PluginTable& table);
+void register_os_commands(webview::PluginTable& table);
 
 }  // namespace corvane_desktop::shell

@@ -7,7 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "shell/plugin_table.hpp"
+#include "webview/plugin_table.hpp"
+
+namespace corvane_desktop::assets {
+struct AssetTables;
+}
 
 namespace corvane_desktop::shell {
 
@@ -27,9 +31,16 @@ struct MainWindow {
 // Sends an event to the page of every web view.
 using EventSender = std::function<void(const std::string& event, const nlohmann::json& payload)>;
 
-void register_window_commands(PluginTable& table, MainWindow& main);
-void register_event_commands(PluginTable& table, EventSender send);
-void register_app_commands(PluginTable& table);
+void register_window_commands(webview::PluginTable& table, MainWindow& main);
+void register_event_commands(webview::PluginTable& table, EventSender send);
+void register_app_commands(webview::PluginTable& table);
+
+// Runs `work` on the main thread; callable from any thread.
+void run_on_main(std::function<void()> work);
+
+// Makes window `main` of `app` around `view` (main_window.cpp).
+void build_main_window(GtkApplication* app, MainWindow& main, WebKitWebView* view,
+                       const assets::AssetTables& assets);
 
 // A JSON text for JavaScript source (safe inside a <script> or evaluate call).
 std::string json_for_script(const nlohmann::ordered_json& value);

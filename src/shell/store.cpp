@@ -315,17 +315,17 @@ Answer run_store_command(StoreSet& stores, const std::filesystem::path& folder,
   return op->second(*store, args);
 }
 
-void register_store_commands(PluginTable& table) {
+void register_store_commands(webview::PluginTable& table) {
   static constexpr std::string_view kCommands[] = {
       "load",  "get_store", "set",    "get",     "has",    "delete", "clear",
       "reset", "keys",      "values", "entries", "length", "reload", "save"};
   for (std::string_view command : kCommands) {
-    table["plugin:store|" + std::string(command)] = [command](PluginCall& call) {
+    table["plugin:store|" + std::string(command)] = [command](webview::PluginCall& call) {
       call.reply.answer(
           run_store_command(process_stores(), per_application_folder(), command, call.args));
     };
   }
-  table["plugin:resources|close"] = [](PluginCall& call) {
+  table["plugin:resources|close"] = [](webview::PluginCall& call) {
     call.reply.answer(
         run_store_command(process_stores(), per_application_folder(), "close", call.args));
   };

@@ -27,7 +27,7 @@
 #include <string_view>
 
 #include "app/result.hpp"
-#include "shell/plugin_table.hpp"
+#include "webview/plugin_table.hpp"
 
 namespace corvane_desktop::shell {
 
@@ -67,7 +67,7 @@ Answer run_store_command(StoreSet& stores, const std::filesystem::path& folder,
                          std::string_view name, const nlohmann::json& args);
 
 // The process's stores, in the per-application folder.
-void register_store_commands(PluginTable& table);
+void register_store_commands(webview::PluginTable& table);
 // At exit: writes every changed store of the process.
 void save_all_stores();
 

@@ -35,16 +35,16 @@ json monitor_json(GdkMonitor* monitor) {
 }
 
 // Registers a command that answers a value computed from the main window.
-void query(PluginTable& table, MainWindow& main, const std::string& name,
+void query(webview::PluginTable& table, MainWindow& main, const std::string& name,
            std::function<json(MainWindow&)> answer) {
-  table["plugin:window|" + name] = [&main, answer](PluginCall& call) {
+  table["plugin:window|" + name] = [&main, answer](webview::PluginCall& call) {
     call.reply.resolve(answer(main));
   };
 }
 
-void action(PluginTable& table, MainWindow& main, const std::string& name,
+void action(webview::PluginTable& table, MainWindow& main, const std::string& name,
             std::function<void(MainWindow&)> act) {
-  table["plugin:window|" + name] = [&main, act](PluginCall& call) {
+  table["plugin:window|" + name] = [&main, act](webview::PluginCall& call) {
     act(main);
     call.reply.resolve(nullptr);
   };
@@ -66,7 +66,7 @@ void toggle_maximize(MainWindow& m) {
 
 }  // namespace
 
-void register_window_commands(PluginTable& table, MainWindow& main) {
+void register_window_commands(webview::PluginTable& table, MainWindow& main) {
   action(table, main, "minimize", [](MainWindow& m) { gtk_window_iconify(m.window); });
   action(table, main, "toggle_maximize", toggle_maximize);
   action(table, main, "internal_toggle_maximize", toggle_maximize);
@@ -140,7 +140,7 @@ void register_window_commands(PluginTable& table, MainWindow& main) {
       monitors.push_back(monitor_json(gdk_display_get_monitor(display, i)));
     return monitors;
   });
-  table["plugin:window|monitor_from_point"] = [](PluginCall& call) {
+  table["plugin:window|monitor_from_point"] = [](webview::PluginCall& call) {
     GdkDisplay* display = gdk_display_get_default();
     call.reply.resolve(monitor_json(gdk_display_get_monitor_at_point(
         display, coordinate_arg(call.args, "x"), coordinate_arg(call.args, "y"))));
@@ -155,14 +155,14 @@ void register_window_commands(PluginTable& table, MainWindow& main) {
   query(table, main, "get_all_windows",
         [](MainWindow&) { return json::array({config::kMainWindowLabel}); });
 
-  table["plugin:webview|get_all_webviews"] = [](PluginCall& call) {
+  table["plugin:webview|get_all_webviews"] = [](webview::PluginCall& call) {
     call.reply.resolve(json::array(
         {{{"label", config::kMainWindowLabel}, {"windowLabel", config::kMainWindowLabel}}}));
   };
-  table["plugin:webview|webview_position"] = [](PluginCall& call) {
+  table["plugin:webview|webview_position"] = [](webview::PluginCall& call) {
     call.reply.resolve(position_json(0, 0, 1));
   };
-  table["plugin:webview|webview_size"] = [&main](PluginCall& call) {
+  table["plugin:webview|webview_size"] = [&main](webview::PluginCall& call) {
     GtkWidget* view = GTK_WIDGET(main.view);
     call.reply.resolve(size_json(gtk_widget_get_allocated_width(view),
                                  gtk_widget_get_allocated_height(view),
@@ -170,10 +170,10 @@ void register_window_commands(PluginTable& table, MainWindow& main) {
   };
 }
 
-void register_event_commands(PluginTable& table, EventSender send) {
-  table["plugin:event|listen"] = [](PluginCall& call) { call.reply.resolve(nullptr); };
-  table["plugin:event|unlisten"] = [](PluginCall& call) { call.reply.resolve(nullptr); };
-  auto emit = [send](PluginCall& call) {
+void register_event_commands(webview::PluginTable& table, EventSender send) {
+  table["plugin:event|listen"] = [](webview::PluginCall& call) { call.reply.resolve(nullptr); };
+  table["plugin:event|unlisten"] = [](webview::PluginCall& call) { call.reply.resolve(nullptr); };
+  auto emit = [send](webview::PluginCall& call) {
     auto event = call.args.find("event");
     if (event == call.args.end() || !event->is_string()) {
       call.reply.reject("invalid args `event` for command `emit`: expected a string");
@@ -188,9 +188,9 @@ void register_event_commands(PluginTable& table, EventSender send) {
   table["plugin:event|emit_to"] = emit;
 }
 
-void register_app_commands(PluginTable& table) {
+void register_app_commands(webview::PluginTable& table) {
   auto constant = [&table](const std::string& name, json value) {
-    table["plugin:app|" + name] = [value](PluginCall& call) { call.reply.resolve(value); };
+    table["plugin:app|" + name] = [value](webview::PluginCall& call) { call.reply.resolve(value); };
   };
   constant("name", std::string(config::kProductName));
   constant("version", std::string(config::kVersion));

@@ -160,15 +160,5 @@ TEST(ChannelMessage, LoneSurrogatesBecomeReplacementCharacters) {
             R"({"\\":1,"k\ufffd":"v"} \ud800)");
 }
 
-TEST(ChannelMessage, OwnPageIsAPageUnderTheOrigin) {
-  EXPECT_TRUE(is_own_page("corvane://localhost/index.html", "corvane://localhost"));
-  EXPECT_TRUE(is_own_page("corvane://localhost/", "corvane://localhost"));
-  EXPECT_FALSE(is_own_page("corvane://localhost", "corvane://localhost"));
-  EXPECT_FALSE(is_own_page("corvane://localhost.evil/", "corvane://localhost"));
-  EXPECT_FALSE(is_own_page("corvane://localhost:1/", "corvane://localhost"));
-  EXPECT_FALSE(is_own_page("about:blank", "corvane://localhost"));
-  EXPECT_FALSE(is_own_page("", "corvane://localhost"));
-}
-
 }  // namespace
 }  // namespace corvane_desktop::channel

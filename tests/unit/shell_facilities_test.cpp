@@ -4,6 +4,7 @@
 #include "shell/dialogs.hpp"
 #include "shell/downloads.hpp"
 #include "shell/os_info.hpp"
+#include "shell/shell_internal.hpp"
 #include "shell_temp_env.hpp"
 
 namespace corvane_desktop::shell {
@@ -95,16 +96,18 @@ class MessageDialogTest : public test::TempEnvTest {
   // Answers what the command answered so far; the dialog may answer later.
   const Answer& call(nlohmann::json args, GtkWindow* window = nullptr) {
     answer_ = std::string("<no answer>");
-    PluginCall plugin_call{std::move(args), Reply([this](Answer a) { answer_ = std::move(a); }),
-                           window};
+    main_.window = window;
+    webview::PluginCall plugin_call{std::move(args),
+                                    Reply([this](Answer a) { answer_ = std::move(a); })};
     table_["plugin:dialog|message"](plugin_call);
     return answer_;
   }
   void SetUp() override {
     test::TempEnvTest::SetUp();
-    register_dialog_commands(table_);
+    register_dialog_commands(table_, main_);
   }
-  PluginTable table_;
+  MainWindow main_;
+  webview::PluginTable table_;
   Answer answer_;
 };
 

@@ -83,6 +83,13 @@ class SingleInstanceTest : public test::TempEnvTest {
   Result<Acquisition> launch(SecondLaunch launch) {
     return pump_while([&] { return SingleInstance::acquire(kId, launch, nullptr); });
   }
+  // A later launch with `args` that the primary alone receives, unchanged.
+  void expect_handed_over(const std::vector<std::string>& args) {
+    ASSERT_TRUE(launch({args, "/"}));
+    drain_main_context();
+    ASSERT_EQ(received_.size(), 1u);
+    EXPECT_EQ(received_[0].args, args);
+  }
 
   std::unique_ptr<SingleInstance> primary_;
   std::vector<SecondLaunch> received_;
@@ -142,10 +149,7 @@ TEST_F(SingleInstanceTest, ReleasedOrStaleSocketIsTakenOver) {
   ASSERT_TRUE(std::filesystem::exists(socket_path));
 
   become_primary();
-  ASSERT_TRUE(launch({{"again"}, "/"}));
-  drain_main_context();
-  ASSERT_EQ(received_.size(), 1u);
-  EXPECT_EQ(received_[0].args, std::vector<std::string>{"again"});
+  expect_handed_over({"again"});
 }
 
 TEST_F(SingleInstanceTest, JunkFromAConnectingProcessIsIgnored) {
@@ -169,10 +173,7 @@ TEST_F(SingleInstanceTest, JunkFromAConnectingProcessIsIgnored) {
   drain_main_context();
   EXPECT_TRUE(received_.empty());
 
-  ASSERT_TRUE(launch({{"after junk"}, "/"}));
-  drain_main_context();
-  ASSERT_EQ(received_.size(), 1u);
-  EXPECT_EQ(received_[0].args, std::vector<std::string>{"after junk"});
+  expect_handed_over({"after junk"});
 }
 
 TEST_F(SingleInstanceTest, ArgumentListAsLongAsTheSystemAllowsArrivesWhole) {

@@ -59,7 +59,8 @@ class StoreCommandTest : public test::TempEnvTest {
 
   Answer call(const std::string& command, json args) {
     Answer answer = std::string("<no answer>");
-    PluginCall plugin_call{std::move(args), Reply([&](Answer a) { answer = std::move(a); })};
+    webview::PluginCall plugin_call{std::move(args),
+                                    Reply([&](Answer a) { answer = std::move(a); })};
     auto it = table_.find("plugin:store|" + command);
     if (it == table_.end()) it = table_.find(command);
     EXPECT_NE(it, table_.end()) << command;
@@ -81,7 +82,7 @@ class StoreCommandTest : public test::TempEnvTest {
     return json::parse(in, nullptr, false);
   }
 
-  PluginTable table_;
+  webview::PluginTable table_;
 };
 
 TEST_F(StoreCommandTest, EntriesRoundTripThroughTheFile) {

@@ -145,16 +145,19 @@ class WindowStateTrackerTest : public WindowStateTest {
     }
     WindowStateTest::TearDown();
   }
+  // The size the window opens with.
+  std::pair<int, int> default_size() const {
+    int width = 0, height = 0;
+    gtk_window_get_default_size(window_, &width, &height);
+    return {width, height};
+  }
   GtkWindow* window_ = nullptr;
 };
 
 TEST_F(WindowStateTrackerTest, FirstStartKeepsTheWindowsOwnSettings) {
   WindowStateTracker tracker(window_, "main", window_state_file(), 1024, 700);
   EXPECT_TRUE(tracker.show_at_start());
-  int width = 0, height = 0;
-  gtk_window_get_default_size(window_, &width, &height);
-  EXPECT_EQ(width, 1280);
-  EXPECT_EQ(height, 800);
+  EXPECT_EQ(default_size(), std::pair(1280, 800));
   EXPECT_FALSE(gtk_window_get_decorated(window_));
 }
 
@@ -167,10 +170,7 @@ TEST_F(WindowStateTrackerTest, SavedStateIsAppliedNeverBelowTheMinimumAndOtherLa
 
   WindowStateTracker tracker(window_, "main", window_state_file(), 1024, 700);
   EXPECT_FALSE(tracker.show_at_start());
-  int width = 0, height = 0;
-  gtk_window_get_default_size(window_, &width, &height);
-  EXPECT_EQ(width, 1024);
-  EXPECT_EQ(height, 900);
+  EXPECT_EQ(default_size(), std::pair(1024, 900));
   EXPECT_TRUE(gtk_window_get_decorated(window_));
 
   ASSERT_TRUE(tracker.save());
@@ -195,8 +195,7 @@ TEST_F(WindowStateTrackerTest, HugeSavedGeometryOpensWithinTheMonitorAndIsSavedS
     ASSERT_NE(monitor, nullptr);
     GdkRectangle area{};
     gdk_monitor_get_workarea(monitor, &area);
-    int width = 0, height = 0;
-    gtk_window_get_default_size(window_, &width, &height);
+    const auto [width, height] = default_size();
     EXPECT_EQ(width, std::max(area.width, 1024));
     EXPECT_EQ(height, std::max(area.height, 700));
 
