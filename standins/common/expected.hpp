@@ -1,8 +1,8 @@
 #pragma once
-// Errors as values: either a value or an error, `Error` (a text) unless the caller needs more.
+// Errors as values in the stand-ins: `Error` (a text) unless the caller needs more.
 #include <string>
-#include <utility>
-#include <variant>
+
+#include "base/expected.hpp"
 
 namespace corvane_standins {
 
@@ -11,24 +11,6 @@ struct Error {
 };
 
 template <class T, class E = Error>
-class [[nodiscard]] Expected {
- public:
-  Expected(T value) : data_(std::in_place_index<0>, std::move(value)) {}
-  Expected(E error) : data_(std::in_place_index<1>, std::move(error)) {}
-
-  bool ok() const { return data_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() & { return std::get<0>(data_); }
-  const T& value() const& { return std::get<0>(data_); }
-  T&& value() && { return std::get<0>(std::move(data_)); }
-  const E& error() const { return std::get<1>(data_); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-
- private:
-  std::variant<T, E> data_;
-};
+using Expected = corvane_base::Expected<T, E>;
 
 }  // namespace corvane_standins
