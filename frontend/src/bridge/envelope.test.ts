@@ -125,6 +125,10 @@ describe("createBridgeEnvelope with a zod payload schema", () => {
     });
     expect(
       toApiResponse({ success: false, data: { model: "x" }, error: { message: "m" } }, schema),
-    ).toEqual({ success: false, data: { model: "x" }, error: { code: "UNKNOWN_ERROR", message: "m" } });
+    ).toEqual({
+      success: false,
+      data: { model: "x" },
+      error: { code: "UNKNOWN_ERROR", message: "m" },
+    });
   });
 });

@@ -13,9 +13,7 @@ describe("BridgeOffline", () => {
   it("announces the heading, default description and problem-report subject", () => {
     render(<BridgeOffline appName="Corvane" />);
     const alert = screen.getByRole("alert");
-    expect(within(alert).getByRole("heading")).toHaveTextContent(
-      "Corvane can’t reach the Bridge",
-    );
+    expect(within(alert).getByRole("heading")).toHaveTextContent("Corvane can’t reach the Bridge");
     expect(alert).toHaveTextContent(
       "The local Bridge service is unavailable. Start it or verify the connection settings to " +
         "continue in Corvane.",

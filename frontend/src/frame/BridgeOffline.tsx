@@ -47,9 +47,7 @@ export function BridgeOffline({
       {port !== undefined && (
         <p className="flex items-center gap-2 text-desktop-xs text-text-tertiary">
           <span>Connection endpoint</span>
-          <code className={CODE}>
-            {`http://localhost:${port}`}
-          </code>
+          <code className={CODE}>{`http://localhost:${port}`}</code>
         </p>
       )}
       {(hasStart || onRetry !== undefined) && (

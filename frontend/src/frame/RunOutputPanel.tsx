@@ -79,15 +79,11 @@ function JobCard({ jobId, progress }: { jobId: string | null; progress: JobProgr
 function RecentRuns({ entries }: { entries: readonly GenerationHistoryEntry[] }) {
   return (
     <section aria-label="Recent runs" data-testid="run-output-history">
-      <h3 className="text-desktop-xs font-semibold text-text-secondary">
-        Recent runs
-      </h3>
+      <h3 className="text-desktop-xs font-semibold text-text-secondary">Recent runs</h3>
       <ul className="mt-1 flex flex-col gap-1">
         {entries.slice(0, RECENT_RUNS_SHOWN).map((entry) => (
           <li key={entry.id} className="flex items-center gap-3 text-desktop-xs">
-            <span className="font-mono text-text-tertiary">
-              {formatRunTime(entry.timestamp)}
-            </span>
+            <span className="font-mono text-text-tertiary">{formatRunTime(entry.timestamp)}</span>
             <span className="text-text-primary">
               {`${entry.count.toLocaleString()} records · ${entry.format}`}
             </span>
@@ -105,12 +101,7 @@ export function RunOutputPanel() {
   const progress = useCorvaneStore((s) => s.jobProgress);
   const history = useCorvaneStore((s) => s.generationHistory);
   if (progress === null && history.length === 0) {
-    return (
-      <EmptyState
-        title="No runs yet"
-        description={EMPTY_DESCRIPTION}
-      />
-    );
+    return <EmptyState title="No runs yet" description={EMPTY_DESCRIPTION} />;
   }
   return (
     <div className="flex flex-col gap-3 p-3">

@@ -31,9 +31,7 @@ function SignInAddress({ address }: { address: string }) {
         Open this address in your browser to sign in:
       </p>
       <div className="flex items-start gap-2">
-        <code className={ADDRESS}>
-          {address}
-        </code>
+        <code className={ADDRESS}>{address}</code>
         <Button variant="secondary" size="sm" onClick={() => void copy()}>
           {copied ? "Copied" : "Copy"}
         </Button>

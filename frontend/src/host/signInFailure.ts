@@ -16,7 +16,13 @@ export function readStartFailure(text: string): StartFailure {
   if (at < 0) return { message: text, address: null };
   const address = text.slice(at + SIGN_IN_ADDRESS_LABEL.length).trim();
   if (address === "" || /\s/.test(address)) return { message: text, address: null };
-  return { message: text.slice(0, at).trim().replace(/[.;:,]$/, ""), address };
+  return {
+    message: text
+      .slice(0, at)
+      .trim()
+      .replace(/[.;:,]$/, ""),
+    address,
+  };
 }
 
 /** The message of a sign-in status that reports a failure (type "Error"), else null. */

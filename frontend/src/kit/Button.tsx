@@ -74,11 +74,7 @@ export function Button({
         className,
       )}
     >
-      {loading ? (
-        <Spinner />
-      ) : (
-        leftIcon && <span className={ICON}>{leftIcon}</span>
-      )}
+      {loading ? <Spinner /> : leftIcon && <span className={ICON}>{leftIcon}</span>}
       <span className="min-w-0 truncate">{children}</span>
       {!loading && rightIcon && <span className={ICON}>{rightIcon}</span>}
     </button>

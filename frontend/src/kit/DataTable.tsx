@@ -26,8 +26,10 @@ export type { DataTableAlign, DataTableColumn } from "./DataTableColumns";
 export type { DataTableDensity } from "./DataTableParts";
 
 /** The table's own props; the rest are its outer box's. */
-export interface DataTableProps<T extends RowData>
-  extends Omit<ComponentPropsWithRef<"div">, "children"> {
+export interface DataTableProps<T extends RowData> extends Omit<
+  ComponentPropsWithRef<"div">,
+  "children"
+> {
   data: T[];
   columns: DataTableColumn<T>[];
   pageSize?: number;
@@ -208,9 +210,7 @@ export function DataTable<T extends RowData>({
         : "hover:[--row-bg:rgb(var(--surface-overlay))]",
       !zebra && "border-b",
       !zebra &&
-        (strongRowDividers
-          ? "border-border-default"
-          : "border-[color:var(--shell-border)]"),
+        (strongRowDividers ? "border-border-default" : "border-[color:var(--shell-border)]"),
       interactive &&
         "cursor-pointer focus-visible:outline-2 focus-visible:-outline-offset-2 " +
           "focus-visible:outline-solid focus-visible:outline-[color:var(--shell-accent-current)]",
@@ -344,10 +344,7 @@ export function DataTable<T extends RowData>({
                     <tr key={`${row.id}-expanded`} data-expanded-for={row.id}>
                       <td
                         colSpan={colSpan}
-                        className={cn(
-                          "border-b border-border-default p-0",
-                          "bg-surface-raised",
-                        )}
+                        className={cn("border-b border-border-default p-0", "bg-surface-raised")}
                       >
                         {renderExpandedRow?.(row.original)}
                       </td>

@@ -43,9 +43,7 @@ export function EmptyState({
       )}
       <h3 className="text-desktop-lg font-semibold text-text-primary">{title}</h3>
       {description && (
-        <p className="mt-1 max-w-[24rem] text-desktop-sm text-text-secondary">
-          {description}
-        </p>
+        <p className="mt-1 max-w-[24rem] text-desktop-sm text-text-secondary">{description}</p>
       )}
       {action && (
         <Button
@@ -60,12 +58,7 @@ export function EmptyState({
         <div className="mt-3 flex flex-wrap items-center justify-center gap-2">
           <span className="text-desktop-xs text-text-tertiary">Try</span>
           {exampleChips.map((chip) => (
-            <Button
-              key={chip.label}
-              variant="ghost"
-              size="sm"
-              onClick={chip.onClick}
-            >
+            <Button key={chip.label} variant="ghost" size="sm" onClick={chip.onClick}>
               {chip.label}
             </Button>
           ))}

@@ -13,8 +13,7 @@ export interface InputProps extends Omit<ComponentPropsWithRef<"input">, "size">
 }
 
 const ICON =
-  "pointer-events-none absolute top-1/2 flex -translate-y-1/2 items-center " +
-  "text-text-tertiary";
+  "pointer-events-none absolute top-1/2 flex -translate-y-1/2 items-center " + "text-text-tertiary";
 
 /** A single-line text field with optional icons and one status message below it. */
 export function Input(props: InputProps) {

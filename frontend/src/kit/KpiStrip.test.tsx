@@ -19,8 +19,14 @@ describe("KpiStrip", () => {
   it.each<{ delta: KpiDelta; color: string }>([
     { delta: { direction: "up", value: "4%", goodDirection: "up" }, color: "text-status-success" },
     { delta: { direction: "up", value: "4%", goodDirection: "down" }, color: "text-status-error" },
-    { delta: { direction: "down", value: "4%", goodDirection: "down" }, color: "text-status-success" },
-    { delta: { direction: "down", value: "4%", goodDirection: "none" }, color: "text-text-tertiary" },
+    {
+      delta: { direction: "down", value: "4%", goodDirection: "down" },
+      color: "text-status-success",
+    },
+    {
+      delta: { direction: "down", value: "4%", goodDirection: "none" },
+      color: "text-text-tertiary",
+    },
     { delta: { direction: "flat", value: "4%", goodDirection: "up" }, color: "text-text-tertiary" },
   ])("colours a $delta.direction delta with good $delta.goodDirection", ({ delta, color }) => {
     render(<KpiStrip tiles={[{ id: "a", label: "Rows", value: 10, delta }]} />);

@@ -67,9 +67,7 @@ export function deltaColor(delta: KpiDelta): string {
   if (delta.direction === "flat" || delta.goodDirection === "none") {
     return "text-text-tertiary";
   }
-  return delta.direction === delta.goodDirection
-    ? "text-status-success"
-    : "text-status-error";
+  return delta.direction === delta.goodDirection ? "text-status-success" : "text-status-error";
 }
 
 function Tile({ tile, variant }: { tile: KpiTile; variant: KpiStripVariant }) {
@@ -113,10 +111,7 @@ function Tile({ tile, variant }: { tile: KpiTile; variant: KpiStripVariant }) {
         <span className="ah-text-eyebrow min-w-0 truncate">{tile.label}</span>
         {tile.icon && (
           <span
-            className={cn(
-              "flex size-5 shrink-0 items-center justify-center",
-              "text-text-tertiary",
-            )}
+            className={cn("flex size-5 shrink-0 items-center justify-center", "text-text-tertiary")}
           >
             {tile.icon}
           </span>
@@ -143,9 +138,7 @@ function Tile({ tile, variant }: { tile: KpiTile; variant: KpiStripVariant }) {
       </div>
       {(tile.hint || (tile.trend && tile.trend.length > 1)) && (
         <div className="flex min-w-0 items-center justify-between gap-2">
-          <span className="ah-text-caption min-w-0 truncate text-text-tertiary">
-            {tile.hint}
-          </span>
+          <span className="ah-text-caption min-w-0 truncate text-text-tertiary">{tile.hint}</span>
           {tile.trend && tile.trend.length > 1 && (
             <Sparkline
               data={tile.trend}
@@ -162,13 +155,7 @@ function Tile({ tile, variant }: { tile: KpiTile; variant: KpiStripVariant }) {
   );
 }
 
-export function KpiStrip({
-  tiles,
-  columns,
-  variant = "tiles",
-  className,
-  ...rest
-}: KpiStripProps) {
+export function KpiStrip({ tiles, columns, variant = "tiles", className, ...rest }: KpiStripProps) {
   const cols = columns ?? (tiles.length === 5 ? 5 : 4);
   return (
     <div

@@ -17,8 +17,10 @@ import { useProductAccent } from "./productAccent";
 export type ModalSize = "sm" | "md" | "lg" | "xl";
 
 /** The dialog's own props; the rest are the dialog element's. */
-export interface ModalProps
-  extends Omit<ComponentPropsWithRef<typeof Dialog.Content>, "title" | "children"> {
+export interface ModalProps extends Omit<
+  ComponentPropsWithRef<typeof Dialog.Content>,
+  "title" | "children"
+> {
   open: boolean;
   onOpenChange: (open: boolean) => void;
   title?: ReactNode;
@@ -102,10 +104,7 @@ export function Modal({
             >
               {title !== undefined && title !== null ? (
                 <Dialog.Title
-                  className={cn(
-                    "mb-1 pr-8 text-desktop-lg font-semibold",
-                    "text-text-primary",
-                  )}
+                  className={cn("mb-1 pr-8 text-desktop-lg font-semibold", "text-text-primary")}
                 >
                   {title}
                 </Dialog.Title>
@@ -113,9 +112,7 @@ export function Modal({
                 srTitle && <Dialog.Title className="sr-only">{srTitle}</Dialog.Title>
               )}
               {!noDescription && (
-                <Dialog.Description
-                  className="mb-4 text-desktop-sm text-text-secondary"
-                >
+                <Dialog.Description className="mb-4 text-desktop-sm text-text-secondary">
                   {description}
                 </Dialog.Description>
               )}

@@ -1,8 +1,10 @@
 import type { ComponentPropsWithRef, ReactNode } from "react";
 import { cn } from "./cn";
 
-export interface ModuleHeroProps
-  extends Omit<ComponentPropsWithRef<"header">, "title" | "children"> {
+export interface ModuleHeroProps extends Omit<
+  ComponentPropsWithRef<"header">,
+  "title" | "children"
+> {
   eyebrow?: ReactNode;
   title: ReactNode;
   description?: ReactNode;

@@ -64,10 +64,7 @@ export function ProgressBar({
         aria-valuemax={100}
         aria-valuenow={determinate ? percent : undefined}
         aria-labelledby={hasLabel ? labelId : undefined}
-        className={cn(
-          "w-full overflow-hidden rounded-full bg-surface-overlay",
-          TRACK_HEIGHT[size],
-        )}
+        className={cn("w-full overflow-hidden rounded-full bg-surface-overlay", TRACK_HEIGHT[size])}
       >
         <div
           data-indeterminate={determinate ? undefined : ""}

@@ -54,10 +54,7 @@ export function Select({
           <SelectPrimitive.Value placeholder={placeholder} />
         </span>
         <SelectPrimitive.Icon asChild>
-          <ChevronDown
-            className="size-4 shrink-0 text-text-tertiary"
-            aria-hidden="true"
-          />
+          <ChevronDown className="size-4 shrink-0 text-text-tertiary" aria-hidden="true" />
         </SelectPrimitive.Icon>
       </SelectPrimitive.Trigger>
       <SelectPrimitive.Portal container={modalLayer ?? undefined}>
@@ -108,9 +105,7 @@ export interface SelectGroupProps extends ComponentPropsWithRef<typeof SelectPri
 export function SelectGroup({ label, children, ...rest }: SelectGroupProps) {
   return (
     <SelectPrimitive.Group {...rest}>
-      <SelectPrimitive.Label
-        className="px-8 py-1.5 text-desktop-xs font-semibold text-text-tertiary"
-      >
+      <SelectPrimitive.Label className="px-8 py-1.5 text-desktop-xs font-semibold text-text-tertiary">
         {label}
       </SelectPrimitive.Label>
       {children}

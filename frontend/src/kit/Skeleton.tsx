@@ -66,10 +66,7 @@ export function SkeletonChart({ height = 200, className, ...rest }: SkeletonChar
       )}
     >
       <div className="mb-3 h-3 w-1/4 rounded-[0.25rem] bg-surface-overlay" />
-      <div
-        className="rounded-[0.375rem] bg-surface-overlay"
-        style={{ height: `${height}px` }}
-      />
+      <div className="rounded-[0.375rem] bg-surface-overlay" style={{ height: `${height}px` }} />
     </div>
   );
 }

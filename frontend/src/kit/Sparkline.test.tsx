@@ -47,17 +47,17 @@ describe("Sparkline geometry", () => {
   it.each([
     { strokeWidth: 1.5, r: "2.1" },
     { strokeWidth: 1, r: "1.6" },
-  ])("puts the end dot on the last point, radius $r for stroke $strokeWidth", ({
-    strokeWidth,
-    r,
-  }) => {
-    const { container } = render(
-      <Sparkline data={[1, 3, 2]} strokeWidth={strokeWidth} showEndDot />,
-    );
-    const dot = container.querySelector("circle");
-    expect(dot).toHaveAttribute("cx", "80");
-    expect(Number(dot?.getAttribute("r"))).toBeCloseTo(Number(r));
-  });
+  ])(
+    "puts the end dot on the last point, radius $r for stroke $strokeWidth",
+    ({ strokeWidth, r }) => {
+      const { container } = render(
+        <Sparkline data={[1, 3, 2]} strokeWidth={strokeWidth} showEndDot />,
+      );
+      const dot = container.querySelector("circle");
+      expect(dot).toHaveAttribute("cx", "80");
+      expect(Number(dot?.getAttribute("r"))).toBeCloseTo(Number(r));
+    },
+  );
 
   it("draws the baseline half a stroke above the bottom", () => {
     const { container } = render(<Sparkline data={[1, 2]} baseline />);

@@ -2,8 +2,10 @@ import { useId, type ComponentPropsWithRef } from "react";
 import { cn } from "./cn";
 
 /** The line's own props; the rest are the drawing's (an empty series draws a blank box). */
-export interface SparklineProps
-  extends Omit<ComponentPropsWithRef<"svg">, "width" | "height" | "color" | "children" | "ref"> {
+export interface SparklineProps extends Omit<
+  ComponentPropsWithRef<"svg">,
+  "width" | "height" | "color" | "children" | "ref"
+> {
   data: readonly number[];
   color?: string;
   width?: number;

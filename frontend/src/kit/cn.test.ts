@@ -16,7 +16,9 @@ describe("cn", () => {
       ["p-2", "p-desktop-md"],
     ];
     for (const [first, last] of pairs) expect(cn(first, last)).toBe(last);
-    expect(cn("shadow-console-md", "text-status-error")).toBe("shadow-console-md text-status-error");
+    expect(cn("shadow-console-md", "text-status-error")).toBe(
+      "shadow-console-md text-status-error",
+    );
   });
 
   it("skips false, null and empty parts and includes object keys whose value is true", () => {

@@ -20,15 +20,9 @@ export type FieldStatus = "error" | "warning" | "success";
 
 /** Border and focus ring in the status colour. */
 export const FIELD_STATUS: Record<FieldStatus, string> = {
-  error:
-    "border-status-error focus:border-status-error " +
-    "focus:ring-status-error",
-  warning:
-    "border-status-warning focus:border-status-warning " +
-    "focus:ring-status-warning",
-  success:
-    "border-status-success focus:border-status-success " +
-    "focus:ring-status-success",
+  error: "border-status-error focus:border-status-error " + "focus:ring-status-error",
+  warning: "border-status-warning focus:border-status-warning " + "focus:ring-status-warning",
+  success: "border-status-success focus:border-status-success " + "focus:ring-status-success",
 };
 
 /** Message colour of each status. */

@@ -168,8 +168,7 @@ export const downloadPopulation = (
   jobId: string,
   format: string,
   options: CallOptions = { timeoutMs: CALL_LIMITS.bulk },
-) =>
-  request<PopulationFiles>("GET", downloadPath(jobId, format), undefined, options);
+) => request<PopulationFiles>("GET", downloadPath(jobId, format), undefined, options);
 
 export const getAnalytics = (jobId: string) =>
   request<PopulationAnalytics>("GET", `/api/corvane/generate/${jobId}/analytics`, undefined, {

@@ -18,7 +18,13 @@ const COMMANDS: PaletteCommand[] = [
   { id: "about", label: "Show about", hint: "Help", onRun: noop },
   { id: "home", label: "Home", hint: "App", onRun: noop },
   { id: "recent-crm", label: "crm", hint: "Schema", mode: "symbols", onRun: noop },
-  { id: "recent-p1", label: "100 patients · SQL", hint: "Population", mode: "symbols", onRun: noop },
+  {
+    id: "recent-p1",
+    label: "100 patients · SQL",
+    hint: "Population",
+    mode: "symbols",
+    onRun: noop,
+  },
 ];
 
 function Harness({ commands = COMMANDS, onOpenChange = noop }: Partial<HarnessProps>) {

@@ -97,18 +97,16 @@ export function recentCandidates(
   history: readonly HistoryCandidateSource[],
   stored: readonly PaletteRecent[],
 ): PaletteRecent[] {
-  const candidates = history.map(
-    (entry): PaletteRecent => ({
-      id: `population-${entry.jobId}`,
-      kind: "population",
-      label:
-        `${entry.count.toLocaleString()} patients · ${entry.format.toUpperCase()}` +
-        (entry.location ? ` · ${entry.location}` : ""),
-      route: analyticsPath(entry.jobId),
-      useCount: 1,
-      lastUsed: parsedTime(entry.timestamp),
-    }),
-  );
+  const candidates = history.map((entry): PaletteRecent => ({
+    id: `population-${entry.jobId}`,
+    kind: "population",
+    label:
+      `${entry.count.toLocaleString()} patients · ${entry.format.toUpperCase()}` +
+      (entry.location ? ` · ${entry.location}` : ""),
+    route: analyticsPath(entry.jobId),
+    useCount: 1,
+    lastUsed: parsedTime(entry.timestamp),
+  }));
   return uniqueById(candidates, new Set(stored.map((item) => item.id)));
 }
 

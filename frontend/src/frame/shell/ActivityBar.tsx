@@ -103,10 +103,7 @@ function ItemButton({ item, activeHref, expanded, child, accent, onSelect }: Ite
         />
       )}
       {!(expanded && child) && (
-        <span
-          aria-hidden
-          className={cn("inline-flex shrink-0", active && "text-activity-accent")}
-        >
+        <span aria-hidden className={cn("inline-flex shrink-0", active && "text-activity-accent")}>
           <Icon size={expanded ? 16 : 22} />
         </span>
       )}
@@ -181,12 +178,7 @@ export function ActivityBar({
                   {section.label.toUpperCase()}
                 </div>
               ) : (
-                index > 0 && (
-                  <div
-                    aria-hidden
-                    className="mb-1.5 h-px w-6 bg-activity-accent/40"
-                  />
-                )
+                index > 0 && <div aria-hidden className="mb-1.5 h-px w-6 bg-activity-accent/40" />
               )}
               {section.items.map((item) => (
                 <ItemTree

@@ -45,10 +45,7 @@ describe("BottomDock stored record", () => {
     if (value !== undefined) kvStore.set(KEY, value);
     render(<BottomDock storageKey={KEY} tabs={TABS} />);
     expect(stored()).toEqual(expected);
-    expect(screen.getByTestId("bottom-dock")).toHaveAttribute(
-      "data-open",
-      String(expected.open),
-    );
+    expect(screen.getByTestId("bottom-dock")).toHaveAttribute("data-open", String(expected.open));
   });
 
   it("a controlled dock keeps its owner's open state over the record", () => {

@@ -141,9 +141,7 @@ export function BottomDock({
                   "text-[11px] font-semibold tracking-[0.08em]",
                   "transition-colors duration-[var(--duration-fast)]",
                   "focus-visible:outline-offset-[-2px]",
-                  selected
-                    ? "text-text-primary"
-                    : "text-text-tertiary hover:text-text-secondary",
+                  selected ? "text-text-primary" : "text-text-tertiary hover:text-text-secondary",
                 )}
               >
                 {tab.label.toUpperCase()}

@@ -17,8 +17,7 @@ export interface BridgeErrorBannerProps {
   className?: string;
 }
 
-const BAR =
-  "flex min-h-9 shrink-0 items-center gap-2.5 border-b px-4 py-1.5 text-desktop-sm";
+const BAR = "flex min-h-9 shrink-0 items-center gap-2.5 border-b px-4 py-1.5 text-desktop-sm";
 
 const ACTION = "h-7 px-2.5 text-desktop-xs";
 

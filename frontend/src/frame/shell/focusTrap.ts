@@ -59,5 +59,8 @@ export function useFocusTrap(ref: RefObject<HTMLElement | null>, active: boolean
     };
   }, [ref, active]);
   // Shift+Tab is the same shortcut: the handler reads the shift key.
-  useShortcut({ chord: "tab", scope: "surface", anyModifiers: true, handler: onTrappedTab }, active);
+  useShortcut(
+    { chord: "tab", scope: "surface", anyModifiers: true, handler: onTrappedTab },
+    active,
+  );
 }

@@ -18,8 +18,7 @@ const LINK =
   "focus-visible:outline-none focus-visible:ring-1 " +
   "focus-visible:ring-[var(--shell-accent-current)]";
 
-const CURRENT =
-  "block max-w-[220px] truncate px-1 font-medium text-text-primary";
+const CURRENT = "block max-w-[220px] truncate px-1 font-medium text-text-primary";
 
 /** Where the page sits: links to the pages above it, then the page itself as plain text. */
 export function Breadcrumb({

@@ -43,9 +43,7 @@ export function ProfileMenu({ userInfo, onSignOut }: ProfileMenuProps) {
       <div data-testid="titlebar-profile-account-label" className="min-w-0 px-2 py-1.5">
         <div className="truncate font-medium">{userInfo?.name || "Signed in"}</div>
         {userInfo?.email && (
-          <div className="truncate text-desktop-xs text-text-tertiary">
-            {userInfo.email}
-          </div>
+          <div className="truncate text-desktop-xs text-text-tertiary">{userInfo.email}</div>
         )}
       </div>
       <TitlebarMenuSeparator />

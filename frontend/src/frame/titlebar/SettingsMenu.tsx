@@ -46,9 +46,7 @@ export function SettingsMenu({ userInfo, onOpenSettings, onOpenHelp }: SettingsM
         {userInfo?.name || "Default profile"}
       </TitlebarMenuItem>
       <TitlebarMenuSeparator />
-      <TitlebarMenuItem data-testid="titlebar-settings-item-theme">
-        Theme
-      </TitlebarMenuItem>
+      <TitlebarMenuItem data-testid="titlebar-settings-item-theme">Theme</TitlebarMenuItem>
       <TitlebarMenuItem
         icon={<CircleHelp {...ICON} />}
         onSelect={onOpenHelp}
@@ -56,9 +54,7 @@ export function SettingsMenu({ userInfo, onOpenSettings, onOpenHelp }: SettingsM
       >
         Help
       </TitlebarMenuItem>
-      <TitlebarMenuItem data-testid="titlebar-settings-item-about">
-        About
-      </TitlebarMenuItem>
+      <TitlebarMenuItem data-testid="titlebar-settings-item-about">About</TitlebarMenuItem>
     </TitlebarMenu>
   );
 }

@@ -69,7 +69,12 @@ export function StatusContextChip({
       setOpen(false);
       return;
     }
-    setPosition(Math.max(0, options.findIndex((option) => option.id === activeId)));
+    setPosition(
+      Math.max(
+        0,
+        options.findIndex((option) => option.id === activeId),
+      ),
+    );
     setOpen(true);
   };
 

@@ -71,11 +71,11 @@ describe("Titlebar layout", () => {
     expect(screen.getByTestId("titlebar-drag-region")).toBeEmptyDOMElement();
     expect(screen.getByTestId("right-slot")).toBeInTheDocument();
     expect(screen.getByTestId("window-controls")).toBeInTheDocument();
-    expect(within(bar).getAllByRole("button").map((b) => b.dataset.testid)).toEqual([
-      "window-control-minimize",
-      "window-control-maximize",
-      "window-control-close",
-    ]);
+    expect(
+      within(bar)
+        .getAllByRole("button")
+        .map((b) => b.dataset.testid),
+    ).toEqual(["window-control-minimize", "window-control-maximize", "window-control-close"]);
     expect(screen.queryByTestId("titlebar-utility-cluster")).toBeNull();
   });
 

@@ -129,9 +129,11 @@ describe("ShortcutCheatsheet", () => {
     show({ extra: true });
     act(pressCheatsheet);
     const dialog = screen.getByRole("dialog", { name: "Keyboard shortcuts" });
-    expect(within(dialog).getAllByRole("heading", { level: 3 }).map((h) => h.textContent)).toEqual(
-      ["Global", "This surface"],
-    );
+    expect(
+      within(dialog)
+        .getAllByRole("heading", { level: 3 })
+        .map((h) => h.textContent),
+    ).toEqual(["Global", "This surface"]);
     expect(rowLabels("Global")).toEqual([
       "Copy CLI command",
       "Toggle left pane",

@@ -20,9 +20,7 @@ const GROUPS: { scope: ChordScope; title: string }[] = [
 ];
 
 function matchesFilter(binding: ChordBinding, query: string): boolean {
-  return (
-    binding.label.toLowerCase().includes(query) || binding.chord.toLowerCase().includes(query)
-  );
+  return binding.label.toLowerCase().includes(query) || binding.chord.toLowerCase().includes(query);
 }
 
 /** The dialog that lists the registered chords by scope, with a filter. */
@@ -79,9 +77,7 @@ export function ShortcutCheatsheet({
       />
       <div className="mt-4 flex max-h-[60vh] flex-col gap-4 overflow-y-auto">
         {groups.length === 0 ? (
-          <p className="py-6 text-center text-desktop-sm text-text-tertiary">
-            No shortcuts match.
-          </p>
+          <p className="py-6 text-center text-desktop-sm text-text-tertiary">No shortcuts match.</p>
         ) : (
           groups.map((group) => (
             <section key={group.scope} aria-label={group.title}>

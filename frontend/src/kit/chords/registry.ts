@@ -70,7 +70,9 @@ function isTaken(event: KeyboardEvent): boolean {
 
 /** Of the entries a press matches, the one that runs. */
 function selectEntry(entries: readonly Entry[], press: KeyPress): Entry | undefined {
-  const matched = entries.filter((entry) => chordMatches(entry.parsed, press, entry.shortcut.anyModifiers));
+  const matched = entries.filter((entry) =>
+    chordMatches(entry.parsed, press, entry.shortcut.anyModifiers),
+  );
   if (matched.length === 0) return undefined;
   const surface = matched.filter((entry) => entry.shortcut.scope === "surface");
   const kept = surface.length > 0 ? surface : matched;

@@ -47,7 +47,13 @@ function closingBrace(source: string, open: number): number {
 function pushDeclaration(text: string, into: Array<[string, string]>): void {
   const colon = text.indexOf(":");
   if (colon < 0 || text.trim().startsWith("@")) return;
-  into.push([text.slice(0, colon).trim(), text.slice(colon + 1).trim().replace(/\s+/g, " ")]);
+  into.push([
+    text.slice(0, colon).trim(),
+    text
+      .slice(colon + 1)
+      .trim()
+      .replace(/\s+/g, " "),
+  ]);
 }
 
 function parseBlock(

@@ -61,10 +61,7 @@ function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: str
         type="button"
         aria-label="Dismiss notification"
         onClick={() => onDismiss(id)}
-        className={cn(
-          "shrink-0 rounded-[4px] p-0.5 text-text-tertiary",
-          "hover:text-text-primary",
-        )}
+        className={cn("shrink-0 rounded-[4px] p-0.5 text-text-tertiary", "hover:text-text-primary")}
       >
         <X size={14} aria-hidden="true" />
       </button>

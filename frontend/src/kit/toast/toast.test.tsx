@@ -25,8 +25,9 @@ function setup(): { api: () => ToastApi } {
 }
 
 const titles = () =>
-  Array.from(document.querySelectorAll('[role="status"], [role="alert"]'), (el) =>
-    el.querySelector("p")?.textContent,
+  Array.from(
+    document.querySelectorAll('[role="status"], [role="alert"]'),
+    (el) => el.querySelector("p")?.textContent,
   );
 
 describe("toasts", () => {

@@ -23,10 +23,7 @@ interface Loaded {
 }
 
 type DistributionKey =
-  | "ageGroupDistribution"
-  | "sexDistribution"
-  | "raceDistribution"
-  | "topDiagnoses";
+  "ageGroupDistribution" | "sexDistribution" | "raceDistribution" | "topDiagnoses";
 
 /** The distribution cards, in the order they are shown. */
 const CHARTS: readonly {

@@ -19,8 +19,7 @@ export interface ExportViewProps {
 const FORMAT_BUTTON =
   "flex items-center gap-2 rounded-[var(--ah-radius-data)] border px-4 py-3 text-left " +
   "text-desktop-sm font-medium transition-colors";
-const FORMAT_IDLE =
-  "border-border-default text-text-primary hover:bg-surface-overlay";
+const FORMAT_IDLE = "border-border-default text-text-primary hover:bg-surface-overlay";
 const FORMAT_CHOSEN =
   "border-[var(--shell-accent-current)] bg-[var(--shell-accent-soft)] text-text-primary";
 const SECTION_TITLE = "text-desktop-sm font-semibold text-text-primary";

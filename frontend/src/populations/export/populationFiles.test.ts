@@ -14,7 +14,10 @@ import {
 const URL_ = "http://127.0.0.1:9/api/corvane/generate/j/download?format=sql";
 
 function answerWith(status: number, body: string) {
-  vi.stubGlobal("fetch", vi.fn(async () => new Response(body, { status })));
+  vi.stubGlobal(
+    "fetch",
+    vi.fn(async () => new Response(body, { status })),
+  );
 }
 
 async function texts(answer: FilesAnswer) {
@@ -74,22 +77,20 @@ describe("readPopulationFiles", () => {
       [200, "null", "without a JSON object"],
       [200, "[1]", "without a JSON object"],
       [200, '"text"', "without a JSON object"],
-    ].map(
-      ([status, body, what]): [string, number, string, FilesAnswer] => [
-        `MALFORMED_RESPONSE for ${JSON.stringify(body)}`,
-        status as number,
-        body as string,
-        {
-          result: {
-            success: false,
-            error: {
-              code: "MALFORMED_RESPONSE",
-              message: `Bridge answered HTTP ${status} ${what}`,
-            },
+    ].map(([status, body, what]): [string, number, string, FilesAnswer] => [
+      `MALFORMED_RESPONSE for ${JSON.stringify(body)}`,
+      status as number,
+      body as string,
+      {
+        result: {
+          success: false,
+          error: {
+            code: "MALFORMED_RESPONSE",
+            message: `Bridge answered HTTP ${status} ${what}`,
           },
         },
-      ],
-    ),
+      },
+    ]),
   ])("answers %s", async (_case, status, body, expected) => {
     answerWith(status, body);
     expect(await readPopulationFiles(URL_, 1000)).toEqual(expected);

@@ -31,7 +31,7 @@ export const PART_LENGTH = 4 * 1024 * 1024;
  */
 export function textBlob(text: string): Blob {
   const parts: Blob[] = [];
-  for (let start = 0; start < text.length; ) {
+  for (let start = 0; start < text.length;) {
     let end = Math.min(start + PART_LENGTH, text.length);
     // A surrogate pair stays in one part: split apart, each half would become U+FFFD.
     const last = text.charCodeAt(end - 1);

@@ -80,7 +80,9 @@ describe("ProgressView", () => {
 
   it("asks again only after the last answer came", async () => {
     const late = deferred<BridgeResult<JobProgress>>();
-    vi.mocked(getProgress).mockReturnValueOnce(late.promise).mockResolvedValue(ok(job("running")));
+    vi.mocked(getProgress)
+      .mockReturnValueOnce(late.promise)
+      .mockResolvedValue(ok(job("running")));
     renderView();
     await advance(10000);
     expect(getProgress).toHaveBeenCalledOnce();

@@ -80,10 +80,7 @@ export function ProgressView({ jobId }: { jobId: string }) {
           {status === "complete" && (
             <>
               <Button onClick={() => void navigate(PATHS.seed)}>Seed this population</Button>
-              <Button
-                variant="secondary"
-                onClick={() => void navigate(analyticsPath(jobId))}
-              >
+              <Button variant="secondary" onClick={() => void navigate(analyticsPath(jobId))}>
                 View Analytics
               </Button>
             </>

@@ -158,11 +158,7 @@ describe("CorvanePane, home or wizard", () => {
   it.each<[string, BridgeResult<JobProgress>, string | null]>([
     ["unknown to the Bridge is cleared and the home shows", UNKNOWN_JOB, null],
     ["with an unreachable Bridge is kept", UNREACHABLE, "job-kept"],
-    [
-      "still running is kept",
-      { success: true, data: RUNNING },
-      "job-kept",
-    ],
+    ["still running is kept", { success: true, data: RUNNING }, "job-kept"],
   ])("a kept job %s", async (_name, answer, kept) => {
     progress.mockResolvedValue(answer);
     useCorvaneStore.setState({ activeJobId: "job-kept" });

@@ -81,7 +81,9 @@ describe("LearnView", () => {
   });
 
   it("hands profiles learned here to the wizard's Learn step", async () => {
-    vi.mocked(getProfiles).mockResolvedValueOnce(ok([])).mockResolvedValueOnce(ok([CLAIMS]));
+    vi.mocked(getProfiles)
+      .mockResolvedValueOnce(ok([]))
+      .mockResolvedValueOnce(ok([CLAIMS]));
     vi.mocked(startLearning).mockResolvedValue(ok({}));
     const { unmount } = render(<LearnView />);
     await settle();

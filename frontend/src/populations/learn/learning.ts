@@ -11,9 +11,7 @@ export interface LearnTexts {
 }
 
 export type LearnOutcome =
-  | { kind: "learned" }
-  | { kind: "nothing" }
-  | { kind: "error"; message: string };
+  { kind: "learned" } | { kind: "nothing" } | { kind: "error"; message: string };
 
 function hasData(result: BridgeResult<unknown>): boolean {
   return result.data !== undefined && result.data !== null;

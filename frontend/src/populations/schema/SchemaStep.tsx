@@ -105,10 +105,7 @@ export function SchemaStep({ onContinue, tourAnchor }: SchemaStepProps) {
         </>
       ) : (
         <Card className="py-10">
-          <EmptyState
-            title="No schema connected yet"
-            description={EMPTY_TEXT}
-          />
+          <EmptyState title="No schema connected yet" description={EMPTY_TEXT} />
         </Card>
       )}
     </div>

@@ -64,25 +64,37 @@ export function SeedResults({
 
   const target = { connectionString, provider };
   const startDryRun = () =>
-    run("dryRun", () => dryRun(target), (result) => {
-      if (!result.success || !result.data) return false;
-      setSql(result.data.sql ?? "");
-      reportSeedDryRun(useCorvaneStore.getState().activeJobId, result.data.fkIntegrity ?? []);
-      return true;
-    });
+    run(
+      "dryRun",
+      () => dryRun(target),
+      (result) => {
+        if (!result.success || !result.data) return false;
+        setSql(result.data.sql ?? "");
+        reportSeedDryRun(useCorvaneStore.getState().activeJobId, result.data.fkIntegrity ?? []);
+        return true;
+      },
+    );
   const startSeed = () =>
-    run("seed", () => seed(target), (result) => {
-      if (!result.success || !result.data) return false;
-      setMessage(result.data.message ?? "");
-      clearSeedDryRunSignal();
-      return true;
-    });
+    run(
+      "seed",
+      () => seed(target),
+      (result) => {
+        if (!result.success || !result.data) return false;
+        setMessage(result.data.message ?? "");
+        clearSeedDryRunSignal();
+        return true;
+      },
+    );
   const startCleanup = () =>
-    run("cleanup", () => cleanup(connectionString, provider), (result) => {
-      if (!result.success) return false;
-      setRemoved(true);
-      return true;
-    });
+    run(
+      "cleanup",
+      () => cleanup(connectionString, provider),
+      (result) => {
+        if (!result.success) return false;
+        setRemoved(true);
+        return true;
+      },
+    );
 
   const busy = running !== null;
   return (

@@ -4,13 +4,7 @@
 export const PAID_VALUE_SCHEMA_VERSION = 1;
 export const PAID_VALUE_CONTRACT_VERSION = "2026-08-paid-value.v1";
 
-export type PaidValueProduct =
-  | "tessilo"
-  | "agentic"
-  | "quibrel"
-  | "corvane"
-  | "gravik"
-  | "dunmere";
+export type PaidValueProduct = "tessilo" | "agentic" | "quibrel" | "corvane" | "gravik" | "dunmere";
 
 export type PaidValueMoment = "first" | "repeat";
 
@@ -78,14 +72,9 @@ export const PAID_VALUE_EVENTS = {
     "Automation run completed",
     { outcome: ["passed", "warnings", "failed"] },
   ),
-  "gravik/paid_actionable_catch_recorded": contract(
-    "gravik",
-    "first",
-    "Actionable issue caught",
-    {
-      catchKind: ["conformance", "shape", "code", "drift", "delivery", "availability", "other"],
-    },
-  ),
+  "gravik/paid_actionable_catch_recorded": contract("gravik", "first", "Actionable issue caught", {
+    catchKind: ["conformance", "shape", "code", "drift", "delivery", "availability", "other"],
+  }),
   "gravik/paid_investigation_time_reduction_recorded": contract(
     "gravik",
     "repeat",

@@ -26,8 +26,7 @@ export interface PaidValueIdentity {
 }
 
 export type RecordAnswer =
-  | { ok: true; receipt: ValueReceipt; duplicate: boolean }
-  | { ok: false; reason: string };
+  { ok: true; receipt: ValueReceipt; duplicate: boolean } | { ok: false; reason: string };
 
 export type DeleteRequest =
   | { scope: "all" }
