@@ -14,6 +14,7 @@ export class ChunkLoadError extends Error {
  * the nearest error boundary.
  */
 // Any props, as React's own `lazy` takes.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
 export function lazyNamed<K extends string, C extends ComponentType<any>>(
   load: () => Promise<Record<K, C>>,
   name: K,

@@ -43,8 +43,13 @@ export function BottomDock({
   const endDrag = useRef<(() => void) | null>(null);
   const ids = useId();
 
-  // Runs with the props of the render that changed the key.
+  // The record is read with the props of the render that changed the key.
+  const loadProps = useRef({ controlled, tabs, minHeight, maxHeight });
   useEffect(() => {
+    loadProps.current = { controlled, tabs, minHeight, maxHeight };
+  });
+  useEffect(() => {
+    const { controlled, tabs, minHeight, maxHeight } = loadProps.current;
     const record = readDockRecord(storageKey);
     if (record !== null) {
       if (!controlled) setOwnOpen(record.open);

@@ -33,10 +33,14 @@ export function useShellFrame({ activityBarKey, bottomDock, narrow }: ShellFrame
   const [overlayOpen, setOverlayOpen] = useState(false);
   const [dockOpen, setDockOpenState] = useState(() => initialDockOpen(bottomDock));
 
-  // Entering the compact layout, including a first render that is already narrow.
+  // Entering the compact layout, including a first render that is already narrow; the key is
+  // read on entering only.
+  const enteringKey = useRef(activityBarKey);
   useEffect(() => {
-    if (narrow) setOverlayOpen(kvStore.getString(activityBarKey) === "true");
-    // The key is read on entering only.
+    enteringKey.current = activityBarKey;
+  });
+  useEffect(() => {
+    if (narrow) setOverlayOpen(kvStore.getString(enteringKey.current) === "true");
   }, [narrow]);
 
   const toggleLeftPane = () => {
