@@ -103,15 +103,25 @@ describe("kvStore hydrate", () => {
     expect(localStorage.getItem("b")).toBeNull();
   });
 
-  it("answers a second call at once, also while the first is under way", async () => {
+  // A caller that went on before the file was read would take a stored value for missing.
+  it("reads the store file once; a call made while it is read waits for the same reading", async () => {
     let open: (file: ShellStore) => void = () => undefined;
     const loader = installStorePlugin(() => new Promise((resolve) => (open = resolve)));
     const kvStore = await loadKvStore();
     const first = kvStore.hydrate();
+    let secondDone = false;
+    const second = kvStore.hydrate().then(() => {
+      secondDone = true;
+    });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(secondDone).toBe(false);
+    expect(loader).toHaveBeenCalledTimes(1);
+    open(fakeStoreFile([["id", "stored"]]));
+    await second;
+    expect(kvStore.getString("id")).toBe("stored");
+    await first;
     await kvStore.hydrate();
     expect(loader).toHaveBeenCalledTimes(1);
-    open(fakeStoreFile([]));
-    await first;
   });
 
   it("keeps writes made before the store file is read and writes them to it", async () => {

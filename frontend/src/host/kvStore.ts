@@ -6,7 +6,8 @@ import { getShellGlobal, getShellInternals, type ShellStore } from "./shellGloba
 
 const values = new Map<string, string>();
 let storeFile: ShellStore | null = null;
-let hydrateStarted = false;
+// The one reading of the store file; every caller waits for the same one.
+let hydration: Promise<void> | null = null;
 // Writes made before the store file is read (a text, or null for a removal): they are newer than
 // the file's entries, so hydration keeps them and writes them to the file.
 let unsettled: Map<string, string | null> | null = new Map();
@@ -87,9 +88,12 @@ function writeStoreFile(key: string, text: string | null): void {
   saveStoreFile([key], (store) => writeEntry(store, key, text));
 }
 
-async function hydrate(): Promise<void> {
-  if (hydrateStarted) return;
-  hydrateStarted = true;
+function hydrate(): Promise<void> {
+  hydration ??= readOnce();
+  return hydration;
+}
+
+async function readOnce(): Promise<void> {
   const written = unsettled ?? new Map<string, string | null>();
   const store = await openStoreFile();
   const read = store !== null && (await readStoreFile(store, written));
