@@ -8,12 +8,14 @@ process is made a child subreaper so that nothing the program spawns can escape.
 from __future__ import annotations
 
 import atexit
+import contextlib
 import ctypes
 import json
 import os
 import shutil
 import signal
 import socket
+import sqlite3
 import subprocess
 import tempfile
 import time
@@ -320,18 +322,29 @@ class Standin:
         self.process.stdout.close()
 
 
+# The page's key-value store file in the per-application folder, and its first-visit flag.
+STORE_FILE = "aldrem-layout.json"
+FIRST_VISIT_KEY = "aldrem:corvane:first-visit-seen"
+# The web view's local storage of the program's origin (values in UTF-16LE). Pages that cannot
+# reach the store plugin (a frame inside the page) read the key-value store from it alone.
+LOCAL_STORAGE_FILE = Path("webview/data/localstorage/corvane_localhost_0.localstorage")
+
+
 @dataclass
 class Profile:
-    """A fresh user: home, configuration, runtime (0700), data and cache folders."""
+    """A fresh user: home, configuration, runtime (0700), data and cache folders. The user has
+    seen the first-run welcome unless `first_visit` asks for a real first start."""
 
     root: Path
 
     @classmethod
-    def create(cls, parent: Path | str) -> "Profile":
+    def create(cls, parent: Path | str, first_visit: bool = False) -> "Profile":
         root = Path(tempfile.mkdtemp(prefix="profile-", dir=parent))
         profile = cls(root)
         for folder in (profile.home, profile.config, profile.data, profile.cache):
             folder.mkdir(parents=True)
+        if not first_visit:
+            profile.seed_page_store({FIRST_VISIT_KEY: "1"})
         # The runtime folder holds the single-instance socket, whose path has a small limit:
         # it lives under a short name (0700) and the profile links to it.
         runtime = Path(tempfile.mkdtemp(prefix="cv-run-"))
@@ -346,6 +359,28 @@ class Profile:
     cache = property(lambda self: self.root / "cache")
     app_folder = property(lambda self: self.config / APP_ID)
     window_state_file = property(lambda self: self.config / APP_ID / ".window-state.json")
+    store_file = property(lambda self: self.config / APP_ID / STORE_FILE)
+
+    def seed_page_store(self, entries: dict[str, str]) -> None:
+        """Entries of the page's key-value store, in its file and in local storage, before the
+        program's first start."""
+        self.app_folder.mkdir(mode=0o700, exist_ok=True)
+        self.store_file.write_text(json.dumps(entries))
+        database = self.app_folder / LOCAL_STORAGE_FILE
+        database.parent.mkdir(mode=0o700, parents=True, exist_ok=True)
+        with contextlib.closing(sqlite3.connect(database)) as connection, connection:
+            connection.execute("CREATE TABLE IF NOT EXISTS ItemTable (key TEXT UNIQUE ON CONFLICT "
+                               "REPLACE, value BLOB NOT NULL ON CONFLICT FAIL)")
+            connection.executemany("INSERT INTO ItemTable VALUES (?, ?)",
+                                   [(k, v.encode("utf-16-le")) for k, v in entries.items()])
+
+    def store_entries(self) -> dict:
+        """The key-value store file's entries; none when it is missing or not an object."""
+        try:
+            entries = json.loads(self.store_file.read_text())
+        except (OSError, ValueError):
+            return {}
+        return entries if isinstance(entries, dict) else {}
 
     def env(self) -> dict[str, str]:
         return {"HOME": str(self.home), "XDG_CONFIG_HOME": str(self.config),

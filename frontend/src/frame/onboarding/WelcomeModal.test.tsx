@@ -1,0 +1,123 @@
+import { fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { CORVANE_WELCOME } from "./welcome.ts";
+import { WelcomeModal, type WelcomeModalProps } from "./WelcomeModal.tsx";
+
+function renderWelcome(overrides: Partial<WelcomeModalProps> = {}) {
+  const props: WelcomeModalProps = {
+    open: true,
+    onOpenChange: vi.fn(),
+    eyebrow: CORVANE_WELCOME.eyebrow,
+    title: CORVANE_WELCOME.title,
+    description: CORVANE_WELCOME.description,
+    shortcuts: CORVANE_WELCOME.shortcuts,
+    primaryCtaLabel: CORVANE_WELCOME.primaryCtaLabel,
+    onPrimaryCta: vi.fn(),
+    onSecondaryCta: vi.fn(),
+    firstRun: {
+      steps: CORVANE_WELCOME.firstRunSteps,
+      sampleData: {
+        description: CORVANE_WELCOME.sampleData?.description ?? "",
+        checked: true,
+        onCheckedChange: vi.fn(),
+      },
+      note: CORVANE_WELCOME.note,
+    },
+    ...overrides,
+  };
+  const view = render(<WelcomeModal {...props} />);
+  return {
+    props,
+    rerender: (next: Partial<WelcomeModalProps>) =>
+      view.rerender(<WelcomeModal {...props} {...next} />),
+  };
+}
+
+// What the page and the window's shortcut listeners (bubbling phase) see of one press.
+function listen() {
+  const page = vi.fn();
+  const windowBubble = vi.fn();
+  document.body.addEventListener("keydown", page);
+  window.addEventListener("keydown", windowBubble);
+  return {
+    page,
+    windowBubble,
+    stop: () => {
+      document.body.removeEventListener("keydown", page);
+      window.removeEventListener("keydown", windowBubble);
+    },
+  };
+}
+
+let stopListening = () => {};
+afterEach(() => stopListening());
+
+describe("WelcomeModal", () => {
+  it("shows the welcome's parts, secondary button left of the primary", () => {
+    renderWelcome();
+    const dialog = screen.getByRole("dialog", { name: "Welcome to Corvane" });
+    expect(dialog).toHaveAccessibleDescription(CORVANE_WELCOME.description);
+    expect(within(dialog).getByText("Corvane")).toHaveClass("text-accent-current");
+    const steps = within(dialog).getAllByRole("listitem").slice(0, 3);
+    expect(steps.map((item) => item.textContent)).toEqual(CORVANE_WELCOME.firstRunSteps);
+    expect(
+      within(dialog).getByText("Your first run").closest("section")?.querySelector("ol"),
+    ).not.toBeNull();
+    expect(within(dialog).getByRole("checkbox", { name: "Use sample data" })).toBeChecked();
+    expect(within(dialog).getByRole("checkbox")).toHaveAccessibleDescription(
+      CORVANE_WELCOME.sampleData?.description,
+    );
+    expect(dialog).toHaveTextContent(CORVANE_WELCOME.note);
+    const shortcuts = within(dialog).getByText("Keyboard shortcuts").closest("section");
+    expect(shortcuts).toHaveTextContent("Open command palette");
+    expect(shortcuts?.querySelector("kbd")).not.toBeNull();
+    const buttons = within(dialog)
+      .getAllByRole("button")
+      .map((button) => button.textContent)
+      .filter((text) => text === "Skip for now" || text === "Generate a population");
+    expect(buttons).toEqual(["Skip for now", "Generate a population"]);
+  });
+
+  it("takes a secondary label and reports both buttons", () => {
+    const { props } = renderWelcome({ secondaryCtaLabel: "Later" });
+    fireEvent.click(screen.getByRole("button", { name: "Later" }));
+    fireEvent.click(screen.getByRole("button", { name: "Generate a population" }));
+    expect(props.onSecondaryCta).toHaveBeenCalledOnce();
+    expect(props.onPrimaryCta).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ["mod+K with control", { key: "k", ctrlKey: true }, false],
+    ["mod+K with meta", { key: "k", metaKey: true }, false],
+    ["mod+shift+K", { key: "K", ctrlKey: true, shiftKey: true }, false],
+    ["ctrl+G", { key: "g", ctrlKey: true }, false],
+    ["ctrl+/", { key: "/", ctrlKey: true }, false],
+    ["ctrl+C", { key: "c", ctrlKey: true }, true],
+    ["meta+V", { key: "v", metaKey: true }, true],
+    ["ctrl+X", { key: "x", ctrlKey: true }, true],
+    ["ctrl+A", { key: "a", ctrlKey: true }, true],
+    ["ctrl+Z", { key: "z", ctrlKey: true }, true],
+    ["ctrl+shift+Z", { key: "Z", ctrlKey: true, shiftKey: true }, true],
+    ["ctrl+Y", { key: "y", ctrlKey: true }, true],
+    ["plain k", { key: "k" }, true],
+    ["alt+S", { key: "s", altKey: true }, true],
+    ["Escape", { key: "Escape" }, true],
+  ])("while open, %s reaches the page: %s", (_name, press, passes) => {
+    renderWelcome();
+    const seen = listen();
+    stopListening = seen.stop;
+    fireEvent.keyDown(screen.getByRole("button", { name: "Generate a population" }), press);
+    fireEvent.keyDown(document.body, press);
+    expect(seen.page).toHaveBeenCalledTimes(passes ? 2 : 0);
+    expect(seen.windowBubble).toHaveBeenCalledTimes(passes ? 2 : 0);
+  });
+
+  it("stops nothing once closed", () => {
+    const { rerender } = renderWelcome();
+    rerender({ open: false });
+    const seen = listen();
+    stopListening = seen.stop;
+    fireEvent.keyDown(document.body, { key: "k", ctrlKey: true });
+    expect(seen.windowBubble).toHaveBeenCalledOnce();
+  });
+});
