@@ -3,15 +3,14 @@ import { createElement } from "react";
 import { PATHS } from "../app/paths.ts";
 import { copyCliMirror } from "./cliMirror.ts";
 import { useOnboardingStore } from "./onboarding/onboardingStore.ts";
-import { CORVANE_TOUR_KEY, readTourRecord } from "./onboarding/tourRecord.ts";
+import { CORVANE_TOUR_KEY, getJourneyStatus } from "./onboarding/tourRecord.ts";
 import type { PaletteCommand } from "./palette/CommandPalette.tsx";
 import { loadRankedRecents, recentsToCommands } from "./palette/recents.ts";
 
 export type Navigate = (route: string) => void;
 
-/** The stored tour status, "not-started" without a record. */
 export function readTourStatus(): string {
-  return readTourRecord(CORVANE_TOUR_KEY)?.status ?? "not-started";
+  return getJourneyStatus(CORVANE_TOUR_KEY);
 }
 
 export function tourCommandLabel(status: string): string {

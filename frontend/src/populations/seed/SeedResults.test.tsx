@@ -2,6 +2,14 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { clearSeedDryRunSignal, reportSeedDryRun } from "../../assistant/ambientSignals.ts";
+import {
+  SAMPLE_CONNECTION,
+  SAMPLE_FK,
+  SAMPLE_LIBRARY,
+  SAMPLE_PROVIDER,
+  SAMPLE_ROW_COUNTS,
+  SampleDataProvider,
+} from "../../frame/onboarding/sampleData.tsx";
 import * as api from "../api.ts";
 import { useCorvaneStore } from "../store.ts";
 import type { FkIntegrityCheck, TableRowCount } from "../types.ts";
@@ -162,5 +170,28 @@ describe("SeedResults actions", () => {
     expect(screen.queryByText("Synthetic data has been removed.")).not.toBeInTheDocument();
     expect(reportSeedDryRun).not.toHaveBeenCalled();
     expect(clearSeedDryRunSignal).not.toHaveBeenCalled();
+  });
+});
+
+describe("SeedResults over the tour's sample data", () => {
+  it("shows the sample plan with every action off, so nothing reaches the Bridge", () => {
+    render(
+      <SampleDataProvider active data={{ library: SAMPLE_LIBRARY }}>
+        <SeedResults
+          tableRowCounts={SAMPLE_ROW_COUNTS}
+          fkIntegrity={SAMPLE_FK}
+          connectionString={SAMPLE_CONNECTION}
+          provider={SAMPLE_PROVIDER}
+        />
+      </SampleDataProvider>,
+    );
+    expect(within(screen.getByTestId("seed-row-counts")).getByText("250")).toBeInTheDocument();
+    expect(screen.getByText("fk_encounters_patient_id")).toBeInTheDocument();
+    for (const name of ["Dry Run", "Seed Database", "Cleanup"]) {
+      expect(button(name)).toBeDisabled();
+      fireEvent.click(button(name));
+    }
+    expect(screen.queryByText("Remove Synthetic Data")).not.toBeInTheDocument();
+    for (const call of [api.dryRun, api.seed, api.cleanup]) expect(call).not.toHaveBeenCalled();
   });
 });

@@ -1,5 +1,6 @@
 import { useState, type RefObject } from "react";
 
+import { useSampleData } from "../../frame/onboarding/sampleData.tsx";
 import { clearSeedDryRunSignal, reportSeedDryRun } from "../../assistant/ambientSignals.ts";
 import { Button } from "../../kit/index.ts";
 import { cleanup, dryRun, seed, type BridgeResult } from "../api.ts";
@@ -45,6 +46,8 @@ export function SeedResults({
   const [running, setRunning] = useState<SeedAction | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [confirming, setConfirming] = useState(false);
+  // The tour's sample target names no real host: its actions stay off.
+  const sampleOnly = useSampleData().active;
 
   // Runs one action at a time; `onAnswer` tells whether the answer was usable.
   async function run<T>(
@@ -96,7 +99,7 @@ export function SeedResults({
       },
     );
 
-  const busy = running !== null;
+  const off = running !== null || sampleOnly;
   return (
     <div className="flex flex-col gap-desktop-md">
       <RowsSeededCard rows={tableRowCounts} />
@@ -134,18 +137,18 @@ export function SeedResults({
       <div className="flex flex-wrap gap-desktop-sm">
         <Button
           variant="secondary"
-          disabled={busy}
+          disabled={off}
           loading={running === "dryRun"}
           onClick={() => void startDryRun()}
         >
           Dry Run
         </Button>
-        <Button disabled={busy} loading={running === "seed"} onClick={() => void startSeed()}>
+        <Button disabled={off} loading={running === "seed"} onClick={() => void startSeed()}>
           Seed Database
         </Button>
         <Button
           variant="danger"
-          disabled={busy}
+          disabled={off}
           loading={running === "cleanup"}
           onClick={() => setConfirming(true)}
         >
