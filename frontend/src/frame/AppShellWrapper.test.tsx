@@ -55,6 +55,7 @@ vi.mock("./SchemaStatusChip.tsx", () => ({ SchemaStatusChip: () => null }));
 import { AppShellWrapper } from "./AppShellWrapper.tsx";
 import { useCopilotOpenStore } from "./copilotOpen.ts";
 import { NAVIGATION_SECTIONS } from "./navigation.ts";
+import { useOnboardingStore } from "./onboarding/onboardingStore.ts";
 import { RunOutputPanel } from "./RunOutputPanel.tsx";
 
 function Where() {
@@ -272,6 +273,14 @@ describe("AppShellWrapper frame inputs", () => {
     expect(link).toHaveAttribute("data-shell-drag-region", "false");
   });
 
+  it("the settings menu's help entry opens the help dialog with the current route", () => {
+    renderWrapper("/seed");
+    expect(screen.queryByRole("dialog", { name: "Help & feedback" })).toBeNull();
+    act(() => shell().onOpenHelp?.());
+    const dialog = screen.getByRole("dialog", { name: "Help & feedback" });
+    expect(within(dialog).getByTestId("help-diagnostics")).toHaveTextContent("Route/seed");
+  });
+
   it("the frame's toggle opens the assistant panel and stores it", () => {
     renderWrapper();
     act(() => shell().onToggleRightPanel?.());
@@ -308,5 +317,60 @@ describe("AppShellWrapper frame inputs", () => {
     expect(mocks.invokeCommand).toHaveBeenCalledWith("sign_out");
     expect(screen.queryByRole("alert") !== null).toBe(alert);
     if (alert) expect(screen.getByRole("alert")).toHaveTextContent("Could not sign out");
+  });
+});
+
+describe("AppShellWrapper first run", () => {
+  beforeEach(() => {
+    kvStore.remove(STORAGE_KEYS.firstVisitSeen);
+    useOnboardingStore.setState({ tourActive: false, forceResume: false, wizardRequested: false });
+  });
+
+  it("while the welcome is open, mod+K does not open the palette and mod+C passes", async () => {
+    renderWrapper();
+    await screen.findByRole("dialog", { name: "Welcome to Corvane" });
+    const windowBubble = vi.fn();
+    window.addEventListener("keydown", windowBubble);
+    try {
+      for (const modifiers of [{ ctrlKey: true }, { metaKey: true }]) {
+        fireEvent.keyDown(document.body, { key: "k", ...modifiers });
+      }
+      fireEvent.keyDown(document.body, { key: "c", ctrlKey: true });
+    } finally {
+      window.removeEventListener("keydown", windowBubble);
+    }
+    expect(screen.queryByRole("dialog", { name: "Command palette" })).toBeNull();
+    expect(windowBubble).toHaveBeenCalledOnce();
+    expect(windowBubble.mock.calls[0]?.[0]).toMatchObject({ key: "c" });
+  });
+
+  it.each([
+    { sample: true, tourActive: true, wizardRequested: false },
+    { sample: false, tourActive: false, wizardRequested: true },
+  ])(
+    "finishing with sample data $sample goes home and starts the tour: $tourActive",
+    async ({ sample, tourActive, wizardRequested }) => {
+      const user = userEvent.setup();
+      renderWrapper("/sign-in");
+      await screen.findByRole("dialog", { name: "Welcome to Corvane" });
+      if (!sample) await user.click(screen.getByRole("checkbox", { name: "Use sample data" }));
+      await user.click(screen.getByRole("button", { name: "Generate a population" }));
+      expect(where()).toBe("/");
+      expect(useOnboardingStore.getState()).toMatchObject({ tourActive, wizardRequested });
+      expect(kvStore.getString(STORAGE_KEYS.firstVisitSeen)).toBe("1");
+    },
+  );
+
+  it("with the Bridge offline, Open Bridge settings goes to the settings page", async () => {
+    mocks.bridge.bridgeStatus = "offline";
+    const user = userEvent.setup();
+    renderWrapper();
+    await screen.findByRole("dialog", { name: "Welcome to Corvane" });
+    await user.click(screen.getByRole("button", { name: "Generate a population" }));
+    await user.click(screen.getByRole("button", { name: "Open Bridge settings" }));
+    expect(where()).toBe("/settings");
+    await user.click(screen.getByRole("button", { name: "Continue without the Bridge" }));
+    expect(where()).toBe("/");
+    expect(useOnboardingStore.getState().tourActive).toBe(true);
   });
 });

@@ -5,6 +5,8 @@ import { captureBridgeDiagnostics, collectBridgeDiagnostics } from "../bridge/di
 import { kvStore } from "../host/kvStore.ts";
 import { PATHS } from "../app/paths.ts";
 import { STORAGE_KEYS } from "../host/storageKeys.ts";
+import { useInstallId } from "../host/installId.ts";
+import { useHelpDiagnostics } from "../host/platform.ts";
 import {
   ChordProvider,
   isApplePlatform,
@@ -19,14 +21,14 @@ import { copyCliMirror, publishCliMirror } from "./cliMirror.ts";
 import { useCopilotOpenPersistence, useCopilotOpenStore } from "./copilotOpen.ts";
 import { RUN_OUTPUT_TAB_ID, useDockForJob } from "./dockForJob.ts";
 import { ErrorBoundary } from "./errors/ErrorBoundary.tsx";
-import {
-  AssistantHostSlot,
-  FirstRunSlot,
-  HelpDialogSlot,
-  useAmbientWatcher,
-} from "./laterSlots.tsx";
+import { HelpFeedbackModal } from "./help/HelpFeedbackModal.tsx";
+import { submitFeedback, type FeedbackSubmission } from "./help/submitFeedback.ts";
+import { AssistantHostSlot, useAmbientWatcher } from "./laterSlots.tsx";
 import { NAVIGATION_SECTIONS } from "./navigation.ts";
+import { CORVANE_FIRST_VISIT_KEY } from "./onboarding/firstVisit.ts";
+import { OnboardingSequence } from "./onboarding/OnboardingSequence.tsx";
 import { useOnboardingStore } from "./onboarding/onboardingStore.ts";
+import { CORVANE_WELCOME } from "./onboarding/welcome.ts";
 import { CommandPalette } from "./palette/CommandPalette.tsx";
 import { buildPaletteCommands } from "./paletteCommands.ts";
 import { RunOutputPanel } from "./RunOutputPanel.tsx";
@@ -134,6 +136,12 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
   const onSignOut = useSignOut();
   const [paletteOpen, setPaletteOpen] = useState(false);
   const [helpOpen, setHelpOpen] = useState(false);
+  const helpDiagnostics = useHelpDiagnostics({ appName: "Corvane", route: pathname });
+  const installId = useInstallId();
+  const sendFeedback = useCallback(
+    (submission: FeedbackSubmission) => submitFeedback(submission, { installId }),
+    [installId],
+  );
   const copilotOpen = useCopilotOpenStore((s) => s.open);
   const setCopilotOpen = useCopilotOpenStore((s) => s.setOpen);
   const toggleCopilot = useCopilotOpenStore((s) => s.toggle);
@@ -182,7 +190,7 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
         onBridgeCopyDiagnostics={copyDiagnostics}
         onOmniboxSubmit={() => setPaletteOpen(true)}
         onOpenSettings={() => go(PATHS.settings)}
-        // No onOpenHelp yet: the settings menu's "Help" stays disabled until the help dialog lands.
+        onOpenHelp={() => setHelpOpen(true)}
         userInfo={USER_INFO}
         onSignOut={onSignOut}
         statusBarLeftSlot={<SchemaStatusChip />}
@@ -207,8 +215,16 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
         commands={buildPaletteCommands(go, openCheatsheet)}
         placeholder="Type a Corvane command…"
       />
-      <HelpDialogSlot open={helpOpen} onOpenChange={setHelpOpen} />
-      <FirstRunSlot
+      <HelpFeedbackModal
+        open={helpOpen}
+        onOpenChange={setHelpOpen}
+        diagnostics={helpDiagnostics}
+        onSubmit={sendFeedback}
+      />
+      <OnboardingSequence
+        firstVisitKey={CORVANE_FIRST_VISIT_KEY}
+        appName="Corvane"
+        welcome={CORVANE_WELCOME}
         bridgeStatus={bridgeStatus}
         bridgePort={port}
         onRetryBridge={retry}
