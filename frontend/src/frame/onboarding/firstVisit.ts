@@ -5,15 +5,6 @@ export { CORVANE_FIRST_VISIT_KEY } from "./tourRecord.ts";
 
 const SEEN = "1";
 
-let hydration: Promise<void> | null = null;
-
-// The store answers at once to every hydration request after the first one; asking during the
-// first render makes ours the request that waits for the store file.
-function storeHydrated(): Promise<void> {
-  hydration ??= kvStore.hydrate().catch(() => {});
-  return hydration;
-}
-
 /** Whether the visit under `key` was recorded: only the exact text "1" counts. */
 export function visitRecorded(key: string): boolean {
   return kvStore.getString(key) === SEEN;
@@ -26,21 +17,22 @@ export interface FirstVisit {
 }
 
 export function useFirstVisit(key: string): FirstVisit {
-  const [hydrated] = useState(storeHydrated);
   const [known, setKnown] = useState(false);
   const [seen, setSeen] = useState(() => visitRecorded(key));
 
+  // Decided once the store file is read: a visit recorded only there still counts.
   useEffect(() => {
     let current = true;
-    void hydrated.then(() => {
+    const settle = () => {
       if (!current) return;
       setSeen(visitRecorded(key));
       setKnown(true);
-    });
+    };
+    void kvStore.hydrate().then(settle, settle);
     return () => {
       current = false;
     };
-  }, [hydrated, key]);
+  }, [key]);
 
   const markVisited = useCallback(() => {
     kvStore.set(key, SEEN);
