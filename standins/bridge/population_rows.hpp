@@ -49,7 +49,8 @@ struct PopulationPlan {
   int labs = -1;
 };
 
-// What keeps the spec from being generated: a schema without tables or a count out of range.
+// What keeps a generation request from being carried out: a schema without tables or a count
+// out of range.
 std::optional<Error> generation_problem(const Schema& schema, const GenerationSpec& spec);
 
 // The schema's table indexes in insert order (see `insert_order`).

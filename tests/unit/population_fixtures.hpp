@@ -1,6 +1,6 @@
 #pragma once
 // Schemas for the population tests (a sample library entry by name, or DDL parsed and
-// classified), generation specs and a population counted.
+// classified), generation requests and a population counted.
 #include <gtest/gtest.h>
 
 #include <string>
