@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ai_settings_routes.hpp"
 #include "common/listeners.hpp"
 #include "config_routes.hpp"
 #include "connect_routes.hpp"
@@ -112,6 +113,7 @@ int run() {
 
   PopulationState state;
   JobStore jobs(*timing, standin_data_folder() / "jobs");
+  AiSettingsModel ai_settings;
   Routes routes;
   add_health_routes(routes, BridgeInfo{BRIDGE_STANDIN_VERSION, read_mode()});
   add_library_routes(routes, library.value(), state);
@@ -122,6 +124,7 @@ int run() {
   add_config_routes(routes, state, *port);
   add_seed_routes(routes, jobs);
   add_control_routes(routes, jobs);
+  add_ai_settings_routes(routes, ai_settings);
 
   std::vector<Listener> listeners;
   const std::string port_text = std::to_string(*port);

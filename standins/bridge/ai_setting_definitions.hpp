@@ -1,0 +1,54 @@
+#pragma once
+// What each AI setting is: its type, first value, authority, redaction and enforcement. The
+// one place that decides them; the entries of the effective settings and the checks of every
+// write are made from it.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/expected.hpp"
+
+namespace corvane_standins::bridge {
+
+// The inference providers, in display order.
+const std::vector<std::string>& ai_provider_ids();
+bool is_ai_provider(std::string_view id);
+
+enum class Redaction { Public, Secret, PrivateTarget };
+
+struct SettingDefinition {
+  std::string key;
+  std::string value_type;  // "text", "secret", "endpoint", "boolean" or "integer"
+  nlohmann::json initial;  // null: unset
+  std::string scope = "device";
+  std::string provenance = "default";  // how the first value came to be
+  bool writable = true;
+  std::string lock_reason;        // "" when none
+  nlohmann::json allowed_values;  // an array, or null for any value of the type
+  std::optional<std::pair<std::int64_t, std::int64_t>> allowed_range;
+  Redaction redaction = Redaction::Public;
+  std::string enforcement_state = "enforced";
+  std::string enforcement_owner = "bridge";
+};
+
+const std::vector<SettingDefinition>& setting_definitions();
+const SettingDefinition* find_definition(std::string_view key);
+
+// The entry of the effective settings; secrets show as "present", endpoints masked.
+nlohmann::ordered_json entry_json(const SettingDefinition& definition, const nlohmann::json& value,
+                                  bool written);
+
+// `value` in its stored form, or the message of a refusal naming the setting. A setting that
+// is not writable takes only the value it already has.
+Expected<nlohmann::json, std::string> checked_value(const SettingDefinition& definition,
+                                                    const nlohmann::json& value,
+                                                    const nlohmann::json& current);
+
+// "https://***": the scheme of an endpoint and nothing of its target.
+std::string masked_endpoint(const std::string& endpoint);
+
+}  // namespace corvane_standins::bridge
