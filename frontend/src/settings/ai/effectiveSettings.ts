@@ -40,11 +40,6 @@ export const effectiveSettingsSchema = z.looseObject({
   policy: policyStateSchema,
 });
 
-/** "organization": a value managed by an organisation. */
-export const ORGANIZATION_SCOPE = "organization";
-/** A provenance kind: an input from the operating system. */
-export const ENVIRONMENT_PROVENANCE = "environment";
-
 export type SettingAuthority = z.infer<typeof authoritySchema> & {
   /** An array when present. */
   allowedValues?: unknown;
