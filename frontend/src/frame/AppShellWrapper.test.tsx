@@ -53,7 +53,7 @@ vi.mock("../host/invoke.ts", async (original) => ({
 vi.mock("./SchemaStatusChip.tsx", () => ({ SchemaStatusChip: () => null }));
 
 import { AppShellWrapper } from "./AppShellWrapper.tsx";
-import { useCopilotOpenStore } from "./copilotOpen.ts";
+import { useCopilotUiStore } from "../assistant/copilot/copilotUiStore.ts";
 import { NAVIGATION_SECTIONS } from "./navigation.ts";
 import { useOnboardingStore } from "./onboarding/onboardingStore.ts";
 import { RunOutputPanel } from "./RunOutputPanel.tsx";
@@ -99,7 +99,7 @@ beforeEach(() => {
   mocks.invokeCommand.mockReset();
   clipboardWrite = vi.fn(async () => {});
   kvStore.remove(STORAGE_KEYS.copilotOpen);
-  useCopilotOpenStore.setState({ open: false });
+  useCopilotUiStore.setState({ open: false });
   useCorvaneStore.setState({ activeJobId: null, generationConfig: { count: 100, format: "sql" } });
   vi.spyOn(navigator, "platform", "get").mockReturnValue("Linux x86_64");
 });
@@ -150,7 +150,7 @@ describe("AppShellWrapper chords", () => {
     vi.spyOn(navigator, "platform", "get").mockReturnValue(platform);
     renderWrapper();
     press("j", c.keys);
-    expect(useCopilotOpenStore.getState().open).toBe(c.assistant);
+    expect(useCopilotUiStore.getState().open).toBe(c.assistant);
     expect(screen.getByTestId("app-shell")).toHaveAttribute("data-dock-open", String(c.dock));
   });
 });

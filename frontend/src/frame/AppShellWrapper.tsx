@@ -1,5 +1,6 @@
 import { Suspense, useCallback, useEffect, useState, type ReactNode } from "react";
 import { Link, useLocation, useNavigate } from "react-router";
+import { useCopilotUiStore } from "../assistant/copilot/copilotUiStore.ts";
 import { useBridgeStatus } from "../bridge/useBridgeStatus.ts";
 import { captureBridgeDiagnostics, collectBridgeDiagnostics } from "../bridge/diagnostics.ts";
 import { kvStore } from "../host/kvStore.ts";
@@ -18,7 +19,7 @@ import {
 } from "../kit/index.ts";
 import { useCorvaneStore } from "../populations/store.ts";
 import { copyCliMirror, publishCliMirror } from "./cliMirror.ts";
-import { useCopilotOpenPersistence, useCopilotOpenStore } from "./copilotOpen.ts";
+import { useCopilotOpenPersistence } from "./copilotOpen.ts";
 import { RUN_OUTPUT_TAB_ID, useDockForJob } from "./dockForJob.ts";
 import { ErrorBoundary } from "./errors/ErrorBoundary.tsx";
 import { HelpFeedbackModal } from "./help/HelpFeedbackModal.tsx";
@@ -142,9 +143,9 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
     (submission: FeedbackSubmission) => submitFeedback(submission, { installId }),
     [installId],
   );
-  const copilotOpen = useCopilotOpenStore((s) => s.open);
-  const setCopilotOpen = useCopilotOpenStore((s) => s.setOpen);
-  const toggleCopilot = useCopilotOpenStore((s) => s.toggle);
+  const copilotOpen = useCopilotUiStore((s) => s.open);
+  const setCopilotOpen = useCopilotUiStore((s) => s.setOpen);
+  const toggleCopilot = useCopilotUiStore((s) => s.toggle);
 
   const go = useCallback((route: string) => void navigate(route), [navigate]);
   const togglePalette = useCallback(() => setPaletteOpen((open) => !open), []);

@@ -2,13 +2,14 @@ import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { kvStore } from "../host/kvStore.ts";
 import { STORAGE_KEYS } from "../host/storageKeys.ts";
-import { useCopilotOpenPersistence, useCopilotOpenStore } from "./copilotOpen.ts";
+import { useCopilotUiStore } from "../assistant/copilot/copilotUiStore.ts";
+import { useCopilotOpenPersistence } from "./copilotOpen.ts";
 
 const KEY = STORAGE_KEYS.copilotOpen;
 
 beforeEach(() => {
   kvStore.remove(KEY);
-  useCopilotOpenStore.setState({ open: false });
+  useCopilotUiStore.setState({ open: false });
 });
 
 afterEach(() => {
@@ -25,19 +26,19 @@ describe("useCopilotOpenPersistence", () => {
   ])("at mount, %s gives open %s", (_name, stored, expected) => {
     if (stored !== undefined) kvStore.set(KEY, stored);
     renderHook(() => useCopilotOpenPersistence());
-    expect(useCopilotOpenStore.getState().open).toBe(expected);
+    expect(useCopilotUiStore.getState().open).toBe(expected);
   });
 
   it("stores nothing at mount, then every change as {open}", () => {
     kvStore.set(KEY, "{open");
     const view = renderHook(() => useCopilotOpenPersistence());
     expect(kvStore.getString(KEY)).toBe("{open");
-    act(() => useCopilotOpenStore.getState().toggle());
+    act(() => useCopilotUiStore.getState().toggle());
     expect(kvStore.getJSON(KEY)).toEqual({ open: true });
-    act(() => useCopilotOpenStore.getState().setOpen(false));
+    act(() => useCopilotUiStore.getState().setOpen(false));
     expect(kvStore.getJSON(KEY)).toEqual({ open: false });
     view.unmount();
-    act(() => useCopilotOpenStore.getState().setOpen(true));
+    act(() => useCopilotUiStore.getState().setOpen(true));
     expect(kvStore.getJSON(KEY)).toEqual({ open: false });
   });
 });

@@ -1,6 +1,7 @@
-import { fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { useSelectionStore } from "../assistant/context/selectionStore.ts";
 import type { BridgeStatusWord } from "../bridge/useBridgeStatus.ts";
 import {
   getProgress,
@@ -22,7 +23,7 @@ import {
 } from "../populations/generate/testSupport.ts";
 import { useCorvaneStore } from "../populations/store.ts";
 import type { JobProgress } from "../populations/types.ts";
-import { GeneratePage } from "./GeneratePage.tsx";
+import { GENERATE_PANE, GeneratePage } from "./GeneratePage.tsx";
 
 vi.mock("../populations/api.ts", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../populations/api.ts")>()),
@@ -64,6 +65,33 @@ afterEach(() => {
 });
 
 describe("GeneratePage", () => {
+  it("publishes count, format and the active job for the assistant until left", async () => {
+    const pane = () => useSelectionStore.getState().paneSelections[GENERATE_PANE];
+    vi.mocked(getProgress).mockResolvedValue(refused());
+    const view = render(
+      <MemoryRouter>
+        <GeneratePage />
+      </MemoryRouter>,
+    );
+    await settle();
+    expect(pane()).toEqual({ kind: GENERATE_PANE, count: 100, format: "sql" });
+
+    act(() => {
+      useCorvaneStore.getState().updateGenerationConfig({ count: 250, format: "csv" });
+      useCorvaneStore.getState().setActiveJobId("job-9");
+    });
+    expect(pane()).toEqual({
+      kind: GENERATE_PANE,
+      count: 250,
+      format: "csv",
+      activeJobId: "job-9",
+    });
+
+    view.unmount();
+    expect(pane()).toBeUndefined();
+    expect(useSelectionStore.getState().currentPaneKey).toBeNull();
+  });
+
   it("titles the page and shows the configurator and saved configs without a job", async () => {
     await renderPage();
     expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent("Population Generator");

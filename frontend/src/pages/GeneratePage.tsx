@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { usePaneSelection } from "../assistant/context/usePaneSelection.ts";
 import { useBridgeStatus } from "../bridge/useBridgeStatus.ts";
 import { Ribbon } from "../kit/Ribbon.tsx";
 import { failureText } from "../populations/answerText.ts";
@@ -17,12 +18,21 @@ const IDLE_SUBTITLE =
   "Configure size, geography, and clinical scenarios for the synthetic population.";
 const START_FAILED_TEXT = "Failed to start generation";
 const START_UNREACHABLE_TEXT = "Cannot reach Bridge API";
+/** Where this page publishes its selection for the assistant. */
+export const GENERATE_PANE = "/corvane/generate";
 
 /** The /generate page: configure and start a job, follow it, or pick up an earlier one. */
 export function GeneratePage() {
   const activeJobId = useCorvaneStore((s) => s.activeJobId);
   const setActiveJob = useCorvaneStore((s) => s.setActiveJob);
   const setActiveJobId = useCorvaneStore((s) => s.setActiveJobId);
+  const count = useCorvaneStore((s) => s.generationConfig.count);
+  const format = useCorvaneStore((s) => s.generationConfig.format);
+  usePaneSelection(GENERATE_PANE, {
+    count,
+    format,
+    ...(activeJobId === null ? {} : { activeJobId }),
+  });
   const online = useBridgeStatus().bridgeStatus === "online";
   // Set by a start or a resume; the view shows while a job is active.
   const [following, setFollowing] = useState(false);

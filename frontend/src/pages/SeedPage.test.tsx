@@ -3,10 +3,11 @@ import userEvent from "@testing-library/user-event";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { reportSeedDryRun } from "../assistant/ambientSignals.ts";
+import { useSelectionStore } from "../assistant/context/selectionStore.ts";
 import * as api from "../populations/api.ts";
 import { useCorvaneStore } from "../populations/store.ts";
 import type { FkIntegrityCheck, SeedReport } from "../populations/types.ts";
-import { SeedPage } from "./SeedPage.tsx";
+import { SEED_PANE, SeedPage } from "./SeedPage.tsx";
 
 vi.mock("../populations/api.ts", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../populations/api.ts")>()),
@@ -61,6 +62,22 @@ beforeEach(() => {
 });
 
 describe("SeedPage", () => {
+  it("publishes the provider and the active job, never the connection string, until left", () => {
+    useCorvaneStore.setState({ provider: "mysql", connectionString: "Host=stored;Password=pw" });
+    const pane = () => useSelectionStore.getState().paneSelections[SEED_PANE];
+    const view = render(<SeedPage />);
+    expect(pane()).toEqual({ kind: SEED_PANE, provider: "mysql", activeJobId: "job-7" });
+
+    fireEvent.change(field(), { target: { value: "Host=typed;Password=secret" } });
+    act(() => useCorvaneStore.setState({ activeJobId: null }));
+    expect(pane()).toEqual({ kind: SEED_PANE, provider: "mysql" });
+    expect(JSON.stringify(useSelectionStore.getState())).not.toContain("Host=");
+
+    view.unmount();
+    expect(pane()).toBeUndefined();
+    expect(useSelectionStore.getState().currentPaneKey).toBeNull();
+  });
+
   it("starts from the store's target without writing to it", () => {
     useCorvaneStore.setState({ provider: "mysql", connectionString: "Host=stored" });
     render(<SeedPage />);

@@ -1,6 +1,7 @@
 import { useState } from "react";
 
 import { reportSeedDryRun } from "../assistant/ambientSignals.ts";
+import { usePaneSelection } from "../assistant/context/usePaneSelection.ts";
 import { Ribbon } from "../kit/index.ts";
 import { dryRun } from "../populations/api.ts";
 import { isDatabaseProvider } from "../populations/providers.ts";
@@ -13,6 +14,8 @@ import type { DatabaseProvider, FkIntegrityCheck, TableRowCount } from "../popul
 
 const SUBTITLE =
   "Connect a target database, then seed it with relationally consistent synthetic patients.";
+/** Where this page publishes its selection for the assistant; never the connection string. */
+export const SEED_PANE = "/corvane/seed";
 const NO_PLAN =
   "Could not build a seed plan. Generate a population first, then return here to seed it.";
 
@@ -38,6 +41,8 @@ export function SeedPage() {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [plan, setPlan] = useState<SeedPlan | null>(null);
+  const activeJobId = useCorvaneStore((s) => s.activeJobId);
+  usePaneSelection(SEED_PANE, { provider, ...(activeJobId === null ? {} : { activeJobId }) });
 
   const configure = async () => {
     if (connectionString.trim() === "") return;

@@ -1,9 +1,10 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { useSelectionStore } from "../../assistant/context/selectionStore.ts";
 import { getProfiles, startLearning } from "../api.ts";
 import { useCorvaneStore } from "../store.ts";
 import { LearnStep } from "./LearnStep.tsx";
-import { LearnView } from "./LearnView.tsx";
+import { LEARN_PANE, LearnView } from "./LearnView.tsx";
 import { ADMISSIONS, CLAIMS, ok, resetStore, settle } from "./testSupport.ts";
 
 vi.mock("../api.ts", async (importOriginal) => ({
@@ -27,6 +28,23 @@ afterEach(() => {
 });
 
 describe("LearnView", () => {
+  it("publishes the sample size and the chosen profile for the assistant until left", async () => {
+    vi.mocked(getProfiles).mockResolvedValue(ok([ADMISSIONS, CLAIMS]));
+    const pane = () => useSelectionStore.getState().paneSelections[LEARN_PANE];
+    const view = render(<LearnView />);
+    await settle();
+    expect(pane()).toEqual({ kind: LEARN_PANE, sampleSize: 500 });
+    expect(useSelectionStore.getState().currentPaneKey).toBe(LEARN_PANE);
+
+    fireEvent.change(sampleField(), { target: { value: "2000" } });
+    fireEvent.click(screen.getByRole("button", { name: /^claims/ }));
+    expect(pane()).toEqual({ kind: LEARN_PANE, selectedProfile: "claims", sampleSize: 2000 });
+
+    view.unmount();
+    expect(pane()).toBeUndefined();
+    expect(useSelectionStore.getState().currentPaneKey).toBeNull();
+  });
+
   it("loads the profiles on show without touching the selection", async () => {
     vi.mocked(getProfiles).mockResolvedValue(ok([ADMISSIONS, CLAIMS]));
     resetStore([], "claims");

@@ -1,4 +1,5 @@
 import { useEffect, useId, useState } from "react";
+import { usePaneSelection } from "../../assistant/context/usePaneSelection.ts";
 import { Button } from "../../kit/Button.tsx";
 import { Input } from "../../kit/Input.tsx";
 import { Ribbon } from "../../kit/Ribbon.tsx";
@@ -14,16 +15,24 @@ const SUBTITLE =
 const DESCRIPTION =
   "Analyze sample data from your connected database to learn distribution patterns, " +
   "code frequencies, and data formats.";
+/** Where this page publishes its selection for the assistant. */
+export const LEARN_PANE = "/corvane/learn";
 const TEXTS: LearnTexts = { fallback: "Learning failed", unreachable: "Cannot reach Bridge API" };
 
 /** The /learn page: learning with a chosen sample size and the learned profiles. */
 export function LearnView() {
   const setProfiles = useCorvaneStore((s) => s.setProfiles);
+  const selectedProfile = useCorvaneStore((s) => s.selectedProfile);
   // The field's text; an emptied field counts as 0.
   const [sampleText, setSampleText] = useState("500");
+  const sampleSize = Number(sampleText);
   const [running, setRunning] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const fieldId = useId();
+  usePaneSelection(LEARN_PANE, {
+    ...(selectedProfile === null ? {} : { selectedProfile }),
+    sampleSize,
+  });
 
   useEffect(() => {
     void fetchProfiles().then((profiles) => {
@@ -34,7 +43,7 @@ export function LearnView() {
   const start = async () => {
     setRunning(true);
     setError(null);
-    const outcome = await requestLearning(Number(sampleText), TEXTS);
+    const outcome = await requestLearning(sampleSize, TEXTS);
     if (outcome.kind === "error") {
       setError(outcome.message);
     } else if (outcome.kind === "learned") {
