@@ -1,14 +1,10 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import type { AgentStep, StreamEvent } from "../types.ts";
+import type { StreamEvent } from "../types.ts";
 import { AGENT_NOT_STARTED, RUN_ENDED_EARLY } from "./agent.ts";
 import { PLAN_FAILED } from "./plan.ts";
-import { CONTEXT, fail, makeStore, ok, stream } from "./testSupport.ts";
+import { CONTEXT, fail, makeStore, ok, step, stream } from "./testSupport.ts";
 
 beforeEach(() => localStorage.clear());
-
-const step = (tool: string): AgentStep => ({
-  toolCalls: [{ tool, arguments: "{}", result: "done" }],
-});
 
 describe("plan proposals", () => {
   it("streams the preview and takes the plan of the done event", async () => {
@@ -67,6 +63,17 @@ describe("plan proposals", () => {
     expect(store.getState()).toMatchObject({ planning: false, pendingPlan: null, lastError });
     expect(store.getState().threads).toBe(before);
   });
+});
+
+it("lets a plan under way land after the plan state was cleared", async () => {
+  const { store } = makeStore({
+    clients: { agentStream: () => stream([{ delta: "1." }, { done: true, plan: ["look"] }]) },
+  });
+  const plan = store.getState().submitPlan("plan", CONTEXT);
+  store.getState().clearPlan();
+  expect(store.getState()).toMatchObject({ planning: false, pendingPlan: null });
+  await plan;
+  expect(store.getState().pendingPlan).toEqual(["look"]);
 });
 
 describe("attached agent runs", () => {

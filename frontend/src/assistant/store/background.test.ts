@@ -1,25 +1,24 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { BridgeResult } from "../../bridge/envelope.ts";
-import type { AgentStep, AiClients } from "../types.ts";
+import type { AiClients } from "../types.ts";
 import { BACKGROUND_BUSY, BACKGROUND_GONE, BACKGROUND_NOT_STARTED } from "./background.ts";
 import {
   CONTEXT,
   fail,
+  flush,
   KEYS,
   makeStore,
   ok,
   START_MS,
   storedJson,
   storeThreads,
+  step,
   stream,
   thread,
 } from "./testSupport.ts";
 
 beforeEach(() => localStorage.clear());
 
-const step = (tool: string): AgentStep => ({
-  toolCalls: [{ tool, arguments: "{}", result: "done" }],
-});
 const record = { runId: "run/1", threadId: "t1", messageId: "m-run", approvedPlan: ["seed"] };
 const placeholder = {
   id: "m-run",
@@ -113,6 +112,41 @@ describe("starting a background run", () => {
     });
     expect(store.getState()).toMatchObject({ lastError: error, backgroundRun: null });
     expect(localStorage.getItem(KEYS.background)).toBeNull();
+  });
+
+  it("lands the reply in the thread where it was asked while the user chats elsewhere", async () => {
+    let release = () => {};
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    const { store } = makeStore({
+      clients: {
+        startAgentRun: async () => ok({ runId: "r1" }),
+        agentRunStream: () => ({
+          async *[Symbol.asyncIterator]() {
+            await gate;
+            yield { done: true, finalAnswer: "Finished." };
+          },
+        }),
+        chatStream: () => stream([{ delta: "Sure." }, { done: true }]),
+      },
+    });
+    const asked = store.getState().activeThreadId;
+    const run = store.getState().submitAgentBackground("seed", CONTEXT);
+    await flush();
+    expect(store.getState().backgroundRun).toMatchObject({ runId: "r1", threadId: asked });
+    const other = store.getState().createThread();
+    await store.getState().submit("meanwhile", CONTEXT);
+    release();
+    await run;
+    const { threads } = store.getState();
+    expect(threads[asked].messages.map((message) => message.content)).toEqual([
+      "seed",
+      "Finished.",
+    ]);
+    expect(threads[other].messages.map((message) => message.content)).toEqual([
+      "meanwhile",
+      "Sure.",
+    ]);
+    expect(store.getState().backgroundNotice).toMatchObject({ threadId: asked, status: "Success" });
   });
 
   it("keeps the record when the stream drops while the run is still running", async () => {

@@ -133,8 +133,12 @@ export function createBackgroundRuns(core: StoreCore): BackgroundRuns {
     if (core.get().backgroundRun?.runId === record.runId) core.set({ backgroundRun: null });
   };
 
-  const start = async (prompt: string, context: AiContext, options: AgentOptions) => {
-    const threadId = core.ensureActiveThread();
+  const start = async (
+    threadId: string,
+    prompt: string,
+    context: AiContext,
+    options: AgentOptions,
+  ) => {
     const request = core.agentRequest(prompt, context, options);
     const result = await callSafely(() => core.clients.startAgentRun(request));
     const runId = readRunId(result);
@@ -168,7 +172,7 @@ export function createBackgroundRuns(core: StoreCore): BackgroundRuns {
     busy = true;
     let record: BackgroundRecord | undefined;
     try {
-      record = await start(prompt, context, options);
+      record = await start(threadId, prompt, context, options);
     } finally {
       busy = false;
     }

@@ -22,9 +22,9 @@ export interface StoreCore {
   clients: AiStoreOptions["clients"];
   get: StoreApi<AiStoreState>["getState"];
   set: StoreApi<AiStoreState>["setState"];
-  /** Changes the thread of that id, when it still exists; answers whether it did. */
   /** The active thread's id; a new thread when the active id names none. */
   ensureActiveThread: () => string;
+  /** Changes the thread of that id, when it still exists; answers whether it did. */
   updateThread: (threadId: string, change: (thread: AiThread) => AiThread) => boolean;
   putMessage: (threadId: string, message: AiMessage) => void;
   addUserMessage: (threadId: string, text: string) => void;

@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { submitAgent } from "./agent.ts";
+import { resetPlan, submitAgent } from "./agent.ts";
 import { createBackgroundRuns } from "./background.ts";
 import { submitChat } from "./chat.ts";
 import { createClock } from "./clock.ts";
@@ -41,7 +41,7 @@ export function createAiStore(options: AiStoreOptions): AiStore {
       backgroundNotice: null,
       submit: (text, context) => submitChat(core, text, context),
       submitPlan: (prompt, context) => submitPlan(core, prompt, context),
-      clearPlan: () => set({ planning: false, planPreview: "", pendingPlan: null }),
+      clearPlan: () => resetPlan(core),
       submitAgent: (prompt, context, agentOptions) =>
         submitAgent(core, prompt, context, agentOptions),
       submitAgentBackground: background.submit,

@@ -1,6 +1,6 @@
 import { vi } from "vitest";
 import type { BridgeResult } from "../../bridge/envelope.ts";
-import type { AiClients, AiContext, AiThread, StreamEvent } from "../types.ts";
+import type { AgentStep, AiClients, AiContext, AiThread, StreamEvent } from "../types.ts";
 import { createAiStore } from "./createAiStore.ts";
 import type { AiStorage, AiStoreOptions } from "./types.ts";
 
@@ -28,6 +28,11 @@ export function stream(events: StreamEvent[], failure?: unknown): AsyncIterable<
     },
   };
 }
+
+/** A finished step of one tool call. */
+export const step = (tool: string): AgentStep => ({
+  toolCalls: [{ tool, arguments: "{}", result: "done" }],
+});
 
 export const ok = (data: unknown): BridgeResult<unknown> => ({ success: true, data });
 export const fail = (code: string, message: string): BridgeResult<unknown> => ({
