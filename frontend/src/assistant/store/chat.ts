@@ -1,0 +1,56 @@
+import type { AiContext, AiMessage, ChatRequest } from "../types.ts";
+import { failureText } from "./answers.ts";
+import type { StoreCore } from "./core.ts";
+
+// A chat answer streamed into the thread where it was asked.
+
+export const CHAT_FAILED = "The assistant could not answer.";
+
+function chatRequest(core: StoreCore, threadId: string, context: AiContext): ChatRequest {
+  const thread = core.get().threads[threadId];
+  return {
+    messages: (thread?.messages ?? []).map((message) => ({
+      role: message.role,
+      content: message.content,
+    })),
+    context,
+    posture: thread?.mode === "explain" ? "explain" : "ask",
+  };
+}
+
+export async function submitChat(core: StoreCore, text: string, context: AiContext) {
+  const threadId = core.ensureActiveThread();
+  core.addUserMessage(threadId, text);
+  core.set({ streaming: true, lastError: null });
+  const answer: AiMessage = {
+    id: core.clock.messageId(),
+    role: "assistant",
+    content: "",
+    timestamp: core.clock.iso(),
+  };
+  const write = () => core.putMessage(threadId, { ...answer });
+  try {
+    for await (const event of core.clients.chatStream(chatRequest(core, threadId, context))) {
+      if (event.error !== undefined) throw new Error(failureText(event.error, CHAT_FAILED));
+      if (typeof event.delta === "string") {
+        answer.content += event.delta;
+        write();
+      }
+      if (event.done === true) {
+        if (typeof event.tokensUsed === "number" && event.tokensUsed > 0) {
+          answer.tokensUsed = event.tokensUsed;
+        }
+        break;
+      }
+    }
+  } catch (reason) {
+    const error = failureText(reason, CHAT_FAILED);
+    core.set({ streaming: false, lastError: error });
+    core.appendError(threadId, error);
+    core.persist(threadId);
+    return;
+  }
+  write();
+  core.persist(threadId);
+  core.set({ streaming: false });
+}

@@ -1,0 +1,105 @@
+import type { AgentStep, AiThread } from "../types.ts";
+import { isRecord } from "./records.ts";
+
+// What leaves memory (storage, the export) carries no connection string: tool-call arguments and
+// results lose the values of connection-string keys, and every text loses the connection strings
+// this page has sent with a seed target.
+
+export const REDACTED = "[redacted]";
+
+function isConnectionStringKey(key: string): boolean {
+  return key.replace(/[-_\s]/g, "").toLowerCase() === "connectionstring";
+}
+
+function withoutConnectionKeys(value: unknown): { value: unknown; changed: boolean } {
+  if (Array.isArray(value)) {
+    let changed = false;
+    const items = value.map((item) => {
+      const next = withoutConnectionKeys(item);
+      changed ||= next.changed;
+      return next.value;
+    });
+    return { value: changed ? items : value, changed };
+  }
+  if (!isRecord(value)) return { value, changed: false };
+  let changed = false;
+  const entries = Object.entries(value).map(([key, item]): [string, unknown] => {
+    if (isConnectionStringKey(key)) {
+      changed ||= item !== REDACTED;
+      return [key, REDACTED];
+    }
+    const next = withoutConnectionKeys(item);
+    changed ||= next.changed;
+    return [key, next.value];
+  });
+  return { value: changed ? Object.fromEntries(entries) : value, changed };
+}
+
+/** JSON text with its connection-string keys redacted; other text as it is. */
+export function redactJsonText(text: string): string {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    return text;
+  }
+  const redacted = withoutConnectionKeys(parsed);
+  return redacted.changed ? JSON.stringify(redacted.value) : text;
+}
+
+function mapStrings(value: unknown, change: (text: string) => string): unknown {
+  if (typeof value === "string") return change(value);
+  if (Array.isArray(value)) return value.map((item) => mapStrings(item, change));
+  if (!isRecord(value)) return value;
+  return Object.fromEntries(
+    Object.entries(value).map(([key, item]) => [key, mapStrings(item, change)]),
+  );
+}
+
+function redactStepKeys(steps: AgentStep[]): AgentStep[] {
+  return steps.map((step) => ({
+    ...step,
+    toolCalls: !Array.isArray(step.toolCalls)
+      ? []
+      : step.toolCalls.map((call) => ({
+          ...call,
+          arguments: redactJsonText(call.arguments),
+          result: redactJsonText(call.result),
+        })),
+  }));
+}
+
+export interface Redactor {
+  /** Remembers a connection string sent from this page. */
+  remember: (secret: string) => void;
+  text: (text: string) => string;
+  thread: (thread: AiThread) => AiThread;
+  plan: (plan: string[]) => string[];
+}
+
+export function createRedactor(): Redactor {
+  const secrets = new Set<string>();
+  const text = (value: string) => {
+    let result = value;
+    for (const secret of secrets) result = result.split(secret).join(REDACTED);
+    return result;
+  };
+  const withoutSecrets = <T>(value: T): T =>
+    secrets.size === 0 ? value : (mapStrings(value, text) as T);
+  return {
+    remember: (secret) => {
+      if (secret !== "") secrets.add(secret);
+    },
+    text,
+    plan: (plan) => plan.map(text),
+    thread: (thread) =>
+      withoutSecrets({
+        ...thread,
+        messages: thread.messages.map((message) =>
+          message.steps === undefined
+            ? message
+            : { ...message, steps: redactStepKeys(message.steps) },
+        ),
+      }),
+  };
+}

@@ -1,0 +1,60 @@
+import type { AiStorage } from "./types.ts";
+
+// The store's three local-storage keys, read and written as JSON; a failing storage is ignored.
+
+export interface StoreKeys {
+  threads: string;
+  active: string;
+  background: string;
+}
+
+export function storeKeys(namespace: string): StoreKeys {
+  return {
+    threads: `${namespace}-threads`,
+    active: `${namespace}-active-thread`,
+    background: `${namespace}-background-run`,
+  };
+}
+
+export interface JsonStorage {
+  /** The parsed value, or undefined when absent or unreadable. */
+  read: (key: string) => unknown;
+  write: (key: string, value: unknown) => void;
+  remove: (key: string) => void;
+}
+
+function defaultStorage(): AiStorage | null {
+  try {
+    return typeof window === "undefined" ? null : window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+export function jsonStorage(given: AiStorage | null | undefined): JsonStorage {
+  const storage = given === undefined ? defaultStorage() : given;
+  return {
+    read: (key) => {
+      try {
+        const text = storage?.getItem(key);
+        return typeof text === "string" ? JSON.parse(text) : undefined;
+      } catch {
+        return undefined;
+      }
+    },
+    write: (key, value) => {
+      try {
+        storage?.setItem(key, JSON.stringify(value));
+      } catch {
+        // A full or refusing storage keeps the memory copy only.
+      }
+    },
+    remove: (key) => {
+      try {
+        storage?.removeItem(key);
+      } catch {
+        // As above.
+      }
+    },
+  };
+}

@@ -1,0 +1,13 @@
+import { recordCorvaneAutomationRun } from "../../settings/valueHistory/corvaneValueHistory.ts";
+import { useSelectionStore } from "../context/selectionStore.ts";
+import { aiClients } from "../transport/assistantCalls.ts";
+import { createAiStore } from "./createAiStore.ts";
+
+/** The page's one assistant thread store. */
+export const useAiStore = createAiStore({
+  product: "Corvane",
+  clients: aiClients,
+  storageNamespace: "aldrem-corvane-ai",
+  onCreateThread: () => useSelectionStore.getState().clearPins(),
+  onGovernedRunCompleted: () => recordCorvaneAutomationRun("passed"),
+});
