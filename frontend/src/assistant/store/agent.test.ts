@@ -105,16 +105,18 @@ describe("attached agent runs", () => {
     expect(store.getState()).toMatchObject({ streaming: false, lastError: null });
   });
 
-  it("fails after a step: the message keeps its steps and the run is not repeated", async () => {
-    const { store, clients } = makeStore({
-      clients: { agentStream: () => stream([{ step: step("inspect") }], new Error("Stream cut")) },
-    });
+  it.each([
+    ["fails", () => stream([{ step: step("inspect") }], new Error("Stream cut")), "Stream cut"],
+    ["ends without done", () => stream([{ step: step("inspect") }]), RUN_ENDED_EARLY],
+  ])("%s after a step: the message keeps its steps, the run is not repeated", async (...args) => {
+    const [, agentStream, lastError] = args;
+    const { store, clients } = makeStore({ clients: { agentStream } });
     await store.getState().submitAgent("check", CONTEXT);
     expect(clients.runAgent).not.toHaveBeenCalled();
     const answer = store.getState().getActiveThread().messages[1];
     expect(answer.steps).toEqual([step("inspect")]);
     expect(answer.runStatus).toBeUndefined();
-    expect(store.getState()).toMatchObject({ streaming: false, lastError: "Stream cut" });
+    expect(store.getState()).toMatchObject({ streaming: false, lastError });
   });
 
   it.each([

@@ -6,7 +6,8 @@ import { outcomeOf, readRunEvents, RUN_FAILED, type RunProgress } from "./runEve
 import type { AgentOptions } from "./types.ts";
 
 // An agent run attached to the panel: streamed, asked once more as a plain request when the
-// stream failed before any step or gave no outcome.
+// stream failed or gave no outcome before any step. Once a step has run, the run is never sent
+// again: its steps may have written.
 
 export const AGENT_NOT_STARTED = "The agent could not start.";
 export const RUN_ENDED_EARLY = "The agent run ended early.";
@@ -49,6 +50,9 @@ export async function submitAgent(
     failure = progress.error;
   } catch (reason) {
     failure = failureText(reason, RUN_FAILED);
+  }
+  if (failure === undefined && progress.outcome === undefined && progress.steps.length > 0) {
+    failure = RUN_ENDED_EARLY;
   }
   if (failure !== undefined && progress.steps.length > 0) {
     core.persist(threadId);
