@@ -30,6 +30,7 @@ bench: deps build
 	bench/population-generation $(BUILD)
 	bench/analytics-draw $(BUILD)
 	bench/export-large $(BUILD)
+	bench/assistant-threads $(BUILD)
 
 # libFuzzer harnesses (fuzz/*_fuzz.cpp) in a clang build of their own, each run FUZZ_SECONDS.
 fuzz:

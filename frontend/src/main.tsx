@@ -9,6 +9,11 @@ if (container === null) {
   throw new Error("missing #root element");
 }
 
+// Tests that drive the page reach the assistant through a handle of its own.
+if (navigator.webdriver) {
+  void import("./assistant/testHandle.ts").then((module) => module.installAssistantTestHandle());
+}
+
 createRoot(container).render(
   <StrictMode>
     <RouterProvider router={createAppRouter()} />
