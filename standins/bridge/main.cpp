@@ -120,7 +120,7 @@ int run() {
   add_learn_routes(routes, state);
   add_generate_routes(routes, state, jobs);
   add_config_routes(routes, state, *port);
-  add_seed_routes(routes, jobs);
+  add_seed_routes(routes, jobs, state);
   add_control_routes(routes, jobs);
 
   std::vector<Listener> listeners;
