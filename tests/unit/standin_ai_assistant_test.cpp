@@ -282,8 +282,10 @@ TEST(StandinAiAssistant, TheApprovalCeilingDecidesWhichToolsRun) {
   struct Case {
     std::string autonomy;
     bool approved;
-    std::string seed_status;  // of the write
-    std::string read_status;  // of inspect_schema
+    std::string seed_status;    // of the write
+    std::string read_status;    // of inspect_schema
+    bool estimate_off = false;  // the disclosed estimates differ from what the seed writes
+    std::string status = "Success";
   };
   const std::vector<Case> cases{
       {"advisory", false, "Refused", "Refused"},
@@ -292,6 +294,7 @@ TEST(StandinAiAssistant, TheApprovalCeilingDecidesWhichToolsRun) {
       {"read-only", true, "Refused", "Succeeded"},
       {"approved-writes", false, "Refused", "Succeeded"},
       {"approved-writes", true, "Succeeded", "Succeeded"},
+      {"approved-writes", true, "Succeeded", "Succeeded", true, "VerificationFailed"},
   };
   std::string autonomy;
   Running bridge;
@@ -305,13 +308,14 @@ TEST(StandinAiAssistant, TheApprovalCeilingDecidesWhichToolsRun) {
     }
     json request = agent_request("Seed the configured target");
     request["seedTarget"] = target;
+    if (c.estimate_off) request["seedTarget"]["tableEstimates"][0]["rowEstimate"] = 1;
     if (c.approved) request["approvedPlan"] = playbook_plan(bridge.port);
     const json data = data_of(post(bridge.port, "/api/ai/agent", request.dump()));
     const auto calls = executions(data["steps"]);
     ASSERT_EQ(calls.count("seed_target"), 1u) << data.dump();
     EXPECT_EQ(calls.find("seed_target")->second, c.seed_status);
     EXPECT_EQ(calls.find("inspect_schema")->second, c.read_status);
-    EXPECT_EQ(data.value("status", ""), "Success") << data.dump();
+    EXPECT_EQ(data.value("status", ""), c.status) << data.dump();
 
     std::set<std::string> codecs;
     for (const auto& step : data["steps"]) {
@@ -438,7 +442,7 @@ json run_record(int port, const std::string& id) {
 }
 
 TEST(StandinAiAssistant, ABackgroundRunIsFollowedPausedResumedAndForgotten) {
-  Running bridge = start_bridge("read-only", 150);
+  Running bridge = start_bridge("read-only", 300);
   ASSERT_FALSE(testing::Test::HasFailure());
   data_of(post(bridge.port, "/api/corvane/library/clinic-demo/use", "{}"));
   const std::string request = agent_request("Inspect the schema").dump();
@@ -450,12 +454,20 @@ TEST(StandinAiAssistant, ABackgroundRunIsFollowedPausedResumedAndForgotten) {
       expect_error(post(bridge.port, "/api/ai/agent-runs", request), 409, "TOO_MANY_RUNS");
   EXPECT_NE(refused.find("At most 1"), std::string::npos) << refused;
 
-  // Paused: the stream ends without done, and no step is added while it waits.
+  // A stream open at the pause ends without done, after the live steps so far; no step is
+  // added while the run waits.
+  Streamed cut;
+  std::thread follower(
+      [&] { cut = stream(bridge.port, "GET", "/api/ai/agent-runs/" + id + "/stream"); });
+  std::this_thread::sleep_for(420ms);
   const json paused = data_of(post(bridge.port, "/control/ai/runs/" + id + "/pause", "{}"));
+  follower.join();
   EXPECT_EQ(paused.value("state", ""), "Paused");
-  const Streamed cut = stream(bridge.port, "GET", "/api/ai/agent-runs/" + id + "/stream");
   EXPECT_TRUE(cut.complete);
-  for (const auto& event : cut.events()) EXPECT_TRUE(event.contains("step")) << event.dump();
+  const std::vector<json> live = cut.events();
+  EXPECT_EQ(live.size(), paused["steps"].size());
+  EXPECT_GE(live.size(), 1u) << "no step before the pause; pacing is off";
+  for (const auto& event : live) EXPECT_TRUE(event.contains("step")) << event.dump();
   std::this_thread::sleep_for(400ms);
   EXPECT_EQ(run_record(bridge.port, id), paused);
 
