@@ -1,23 +1,18 @@
 #include "ai_agent.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <utility>
 
+#include "ai_playbook.hpp"
 #include "request_body.hpp"
 
 namespace corvane_standins::bridge {
 namespace {
 
-const std::vector<std::string> kSeedPlan{
-    "[inspect_schema] Inspect the connected schema and its keys",
-    "[seed_dry_run] Fingerprint the target with a zero-write dry run",
-    "[seed_target] Seed the approved target with the generated population",
-};
-const std::vector<std::string> kReadPlan{
-    "[inspect_schema] Inspect the connected schema and its keys",
-    "[summarize_last_job] Summarise the last generation job and score it",
-};
+constexpr std::array<std::string_view, 3> kSeedPlan{"inspect", "fingerprint", "seed"};
+constexpr std::array<std::string_view, 2> kReadPlan{"inspect", "score"};
 
 std::optional<std::string> text_at(const nlohmann::json& object, const char* key) {
   const auto found = object.find(key);
@@ -78,7 +73,8 @@ Expected<AgentAsk, Reply> read_agent_ask(const httplib::Request& request) {
 }
 
 std::vector<std::string> proposed_plan(const AgentAsk& ask) {
-  return lower_text(ask.prompt).find("seed") != std::string::npos ? kSeedPlan : kReadPlan;
+  if (lower_text(ask.prompt).find("seed") != std::string::npos) return plan_texts(kSeedPlan);
+  return plan_texts(kReadPlan);
 }
 
 AgentScript::AgentScript(AgentAsk ask, AssistantPolicy policy, std::string run_id)
@@ -138,7 +134,7 @@ std::string AgentScript::final_answer() const {
     answer += " of " + std::to_string(steps_.size()) + " (the step limit is " +
               std::to_string(next_) + ")";
   }
-  answer += ".";
+  answer += " on the stand-in's own state \u2014";
   for (const auto& summary : summaries_) answer += " " + summary;
   if (refused_ > 0) {
     answer += " " + std::to_string(refused_) + (refused_ == 1 ? " call was" : " calls were") +

@@ -85,7 +85,7 @@ bool EventWriter::finish(const nlohmann::ordered_json& done) {
     return write_(line_text(failed));
   }
   const std::string text = line_text(done);
-  if (fault_ == StreamFault::Split && !split_done_) {
+  if (fault_ == StreamFault::Split && !split_done_ && split_point(text) == std::string::npos) {
     // No line held a multi-byte character: the closing line is still sent in two chunks.
     split_done_ = true;
     const std::size_t half = text.size() / 2;

@@ -374,6 +374,15 @@ TEST(StandinAiAssistant, AStreamFaultAppliesOnceToTheNextAnswer) {
   const auto last_is_done = [](const Streamed& s) {
     return !s.lines().empty() && json::parse(s.lines().back(), nullptr, false).value("done", false);
   };
+  // Some chunk ends inside a multi-byte character, and so inside a line.
+  const auto split_inside_a_character = [&](const Streamed& s) {
+    const bool split = std::any_of(s.chunks.begin(), s.chunks.end(), [](const auto& c) {
+      return static_cast<unsigned char>(c.back()) >= 0xC0;
+    });
+    EXPECT_TRUE(split);
+    s.events();
+    EXPECT_TRUE(last_is_done(s));
+  };
   const std::vector<Case> cases{
       {"fail-before-step", "/api/ai/agent-stream", agent,
        [](const Streamed& s) {
@@ -406,16 +415,8 @@ TEST(StandinAiAssistant, AStreamFaultAppliesOnceToTheNextAnswer) {
          EXPECT_TRUE(json::parse(lines[1], nullptr, false).is_discarded()) << lines[1];
          EXPECT_TRUE(last_is_done(s));
        }},
-      {"split", "/api/ai/chat-stream", chat,
-       [&](const Streamed& s) {
-         // Some chunk ends inside a multi-byte character, and so inside a line.
-         const bool split = std::any_of(s.chunks.begin(), s.chunks.end(), [](const auto& c) {
-           return static_cast<unsigned char>(c.back()) >= 0xC0;
-         });
-         EXPECT_TRUE(split);
-         s.events();
-         EXPECT_TRUE(last_is_done(s));
-       }},
+      {"split", "/api/ai/chat-stream", chat, split_inside_a_character},
+      {"split", "/api/ai/agent-stream", agent, split_inside_a_character},
       {"error-object", "/api/ai/agent-stream", agent,
        [](const Streamed& s) {
          EXPECT_TRUE(s.complete);
