@@ -1,8 +1,12 @@
 // Stand-in Bridge: listens on 127.0.0.1 and ::1 at ALDREM_BRIDGE_PORT (default 5102) and
 // answers the Bridge's health endpoints, its schema, library and learning endpoints, the
 // generation jobs with their files and analytics, saved configurations and recipes, and
-// seeding (no database is contacted); the test controls of the jobs are under "/control/".
-// ALDREM_STANDIN_JOB_MS sets the least time a job runs (default 2500, 0: no pacing). The jobs
+// seeding (no database is contacted), and the assistant's settings and a scripted assistant
+// with its background runs; the test controls of the jobs, the assistant and its settings are
+// under "/control/".
+// ALDREM_STANDIN_JOB_MS sets the least time a job runs (default 2500, 0: no pacing);
+// ALDREM_STANDIN_AI_STEP_MS the time a background run takes per step (default 400). The
+// assistant's settings live in memory, with the approval ceiling its tools obey. The jobs
 // are kept in the "jobs" folder of the data folder (ALDREM_STANDIN_DATA_DIR, by default
 // ~/.aldrem/bridge/standin), so that they outlive a restart. Ends with exit code 0 on SIGTERM
 // or SIGINT.
@@ -21,7 +25,14 @@
 #include <string_view>
 #include <vector>
 
+#include "ai_catalog_routes.hpp"
+#include "ai_control_routes.hpp"
+#include "ai_facts.hpp"
+#include "ai_routes.hpp"
+#include "ai_run_routes.hpp"
+#include "ai_runs.hpp"
 #include "ai_settings_routes.hpp"
+#include "ai_stream.hpp"
 #include "common/listeners.hpp"
 #include "config_routes.hpp"
 #include "connect_routes.hpp"
@@ -48,6 +59,7 @@ constexpr std::size_t kMaxRequestBody = 8 * 1024 * 1024;
 
 constexpr int kDefaultJobMs = 2500;
 constexpr int kMaxJobMs = 10 * 60 * 1000;
+constexpr int kDefaultStepMs = 400;
 
 // The whole number in `name` from `low` to `high`: `fallback` when unset, nullopt when not.
 std::optional<int> read_number(const char* name, int fallback, int low, int high) {
@@ -103,6 +115,14 @@ int run() {
     return 2;
   }
 
+  const auto step_ms = read_number("ALDREM_STANDIN_AI_STEP_MS", kDefaultStepMs, 0, kMaxJobMs);
+  if (!step_ms) {
+    std::fprintf(stderr,
+                 "Aldrem.Bridge: ALDREM_STANDIN_AI_STEP_MS must be a number of milliseconds "
+                 "(0-600000)\n");
+    return 2;
+  }
+
   auto library = build_library(library_sources());
   if (!library) {
     std::fprintf(stderr, "Aldrem.Bridge: %s\n", library.error().message.c_str());
@@ -114,6 +134,10 @@ int run() {
   PopulationState state;
   JobStore jobs(*timing, standin_data_folder() / "jobs");
   AiSettingsModel ai_settings;
+  const PolicySource assistant_policy = [&ai_settings] { return ai_settings.assistant_policy(); };
+  StreamFaults faults;
+  RunStore runs(std::chrono::milliseconds(*step_ms),
+                [&state, &jobs] { return gather_facts(state, jobs); });
   Routes routes;
   add_health_routes(routes, BridgeInfo{BRIDGE_STANDIN_VERSION, read_mode()});
   add_library_routes(routes, library.value(), state);
@@ -122,9 +146,13 @@ int run() {
   add_learn_routes(routes, state);
   add_generate_routes(routes, state, jobs);
   add_config_routes(routes, state, *port);
-  add_seed_routes(routes, jobs);
+  add_seed_routes(routes, jobs, state);
   add_control_routes(routes, jobs);
   add_ai_settings_routes(routes, ai_settings);
+  add_ai_routes(routes, AssistantSources{state, jobs, assistant_policy, faults});
+  add_ai_catalog_routes(routes, assistant_policy);
+  add_ai_run_routes(routes, runs, assistant_policy, faults);
+  add_ai_control_routes(routes, runs, faults);
 
   std::vector<Listener> listeners;
   const std::string port_text = std::to_string(*port);

@@ -1,6 +1,7 @@
 #pragma once
 // What the population endpoints remember between calls: the current schema and where it came
-// from, the learned profiles, the saved configurations and the exported recipes. One lock
+// from, the learned profiles, the saved configurations, the exported recipes and the last seed
+// dry run. One lock
 // guards all of it; both listeners share it. Generation jobs live in the `JobStore`.
 #include <cstddef>
 #include <mutex>
@@ -33,6 +34,18 @@ struct Recipe {
   SavedConfig config;
 };
 
+struct TableRowCount {
+  std::string table;
+  std::size_t rows = 0;
+};
+
+// A successful dry run; nothing of its target but the provider.
+struct DryRunRecord {
+  std::string provider;  // as messages name it: "PostgreSQL"
+  std::vector<TableRowCount> tables;
+  std::string at;  // UTC, "2026-12-15T15:30:00Z"
+};
+
 struct PopulationState {
   std::mutex mutex;
   std::optional<Schema> schema;
@@ -41,6 +54,7 @@ struct PopulationState {
   std::size_t learned = 0;               // profiles made so far, for their names
   std::vector<SavedConfig> configs;      // in the order first saved
   std::vector<Recipe> recipes;
+  std::optional<DryRunRecord> last_dry_run;
 };
 
 }  // namespace corvane_standins::bridge

@@ -5,19 +5,26 @@
 namespace corvane_standins::bridge {
 
 Reply ok_reply(std::optional<nlohmann::json> data, int status) {
-  Reply reply{status, {{"success", true}}, {}};
+  Reply reply{status, {{"success", true}}, {}, {}};
   if (data) reply.body["data"] = nlohmann::ordered_json(*data);
   return reply;
 }
 
 Reply ordered_reply(nlohmann::ordered_json data, int status) {
-  Reply reply{status, {{"success", true}}, {}};
+  Reply reply{status, {{"success", true}}, {}, {}};
   reply.body["data"] = std::move(data);
   return reply;
 }
 
 Reply error_reply(int status, std::string_view code, std::string_view message) {
-  return Reply{status, {{"success", false}, {"error", {{"code", code}, {"message", message}}}}, {}};
+  return Reply{
+      status, {{"success", false}, {"error", {{"code", code}, {"message", message}}}}, {}, {}};
+}
+
+Reply ndjson_reply(StreamBody stream) {
+  Reply reply;
+  reply.stream = std::move(stream);
+  return reply;
 }
 
 Reply dispatch(const Routes& routes, const httplib::Request& request) {

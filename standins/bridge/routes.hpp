@@ -1,6 +1,7 @@
 #pragma once
 // Route table of the stand-in Bridge: every answer is a `Reply` holding the JSON envelope
-// {success, data?, error?: {code, message}}. Route groups add their handlers with `add`.
+// {success, data?, error?: {code, message}}, or a streamed NDJSON body. Route groups add their
+// handlers with `add`.
 // The envelope keeps its keys in the order they were put in, so that answers whose key order
 // means something (distributions, file lists) reach the client as built.
 #include <httplib.h>
@@ -18,10 +19,16 @@
 
 namespace corvane_standins::bridge {
 
+// Sends one piece of a streamed answer at once; false once the client has gone.
+using StreamWrite = std::function<bool(std::string_view piece)>;
+// Writes a streamed answer piece by piece; true ends it cleanly, false cuts the connection.
+using StreamBody = std::function<bool(const StreamWrite& write)>;
+
 struct Reply {
   int status = 200;
   nlohmann::ordered_json body;
   std::vector<std::pair<std::string, std::string>> headers;
+  StreamBody stream;  // when set, the answer is this NDJSON stream instead of `body`
 };
 
 // {"success":true} with "data" only when given; the keys of `data` come out sorted.
@@ -30,6 +37,9 @@ Reply ok_reply(std::optional<nlohmann::json> data = std::nullopt, int status = 2
 Reply ordered_reply(nlohmann::ordered_json data, int status = 200);
 // {"success":false,"error":{"code":...,"message":...}}.
 Reply error_reply(int status, std::string_view code, std::string_view message);
+
+// 200, "application/x-ndjson", chunked: the pieces `stream` writes, as it writes them.
+Reply ndjson_reply(StreamBody stream);
 
 // `path` is the raw (still percent-encoded) path of the request, without the query; the
 // regex groups of the route's pattern are in `groups`.

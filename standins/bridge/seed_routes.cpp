@@ -1,11 +1,13 @@
 #include "seed_routes.hpp"
 
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "common/utc_clock.hpp"
 #include "connection_string.hpp"
 #include "provider.hpp"
 #include "request_body.hpp"
@@ -102,10 +104,20 @@ Expected<SeedRun, Reply> seed_run(const Call& call, const JobStore& jobs) {
   return SeedRun{provider.value(), std::move(population).value()};
 }
 
-Reply dry_run(const Call& call, const JobStore& jobs) {
+void record_dry_run(PopulationState& state, Provider provider, const Population& made) {
+  DryRunRecord record{std::string(provider_label(provider)), {}, utc_now()};
+  for (const auto& table : made.summary().table_rows) {
+    record.tables.push_back({table.table, table.rows});
+  }
+  std::lock_guard lock(state.mutex);
+  state.last_dry_run = std::move(record);
+}
+
+Reply dry_run(const Call& call, const JobStore& jobs, PopulationState& state) {
   const auto run = seed_run(call, jobs);
   if (!run) return run.error();
   const Population& made = *run.value().population;
+  record_dry_run(state, run.value().provider, made);
   nlohmann::ordered_json data;
   data["sql"] =
       seed_sql_preview(made.schema(), made.spec(), run.value().provider, kPreviewRowsPerTable);
@@ -140,9 +152,9 @@ Reply cleanup(const Call& call, const JobStore& jobs) {
 
 }  // namespace
 
-void add_seed_routes(Routes& routes, const JobStore& jobs) {
+void add_seed_routes(Routes& routes, const JobStore& jobs, PopulationState& state) {
   routes.add("POST", "/api/corvane/seed/dry-run",
-             [&jobs](const Call& call) { return dry_run(call, jobs); });
+             [&jobs, &state](const Call& call) { return dry_run(call, jobs, state); });
   routes.add("POST", "/api/corvane/seed", [&jobs](const Call& call) { return seed(call, jobs); });
   routes.add("DELETE", "/api/corvane/seed/cleanup",
              [&jobs](const Call& call) { return cleanup(call, jobs); });

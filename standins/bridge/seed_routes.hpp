@@ -4,13 +4,14 @@
 // {connectionString, provider} and answer the seed plan; DELETE
 // "/api/corvane/seed/cleanup?connectionString=...&provider=..." answers what it would remove.
 // The connection string is checked for its form only, and never written anywhere or quoted
-// back.
+// back. A dry run that succeeds is remembered in the state, without its target.
 #include "job_store.hpp"
+#include "population_state.hpp"
 #include "routes.hpp"
 
 namespace corvane_standins::bridge {
 
-// `jobs` must outlive the routes.
-void add_seed_routes(Routes& routes, const JobStore& jobs);
+// `jobs` and `state` must outlive the routes.
+void add_seed_routes(Routes& routes, const JobStore& jobs, PopulationState& state);
 
 }  // namespace corvane_standins::bridge

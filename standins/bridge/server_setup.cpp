@@ -1,11 +1,13 @@
 #include "server_setup.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/listeners.hpp"
 #include "common/request_target.hpp"
@@ -47,10 +49,27 @@ std::string json_text(const nlohmann::ordered_json& body) {
   return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// Each write goes out as a chunk of its own; a body that cuts ends without the last chunk.
+void write_stream(httplib::Response& response, StreamBody stream) {
+  response.set_chunked_content_provider(
+      "application/x-ndjson", [stream = std::move(stream)](std::size_t, httplib::DataSink& sink) {
+        const StreamWrite write = [&sink](std::string_view piece) {
+          return sink.is_writable() && sink.write(piece.data(), piece.size());
+        };
+        if (!stream(write)) return false;
+        sink.done();
+        return true;
+      });
+}
+
 void write_reply(const httplib::Request& request, httplib::Response& response, const Reply& reply) {
   response.status = reply.status;
   for (const auto& [name, value] : reply.headers) response.set_header(name, value);
   add_cors_headers(request, response);
+  if (reply.stream) {
+    write_stream(response, reply.stream);
+    return;
+  }
   response.set_content(json_text(reply.body), "application/json");
 }
 
