@@ -1,5 +1,6 @@
 #include "ai_control_routes.hpp"
 
+#include <cstdint>
 #include <string>
 
 #include "ai_run_routes.hpp"
@@ -12,9 +13,17 @@ constexpr const char* kFaultHelp =
     "fault must be one of \"fail-before-step\", \"fail-after-step\", \"no-done\", \"bad-line\", "
     "\"split\", \"error-object\"";
 
+constexpr std::uint64_t kMaxChatDeltas = 100000;
+
 Reply arm_fault(const Call& call, StreamFaults& faults) {
   const auto body = object_body(call.request);
   if (!body) return body.error();
+  if (const auto deltas = body.value().find("deltas"); deltas != body.value().end()) {
+    const auto count = whole_number(*deltas, 1, kMaxChatDeltas);
+    if (!count) return validation_error("deltas must be a whole number from 1 to 100000");
+    faults.arm_chat_length(*count);
+    return ok_reply();
+  }
   const auto name = body.value().find("fault");
   const auto fault = name != body.value().end() && name->is_string()
                          ? stream_fault_named(name->get<std::string>())

@@ -1,6 +1,7 @@
 #pragma once
 // The assistant's test controls, outside "/api/": POST "/control/ai/next-stream" {fault} arms a
-// fault for the next NDJSON answer; POST "/control/ai/runs/{runId}/pause" pauses a background
+// fault for the next NDJSON answer, and {deltas} makes the next chat answer that many pieces
+// long (for benchmarks); POST "/control/ai/runs/{runId}/pause" pauses a background
 // run (its open streams end without a closing event); POST "/control/ai/runs/{runId}/forget"
 // drops it, so that it is NOT_FOUND from then on.
 #include "ai_runs.hpp"

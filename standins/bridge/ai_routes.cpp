@@ -29,7 +29,14 @@ Reply chat_stream(const Call& call, const AssistantSources& sources) {
   if (!ask) return ask.error();
   const std::string answer = chat_answer(ask.value(), gather_facts(sources.state, sources.jobs));
   const StreamFault fault = sources.faults.take();
-  return ndjson_reply([pieces = answer_pieces(answer), fault](const StreamWrite& write) {
+  std::vector<std::string> pieces = answer_pieces(answer);
+  if (const auto length = sources.faults.take_chat_length(); length && !pieces.empty()) {
+    std::vector<std::string> longer;
+    longer.reserve(*length);
+    for (std::size_t i = 0; i < *length; ++i) longer.push_back(pieces[i % pieces.size()]);
+    pieces = std::move(longer);
+  }
+  return ndjson_reply([pieces = std::move(pieces), fault](const StreamWrite& write) {
     EventWriter events(write, fault);
     for (const auto& piece : pieces) {
       if (!events.event({{"delta", piece}})) return false;

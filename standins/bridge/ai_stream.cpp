@@ -51,6 +51,16 @@ StreamFault StreamFaults::take() {
   return std::exchange(next_, StreamFault::None);
 }
 
+void StreamFaults::arm_chat_length(std::size_t deltas) {
+  std::lock_guard lock(mutex_);
+  chat_length_ = deltas;
+}
+
+std::optional<std::size_t> StreamFaults::take_chat_length() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(chat_length_, std::nullopt);
+}
+
 bool EventWriter::line(const std::string& text) {
   if (fault_ != StreamFault::Split || split_done_) return write_(text);
   std::size_t at = split_point(text);

@@ -1,6 +1,7 @@
 #pragma once
 // NDJSON answers of the assistant: one JSON object per line, written as the run goes, with the
 // test controls' one-shot faults applied to whichever answer comes next.
+#include <cstddef>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -24,15 +25,20 @@ enum class StreamFault {
 // "fail-before-step", "fail-after-step", "no-done", "bad-line", "split", "error-object".
 std::optional<StreamFault> stream_fault_named(std::string_view name);
 
-// The fault armed for the next NDJSON answer; taking it disarms it.
+// The fault armed for the next NDJSON answer, and the length asked of the next chat answer;
+// taking either disarms it.
 class StreamFaults {
  public:
   void arm(StreamFault fault);
   StreamFault take();
+  // The next chat answer streams `deltas` pieces (its own words, over and over).
+  void arm_chat_length(std::size_t deltas);
+  std::optional<std::size_t> take_chat_length();
 
  private:
   std::mutex mutex_;
   StreamFault next_ = StreamFault::None;
+  std::optional<std::size_t> chat_length_;
 };
 
 // Writes the events of one answer through `write`, applying `fault`.

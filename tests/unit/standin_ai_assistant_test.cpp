@@ -122,8 +122,10 @@ Running start_bridge(const std::string& autonomy, int step_ms = 0) {
   const std::string revision =
       data_of(get(running.port, "/api/ai/settings/effective")).value("revision", "");
   const json change = {{"maxAutonomy", autonomy}, {"expectedRevision", revision}};
-  data_of(ask(running.port, Request{"PUT", "/api/ai/config/autonomy",
-                                    {"Content-Type: application/json"}, change.dump()}));
+  data_of(ask(
+      running.port,
+      Request{
+          "PUT", "/api/ai/config/autonomy", {"Content-Type: application/json"}, change.dump()}));
   return running;
 }
 
@@ -281,6 +283,15 @@ TEST(StandinAiAssistant, ChatStreamsWordsAboutTheStateAndNamesThePinnedTable) {
   EXPECT_EQ(unpinned.body.find("pinned"), std::string::npos) << unpinned.body;
 
   expect_error(post(bridge.port, "/api/ai/chat-stream", R"({"messages": []})"), 400,
+               "VALIDATION_ERROR");
+
+  // A benchmark's long answer: the next chat answer only, as many pieces as asked.
+  data_of(post(bridge.port, "/control/ai/next-stream", R"({"deltas": 500})"));
+  EXPECT_EQ(stream(bridge.port, "POST", "/api/ai/chat-stream", request.dump()).events().size(),
+            501u);
+  EXPECT_EQ(stream(bridge.port, "POST", "/api/ai/chat-stream", request.dump()).events().size(),
+            unpinned.events().size());
+  expect_error(post(bridge.port, "/control/ai/next-stream", R"({"deltas": 0})"), 400,
                "VALIDATION_ERROR");
 }
 
