@@ -14,12 +14,13 @@ from ui import go_to, wait
 THREADS_KEY = "aldrem-corvane-ai-threads"
 RECORD_KEY = "aldrem-corvane-ai-background-run"
 
-# Runs `body` (an async function body with `h` = the handle) and answers its value, or
-# {"thrown": text} when it throws.
+# Runs `body` (the body of an async function, with `h` = the handle and `args` = the arguments)
+# and answers its value, or {"thrown": text} when it throws.
 RUN = """
-const [body, args, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+const done = arguments[arguments.length - 1];
+const args = arguments[0];
 const h = window.__corvaneAssistant;
-new Function("h", "args", `return (async () => { ${body} })();`)(h, args).then(
+(async () => { %s })().then(
   (value) => done(value === undefined ? null : value),
   (error) => done({ thrown: String(error) }));
 """
@@ -27,7 +28,7 @@ new Function("h", "args", `return (async () => { ${body} })();`)(h, args).then(
 
 def run(app, body: str, *args, timeout: float = 30):
     app.session.set_script_timeout(timeout)
-    answer = app.session.execute_async_script(RUN, body, list(args))
+    answer = app.session.execute_async_script(RUN % body, list(args))
     assert not (isinstance(answer, dict) and "thrown" in answer), answer
     return answer
 
@@ -118,11 +119,16 @@ def runs(launch, keyring, build_dir, tmp_path_factory):
     app.stop()
 
 
+# Starts a background run without waiting for it; answers once its record is stored.
 START_BACKGROUND = """
-await h.store.getState().submitAgentBackground(
+void h.store.getState().submitAgentBackground(
   "Inspect the connected schema and summarize the tables", h.context(),
   { approvedPlan: ["Inspect the connected schema", "Summarize the tables"] });
-return localStorage.getItem("aldrem-corvane-ai-background-run");
+const deadline = Date.now() + 10000;
+while (localStorage.getItem(args[0]) === null && Date.now() < deadline) {
+  await new Promise((r) => setTimeout(r, 20));
+}
+return localStorage.getItem(args[0]);
 """
 
 PICK_UP = """
@@ -140,7 +146,7 @@ return { thread: s.threads[args[1]] ?? null, notice: s.backgroundNotice, open: s
 
 
 def test_a_paused_background_run_is_resumed_after_a_reload(runs):
-    assert run(runs, START_BACKGROUND) is not None
+    assert run(runs, START_BACKGROUND, RECORD_KEY) is not None
     record = stored(runs, RECORD_KEY)
     assert control(runs, f"/control/ai/runs/{record['runId']}/pause")["status"] == 200
     runs.session.refresh()
@@ -157,7 +163,7 @@ def test_a_paused_background_run_is_resumed_after_a_reload(runs):
 
 def test_a_run_the_bridge_forgot_ends_as_an_error_without_a_notice(runs):
     run(runs, "h.store.getState().dismissBackgroundNotice();")
-    assert run(runs, START_BACKGROUND) is not None
+    assert run(runs, START_BACKGROUND, RECORD_KEY) is not None
     record = stored(runs, RECORD_KEY)
     control(runs, f"/control/ai/runs/{record['runId']}/pause")
     assert control(runs, f"/control/ai/runs/{record['runId']}/forget")["status"] == 200

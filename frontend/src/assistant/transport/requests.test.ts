@@ -141,3 +141,25 @@ describe("event streams", () => {
     expect(failure).toBeInstanceOf(SyntaxError);
   });
 });
+
+describe("pacing", () => {
+  it("gives the page a turn while a long chunk of events is handled", async () => {
+    const lines = Array.from({ length: 400 }, (_, i) => `{"delta":"w${i} "}\n`).join("");
+    answerWith(() => chunkedAnswer([lines]).response);
+    let timerRanAfter: number | null = null;
+    let handled = 0;
+    setTimeout(() => {
+      timerRanAfter = handled;
+    }, 0);
+    for await (const _event of postStream("/api/ai/chat-stream", {})) {
+      handled += 1;
+      const until = performance.now() + 0.1;
+      while (performance.now() < until) {
+        // work on each event, as a store writing an answer would
+      }
+    }
+    expect(handled).toBe(400);
+    expect(timerRanAfter).not.toBeNull();
+    expect(timerRanAfter!).toBeLessThan(400);
+  });
+});

@@ -6,6 +6,7 @@ import {
 } from "../../bridge/envelope.ts";
 import type { StreamEvent } from "../types.ts";
 import { readNdjson } from "./ndjson.ts";
+import { createPacer } from "./pace.ts";
 import { readStreamEvent } from "./streamEvent.ts";
 
 // Requests to the Bridge's assistant endpoints: envelope answers that never throw, and NDJSON
@@ -55,7 +56,11 @@ async function* events(
   body?: unknown,
 ): AsyncGenerator<StreamEvent, void, undefined> {
   const response = await send(method, path, body);
-  for await (const value of readNdjson(response)) yield readStreamEvent(value);
+  const pace = createPacer();
+  for await (const value of readNdjson(response)) {
+    yield readStreamEvent(value);
+    await pace();
+  }
 }
 
 export const get = <T = unknown>(path: string): Promise<BridgeResult<T>> => request<T>("GET", path);
