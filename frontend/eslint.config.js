@@ -18,6 +18,12 @@ export default tseslint.config(
         "error",
         { argsIgnorePattern: "^_", varsIgnorePattern: "^_", destructuredArrayIgnorePattern: "^_" },
       ],
+      // Schemas take the validator from kit/zod.ts, which sets it up for the page's policy.
+      "no-restricted-imports": [
+        "error",
+        { paths: [{ name: "zod", message: "Import { z } from kit/zod.ts instead." }] },
+      ],
     },
   },
+  { files: ["src/kit/zod.ts"], rules: { "no-restricted-imports": "off" } },
 );

@@ -4,6 +4,8 @@ import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 
 const OWN_SCRIPT = /\/src\/.+\.tsx?$/;
+// The one own script whose import does something others rely on: it sets the validator up.
+const SETS_UP_ON_IMPORT = /\/src\/kit\/zod\.ts$/;
 
 // Every page preloads the Latin subset of each typeface.
 const PRELOADED_FONTS = [
@@ -49,10 +51,13 @@ export default defineConfig({
   build: {
     outDir: "out",
     rolldownOptions: {
-      // The front end's own scripts run nothing on import that another script relies on, so a
-      // module is bundled only where its exports are used: a barrel such as the kit's index then
-      // does not pull every component into the chunk of each page that imports it.
-      treeshake: { moduleSideEffects: (id) => (OWN_SCRIPT.test(id) ? false : undefined) },
+      // The front end's own scripts (but one) run nothing on import that another script relies
+      // on, so a module is bundled only where its exports are used: a barrel such as the kit's
+      // index then does not pull every component into the chunk of each page that imports it.
+      treeshake: {
+        moduleSideEffects: (id) =>
+          OWN_SCRIPT.test(id) && !SETS_UP_ON_IMPORT.test(id) ? false : undefined,
+      },
     },
   },
   test: {

@@ -1,4 +1,4 @@
-import { z } from "zod";
+import { z } from "../kit/zod.ts";
 
 // Text forms shared by the Bridge's verdicts and tool results.
 

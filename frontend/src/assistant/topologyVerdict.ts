@@ -1,4 +1,4 @@
-import { z } from "zod";
+import { z } from "../kit/zod.ts";
 import { isoDateTime, lowerIdentifier, nonEmptyText } from "./identifiers.ts";
 
 // The Bridge's verdict on whether a capability may run here. Every object is strict: a key the

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { z } from "zod";
+import { z } from "../kit/zod.ts";
 import { BRIDGE_NOUN, createBridgeEnvelope, type PayloadSchema } from "./envelope.ts";
 
 const envelope = createBridgeEnvelope({ apiLabel: "Corvane API" });

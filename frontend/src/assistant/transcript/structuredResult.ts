@@ -1,4 +1,4 @@
-import { z } from "zod";
+import { z } from "../../kit/zod.ts";
 import { isoDateTime, lowerIdentifier, nonEmptyText, upperIdentifier } from "../identifiers.ts";
 
 // The structured form a tool call's result text may take: strict throughout, so that an unknown

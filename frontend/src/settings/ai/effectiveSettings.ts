@@ -1,4 +1,4 @@
-import { z } from "zod";
+import { z } from "../../kit/zod.ts";
 
 // The Bridge's resolved view of the assistant's settings. The fields named here are checked;
 // every object may carry further keys, which reach the caller unchanged. The keys the settings
