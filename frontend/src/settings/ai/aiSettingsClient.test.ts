@@ -1,16 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { vantryShellPreflights } from "../../assistant/preflights.ts";
 import { createAISettingsClient, type AISettingsClient } from "./aiSettingsClient.ts";
-import { effectiveSettings, fakeBridge } from "./testSupport.ts";
+import { effectiveSettings, fakeBridge, OPERATIONS } from "./testSupport.ts";
 
 const BASE = "http://127.0.0.1:5290";
-const OPERATIONS = {
-  maxSteps: 5,
-  maxWallClockSeconds: 600,
-  maxConcurrentBackground: 1,
-  retentionDays: 30,
-  maxThreads: 50,
-};
 const HOSTED = { model: "m", workspaceId: "w", workspaceAdminAuthorized: true };
 const CHECK = vantryShellPreflights("corvane").run;
 

@@ -3,6 +3,15 @@ import { vi } from "vitest";
 import { createAISettingsClient } from "./aiSettingsClient.ts";
 import type { EffectiveSettings } from "./effectiveSettings.ts";
 
+/** Operations a test sends: the defaults of every field. */
+export const OPERATIONS = {
+  maxSteps: 5,
+  maxWallClockSeconds: 600,
+  maxConcurrentBackground: 1,
+  retentionDays: 30,
+  maxThreads: 50,
+};
+
 export function effectiveSettings(revision: string): EffectiveSettings {
   return {
     contractVersion: 1,

@@ -2,7 +2,7 @@ import { act, renderHook, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { BridgeResult } from "../../bridge/envelope.ts";
 import type { AISettingsClient } from "./aiSettingsClient.ts";
-import { effectiveSettings } from "./testSupport.ts";
+import { effectiveSettings, OPERATIONS } from "./testSupport.ts";
 import { useAISettings, type AISettings } from "./useAISettings.ts";
 
 type Answer = BridgeResult<unknown>;
@@ -13,13 +13,6 @@ const refused = (code?: string, message?: string): Answer =>
     ? { success: false }
     : { success: false, error: { code, message: message ?? "" } };
 const CONFLICT = refused("SETTINGS_REVISION_CONFLICT", "Settings changed since you loaded them.");
-const OPERATIONS = {
-  maxSteps: 5,
-  maxWallClockSeconds: 600,
-  maxConcurrentBackground: 1,
-  retentionDays: 30,
-  maxThreads: 50,
-};
 const HOSTED = { model: "m", workspaceId: "w", workspaceAdminAuthorized: false };
 
 /** A client whose calls succeed without data; the loads answer `loads` in turn. */
