@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { MALFORMED_RESPONSE, NETWORK_ERROR, UNKNOWN_ERROR } from "../../bridge/envelope.ts";
-import { get, getStream, post, postStream } from "./requests.ts";
+import { get, getStream, post, postStream, STREAM_CUT_TEXT } from "./requests.ts";
 import { chunkedAnswer, drain } from "./testAnswer.ts";
 
 const bridge = vi.hoisted(() => ({ base: "http://127.0.0.1:5102", invalidated: 0 }));
@@ -130,7 +130,7 @@ describe("event streams", () => {
     answerWith(refused);
     const { values, failure } = await drain(getStream("/api/ai/agent-runs/r1/stream"));
     expect(values).toEqual([]);
-    expect(failure).toBeInstanceOf(TypeError);
+    expect(failure).toEqual(new Error("Can't reach the Bridge"));
     expect(bridge.invalidated).toBe(1);
   });
 
@@ -138,7 +138,34 @@ describe("event streams", () => {
     answerWith(() => chunkedAnswer(['{"delta":"a"}\n', '"text"\n', '{"done":true}\n']).response);
     const { values, failure } = await drain(getStream("/api/ai/agent-runs/r1/stream"));
     expect(values).toEqual([{ delta: "a" }]);
-    expect(failure).toBeInstanceOf(SyntaxError);
+    expect(failure).toEqual(
+      new Error("The Bridge returned an unexpected response (a stream line is not a JSON object)"),
+    );
+  });
+
+  it("stops reading the answer when the consumer stops", async () => {
+    const answer = chunkedAnswer(['{"delta":"a"}\n', '{"delta":"b"}\n', '{"done":true}\n']);
+    answerWith(() => answer.response);
+    for await (const event of getStream("/api/ai/agent-runs/r1/stream")) {
+      expect(event).toEqual({ delta: "a" });
+      break;
+    }
+    expect(answer.cancelled()).toBe(true);
+  });
+
+  it("raises an answer that broke off with a text of its own", async () => {
+    let reads = 0;
+    const body = new ReadableStream<Uint8Array>({
+      pull(controller) {
+        reads += 1;
+        if (reads === 1) controller.enqueue(new TextEncoder().encode('{"delta":"a"}\n'));
+        else controller.error(new TypeError("Load failed"));
+      },
+    });
+    answerWith(() => new Response(body));
+    const { values, failure } = await drain(getStream("/api/ai/agent-runs/r1/stream"));
+    expect(values).toEqual([{ delta: "a" }]);
+    expect(failure).toEqual(new Error(STREAM_CUT_TEXT));
   });
 });
 
