@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { StreamEvent } from "../types.ts";
-import { CHAT_FAILED } from "./chat.ts";
+import { CHAT_CUT_OFF, CHAT_FAILED } from "./chat.ts";
 import { CONTEXT, KEYS, makeStore, storedJson, stream } from "./testSupport.ts";
 
 beforeEach(() => localStorage.clear());
@@ -43,6 +43,13 @@ describe("chat answers", () => {
       new TypeError("Failed to fetch"),
       [{ content: "", error: "Failed to fetch" }],
       "Failed to fetch",
+    ],
+    [
+      "an end without the closing event keeps the partial answer and says it broke off",
+      [{ delta: "Here " }],
+      undefined,
+      [{ content: "Here " }, { content: "", error: CHAT_CUT_OFF }],
+      CHAT_CUT_OFF,
     ],
     [
       "a failure that is no text",

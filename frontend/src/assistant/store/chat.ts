@@ -5,6 +5,8 @@ import type { StoreCore } from "./core.ts";
 // A chat answer streamed into the thread where it was asked.
 
 export const CHAT_FAILED = "The assistant could not answer.";
+/** A stream that ended without its closing event: the answer is not whole. */
+export const CHAT_CUT_OFF = "The answer broke off before it was complete.";
 
 function chatRequest(core: StoreCore, threadId: string, context: AiContext): ChatRequest {
   const thread = core.get().threads[threadId];
@@ -29,6 +31,7 @@ export async function submitChat(core: StoreCore, text: string, context: AiConte
     timestamp: core.clock.iso(),
   };
   const write = () => core.putMessage(threadId, { ...answer });
+  let finished = false;
   try {
     for await (const event of core.clients.chatStream(chatRequest(core, threadId, context))) {
       if (event.error !== undefined) throw new Error(failureText(event.error, CHAT_FAILED));
@@ -40,9 +43,11 @@ export async function submitChat(core: StoreCore, text: string, context: AiConte
         if (typeof event.tokensUsed === "number" && event.tokensUsed > 0) {
           answer.tokensUsed = event.tokensUsed;
         }
+        finished = true;
         break;
       }
     }
+    if (!finished) throw new Error(CHAT_CUT_OFF);
   } catch (reason) {
     const error = failureText(reason, CHAT_FAILED);
     core.set({ streaming: false, lastError: error });
