@@ -136,6 +136,7 @@ int run() {
   AiSettingsModel ai_settings;
   const PolicySource assistant_policy = [&ai_settings] { return ai_settings.assistant_policy(); };
   StreamFaults faults;
+  CatalogState catalog;
   RunStore runs(std::chrono::milliseconds(*step_ms),
                 [&state, &jobs] { return gather_facts(state, jobs); });
   Routes routes;
@@ -150,7 +151,7 @@ int run() {
   add_control_routes(routes, jobs);
   add_ai_settings_routes(routes, ai_settings);
   add_ai_routes(routes, AssistantSources{state, jobs, assistant_policy, faults});
-  add_ai_catalog_routes(routes, assistant_policy);
+  add_ai_catalog_routes(routes, assistant_policy, catalog);
   add_ai_run_routes(routes, runs, assistant_policy, faults);
   add_ai_control_routes(routes, runs, faults);
 

@@ -568,6 +568,30 @@ TEST(StandinAiAssistant, TheCopilotReadsConfigPlaybooksAndModels) {
 
   EXPECT_EQ(data_of(get(bridge.port, "/api/ai/models/status")),
             (json{{"ollamaAvailable", true}, {"pulledTags", json::array({"qwen3:4b"})}}));
+
+  // The test control's states.
+  data_of(post(bridge.port, "/control/ai/catalog",
+               R"({"capable": false, "agentMode": true, "playbooks": "no-c0", "models": "none"})"));
+  const json changed = data_of(get(bridge.port, "/api/ai/config?product=Corvane"));
+  EXPECT_EQ(changed["agentCapability"]["capable"], false);
+  EXPECT_EQ(changed["agentMode"]["agentModeAvailable"], true);
+  const json bands = data_of(get(
+      bridge.port, "/api/ai/playbooks?product=corvane"))["playbooks"][0]["supportedExecutionBands"];
+  EXPECT_EQ(std::find(bands.begin(), bands.end(), "C0"), bands.end());
+  EXPECT_EQ(data_of(get(bridge.port, "/api/ai/models/status")),
+            (json{{"ollamaAvailable", false}, {"pulledTags", json::array()}}));
+  data_of(post(bridge.port, "/control/ai/catalog",
+               R"({"agentMode": null, "playbooks": "none", "models": "fail"})"));
+  EXPECT_EQ(data_of(get(bridge.port,
+                        "/api/ai/config?product=Corvane"))["agentMode"]["agentModeAvailable"],
+            false);
+  EXPECT_EQ(data_of(get(bridge.port, "/api/ai/playbooks?product=corvane"))["playbooks"],
+            json::array());
+  expect_error(get(bridge.port, "/api/ai/models/status"), 503, "UNAVAILABLE");
+  data_of(post(bridge.port, "/control/ai/catalog", R"({"playbooks": "fail"})"));
+  expect_error(get(bridge.port, "/api/ai/playbooks?product=corvane"), 503, "UNAVAILABLE");
+  expect_error(post(bridge.port, "/control/ai/catalog", R"({"models": "some"})"), 400,
+               "VALIDATION_ERROR");
 }
 
 TEST(StandinAiAssistant, NoConnectionStringInAnyAnswerOrLog) {
