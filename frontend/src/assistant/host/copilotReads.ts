@@ -1,0 +1,129 @@
+import { useEffect, useState } from "react";
+import type { BridgeResult } from "../../bridge/envelope.ts";
+import { get } from "../transport/requests.ts";
+import type { PlaybookCatalog } from "./postureSupport.ts";
+
+// What the copilot reads once when it opens: the AI set-up, the playbook catalogue and whether a
+// local model is pulled. A late answer after the copilot closed is dropped.
+
+export interface AgentCapability {
+  capable?: boolean;
+  degraded?: boolean;
+  reason?: string;
+  probeRequired?: boolean;
+}
+
+export interface AgentMode {
+  agentModeAvailable?: boolean;
+  approvalLabel?: string;
+  reason?: string;
+  toolsAllowed?: boolean;
+}
+
+export interface AiSetup {
+  agentCapability?: AgentCapability;
+  agentMode?: AgentMode;
+  /** The model of the active provider. */
+  model?: string;
+}
+
+export interface CopilotReads {
+  setup: AiSetup;
+  catalog: PlaybookCatalog;
+  /** Whether a local model is known to be usable. */
+  modelsAvailable: boolean;
+}
+
+type Get = (path: string) => Promise<BridgeResult<unknown>>;
+
+export const AI_CONFIG_PATH = `/api/ai/config?product=${encodeURIComponent("Corvane")}`;
+export const PLAYBOOKS_PATH = "/api/ai/playbooks?product=corvane";
+export const MODELS_STATUS_PATH = "/api/ai/models/status";
+
+type Fields = Record<string, unknown>;
+
+function fields(value: unknown): Fields | undefined {
+  return typeof value === "object" && value !== null && !Array.isArray(value)
+    ? (value as Fields)
+    : undefined;
+}
+
+function pick<T extends object>(value: unknown, keys: Record<keyof T, "boolean" | "string">): T {
+  const source = fields(value) ?? {};
+  const out: Fields = {};
+  for (const [key, type] of Object.entries(keys)) {
+    if (typeof source[key] === type) out[key] = source[key];
+  }
+  return out as T;
+}
+
+export function readSetup(result: BridgeResult<unknown>): AiSetup {
+  const data = result.success ? fields(result.data) : undefined;
+  if (data === undefined) return {};
+  const setup: AiSetup = {};
+  if (fields(data.agentCapability) !== undefined) {
+    setup.agentCapability = pick<AgentCapability>(data.agentCapability, {
+      capable: "boolean",
+      degraded: "boolean",
+      reason: "string",
+      probeRequired: "boolean",
+    });
+  }
+  if (fields(data.agentMode) !== undefined) {
+    setup.agentMode = pick<AgentMode>(data.agentMode, {
+      agentModeAvailable: "boolean",
+      approvalLabel: "string",
+      reason: "string",
+      toolsAllowed: "boolean",
+    });
+  }
+  const active = data.activeProvider;
+  const provider =
+    typeof active === "string" ? fields(fields(data.providers)?.[active]) : undefined;
+  if (typeof provider?.model === "string") setup.model = provider.model;
+  return setup;
+}
+
+export function readCatalog(result: BridgeResult<unknown>): PlaybookCatalog {
+  if (!result.success) return { state: "failed" };
+  const list = fields(result.data)?.playbooks;
+  const playbooks = Array.isArray(list)
+    ? list.filter((entry): entry is Fields => fields(entry) !== undefined)
+    : [];
+  return { state: "ready", playbooks };
+}
+
+export function readModelsAvailable(result: BridgeResult<unknown>): boolean {
+  const data = result.success ? fields(result.data) : undefined;
+  return (
+    data?.ollamaAvailable === true && Array.isArray(data.pulledTags) && data.pulledTags.length > 0
+  );
+}
+
+const failed = (): BridgeResult<unknown> => ({ success: false });
+
+/** The three reads, started when the hook mounts. */
+export function useCopilotReads(read: Get = get): CopilotReads {
+  const [reads, setReads] = useState<CopilotReads>({
+    setup: {},
+    catalog: { state: "loading" },
+    modelsAvailable: false,
+  });
+  useEffect(() => {
+    let mounted = true;
+    const ask = (path: string) => read(path).catch(failed);
+    void ask(AI_CONFIG_PATH).then((result) => {
+      if (mounted) setReads((now) => ({ ...now, setup: readSetup(result) }));
+    });
+    void ask(PLAYBOOKS_PATH).then((result) => {
+      if (mounted) setReads((now) => ({ ...now, catalog: readCatalog(result) }));
+    });
+    void ask(MODELS_STATUS_PATH).then((result) => {
+      if (mounted) setReads((now) => ({ ...now, modelsAvailable: readModelsAvailable(result) }));
+    });
+    return () => {
+      mounted = false;
+    };
+  }, [read]);
+  return reads;
+}
