@@ -74,7 +74,7 @@ describe("createSuggestionStore budget", () => {
     ["junk starts afresh", "junk", { tier1RemainingDay: 6, tier1LastRaisedAt: null }],
   ])("%s and is written back", (_name, stored, expected) => {
     const h = harness({ stored: { [ambientKey("budget")]: stored } });
-    expect(h.state().budget).toEqual({ dayKey: "2026-03-01", ...h.state().budget, ...expected });
+    expect(h.state().budget).toMatchObject({ dayKey: "2026-03-01", ...expected });
     expect(h.storage.values.get(ambientKey("budget"))).toEqual(h.state().budget);
   });
 
