@@ -56,7 +56,9 @@ function schemaMoved({ activeSchemaName, generationHistory }: AmbientSnapshot) {
   if (!activeSchemaName || last === undefined || !old || old === activeSchemaName) return null;
   return {
     evidenceKeys: [`schema:${old}->${activeSchemaName}`, `job:${last.jobId}`],
-    text: `Your last population targets ${old}; the active schema is now ${activeSchemaName} — regenerate?`,
+    text:
+      `Your last population targets ${old}; ` +
+      `the active schema is now ${activeSchemaName} — regenerate?`,
     citation: { source: "corvaneStore.generationHistory", detail: old },
     cta: { kind: "navigate" as const, label: "Regenerate", route: "/generate" },
   };

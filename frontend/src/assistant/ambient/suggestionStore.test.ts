@@ -159,7 +159,7 @@ describe("createSuggestionStore dismiss, accept and mute", () => {
     expect(h.state().visibleSuggestions).toHaveLength(1);
   });
 
-  it("mutes a rule for 30 days after two dismissals within 7 days, and again after it lapses", () => {
+  it("mutes a rule for 30 days after two dismissals in 7 days, and again once that lapses", () => {
     const h = harness({ level: "quiet" });
     const dismissOne = () => {
       h.state().submit(finding({ ruleId: "WATCH-F03" }));

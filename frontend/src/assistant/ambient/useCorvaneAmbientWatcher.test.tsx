@@ -84,7 +84,7 @@ describe("useCorvaneAmbientWatcher", () => {
     expect(visible()).toEqual([]);
   });
 
-  it("raises nothing when a job ends or at start, and the schema change on opening the copilot", () => {
+  it("raises nothing at start or when a job ends; a schema change on opening the copilot", () => {
     useCorvaneStore.setState({ activeSchemaName: "sales", jobProgress: progress("running") });
     watch("/schema");
     act(() => useCorvaneStore.setState({ activeJobId: "8", jobProgress: progress("failed") }));

@@ -32,7 +32,7 @@ function evaluate(boundary: Boundary, route: string): void {
   for (const finding of findingsAt(boundary, snapshot(route))) submit(finding);
 }
 
-/** Runs the ambient rules at page start, on each route change, on opening the copilot and when a job ends. */
+/** Runs the ambient rules at page start, on route changes, on opening the copilot, at a job end. */
 export function useCorvaneAmbientWatcher({ bridgeOffline }: { bridgeOffline: boolean }): void {
   const { pathname } = useLocation();
   const open = useCopilotUiStore((state) => state.open);

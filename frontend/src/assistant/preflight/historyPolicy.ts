@@ -27,7 +27,7 @@ export function historyPolicyFromSettings(
   return valid ? { retentionDays, maxThreads } : undefined;
 }
 
-/** Loads the effective settings once and applies a valid history policy; failures change nothing. */
+/** Loads the settings once and applies a valid history policy; failures change nothing. */
 export function useAIHistoryPolicy(
   client: AISettingsClient,
   apply: (policy: HistoryPolicy) => void,

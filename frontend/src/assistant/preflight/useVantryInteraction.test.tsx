@@ -65,7 +65,7 @@ describe("approvalPolicyFromSettings", () => {
 });
 
 describe("useVantryInteraction", () => {
-  it("sends both capability checks and the settings read at once, and answers their results", async () => {
+  it("sends both checks and the settings read at once, and answers their results", async () => {
     const fake = fakeSettingsClient();
     const interpretation = deferred<BridgeResult<VantryTopologyVerdict>>();
     fake.script.interpretation = () => interpretation.promise;
