@@ -1,13 +1,17 @@
 import type { FkIntegrityCheck } from "../populations/types.ts";
+import { seedDryRunSignal, setSeedDryRun } from "./ambient/signals.ts";
 
-// Signals for the copilot's ambient suggestions; they note nothing until the suggestions
-// engine is there.
+// Signals the seed views give the copilot's ambient suggestions.
 
 /** After a successful seed dry run. */
 export function reportSeedDryRun(
-  _jobId: string | null,
-  _fkIntegrity: readonly FkIntegrityCheck[],
-): void {}
+  jobId: string | null,
+  fkIntegrity: readonly FkIntegrityCheck[],
+): void {
+  setSeedDryRun(seedDryRunSignal(jobId, fkIntegrity, Date.now()));
+}
 
 /** After a successful seed. */
-export function clearSeedDryRunSignal(): void {}
+export function clearSeedDryRunSignal(): void {
+  setSeedDryRun(null);
+}

@@ -1,4 +1,6 @@
-// Places in the wrapper for pieces that land later: each renders nothing until then.
+import { useCorvaneAmbientWatcher } from "../assistant/ambient/useCorvaneAmbientWatcher.ts";
+
+// Places in the wrapper for the assistant: the host slot renders nothing until the host lands.
 
 export interface AssistantHostSlotProps {
   onClose: () => void;
@@ -12,5 +14,7 @@ export function AssistantHostSlot(_props: AssistantHostSlotProps) {
   return null;
 }
 
-/** Slot for the ambient-suggestion watcher; does nothing yet. */
-export function useAmbientWatcher(_options: { bridgeOffline: boolean }): void {}
+/** The ambient-suggestion watcher. */
+export function useAmbientWatcher(options: { bridgeOffline: boolean }): void {
+  useCorvaneAmbientWatcher(options);
+}

@@ -1,0 +1,66 @@
+import { useEffect, useRef } from "react";
+import { useLocation } from "react-router";
+import { useCorvaneStore } from "../../populations/store.ts";
+import { isTerminal, type JobStatus } from "../../populations/types.ts";
+import { useCopilotUiStore } from "../copilot/copilotUiStore.ts";
+import { findingsAt } from "./rules.ts";
+import { setBridgeOffline, useAmbientSignals } from "./signals.ts";
+import { corvaneSuggestionStore } from "./suggestionStore.ts";
+import type { AmbientSnapshot, Boundary } from "./types.ts";
+
+function snapshot(route: string): AmbientSnapshot {
+  const work = useCorvaneStore.getState();
+  const progress = work.jobProgress;
+  return {
+    route,
+    jobProgress:
+      progress === null
+        ? null
+        : {
+            id: work.activeJobId ?? "unknown",
+            status: progress.status,
+            validationErrorCount: progress.validationErrorCount,
+          },
+    generationHistory: work.generationHistory,
+    activeSchemaName: work.activeSchemaName,
+    seedDryRun: useAmbientSignals.getState().seedDryRun,
+  };
+}
+
+function evaluate(boundary: Boundary, route: string): void {
+  const { submit } = corvaneSuggestionStore().getState();
+  for (const finding of findingsAt(boundary, snapshot(route))) submit(finding);
+}
+
+/** Runs the ambient rules at page start, on route changes, on opening the copilot, at a job end. */
+export function useCorvaneAmbientWatcher({ bridgeOffline }: { bridgeOffline: boolean }): void {
+  const { pathname } = useLocation();
+  const open = useCopilotUiStore((state) => state.open);
+  const status = useCorvaneStore((state) => state.jobProgress?.status);
+  const route = useRef<string | null>(null);
+  const wasOpen = useRef(open);
+  const lastStatus = useRef<JobStatus | undefined>(status);
+
+  useEffect(() => setBridgeOffline(bridgeOffline), [bridgeOffline]);
+
+  useEffect(() => {
+    if (route.current === pathname) return;
+    const boundary = route.current === null ? "app-start" : "route-change";
+    route.current = pathname;
+    evaluate(boundary, pathname);
+  }, [pathname]);
+
+  useEffect(() => {
+    const opened = open && !wasOpen.current;
+    wasOpen.current = open;
+    if (opened) evaluate("drawer-open", route.current ?? pathname);
+  }, [open, pathname]);
+
+  useEffect(() => {
+    const before = lastStatus.current;
+    lastStatus.current = status;
+    const ended = status !== undefined && isTerminal(status);
+    if (ended && status !== before && !(before !== undefined && isTerminal(before)))
+      evaluate("operation-terminal", route.current ?? pathname);
+  }, [status, pathname]);
+}

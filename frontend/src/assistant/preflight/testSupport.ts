@@ -1,0 +1,59 @@
+// Fixtures of the preflight tests: settings entries and a scriptable fake settings client.
+import { vi } from "vitest";
+import type { BridgeResult } from "../../bridge/envelope.ts";
+import type { AISettingsClient } from "../../settings/ai/aiSettingsClient.ts";
+import type { EffectiveSettings, SettingEntry } from "../../settings/ai/effectiveSettings.ts";
+import { effectiveSettings } from "../../settings/ai/testSupport.ts";
+import type { CapabilityCheckRequest } from "../preflights.ts";
+import type { VantryTopologyVerdict } from "../topologyVerdict.ts";
+
+/** Effective settings whose entries carry the given values (and scope / lock reason). */
+export function settingsWith(
+  values: Record<string, unknown>,
+  extra: { effectiveScope?: string; lockReason?: unknown } = {},
+): EffectiveSettings {
+  const base = effectiveSettings("r1");
+  const template = base.settings[0] as SettingEntry;
+  const settings = Object.entries(values).map(([key, value]) => ({
+    ...template,
+    key,
+    value,
+    effectiveScope: extra.effectiveScope ?? template.effectiveScope,
+    authority: { ...template.authority, lockReason: extra.lockReason },
+  }));
+  return { ...base, settings };
+}
+
+export const verdict = (capabilityId: string) =>
+  ({ capabilityId, admitted: true }) as unknown as VantryTopologyVerdict;
+
+export const failed = (message: string): BridgeResult<never> => ({
+  success: false,
+  error: { code: "X", message },
+});
+
+type Answer<T> = BridgeResult<T> | Promise<BridgeResult<T>>;
+
+/** A client whose answers the test sets; by default every call succeeds. */
+export function fakeSettingsClient() {
+  const script = {
+    interpretation: (): Answer<VantryTopologyVerdict> => ({
+      success: true,
+      data: verdict("shared.vantry-interpretation"),
+    }),
+    run: (): Answer<VantryTopologyVerdict> => ({
+      success: true,
+      data: verdict("shared.vantry-run"),
+    }),
+    settings: (): Answer<EffectiveSettings> => ({
+      success: true,
+      data: settingsWith({ "agent.maxAutonomy": "read-only" }),
+    }),
+  };
+  const evaluateTopology = vi.fn(async (request: CapabilityCheckRequest) =>
+    request.capabilityId === "shared.vantry-run" ? script.run() : script.interpretation(),
+  );
+  const getEffective = vi.fn(async () => script.settings());
+  const client = { evaluateTopology, getEffective } as unknown as AISettingsClient;
+  return { client, script, evaluateTopology, getEffective };
+}
