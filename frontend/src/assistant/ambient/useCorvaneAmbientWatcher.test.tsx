@@ -47,7 +47,8 @@ function watch(start: string, bridgeOffline = false) {
     },
     { wrapper, initialProps: { offline: bridgeOffline } },
   );
-  const go = (route: string) => act(() => void view.result.current(route));
+  // Findings reach the store after the key-value store's reading: each step waits for it.
+  const go = (route: string) => act(async () => void view.result.current(route));
   return { ...view, go };
 }
 
@@ -67,29 +68,32 @@ afterEach(() => {
 });
 
 describe("useCorvaneAmbientWatcher", () => {
-  it("suggests a failed job once on leaving /generate, and not again once dismissed", () => {
+  it("suggests a failed job once on leaving /generate, and not again once dismissed", async () => {
     useCorvaneStore.setState({ jobProgress: progress("failed") });
     const view = watch("/generate");
+    await act(async () => {});
     expect(visible()).toEqual([]);
-    view.go("/schema");
+    await view.go("/schema");
     expect(visible()).toMatchObject([
       { fingerprint: "c133f9bd", text: "Job 7 failed — explain what went wrong?" },
     ]);
-    view.go("/generate");
-    view.go("/export");
+    await view.go("/generate");
+    await view.go("/export");
     expect(visible()).toHaveLength(1);
     act(() => corvaneSuggestionStore().getState().dismiss("c133f9bd"));
-    view.go("/generate");
-    view.go("/schema");
+    await view.go("/generate");
+    await view.go("/schema");
     expect(visible()).toEqual([]);
   });
 
-  it("raises nothing at start or when a job ends; a schema change on opening the copilot", () => {
+  it("raises nothing at start or when a job ends; a schema change on opening the copilot", async () => {
     useCorvaneStore.setState({ activeSchemaName: "sales", jobProgress: progress("running") });
     watch("/schema");
-    act(() => useCorvaneStore.setState({ activeJobId: "8", jobProgress: progress("failed") }));
+    await act(async () =>
+      useCorvaneStore.setState({ activeJobId: "8", jobProgress: progress("failed") }),
+    );
     expect(visible()).toEqual([]);
-    act(() => useCopilotUiStore.setState({ open: true }));
+    await act(async () => useCopilotUiStore.setState({ open: true }));
     expect(visible().map((s) => s.ruleId)).toEqual(["WATCH-F04"]);
   });
 
@@ -100,7 +104,7 @@ describe("useCorvaneAmbientWatcher", () => {
     expect(useAmbientSignals.getState().bridgeOffline).toBe(false);
   });
 
-  it("suggests each new dry run with FK violations, and nothing after a seed", () => {
+  it("suggests each new dry run with FK violations, and nothing after a seed", async () => {
     const now = vi.spyOn(Date, "now").mockReturnValue(1000);
     reportSeedDryRun("7", [check(false, 2), check(true, 0), check(false, 3)]);
     expect(useAmbientSignals.getState().seedDryRun).toEqual({
@@ -110,20 +114,20 @@ describe("useCorvaneAmbientWatcher", () => {
       passed: false,
     });
     const view = watch("/seed");
-    view.go("/schema");
+    await view.go("/schema");
     const first = visible()[0]!;
     expect(first.text).toBe("The seed dry-run found 5 FK violations — review before seeding.");
     act(() => corvaneSuggestionStore().getState().dismiss(first.id));
 
     now.mockReturnValue(2000);
     reportSeedDryRun(null, [check(false, 1)]);
-    view.go("/export");
+    await view.go("/export");
     expect(visible().map((s) => s.text)).toEqual([
       "The seed dry-run found 1 FK violation — review before seeding.",
     ]);
     act(() => corvaneSuggestionStore().setState({ visibleSuggestions: [] }));
     clearSeedDryRunSignal();
-    view.go("/schema");
+    await view.go("/schema");
     expect(visible()).toEqual([]);
   });
 });

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from "react";
 import { useLocation } from "react-router";
+import { kvStore } from "../../host/kvStore.ts";
 import { useCorvaneStore } from "../../populations/store.ts";
 import { isTerminal, type JobStatus } from "../../populations/types.ts";
 import { useCopilotUiStore } from "../copilot/copilotUiStore.ts";
@@ -27,9 +28,15 @@ function snapshot(route: string): AmbientSnapshot {
   };
 }
 
+// The findings are taken at the boundary; they reach the suggestion store once the key-value
+// store has read its file, so that the store starts from the stored budget and level.
 function evaluate(boundary: Boundary, route: string): void {
-  const { submit } = corvaneSuggestionStore().getState();
-  for (const finding of findingsAt(boundary, snapshot(route))) submit(finding);
+  const findings = findingsAt(boundary, snapshot(route));
+  const submitAll = () => {
+    const { submit } = corvaneSuggestionStore().getState();
+    for (const finding of findings) submit(finding);
+  };
+  void kvStore.hydrate().then(submitAll, submitAll);
 }
 
 /** Runs the ambient rules at page start, on route changes, on opening the copilot, at a job end. */
