@@ -7,6 +7,7 @@ import {
   SEED_PLAYBOOK_ID,
   approvedPlan,
   includedSteps,
+  isCompletePlaybook,
   playbookMetaLine,
   writesExternally,
   type Inclusion,
@@ -90,8 +91,9 @@ function OpenedPlaybook({
 }
 
 /** The Guide posture's area: the playbooks, the opened one's steps, and a way to run it. */
-export function CopilotGuideArea({ playbooks, ...rest }: CopilotGuideAreaProps) {
+export function CopilotGuideArea({ playbooks: offered, ...rest }: CopilotGuideAreaProps) {
   const [openedId, setOpenedId] = useState<string | null>(null);
+  const playbooks = offered.filter(isCompletePlaybook);
   const opened = playbooks.find((playbook) => playbook.id === openedId);
   if (opened) {
     return (

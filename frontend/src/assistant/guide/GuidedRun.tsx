@@ -49,14 +49,17 @@ export function GuidedRun({
     <div className="space-y-3">
       {ready && <CopilotSeedDisclosureCard disclosure={ready.disclosure} note={CONSENT_NOTE} />}
       <div className="flex items-center gap-3">
-        <Button
-          loading={streaming}
-          disabled={reason !== null}
-          title={reason ?? "Run playbook"}
-          onClick={run}
-        >
-          Run playbook
-        </Button>
+        {/* A disabled button takes no hover, so its reason is the wrapper's tooltip. */}
+        <span title={reason ?? undefined}>
+          <Button
+            loading={streaming}
+            disabled={reason !== null}
+            title={reason ?? "Run playbook"}
+            onClick={run}
+          >
+            Run playbook
+          </Button>
+        </span>
         <span className="text-desktop-xs text-text-secondary">
           {reason ?? approvedStepsText(plan.length)}
         </span>

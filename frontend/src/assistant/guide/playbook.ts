@@ -28,6 +28,12 @@ export const SEED_PLAYBOOK_ID = "corvane.playbook.seed-test-environment";
 
 export const EXTERNAL_WRITE = "external-write";
 
+/** Whether a playbook from the Bridge has every list the guide reads; others are not offered. */
+export function isCompletePlaybook(playbook: Playbook): boolean {
+  const lists = [playbook.steps, playbook.supportedExecutionBands, playbook.editablePlan];
+  return lists.every((list) => Array.isArray(list));
+}
+
 /** Step id to whether it is part of the plan; a step without an entry takes its default. */
 export type Inclusion = Record<string, boolean>;
 
