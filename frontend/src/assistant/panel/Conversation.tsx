@@ -1,0 +1,129 @@
+import { useEffect, useRef } from "react";
+
+import type { MessageView } from "../host/threadViews.ts";
+import { CopilotResultCards } from "./CopilotResultCards.tsx";
+import { counted } from "./format.ts";
+import { StepTimeline } from "./StepTimeline.tsx";
+
+function AssistantMessage({ message }: { message: MessageView }) {
+  return (
+    <div className="flex flex-col gap-2">
+      <span className="text-desktop-xs font-semibold text-text-tertiary">Vantry</span>
+      {message.background ? (
+        <p className="text-desktop-xs text-text-secondary">
+          Running in background — you can keep working
+        </p>
+      ) : null}
+      {message.plan !== undefined ? (
+        <div className="text-desktop-xs text-text-secondary">
+          <p className="font-medium">Plan ({counted(message.plan.length, "step")})</p>
+          <ol className="list-decimal pl-5">
+            {message.plan.map((step, index) => (
+              // The approved plan is fixed; the position is the step.
+              <li key={index}>{step}</li>
+            ))}
+          </ol>
+        </div>
+      ) : null}
+      <StepTimeline steps={message.steps} runStatus={message.runStatus} />
+      <CopilotResultCards
+        artifacts={message.artifacts}
+        evidence={message.evidence}
+        verification={message.verification}
+      />
+      {message.content !== "" ? (
+        <p className="whitespace-pre-wrap text-desktop-sm text-text-primary">{message.content}</p>
+      ) : null}
+      {message.tokensUsed ? (
+        <span className="text-desktop-xs text-text-tertiary">{message.tokensUsed} tokens</span>
+      ) : null}
+    </div>
+  );
+}
+
+function Message({ message }: { message: MessageView }) {
+  if (message.error !== undefined) {
+    return (
+      <li className="rounded-md bg-status-error/10 px-3 py-2 text-desktop-sm text-status-error">
+        Error: {message.error}
+      </li>
+    );
+  }
+  if (message.role === "user") {
+    return (
+      <li className="self-end whitespace-pre-wrap rounded-md bg-surface-overlay/60 px-3 py-2 text-desktop-sm text-text-primary">
+        {message.content}
+      </li>
+    );
+  }
+  return (
+    <li>
+      <AssistantMessage message={message} />
+    </li>
+  );
+}
+
+export interface ConversationProps {
+  messages: readonly MessageView[];
+  streaming: boolean;
+  /** The posture's hint for an empty thread; none while the posture is unavailable. */
+  emptyHint?: string;
+}
+
+function prefersReducedMotion(): boolean {
+  return window.matchMedia?.("(prefers-reduced-motion: reduce)").matches === true;
+}
+
+/** The active thread's messages, kept scrolled to the newest. */
+export function Conversation({ messages, streaming, emptyHint }: ConversationProps) {
+  const end = useRef<HTMLDivElement | null>(null);
+  const count = messages.length;
+  useEffect(() => {
+    end.current?.scrollIntoView?.({
+      behavior: prefersReducedMotion() ? "auto" : "smooth",
+      block: "end",
+    });
+  }, [count, streaming]);
+
+  const last = messages.at(-1);
+  return (
+    <div className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto p-3">
+      {count === 0 && emptyHint !== undefined ? (
+        <p className="py-8 text-center text-desktop-sm text-text-secondary">{emptyHint}</p>
+      ) : null}
+      <ul aria-label="Conversation" className="flex flex-col gap-3">
+        {messages.map((message) => (
+          <Message key={message.id} message={message} />
+        ))}
+      </ul>
+      {streaming && last?.role !== "assistant" ? (
+        <p className="text-desktop-xs text-text-tertiary">Thinking…</p>
+      ) : null}
+      <div ref={end} />
+    </div>
+  );
+}
+
+export interface PromptStartersProps {
+  suggestions: readonly string[];
+  onPick: (text: string) => void;
+}
+
+/** Starter prompts for an empty thread; a chip puts its text into the composer. */
+export function PromptStarters({ suggestions, onPick }: PromptStartersProps) {
+  if (suggestions.length === 0) return null;
+  return (
+    <div aria-label="Prompt starters" role="group" className="flex flex-wrap gap-2 px-3 pb-2">
+      {suggestions.map((text) => (
+        <button
+          key={text}
+          type="button"
+          className="rounded-full border border-border-default px-3 py-1 text-desktop-xs text-text-secondary hover:bg-surface-overlay hover:text-text-primary"
+          onClick={() => onPick(text)}
+        >
+          {text}
+        </button>
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,198 @@
+import { fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import type { MessageView } from "../host/threadViews.ts";
+import type { TranscriptLine } from "../transcript/projectAgentTranscript.ts";
+import { Conversation, PromptStarters } from "./Conversation.tsx";
+import { CopilotResultCards } from "./CopilotResultCards.tsx";
+import { StepTimeline } from "./StepTimeline.tsx";
+import { VerificationCard } from "./VerificationCard.tsx";
+
+const line = (overrides: Partial<TranscriptLine> = {}): TranscriptLine => ({
+  id: "s0-c0",
+  tool: "inspect_schema",
+  argsSummary: "schema=public",
+  resultSummary: "12 tables",
+  detail: '{"tables":12}',
+  executionStatus: "succeeded",
+  ...overrides,
+});
+
+describe("Conversation", () => {
+  const scrollIntoView = Element.prototype.scrollIntoView;
+  afterEach(() => {
+    Element.prototype.scrollIntoView = scrollIntoView;
+  });
+
+  it("shows an assistant message's parts in order", () => {
+    const message: MessageView = {
+      id: "m1",
+      role: "assistant",
+      content: "Done.\nSeeded 3 tables.",
+      tokensUsed: 321,
+      background: true,
+      plan: ["inspect"],
+      steps: [line()],
+      runStatus: "completed",
+      verification: { status: "passed" },
+    };
+    render(<Conversation messages={[message]} streaming={false} />);
+    const item = within(screen.getByRole("list", { name: "Conversation" })).getAllByRole(
+      "listitem",
+    )[0];
+    const text = item.textContent ?? "";
+    const order = [
+      "Vantry",
+      "Running in background — you can keep working",
+      "Plan (1 step)",
+      "inspect_schema",
+      "Run complete",
+      "Verified",
+      "Done.",
+      "321 tokens",
+    ].map((part) => text.indexOf(part));
+    expect(order.every((at) => at >= 0)).toBe(true);
+    expect([...order].sort((a, b) => a - b)).toEqual(order);
+    expect(screen.getByText(/Done\.\s+Seeded/)).toHaveClass("whitespace-pre-wrap");
+  });
+
+  it("shows only the error of a failed message, and the text of a user's", () => {
+    render(
+      <Conversation
+        streaming={false}
+        messages={[
+          { id: "u", role: "user", content: "hi there" },
+          { id: "a", role: "assistant", content: "partial", error: "timeout" },
+        ]}
+      />,
+    );
+    expect(screen.getByText("hi there")).toBeInTheDocument();
+    expect(screen.getByText("Error: timeout")).toBeInTheDocument();
+    expect(screen.queryByText("partial")).not.toBeInTheDocument();
+    expect(screen.queryByText("Vantry")).not.toBeInTheDocument();
+  });
+
+  it.each([
+    { name: "after the user's message", last: "user", thinking: true },
+    { name: "once the answer has begun", last: "assistant", thinking: false },
+  ] as const)("while streaming shows Thinking… $name: $thinking", ({ last, thinking }) => {
+    render(<Conversation streaming messages={[{ id: "x", role: last, content: "…x" }]} />);
+    expect(screen.queryByText("Thinking…") !== null).toBe(thinking);
+  });
+
+  it("shows the hint when empty and scrolls to the end when messages or streaming change", () => {
+    const scroll = vi.fn();
+    Element.prototype.scrollIntoView = scroll;
+    const view = render(<Conversation messages={[]} streaming={false} emptyHint="Ask away" />);
+    expect(screen.getByText("Ask away")).toBeInTheDocument();
+    const calls = scroll.mock.calls.length;
+    view.rerender(<Conversation messages={[]} streaming emptyHint="Ask away" />);
+    view.rerender(
+      <Conversation messages={[{ id: "u", role: "user", content: "q" }]} streaming={true} />,
+    );
+    expect(scroll.mock.calls.length).toBe(calls + 2);
+    expect(screen.queryByText("Ask away")).not.toBeInTheDocument();
+  });
+
+  it("prompt starters put their text into the composer", () => {
+    const onPick = vi.fn();
+    render(<PromptStarters suggestions={["Explain this table"]} onPick={onPick} />);
+    fireEvent.click(screen.getByRole("button", { name: "Explain this table" }));
+    expect(onPick).toHaveBeenCalledWith("Explain this table");
+  });
+});
+
+describe("StepTimeline", () => {
+  it("shows a row per line, expands its detail and colours its status", () => {
+    render(
+      <StepTimeline
+        steps={[
+          line(),
+          line({ id: "s1-c0", tool: "seed", executionStatus: "refused" }),
+          line({
+            id: "s2-c0",
+            tool: "score",
+            executionStatus: "failed",
+            verification: { status: "missing" },
+          }),
+        ]}
+      />,
+    );
+    expect(screen.getAllByText("schema=public → 12 tables")).toHaveLength(3);
+    expect(screen.getByText("succeeded")).toHaveClass("text-status-success");
+    expect(screen.getByText("refused")).toHaveClass("text-status-warning");
+    expect(screen.getByText("failed")).toHaveClass("text-status-error");
+    expect(screen.getByText("Verification missing")).toBeInTheDocument();
+    expect(screen.queryByText('{"tables":12}')).not.toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Expand inspect_schema" }));
+    expect(screen.getByText('{"tables":12}').tagName).toBe("PRE");
+  });
+
+  it.each([
+    ["completed", "Run complete", false],
+    ["max-steps", "Reached the step limit — ask to continue.", true],
+    ["failed", "The run stopped early. Showing partial results.", true],
+  ] as const)("a %s run reads %s", (runStatus, text, warning) => {
+    render(<StepTimeline steps={[]} runStatus={runStatus} />);
+    expect(screen.getByText(text).classList.contains("text-status-warning")).toBe(warning);
+  });
+});
+
+describe("result cards", () => {
+  it("lists artifacts and evidence in words, sizes and short ids", () => {
+    const id71 = "art_0123456" + "x".repeat(56) + "TAIL";
+    render(
+      <CopilotResultCards
+        artifacts={[
+          {
+            artifactId: "a1",
+            artifactType: "population_plan",
+            mediaType: "application/json",
+            dataClass: "synthetic",
+            byteLength: 10_239,
+            capabilityId: "corvane.plan",
+          },
+          {
+            artifactId: "a2",
+            artifactType: "seed-report",
+            mediaType: "application/json",
+            dataClass: "metadata",
+            byteLength: 1_048_576,
+            capabilityId: "corvane.seed",
+          },
+        ]}
+        evidence={[{ artifactId: id71, relationship: "derived-from" }]}
+      />,
+    );
+    expect(screen.getByText("2 artifacts")).toBeInTheDocument();
+    expect(screen.getByText("Population Plan")).toBeInTheDocument();
+    expect(screen.getByText("10.0 KB")).toBeInTheDocument();
+    expect(screen.getByText("1.0 MB")).toBeInTheDocument();
+    expect(screen.getByText("synthetic")).toHaveAttribute(
+      "title",
+      "Data class synthetic · corvane.plan · a1",
+    );
+    expect(screen.getByText("Derived From")).toBeInTheDocument();
+    expect(screen.getByText("art_012345…TAIL")).toHaveAttribute("title", id71);
+  });
+
+  it("shows nothing without artifacts, evidence or a verification", () => {
+    const { container } = render(<CopilotResultCards artifacts={[]} evidence={[]} />);
+    expect(container).toBeEmptyDOMElement();
+  });
+
+  it.each([
+    [
+      { status: "passed", summary: "3 rows", evidenceCount: 1 },
+      "Verified · 3 rows · 1 evidence reference",
+      false,
+    ],
+    [{ status: "failed", evidenceCount: 2 }, "Verification failed · 2 evidence references", true],
+    [{ status: "missing" }, "Verification missing", true],
+    [{ status: "pending" }, "Verification pending", false],
+    [{ status: "not-required" }, "Verification not required", false],
+  ] as const)("verification %j reads %s", (verification, text, warning) => {
+    render(<VerificationCard verification={verification} />);
+    expect(screen.getByText(text).classList.contains("text-status-warning")).toBe(warning);
+  });
+});
