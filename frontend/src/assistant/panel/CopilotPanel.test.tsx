@@ -123,6 +123,26 @@ describe("CopilotPanel", () => {
     expect(composer()).toHaveValue("");
   });
 
+  it("shows a failed plan request and puts its prompt back, offering no plan to run", () => {
+    const { calls, rerender } = setup({
+      activeThread: thread("run"),
+      planError: "Earlier failure",
+    });
+    fireEvent.change(composer() as HTMLElement, { target: { value: "seed it" } });
+    fireEvent.keyDown(composer() as HTMLElement, { key: "Enter" });
+    expect(calls.onPlan).toHaveBeenCalledWith("seed it");
+    // A failure left from before the request is not its answer.
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+    rerender({ activeThread: thread("run"), planning: true, planError: null });
+    rerender({ activeThread: thread("run"), plan: null, planError: "Bridge refused the plan" });
+    expect(screen.getByRole("alert")).toHaveTextContent("Bridge refused the plan");
+    expect(composer()).toHaveValue("seed it");
+    expect(screen.queryByRole("button", { name: "Run plan" })).not.toBeInTheDocument();
+    fireEvent.keyDown(composer() as HTMLElement, { key: "Enter" });
+    expect(calls.onPlan).toHaveBeenCalledTimes(2);
+    expect(screen.queryByRole("alert")).not.toBeInTheDocument();
+  });
+
   it("choosing another posture in the picker drops the awaiting prompt", () => {
     const { calls } = setup({ activeThread: thread("run") });
     fireEvent.change(composer() as HTMLElement, { target: { value: "seed it" } });

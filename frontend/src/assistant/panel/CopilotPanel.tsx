@@ -43,6 +43,8 @@ export interface CopilotPanelProps {
   planning: boolean;
   planPreview?: string;
   plan?: readonly string[] | null;
+  /** Why the last plan request gave no plan (the store's last error once it has ended). */
+  planError?: string | null;
   planningEstimate?: string;
   planEstimateFor?: (steps: number) => PlanEstimate | undefined;
   planDisclosureSlot?: ReactNode;
@@ -133,13 +135,23 @@ export function CopilotPanel(props: CopilotPanelProps) {
     );
   } else {
     bottom = (
-      <Composer
-        posture={posture}
-        draft={draft}
-        streaming={streaming}
-        onDraftChange={props.onDraftChange}
-        onSend={flow.send}
-      />
+      <>
+        {posture === "run" && flow.failure !== null && (
+          <p
+            role="alert"
+            className="mx-3 mb-2 rounded-md bg-status-error/10 px-3 py-2 text-desktop-sm text-status-error"
+          >
+            {flow.failure}
+          </p>
+        )}
+        <Composer
+          posture={posture}
+          draft={draft}
+          streaming={streaming}
+          onDraftChange={props.onDraftChange}
+          onSend={flow.send}
+        />
+      </>
     );
   }
 

@@ -39,6 +39,8 @@ function setup(initial: HarnessProps = {}) {
       posture,
       available: props.available ?? true,
       streaming: false,
+      planning: props.planning ?? false,
+      plan: props.plan,
       draft,
       pendingInput: props.pendingInput,
       onDraftChange: setDraft,

@@ -9,6 +9,10 @@ export interface PlanPromptInputs {
   posture: VantryPosture;
   available: boolean;
   streaming: boolean;
+  planning: boolean;
+  plan?: readonly string[] | null;
+  /** Why the last plan request gave no plan, once it has ended. */
+  planError?: string | null;
   draft: string;
   pendingInput?: string | null;
   onDraftChange: (text: string) => void;
@@ -25,6 +29,8 @@ export interface PlanPromptInputs {
 
 export interface PlanPrompt {
   awaiting: string | null;
+  /** The failure of the plan request that ended without a plan; its prompt is back in the draft. */
+  failure: string | null;
   send: () => void;
   run: (steps: string[]) => void;
   runInBackground: (steps: string[]) => void;
@@ -34,10 +40,32 @@ export interface PlanPrompt {
 
 export function usePlanPrompt(inputs: PlanPromptInputs): PlanPrompt {
   const [awaiting, setAwaiting] = useState<string | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
   const latest = useRef(inputs);
   useEffect(() => {
     latest.current = inputs;
   });
+
+  // A plan request that failed: its failure is shown and its prompt goes back to the composer,
+  // instead of an empty plan offered to run. Only a request seen under way counts, so a failure
+  // left from before the prompt was sent is not taken for its answer.
+  const { planning, plan, planError } = inputs;
+  const seenPlanning = useRef(false);
+  useEffect(() => {
+    if (awaiting === null) {
+      seenPlanning.current = false;
+      return;
+    }
+    if (planning) {
+      seenPlanning.current = true;
+      return;
+    }
+    if (!seenPlanning.current || (plan !== null && plan !== undefined) || !planError) return;
+    seenPlanning.current = false;
+    latest.current.onDraftChange(awaiting);
+    setAwaiting(null);
+    setFailure(planError);
+  }, [awaiting, planning, plan, planError]);
 
   const { pendingInput } = inputs;
   useEffect(() => {
@@ -54,6 +82,7 @@ export function usePlanPrompt(inputs: PlanPromptInputs): PlanPrompt {
     const text = inputs.draft.trim();
     if (text === "" || inputs.streaming || !inputs.available) return;
     inputs.onDraftChange("");
+    setFailure(null);
     if (inputs.posture === "run") {
       setAwaiting(text);
       inputs.onPlan(text);
@@ -73,12 +102,14 @@ export function usePlanPrompt(inputs: PlanPromptInputs): PlanPrompt {
   const cancel = () => {
     if (awaiting !== null) inputs.onDraftChange(awaiting);
     setAwaiting(null);
+    setFailure(null);
     inputs.onCancelPlan();
   };
 
   const choosePosture = (posture: VantryPosture) => {
     if (posture !== inputs.posture) {
       setAwaiting(null);
+      setFailure(null);
       inputs.onCancelPlan();
     }
     inputs.onSetMode(posture);
@@ -86,6 +117,7 @@ export function usePlanPrompt(inputs: PlanPromptInputs): PlanPrompt {
 
   return {
     awaiting,
+    failure,
     send,
     run: runWith(inputs.onRunPlan),
     runInBackground: runWith(inputs.onRunPlanInBackground),
