@@ -73,11 +73,14 @@ describe("the copilot's reads", () => {
     expect(AI_CONFIG_PATH).toBe("/api/ai/config?product=Corvane");
     expect(result.current).toEqual({
       setup: {},
+      setupState: "loading",
       catalog: { state: "loading" },
       modelsAvailable: false,
     });
     await act(async () => pending[1](ok({ playbooks: [{ id: "p" }] })));
     expect(result.current.catalog).toEqual({ state: "ready", playbooks: [{ id: "p" }] });
+    await act(async () => pending[0](failed));
+    expect(result.current.setupState).toBe("failed");
     unmount();
     await act(async () => pending[2](ok({ ollamaAvailable: true, pulledTags: ["x"] })));
     expect(result.current.modelsAvailable).toBe(false);

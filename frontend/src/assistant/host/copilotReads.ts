@@ -29,6 +29,8 @@ export interface AiSetup {
 
 export interface CopilotReads {
   setup: AiSetup;
+  /** Whether the AI set-up has answered, and how. */
+  setupState: "loading" | "failed" | "ready";
   catalog: PlaybookCatalog;
   /** Whether a local model is known to be usable. */
   modelsAvailable: boolean;
@@ -106,6 +108,7 @@ const failed = (): BridgeResult<unknown> => ({ success: false });
 export function useCopilotReads(read: Get = get): CopilotReads {
   const [reads, setReads] = useState<CopilotReads>({
     setup: {},
+    setupState: "loading",
     catalog: { state: "loading" },
     modelsAvailable: false,
   });
@@ -113,7 +116,9 @@ export function useCopilotReads(read: Get = get): CopilotReads {
     let mounted = true;
     const ask = (path: string) => read(path).catch(failed);
     void ask(AI_CONFIG_PATH).then((result) => {
-      if (mounted) setReads((now) => ({ ...now, setup: readSetup(result) }));
+      if (!mounted) return;
+      const setupState = result.success ? "ready" : "failed";
+      setReads((now) => ({ ...now, setup: readSetup(result), setupState }));
     });
     void ask(PLAYBOOKS_PATH).then((result) => {
       if (mounted) setReads((now) => ({ ...now, catalog: readCatalog(result) }));

@@ -1,0 +1,98 @@
+import { act, render, screen } from "@testing-library/react";
+import { MemoryRouter } from "react-router";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { BridgeResult } from "../../bridge/envelope.ts";
+import { ChordProvider } from "../../kit/chords/ChordProvider.tsx";
+import { useCopilotUiStore } from "../copilot/copilotUiStore.ts";
+import { useAiStore } from "../store/useAiStore.ts";
+import { CopilotHost } from "./CopilotHost.tsx";
+
+const answers = vi.hoisted(() => ({
+  byPath: new Map<string, BridgeResult<unknown>>(),
+}));
+vi.mock("../transport/requests.ts", async (original) => ({
+  ...(await original<typeof import("../transport/requests.ts")>()),
+  get: (path: string) =>
+    Promise.resolve(
+      answers.byPath.get(path) ?? { success: false, error: { code: "X", message: "no" } },
+    ),
+}));
+vi.mock("../../settings/ai/aiSettingsClient.ts", () => {
+  const refused = () =>
+    Promise.resolve({
+      success: false,
+      error: { code: "NETWORK_ERROR", message: "Can't reach the Bridge" },
+    });
+  // Both capabilities admitted: only the AI configuration decides the run posture here.
+  const admitted = () =>
+    Promise.resolve({
+      success: true,
+      data: { admitted: true, band: "agent-interactive", reasons: [] },
+    });
+  return { aiSettingsClient: { getEffective: refused, evaluateTopology: admitted } };
+});
+
+const CONFIG = "/api/ai/config?product=Corvane";
+const MODELS = "/api/ai/models/status";
+
+function host() {
+  return render(
+    <MemoryRouter initialEntries={["/generate"]}>
+      <ChordProvider>
+        <CopilotHost onClose={() => {}} />
+      </ChordProvider>
+    </MemoryRouter>,
+  );
+}
+
+beforeEach(() => {
+  answers.byPath.clear();
+  answers.byPath.set(MODELS, {
+    success: true,
+    data: { ollamaAvailable: true, pulledTags: ["qwen3:4b"] },
+  });
+  useCopilotUiStore.setState({ seed: null, draft: "" });
+});
+
+describe("CopilotHost", () => {
+  it("picks up a stored background run and takes a seed's posture and prompt", async () => {
+    const resume = vi.spyOn(useAiStore.getState(), "resumeBackgroundRun");
+    useAiStore.setState({ resumeBackgroundRun: resume as never });
+    useCopilotUiStore.setState({
+      seed: { prompt: "Explain this table: patients", mode: "explain" },
+    });
+    host();
+    await act(async () => {});
+    expect(resume).toHaveBeenCalledTimes(1);
+    expect(useAiStore.getState().getActiveThread().mode).toBe("explain");
+    expect(screen.getByRole("textbox", { name: "Message Vantry" })).toHaveValue(
+      "Explain this table: patients",
+    );
+    expect(useCopilotUiStore.getState().seed).toBeNull();
+  });
+
+  it.each([
+    ["the AI configuration read failed", undefined, true],
+    [
+      "the configuration allows agent mode",
+      {
+        success: true,
+        data: {
+          agentCapability: { capable: true },
+          agentMode: { agentModeAvailable: true, toolsAllowed: true },
+          activeProvider: "local",
+          providers: { local: { model: "qwen3:4b" } },
+        },
+      },
+      false,
+    ],
+  ])("the run posture when %s", async (_name, config, closed) => {
+    if (config) answers.byPath.set(CONFIG, config as BridgeResult<unknown>);
+    useAiStore.getState().setMode("run");
+    host();
+    await act(async () => {});
+    expect(screen.queryByRole("heading", { name: "Run isn’t available here" }) !== null).toBe(
+      closed,
+    );
+  });
+});
