@@ -1,3 +1,4 @@
+import { isRecord } from "../isRecord.ts";
 import type { RuleRecord, SuggestionBudget, SuggestionLevel } from "./types.ts";
 
 // Reading the stored ambient values: anything malformed reads as its default.
@@ -9,8 +10,6 @@ export const SEEN_TTL_MS = 7_776_000_000;
 export const DISMISSAL_WINDOW_MS = 604_800_000;
 export const AUTO_MUTE_MS = 2_592_000_000;
 
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
 const isCount = (value: unknown): value is number =>
   typeof value === "number" && Number.isFinite(value);
 
@@ -20,7 +19,7 @@ export const utcDayKey = (now: number) => new Date(now).toISOString().slice(0, 1
 export function initBudget(stored: unknown, now: number): SuggestionBudget {
   const dayKey = utcDayKey(now);
   const sameDay =
-    isObject(stored) &&
+    isRecord(stored) &&
     stored.dayKey === dayKey &&
     isCount(stored.tier1RemainingDay) &&
     (stored.tier1LastRaisedAt === null || isCount(stored.tier1LastRaisedAt));
@@ -37,7 +36,7 @@ export function readLevel(stored: unknown): SuggestionLevel {
 }
 
 export function readSeen(stored: unknown): Record<string, number> {
-  if (!isObject(stored)) return {};
+  if (!isRecord(stored)) return {};
   return Object.fromEntries(Object.entries(stored).filter(([, at]) => isCount(at))) as Record<
     string,
     number
@@ -47,7 +46,7 @@ export function readSeen(stored: unknown): Record<string, number> {
 export const ACTIVE_RULE: RuleRecord = { state: "active", recentDismissals: [] };
 
 export function readRuleRecord(stored: unknown): RuleRecord {
-  if (!isObject(stored) || (stored.state !== "active" && stored.state !== "suppressed"))
+  if (!isRecord(stored) || (stored.state !== "active" && stored.state !== "suppressed"))
     return ACTIVE_RULE;
   const record: RuleRecord = {
     state: stored.state,

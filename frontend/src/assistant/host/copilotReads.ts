@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import type { BridgeResult } from "../../bridge/envelope.ts";
+import { isRecord } from "../isRecord.ts";
 import { get } from "../transport/requests.ts";
 import type { PlaybookCatalog } from "./postureSupport.ts";
 
@@ -44,11 +45,7 @@ export const MODELS_STATUS_PATH = "/api/ai/models/status";
 
 type Fields = Record<string, unknown>;
 
-function fields(value: unknown): Fields | undefined {
-  return typeof value === "object" && value !== null && !Array.isArray(value)
-    ? (value as Fields)
-    : undefined;
-}
+const fields = (value: unknown): Fields | undefined => (isRecord(value) ? value : undefined);
 
 function pick<T extends object>(value: unknown, keys: Record<keyof T, "boolean" | "string">): T {
   const source = fields(value) ?? {};

@@ -1,11 +1,10 @@
+import { isRecord } from "../isRecord.ts";
 import type { AgentStep, ToolCall } from "../types.ts";
 
 // Readers of values the store did not make (stored threads, envelope payloads): what has the
 // wrong shape is left out, nothing throws.
 
-export function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
+export { isRecord };
 
 export function optionalString(value: unknown): string | undefined {
   return typeof value === "string" ? value : undefined;

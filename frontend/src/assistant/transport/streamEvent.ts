@@ -1,3 +1,4 @@
+import { isRecord } from "../isRecord.ts";
 import type { AgentStep, StreamEvent, ToolCall } from "../types.ts";
 
 // One parsed line of an assistant stream, read into a stream event key by key.
@@ -7,10 +8,6 @@ export const STREAM_ERROR_FALLBACK = "The assistant reported an error.";
 
 type Fields = Record<string, unknown>;
 
-function isFields(value: unknown): value is Fields {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 function text(fields: Fields, key: string): string | undefined {
   const value = fields[key];
   return typeof value === "string" ? value : undefined;
@@ -19,13 +16,13 @@ function text(fields: Fields, key: string): string | undefined {
 function errorText(error: unknown): string | undefined {
   if (error === undefined || error === null) return undefined;
   if (typeof error === "string") return error;
-  if (isFields(error) && typeof error.message === "string") return error.message;
+  if (isRecord(error) && typeof error.message === "string") return error.message;
   return STREAM_ERROR_FALLBACK;
 }
 
 // A call without its three texts is dropped: the transcript projection expects them whole.
 function toolCall(value: unknown): ToolCall | undefined {
-  if (!isFields(value)) return undefined;
+  if (!isRecord(value)) return undefined;
   const tool = text(value, "tool");
   const args = text(value, "arguments");
   const result = text(value, "result");
@@ -41,7 +38,7 @@ function toolCall(value: unknown): ToolCall | undefined {
 }
 
 function agentStep(value: unknown): AgentStep | undefined {
-  if (!isFields(value) || !Array.isArray(value.toolCalls)) return undefined;
+  if (!isRecord(value) || !Array.isArray(value.toolCalls)) return undefined;
   return { toolCalls: value.toolCalls.map(toolCall).filter((call) => call !== undefined) };
 }
 
@@ -53,7 +50,7 @@ function textList(value: unknown): string[] | undefined {
 
 /** The event of one parsed line; a value that is no JSON object throws like a line that is no JSON. */
 export function readStreamEvent(value: unknown): StreamEvent {
-  if (!isFields(value)) throw new SyntaxError("stream line is not a JSON object");
+  if (!isRecord(value)) throw new SyntaxError("stream line is not a JSON object");
   const event: StreamEvent = {};
   const delta = text(value, "delta");
   const step = agentStep(value.step);
