@@ -1,17 +1,20 @@
 import { useCorvaneAmbientWatcher } from "../assistant/ambient/useCorvaneAmbientWatcher.ts";
+import { lazyNamed } from "../kit/lazyNamed.ts";
 
-// Places in the wrapper for the assistant: the host slot renders nothing until the host lands.
+// Places in the wrapper for the assistant.
 
 export interface AssistantHostSlotProps {
   onClose: () => void;
 }
 
+const CopilotHost = lazyNamed(() => import("../assistant/host/CopilotHost.tsx"), "CopilotHost");
+
 /**
- * Slot for the assistant host in the frame's right panel. The frame renders it inside a Suspense
- * boundary, so the assistant can load from its own script (`lazyNamed`) when it lands.
+ * The assistant host in the frame's right panel, loaded from its own script. The frame renders
+ * it inside an error boundary and a Suspense boundary.
  */
-export function AssistantHostSlot(_props: AssistantHostSlotProps) {
-  return null;
+export function AssistantHostSlot({ onClose }: AssistantHostSlotProps) {
+  return <CopilotHost onClose={onClose} />;
 }
 
 /** The ambient-suggestion watcher. */

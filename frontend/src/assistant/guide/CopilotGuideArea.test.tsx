@@ -104,18 +104,16 @@ beforeEach(() => {
 });
 
 describe("the playbook list", () => {
-  it("lists the complete playbooks, opens one and goes back", () => {
-    const { steps: _, ...incomplete } = { ...readPlaybook, id: "half", title: "Half a playbook" };
+  it("lists the playbooks, opens one and goes back", () => {
     render(
       <CopilotGuideArea
-        playbooks={[seedPlaybook, incomplete as Playbook]}
+        playbooks={[seedPlaybook]}
         guidedAvailable={false}
         streaming={false}
         onRun={vi.fn()}
       />,
     );
     expect(screen.getByText("bands engine · agent · 3 steps")).toBeTruthy();
-    expect(screen.queryByText("Half a playbook")).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: /Seed a test environment/ }));
     expect(screen.getByRole("checkbox", { name: "Include step: Step profile" })).toBeTruthy();
     expect(within(stepRow("profile")).getByRole("img", { name: "Skipped" })).toBeTruthy();

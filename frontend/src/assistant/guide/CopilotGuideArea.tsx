@@ -7,7 +7,6 @@ import {
   SEED_PLAYBOOK_ID,
   approvedPlan,
   includedSteps,
-  isCompletePlaybook,
   playbookMetaLine,
   writesExternally,
   type Inclusion,
@@ -18,7 +17,7 @@ import { SeedWalkView } from "./SeedWalkView.tsx";
 import { stepViews } from "./stepViews.ts";
 
 export interface CopilotGuideAreaProps {
-  playbooks: Playbook[];
+  playbooks: readonly Playbook[];
   guidedAvailable: boolean;
   streaming: boolean;
   onRun: (run: GuidedPlaybookRun) => void;
@@ -91,9 +90,8 @@ function OpenedPlaybook({
 }
 
 /** The Guide posture's area: the playbooks, the opened one's steps, and a way to run it. */
-export function CopilotGuideArea({ playbooks: offered, ...rest }: CopilotGuideAreaProps) {
+export function CopilotGuideArea({ playbooks, ...rest }: CopilotGuideAreaProps) {
   const [openedId, setOpenedId] = useState<string | null>(null);
-  const playbooks = offered.filter(isCompletePlaybook);
   const opened = playbooks.find((playbook) => playbook.id === openedId);
   if (opened) {
     return (

@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { approvedPlan, playbookMetaLine, type Playbook, type PlaybookStep } from "./playbook.ts";
+import {
+  approvedPlan,
+  playbookMetaLine,
+  readPlaybook,
+  type Playbook,
+  type PlaybookStep,
+} from "./playbook.ts";
 
 const step = (id: string, optional = false): PlaybookStep => ({
   id,
@@ -36,5 +42,48 @@ describe("approvedPlan", () => {
 
   it("describes the playbook's bands and step count", () => {
     expect(playbookMetaLine(playbook)).toBe("bands engine · agent · 3 steps");
+  });
+});
+
+describe("readPlaybook", () => {
+  const lists = { steps: [], supportedExecutionBands: [], editablePlan: [] };
+  it.each<[string, unknown]>([
+    ["not an object", 3],
+    ["no id", { ...lists, id: 7 }],
+    ["no steps", { id: "p", supportedExecutionBands: [], editablePlan: [] }],
+    ["bands not a list", { ...lists, id: "p", supportedExecutionBands: "C0" }],
+    ["no plan", { id: "p", steps: [], supportedExecutionBands: [] }],
+  ])("offers nothing for %s", (_name, value) => {
+    expect(readPlaybook(value)).toBeUndefined();
+  });
+
+  it("reads ill-typed fields as empty and drops steps without an id", () => {
+    const read = readPlaybook({
+      id: "p",
+      title: 5,
+      steps: [{ id: "a", tool: "t", optional: "yes", engineOnlyDegradation: "x" }, null, {}],
+      supportedExecutionBands: ["C0", 1],
+      editablePlan: ["do a", null],
+    });
+    expect(read).toEqual({
+      id: "p",
+      title: "",
+      summary: "",
+      supportedExecutionBands: ["C0", ""],
+      steps: [
+        {
+          id: "a",
+          title: "",
+          tool: "t",
+          effect: "",
+          requiresApproval: false,
+          requiresVerification: false,
+          checkpoint: false,
+          optional: false,
+          engineOnlyDegradation: "x",
+        },
+      ],
+      editablePlan: ["do a", ""],
+    });
   });
 });

@@ -1,3 +1,5 @@
+import { isRecord } from "../isRecord.ts";
+
 // Playbooks as the Bridge offers them, and the plan a user approves from one.
 
 export type StepEffect = "read" | "write" | "external-write" | string;
@@ -28,10 +30,46 @@ export const SEED_PLAYBOOK_ID = "corvane.playbook.seed-test-environment";
 
 export const EXTERNAL_WRITE = "external-write";
 
-/** Whether a playbook from the Bridge has every list the guide reads; others are not offered. */
-export function isCompletePlaybook(playbook: Playbook): boolean {
-  const lists = [playbook.steps, playbook.supportedExecutionBands, playbook.editablePlan];
-  return lists.every((list) => Array.isArray(list));
+const text = (value: unknown): string => (typeof value === "string" ? value : "");
+const flag = (value: unknown): boolean => value === true;
+const texts = (list: unknown[]): string[] => list.map(text);
+
+function readStep(value: unknown): PlaybookStep | undefined {
+  if (!isRecord(value) || typeof value.id !== "string") return undefined;
+  const step: PlaybookStep = {
+    id: value.id,
+    title: text(value.title),
+    tool: text(value.tool),
+    effect: text(value.effect),
+    requiresApproval: flag(value.requiresApproval),
+    requiresVerification: flag(value.requiresVerification),
+    checkpoint: flag(value.checkpoint),
+    optional: flag(value.optional),
+  };
+  if (typeof value.engineOnlyDegradation === "string") {
+    step.engineOnlyDegradation = value.engineOnlyDegradation;
+  }
+  return step;
+}
+
+/**
+ * A playbook as the Bridge sent it, with ill-typed fields read as empty. One without an id or
+ * without one of its three lists is not offered (undefined); a step without an id is dropped.
+ */
+export function readPlaybook(value: unknown): Playbook | undefined {
+  if (!isRecord(value) || typeof value.id !== "string") return undefined;
+  const { steps, supportedExecutionBands: bands, editablePlan } = value;
+  if (!Array.isArray(steps) || !Array.isArray(bands) || !Array.isArray(editablePlan)) {
+    return undefined;
+  }
+  return {
+    id: value.id,
+    title: text(value.title),
+    summary: text(value.summary),
+    supportedExecutionBands: texts(bands),
+    steps: steps.flatMap((step) => readStep(step) ?? []),
+    editablePlan: texts(editablePlan),
+  };
 }
 
 /** Step id to whether it is part of the plan; a step without an entry takes its default. */

@@ -10,7 +10,6 @@ import { useCopilotUiStore } from "../copilot/copilotUiStore.ts";
 import { CopilotGuideArea } from "../guide/CopilotGuideArea.tsx";
 import { CopilotSeedDisclosureCard } from "../guide/CopilotSeedDisclosureCard.tsx";
 import { CONSENT_NOTE } from "../guide/disclosure.ts";
-import type { Playbook } from "../guide/playbook.ts";
 import { useSeedDisclosure } from "../guide/useSeedDisclosure.ts";
 import { CopilotPanel } from "../panel/CopilotPanel.tsx";
 import { useAIHistoryPolicy } from "../preflight/historyPolicy.ts";
@@ -84,8 +83,7 @@ export function CopilotHost({ onClose }: CopilotHostProps) {
   const planShown = posture === "run" && (ai.planning || ai.pendingPlan !== null);
   const disclosure = useSeedDisclosure(planShown, target.connectionString, target.provider);
   const seedTarget = disclosure?.status === "ready" ? disclosure.seedTarget : undefined;
-  const playbooks =
-    reads.catalog.state === "ready" ? (reads.catalog.playbooks as unknown as Playbook[]) : [];
+  const playbooks = reads.catalog.state === "ready" ? reads.catalog.playbooks : [];
   const compose = () => context.compose();
 
   return (

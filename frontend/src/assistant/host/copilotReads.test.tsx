@@ -11,6 +11,7 @@ import {
   useCopilotReads,
 } from "./copilotReads.ts";
 
+const LISTS = { steps: [], supportedExecutionBands: [], editablePlan: [] };
 const ok = (data: unknown): BridgeResult<unknown> => ({ success: true, data });
 const failed: BridgeResult<unknown> = {
   success: false,
@@ -45,8 +46,8 @@ describe("the copilot's reads", () => {
     ["no list", ok({}), { state: "ready", playbooks: [] }],
     [
       "a list with junk",
-      ok({ playbooks: [{ id: "p" }, 3, null] }),
-      { state: "ready", playbooks: [{ id: "p" }] },
+      ok({ playbooks: [{ id: "p", ...LISTS }, { id: "half", steps: [] }, 3, null] }),
+      { state: "ready", playbooks: [{ id: "p", title: "", summary: "", ...LISTS }] },
     ],
   ])("reads the catalogue after %s", (_name, answer, catalog) => {
     expect(readCatalog(answer)).toEqual(catalog);
@@ -77,8 +78,8 @@ describe("the copilot's reads", () => {
       catalog: { state: "loading" },
       modelsAvailable: false,
     });
-    await act(async () => pending[1](ok({ playbooks: [{ id: "p" }] })));
-    expect(result.current.catalog).toEqual({ state: "ready", playbooks: [{ id: "p" }] });
+    await act(async () => pending[1](ok({ playbooks: [] })));
+    expect(result.current.catalog).toEqual({ state: "ready", playbooks: [] });
     await act(async () => pending[0](failed));
     expect(result.current.setupState).toBe("failed");
     unmount();

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import type { BridgeResult } from "../../bridge/envelope.ts";
+import { readPlaybook } from "../guide/playbook.ts";
 import { isRecord } from "../isRecord.ts";
 import { get } from "../transport/requests.ts";
 import type { PlaybookCatalog } from "./postureSupport.ts";
@@ -86,9 +87,7 @@ export function readSetup(result: BridgeResult<unknown>): AiSetup {
 export function readCatalog(result: BridgeResult<unknown>): PlaybookCatalog {
   if (!result.success) return { state: "failed" };
   const list = fields(result.data)?.playbooks;
-  const playbooks = Array.isArray(list)
-    ? list.filter((entry): entry is Fields => fields(entry) !== undefined)
-    : [];
+  const playbooks = Array.isArray(list) ? list.flatMap((entry) => readPlaybook(entry) ?? []) : [];
   return { state: "ready", playbooks };
 }
 

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import type { Playbook } from "../guide/playbook.ts";
 import {
   GUIDE_CATALOG_EMPTY,
   GUIDE_CATALOG_FAILED,
@@ -8,6 +9,15 @@ import {
   type PlaybookCatalog,
 } from "./postureSupport.ts";
 import { backgroundNoticeText, runStatusView } from "./runNotice.ts";
+
+const withBands = (...bands: string[]): Playbook => ({
+  id: bands.join("-"),
+  title: "",
+  summary: "",
+  supportedExecutionBands: bands,
+  steps: [],
+  editablePlan: [],
+});
 
 describe("posture support", () => {
   it.each<[string, PlaybookCatalog, object]>([
@@ -22,13 +32,13 @@ describe("posture support", () => {
       "a playbook with C0",
       {
         state: "ready",
-        playbooks: [{ supportedExecutionBands: ["C1"] }, { supportedExecutionBands: ["C0"] }],
+        playbooks: [withBands("C1"), withBands("C0")],
       },
       { available: true, engineOnlyCapable: true },
     ],
     [
       "playbooks without C0",
-      { state: "ready", playbooks: [{ supportedExecutionBands: ["C1", "C2"] }, {}] },
+      { state: "ready", playbooks: [withBands("C1", "C2"), withBands()] },
       { available: true, engineOnlyCapable: false },
     ],
   ])("guide after %s", (_name, catalog, guide) => {

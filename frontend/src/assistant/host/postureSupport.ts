@@ -1,3 +1,4 @@
+import type { Playbook } from "../guide/playbook.ts";
 import type { VantryPosture } from "../types.ts";
 
 // Which postures the panel may offer, and whether guided runs may use a model.
@@ -12,9 +13,7 @@ export interface PostureSupport {
 
 /** The playbook catalogue as read: not answered yet, failed, or its playbooks. */
 export type PlaybookCatalog =
-  | { state: "loading" }
-  | { state: "failed" }
-  | { state: "ready"; playbooks: readonly { supportedExecutionBands?: readonly string[] }[] };
+  { state: "loading" } | { state: "failed" } | { state: "ready"; playbooks: readonly Playbook[] };
 
 export const GUIDE_CATALOG_FAILED =
   "The Bridge did not return the Corvane playbook catalog, so Guide stays closed. Deterministic " +
@@ -27,8 +26,8 @@ function guideSupport(catalog: PlaybookCatalog): PostureSupport {
   if (catalog.state === "failed") return { available: false, reason: GUIDE_CATALOG_FAILED };
   if (catalog.state === "loading") return { available: false, reason: GUIDE_CATALOG_LOADING };
   if (catalog.playbooks.length === 0) return { available: false, reason: GUIDE_CATALOG_EMPTY };
-  const engineOnlyCapable = catalog.playbooks.some(
-    (playbook) => playbook.supportedExecutionBands?.includes("C0") === true,
+  const engineOnlyCapable = catalog.playbooks.some((playbook) =>
+    playbook.supportedExecutionBands.includes("C0"),
   );
   return { available: true, engineOnlyCapable };
 }
