@@ -16,7 +16,6 @@ const target: AskAiTarget = {
 
 function renderInside(onOuterClick: () => void) {
   render(
-    // eslint-disable-next-line jsx-a11y/click-events-have-key-events, jsx-a11y/no-static-element-interactions
     <div onClick={onOuterClick}>
       <AskAiActions target={target} variant="menu-item" />
     </div>,
