@@ -96,3 +96,30 @@ describe("CopilotHost", () => {
     );
   });
 });
+
+describe("CopilotHost with junk answers", () => {
+  const PLAYBOOKS = "/api/ai/playbooks?product=corvane";
+  const steps = Array.from({ length: 500 }, (_, i) => ({ id: `s${i}`, title: `Step ${i}` }));
+
+  it("shows what it can read: a 500-step playbook opens, junk entries are skipped", async () => {
+    answers.byPath.set(CONFIG, { success: true, data: { agentCapability: "yes", providers: 3 } });
+    answers.byPath.set(MODELS, { success: true, data: [] });
+    answers.byPath.set(PLAYBOOKS, {
+      success: true,
+      data: {
+        playbooks: [
+          null,
+          { id: "half", title: "Half", steps: [] },
+          { id: "long", title: "Long", steps, supportedExecutionBands: ["C0"], editablePlan: {} },
+          { id: "big", title: "Big", steps, supportedExecutionBands: ["C0", 9], editablePlan: [] },
+        ],
+      },
+    });
+    useAiStore.getState().setMode("guide");
+    host();
+    await act(async () => {});
+    expect(screen.queryByRole("button", { name: /Half|Long/ })).toBeNull();
+    act(() => screen.getByRole("button", { name: /Big/ }).click());
+    expect(document.querySelectorAll("[data-step-id]")).toHaveLength(500);
+  });
+});

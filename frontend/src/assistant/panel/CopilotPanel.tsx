@@ -116,7 +116,11 @@ export function CopilotPanel(props: CopilotPanelProps) {
   if (!selected.available) {
     bottom = <UnavailableArea label={POSTURE_TEXT[posture].label} state={selected} />;
   } else if (showGuide) {
-    bottom = props.guideSlot;
+    bottom = (
+      <div className="max-h-[60%] shrink-0 overflow-y-auto border-t border-border-default p-3">
+        {props.guideSlot}
+      </div>
+    );
   } else if (showPlan) {
     bottom = (
       <PlanPreview
