@@ -1,9 +1,10 @@
 #include "bridge/child_spawn.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bridge/spawn_thread.hpp"
 #include "platform/brand_folder.hpp"
 #include "platform/environment.hpp"
 #include "platform/unique_fd.hpp"
@@ -20,48 +22,89 @@ extern char** environ;
 namespace corvane_desktop::bridge {
 namespace {
 
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    actions_ok_ = posix_spawn_file_actions_init(&actions_) == 0;
-    attributes_ok_ = posix_spawnattr_init(&attributes_) == 0;
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  ~SpawnSetup() {
-    if (actions_ok_) posix_spawn_file_actions_destroy(&actions_);
-    if (attributes_ok_) posix_spawnattr_destroy(&attributes_);
-  }
+// The signal a child gets when the host ends, however it ends: a Bridge may shut down in
+// order on it, and one that does not handle it ends at once.
+constexpr int kHostGoneSignal = SIGTERM;
 
-  // Standard output and error on the two log descriptors; the child starts with an empty
-  // signal mask and default dispositions, whatever the host has set for itself.
-  int prepare(int out, int err) {
-    if (!actions_ok_ || !attributes_ok_) return ENOMEM;
-    sigset_t none;
-    sigset_t defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    for (int rc :
-         {posix_spawn_file_actions_adddup2(&actions_, out, STDOUT_FILENO),
-          posix_spawn_file_actions_adddup2(&actions_, err, STDERR_FILENO),
-          posix_spawnattr_setsigmask(&attributes_, &none),
-          posix_spawnattr_setsigdefault(&attributes_, &defaults),
-          posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)}) {
-      if (rc != 0) return rc;
-    }
-    return 0;
-  }
-
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-  const posix_spawnattr_t* attributes() const { return &attributes_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attributes_;
-  bool actions_ok_ = false;
-  bool attributes_ok_ = false;
+// What the child needs between fork and exec, all made before the fork: there it may make only
+// async-signal-safe calls.
+struct ExecPlan {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  int out;
+  int err;
+  int report;  // carries the errno of a child that cannot exec
+  pid_t host;  // read before the fork
 };
+
+bool put_on(int fd, int target) {
+  if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
+  return ::dup2(fd, target) == target;
+}
+
+[[noreturn]] void fail_in_child(int report) {
+  const int error = errno;
+  (void)!::write(report, &error, sizeof error);
+  ::_exit(127);
+}
+
+// The host's handlers do not run in the child, and SIGPIPE and the host-gone signal act as
+// they do by default; the child then starts with an empty signal mask.
+[[noreturn]] void run_child(const ExecPlan& plan) {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction action {};
+    if (sig == SIGKILL || sig == SIGSTOP || ::sigaction(sig, nullptr, &action) != 0) continue;
+    const bool handled = action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+    if (!handled && sig != SIGPIPE && sig != kHostGoneSignal) continue;
+    action = {};
+    action.sa_handler = SIG_DFL;
+    ::sigaction(sig, &action, nullptr);
+  }
+  if (::prctl(PR_SET_PDEATHSIG, kHostGoneSignal) != 0) fail_in_child(plan.report);
+  // The host may have ended before the signal was asked for: then nobody would send it.
+  if (::getppid() != plan.host) ::_exit(1);
+  if (!put_on(plan.out, STDOUT_FILENO) || !put_on(plan.err, STDERR_FILENO)) {
+    fail_in_child(plan.report);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(plan.program, plan.argv, plan.envp);
+  fail_in_child(plan.report);
+}
+
+// Forks and execs `plan`; an errno when the fork fails or the child cannot exec.
+Result<pid_t> fork_and_exec(ExecPlan plan) {
+  int pipe_ends[2];
+  if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return Error{platform::os_error_text(errno)};
+  platform::UniqueFd read_end(pipe_ends[0]);
+  platform::UniqueFd write_end(pipe_ends[1]);
+  plan.report = write_end.get();
+
+  // No signal is handled in the child before its dispositions are reset.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t pid = ::fork();
+  if (pid == 0) run_child(plan);
+  const int fork_error = errno;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (pid < 0) return Error{platform::os_error_text(fork_error)};
+
+  // The pipe closes at the exec; an errno arrives only when the child could not get there.
+  write_end.reset();
+  int child_error = 0;
+  ssize_t got;
+  do {
+    got = ::read(read_end.get(), &child_error, sizeof child_error);
+  } while (got < 0 && errno == EINTR);
+  if (got != static_cast<ssize_t>(sizeof child_error)) return pid;
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return Error{platform::os_error_text(child_error)};
+}
 
 constexpr std::string_view kAdded[] = {"ALDREM_BRIDGE_PORT", "ALDREM_BRIDGE_REGISTRY_MODE",
                                        "ASPNETCORE_ENVIRONMENT"};
@@ -104,14 +147,13 @@ Result<ChildProcess> spawn_bridge(const std::filesystem::path& executable, std::
   std::string program = executable.string();
   char* argv[] = {program.data(), nullptr};
 
-  SpawnSetup setup;
-  int rc = setup.prepare(out.get(), err.get());
-  pid_t pid = -1;
-  if (rc == 0) {
-    rc = posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(), argv, envp.data());
+  Result<pid_t> pid = Error{"the spawn thread cannot be started"};
+  const ExecPlan plan{program.c_str(), argv, envp.data(), out.get(), err.get(), -1, ::getpid()};
+  // Forked on the long-lived spawn thread: the child's parent-death signal waits for the host.
+  if (!run_on_spawn_thread([&] { pid = fork_and_exec(plan); }) || !pid) {
+    return Error{"Failed to spawn Bridge: " + pid.error()};
   }
-  if (rc != 0) return Error{"Failed to spawn Bridge: " + platform::os_error_text(rc)};
-  return ChildProcess(pid);
+  return ChildProcess(*pid);
 }
 
 std::string exit_status_text(int wait_status) {

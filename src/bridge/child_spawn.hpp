@@ -16,8 +16,9 @@ namespace corvane_desktop::bridge {
 std::vector<std::string> bridge_environment(char* const* host, std::uint16_t port);
 
 // Opens `log` for appending (created when missing), hands it to the child as standard output
-// and, duplicated, as standard error, and starts `executable` without arguments. The host's
-// copies of the log are closed before this returns.
+// and, duplicated, as standard error, and starts `executable` without arguments. The child
+// gets SIGTERM when the host ends, however it ends. The host's copies of the log are closed
+// before this returns.
 Result<ChildProcess> spawn_bridge(const std::filesystem::path& executable, std::uint16_t port,
                                   const std::filesystem::path& log);
 

@@ -1,5 +1,8 @@
 // The GTK + WebKitGTK backend's application life cycle: the facilities, window `main` and its
 // web view made on activation, the main loop and what is saved when it ends.
+#include <glib-unix.h>
+#include <signal.h>
+
 #include "app/deep_link.hpp"
 #include "config/app_config.hpp"
 #include "shell/dialogs.hpp"
@@ -92,12 +95,14 @@ class GtkShellApp final : public Application,
   static void on_activate(GtkApplication* app, gpointer self);
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_quit_signal(gpointer self);
   void activate(GtkApplication* app);
   void register_plugins();
 
   Builder::Parts& parts_;
   AppContext context_;
   webview::CommandRouter router_;
+  GtkApplication* app_ = nullptr;
   MainWindow main_;
   std::unique_ptr<ViewHost> view_host_;
   std::unique_ptr<WindowStateTracker> window_state_;
@@ -122,6 +127,22 @@ void GtkShellApp::on_destroy(GtkWidget*, gpointer self) {
   auto* app = static_cast<GtkShellApp*>(self);
   app->main_.window = nullptr;
   app->main_.view = nullptr;
+}
+
+// SIGTERM and SIGINT close window `main` as its close button does (the close handlers stop the
+// Bridge), and the main loop then ends as after that close: the window state and the stores
+// are saved on the way out.
+gboolean GtkShellApp::on_quit_signal(gpointer self) {
+  auto* app = static_cast<GtkShellApp*>(self);
+  if (GtkWindow* window = app->main_.window) {
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    gboolean kept = FALSE;
+    g_signal_emit_by_name(window, "delete-event", event, &kept);
+    gdk_event_free(event);
+    if (app->main_.window) gtk_widget_destroy(GTK_WIDGET(app->main_.window));
+  }
+  g_application_quit(G_APPLICATION(app->app_));
+  return G_SOURCE_CONTINUE;
 }
 
 void GtkShellApp::activate(GtkApplication* app) {
@@ -184,9 +205,14 @@ Result<int> GtkShellApp::run(int argc, char** argv) {
 
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   GtkApplication* app = gtk_application_new(config::kIdentifier.data(), G_APPLICATION_NON_UNIQUE);
+  app_ = app;
   register_plugins();
   g_signal_connect(app, "activate", G_CALLBACK(on_activate), this);
+  const guint on_term = g_unix_signal_add(SIGTERM, on_quit_signal, this);
+  const guint on_int = g_unix_signal_add(SIGINT, on_quit_signal, this);
   int code = g_application_run(G_APPLICATION(app), 0, nullptr);
+  g_source_remove(on_term);
+  g_source_remove(on_int);
   if (window_state_) (void)window_state_->save();
   if (has_facility(parts_, Facility::Store)) save_all_stores();
   g_object_unref(app);

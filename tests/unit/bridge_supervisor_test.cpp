@@ -60,6 +60,23 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 bool running(pid_t pid) { return pid > 0 && ::kill(pid, 0) == 0; }
 
+// Running and not a zombie: also for a process that is no child of ours.
+bool live(pid_t pid) {
+  const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+  const auto state_at = stat.rfind(')');
+  return state_at != std::string::npos && state_at + 2 < stat.size() && stat[state_at + 2] != 'Z' &&
+         stat[state_at + 2] != 'X';
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
 // A socket on 127.0.0.1 bound to `port` (0: any); with `listening` false nothing can listen
 // there, so a request to it is refused.
 struct HeldPort {
@@ -92,6 +109,29 @@ struct HeldPort {
   }
   bool held() const { return fd >= 0; }
 };
+
+// This test program, run again with CORVANE_TEST_BRIDGE_HOST naming a file, is the host of a
+// Bridge child instead: it starts the Bridge, writes the child's process number to the file
+// and waits until it is killed (a minute at most). The tests never run in that process.
+constexpr const char* kHostVariable = "CORVANE_TEST_BRIDGE_HOST";
+
+[[maybe_unused]] const bool kRunsAsBridgeHost = [] {
+  const char* pid_file = std::getenv(kHostVariable);
+  if (pid_file == nullptr) return false;
+  auto app = FakeApp::create();
+  const HeldPort dead_port(0, false);
+  SupervisorSeams seams = system_seams();
+  seams.service_probe_port = dead_port.port;
+  seams.places = {std::nullopt, {}};
+  seams.sleep = [](std::chrono::milliseconds) { std::this_thread::sleep_for(20ms); };
+  pid_t child = -1;
+  if (start_bridge(app, seams)) child = app->states().get<BridgeState>().child().pid().value_or(-1);
+  const std::string partial = std::string(pid_file) + ".partial";
+  std::ofstream(partial) << child;
+  std::rename(partial.c_str(), pid_file);
+  std::this_thread::sleep_for(60s);
+  std::_Exit(0);
+}();
 
 // The fake Bridge started by a test itself, as a Bridge that is already running.
 class RunningFake {
@@ -188,11 +228,11 @@ class BridgeSupervisor : public ::testing::Test {
     ASSERT_FALSE(root_.empty()) << "mkdtemp failed";
     fs::create_directories(home());
     env_.set("HOME", home().string());
-    for (const char* name :
-         {"ALDREM_BRIDGE_BIN", "ALDREM_BRIDGE_ENVIRONMENT", "ALDREM_BRIDGE_PORT",
-          "ASPNETCORE_ENVIRONMENT", "FAKE_BRIDGE_SAY", "FAKE_BRIDGE_ENV_FILE",
-          "FAKE_BRIDGE_EXIT_CODE", "FAKE_BRIDGE_SILENT", "FAKE_BRIDGE_UNHEALTHY",
-          "FAKE_BRIDGE_STATUS", "FAKE_BRIDGE_REQUEST_LOG", "FAKE_BRIDGE_PORT_FILE"}) {
+    for (const char* name : {"ALDREM_BRIDGE_BIN", "ALDREM_BRIDGE_ENVIRONMENT", "ALDREM_BRIDGE_PORT",
+                             "FAKE_BRIDGE_OUTLIVES_PARENT", "ASPNETCORE_ENVIRONMENT",
+                             "FAKE_BRIDGE_SAY", "FAKE_BRIDGE_ENV_FILE", "FAKE_BRIDGE_EXIT_CODE",
+                             "FAKE_BRIDGE_SILENT", "FAKE_BRIDGE_UNHEALTHY", "FAKE_BRIDGE_STATUS",
+                             "FAKE_BRIDGE_REQUEST_LOG", "FAKE_BRIDGE_PORT_FILE"}) {
       env_.unset(name);
     }
     ASSERT_TRUE(dead_port_.held());
@@ -1017,6 +1057,61 @@ TEST_F(BridgeSupervisor, RetryWithoutAnExecutableAnswersItsMessageAndLeavesStopp
   EXPECT_FALSE(running(earlier));
   EXPECT_FALSE(child_pid());
   EXPECT_EQ(status_text(), R"({"type":"Stopped"})");
+}
+
+// --- the child and its host's lifetime -----------------------------------------------------
+
+// The host is killed without a chance to stop its Bridge: the child ends all the same. The fake
+// Bridge is told not to end by itself when its parent goes.
+TEST_F(BridgeSupervisor, ChildEndsWhenItsHostIsKilled) {
+  use_fake_bridge();
+  env_.set("FAKE_BRIDGE_OUTLIVES_PARENT", "1");
+  const fs::path pid_file = root_ / "bridge.pid";
+  env_.set(kHostVariable, pid_file.string());
+  std::string self = "/proc/self/exe";
+  char* argv[] = {self.data(), nullptr};
+  pid_t host = -1;
+  ASSERT_EQ(posix_spawn(&host, self.c_str(), nullptr, nullptr, argv, environ), 0);
+  env_.unset(kHostVariable);
+
+  const bool written = eventually([&] { return fs::exists(pid_file); }, 20s);
+  const pid_t bridge = written ? std::stoi(read_text(pid_file)) : -1;
+  ::kill(host, SIGKILL);
+  waitpid(host, nullptr, 0);
+  ASSERT_GT(bridge, 0) << "the host did not start its Bridge";
+
+  const bool gone = eventually([&] { return !live(bridge); }, 1000ms);
+  if (!gone) ::kill(bridge, SIGKILL);
+  EXPECT_TRUE(gone) << "the Bridge child outlived its host";
+}
+
+// A start or retry asked for by a thread that ends right after leaves its child running.
+TEST_F(BridgeSupervisor, ChildOutlivesTheThreadThatAskedForIt) {
+  struct Case {
+    const char* name;
+    Status (*start)(const AppHandlePtr&, const SupervisorSeams&);
+  };
+  const Case cases[] = {{"start_bridge", start_bridge}, {"retry_bridge", retry_bridge}};
+  use_fake_bridge();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Status started;
+    pid_t thread_id = 0;
+    std::thread asker([&] {
+      thread_id = gettid();
+      started = c.start(app_, seams_);
+    });
+    asker.join();
+    ASSERT_TRUE(started) << started.error();
+    // Gone from the process: whatever its end sends has been sent.
+    const fs::path task = "/proc/self/task/" + std::to_string(thread_id);
+    ASSERT_TRUE(eventually([&] { return !fs::exists(task); }, 5s));
+
+    auto probe = HttpProbe::create(2000ms);
+    ASSERT_TRUE(probe);
+    EXPECT_TRUE(probe->succeeds(state().connection().api_base + "/api/health"));
+    EXPECT_TRUE(live(child_pid().value_or(-1)));
+  }
 }
 
 // --- the log -------------------------------------------------------------------------------
