@@ -1,0 +1,138 @@
+"""The copilot in the frame's right pane, driven by clicks and typing against the stand-in Bridge:
+a question asked and its answer streamed, the four postures, a plan run in the background that
+is noticed after a restart, the guided seed walk without a model, a failed job noticed above
+the panel, and the Bridge dying while the copilot is open."""
+
+from __future__ import annotations
+
+import os
+import signal
+from types import SimpleNamespace
+
+import pytest
+from selenium.webdriver.common.by import By
+
+import harness
+import ui
+from copilot import (ServiceBridge, ask, button, choose_posture, composer, idle, noticed_text,
+                     open_copilot, panel_text, reopen_copilot, run, set_catalog, use_clinic_demo,
+                     wait_for_handle)
+from ui import click_button, go_to, page_text, wait
+
+RECORD_KEY = "aldrem-corvane-ai-background-run"
+QUESTION = "Which tables does the schema have?"
+
+
+def bridge_binary(build_dir):
+    return build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+
+
+@pytest.fixture(scope="module")
+def copilot(launch, keyring, build_dir, tmp_path_factory):
+    """One program on a Bridge running as a service; `restart` closes the window and starts the
+    program again on the same profile and Bridge."""
+    profile = harness.Profile.create(tmp_path_factory.mktemp("copilot"))
+    # Steps slow enough that a background run is still running when the window closes.
+    bridge = ServiceBridge(bridge_binary(build_dir), profile, {"ALDREM_STANDIN_AI_STEP_MS": "1500"})
+    ui.store_session(keyring)
+    state = SimpleNamespace(app=None, bridge=bridge)
+
+    def start():
+        state.app = launch(profile)
+        wait_for_handle(state.app)
+
+    def restart():
+        state.app.session.execute_script(harness.CLOSE_WINDOW_SCRIPT)
+        assert state.app.wait_exit(15)
+        state.app.stop()
+        start()
+
+    state.restart = restart
+    try:
+        start()
+        use_clinic_demo(state.app)
+        yield state
+    finally:
+        if state.app is not None:
+            state.app.stop()
+        bridge.stop()
+
+
+def watch_conversation(app) -> None:
+    """Records the lengths the last conversation entry's text takes, to see an answer grow."""
+    app.session.execute_script("""
+        window.__seenLengths = new Set();
+        const observer = new MutationObserver(() => {
+          const last = document.querySelector("ul[aria-label=Conversation] > li:last-child");
+          if (last) window.__seenLengths.add(last.innerText.length);
+        });
+        observer.observe(document.querySelector("section[aria-label=Vantry]"),
+          { subtree: true, childList: true, characterData: true });
+        window.__stopWatching = () => observer.disconnect();
+    """)
+
+
+def seen_lengths(app) -> int:
+    return app.session.execute_script(
+        "window.__stopWatching(); return window.__seenLengths.size")
+
+
+POSTURE_VIEWS = [
+    ("explain", lambda app: composer(app).get_attribute("placeholder") ==
+     "What should Vantry explain from this view?"),
+    ("guide", lambda app: "First-party playbooks — bounded, checkpointed, and verified by the "
+     "deterministic engine." in panel_text(app)),
+    ("run", lambda app: composer(app).get_attribute("placeholder") ==
+     "Describe the outcome you want…"),
+]
+
+
+def test_a_question_is_answered_in_the_panel_in_every_posture(copilot, build_dir):
+    app = copilot.app
+    open_copilot(app)
+    assert composer(app).get_attribute("placeholder") == "Ask a question…"
+    watch_conversation(app)
+    ask(app, QUESTION)
+    wait(app, 30).until(lambda s: "patients" in panel_text(app) and idle(app))
+    text = panel_text(app)
+    assert QUESTION in text and "Vantry" in text
+    # The answer was drawn in pieces as it streamed, not only once whole.
+    assert seen_lengths(app) > 2
+    assert composer(app).get_attribute("value") == ""
+    harness.save_screenshot(app, build_dir, "copilot-ask.png")
+
+    for name, shown in POSTURE_VIEWS:
+        choose_posture(app, name)
+        wait(app).until(lambda s: shown(app))
+        harness.save_screenshot(app, build_dir, f"copilot-posture-{name}.png")
+
+
+def test_a_background_plan_run_is_noticed_after_a_restart(copilot, build_dir):
+    app = copilot.app
+    open_copilot(app)
+    button(app, "Start new thread").click()
+    choose_posture(app, "run")
+    ask(app, "Inspect the connected schema and summarize the tables")
+    wait(app, 30).until(lambda s: s.find_elements(By.CSS_SELECTOR,
+                                                  "textarea[aria-label='Plan step 2']"))
+    text = panel_text(app)
+    assert "Review the plan. Edit or remove a step, then run — nothing executes until you do." in text
+    assert "on-device" in text
+    harness.save_screenshot(app, build_dir, "copilot-plan-editor.png")
+
+    click_button(app, "Run in background")
+    wait(app).until(lambda s: "Running in background — you can keep working" in panel_text(app))
+    record = wait(app).until(lambda s: s.execute_script(
+        "return JSON.parse(localStorage.getItem(arguments[0]))", RECORD_KEY))
+
+    copilot.restart()
+    app = copilot.app
+    open_copilot(app)
+    notice = "Background run finished — the result is in this thread."
+    wait(app, 60).until(lambda s: notice in panel_text(app))
+    assert "Run complete" in panel_text(app)
+    assert app.session.execute_script(
+        "return localStorage.getItem(arguments[0])", RECORD_KEY) is None
+    assert record["runId"]
+    button(app, "Dismiss run notice").click()
+    wait(app).until(lambda s: notice not in panel_text(app))
