@@ -11,13 +11,15 @@ from types import SimpleNamespace
 
 import pytest
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 import harness
 import ui
-from copilot import (ServiceBridge, ask, button, choose_posture, composer, idle, noticed_text,
-                     open_copilot, panel_text, reopen_copilot, run, set_catalog, use_clinic_demo,
+from copilot import (ServiceBridge, ask, button, choose_posture, close_copilot, composer, control,
+                     idle, noticed_text, open_copilot, panel_text, set_catalog, use_clinic_demo,
                      wait_for_handle)
 from ui import click_button, go_to, page_text, wait
+from wizard import open_generate_step, stored_state
 
 RECORD_KEY = "aldrem-corvane-ai-background-run"
 QUESTION = "Which tables does the schema have?"
@@ -56,6 +58,12 @@ def copilot(launch, keyring, build_dir, tmp_path_factory):
         if state.app is not None:
             state.app.stop()
         bridge.stop()
+
+
+@pytest.fixture
+def window(copilot):
+    """The program of the moment, named so that a failing test's window is saved."""
+    return copilot.app
 
 
 def watch_conversation(app) -> None:
@@ -136,3 +144,91 @@ def test_a_background_plan_run_is_noticed_after_a_restart(copilot, build_dir):
     assert record["runId"]
     button(app, "Dismiss run notice").click()
     wait(app).until(lambda s: notice not in panel_text(app))
+
+
+TARGET = "Host=localhost;Database=hospital"
+
+
+def connect_and_generate(app, patients: int) -> None:
+    """The wizard on a connected database (which sets the seed target) up to its export step."""
+    click_button(app, "New population", timeout=30)
+    click_button(app, "Connect Database")
+    field = wait(app).until(lambda s: s.find_element(
+        By.CSS_SELECTOR, "input[placeholder^='Host=localhost']"))
+    field.send_keys(TARGET)
+    click_button(app, "Connect")
+    wait(app, 30).until(lambda s: "Schema Preview — 2 tables detected" in page_text(app))
+    click_button(app, "Continue →")
+    click_button(app, "Continue →")
+    size = wait(app).until(lambda s: s.find_element(By.CSS_SELECTOR,
+                                                    "[data-testid=population-size]"))
+    size.send_keys(Keys.CONTROL, "a")
+    size.send_keys(str(patients), Keys.TAB)
+    click_button(app, "Generate")
+    wait(app, 120).until(lambda s: "Export Generated Population" in page_text(app))
+
+
+def test_the_seed_playbook_is_walked_without_a_model(copilot, build_dir):
+    app = copilot.app
+    close_copilot(app)
+    connect_and_generate(app, 40)
+    # No pulled model: the guide posture runs the seed playbook as the deterministic walk.
+    set_catalog(app, playbooks="seed", models="none")
+    open_copilot(app)
+    choose_posture(app, "guide")
+    click_button(app, "Seed a test environment")
+    wait(app).until(lambda s: "Back to playbooks" in panel_text(app))
+    click_button(app, "Fingerprint the connected target")
+    card = wait(app, 30).until(lambda s: next(iter(s.find_elements(
+        By.CSS_SELECTOR, "[aria-label='Database seed']")), None))
+    card_text = app.session.execute_script("return arguments[0].innerText", card)
+    assert "postgres · localhost/hospital" in card_text
+    assert "sch-" in card_text and "fk-ordered synthetic-prefix INSERT" in card_text
+    assert "CORVANE_" in card_text and "patients" in card_text and "encounters" in card_text
+    # The target line never carries the connection string itself.
+    assert TARGET not in panel_text(app)
+    assert "Approving this plan is the consent for one append-only seed" in panel_text(app)
+    assert "planned rows disclosed for approval." in panel_text(app)
+    harness.save_screenshot(app, build_dir, "copilot-seed-walk.png")
+
+    click_button(app, "Approve and run the seed")
+    wait(app, 60).until(lambda s: "Seed reconciled — " in panel_text(app))
+    text = panel_text(app)
+    assert "database-confirmed rows match the approved plan." in text
+    assert "did not reconcile" not in text
+    harness.save_screenshot(app, build_dir, "copilot-seed-reconciled.png")
+    click_button(app, "Start over")
+    wait(app).until(lambda s: "Fingerprint the connected target" in panel_text(app))
+    click_button(app, "Back to playbooks")
+
+
+def test_a_failed_job_is_noticed_above_the_panel(copilot, window, build_dir):
+    app = window
+    close_copilot(app)
+    go_to(app, "/")
+    click_button(app, "Back")  # from the wizard's export step, left there by the seed walk
+    before = stored_state(app)["activeJobId"]
+    open_generate_step(app, 5000)
+    click_button(app, "Generate")
+    job = wait(app).until(lambda s: (stored_state(app) or {}).get("activeJobId") not in
+                          (None, before) and stored_state(app)["activeJobId"])
+    # Held first, so that it cannot finish before it is failed.
+    assert control(app, f"/control/jobs/{job}/hold")["status"] == 200
+    assert control(app, f"/control/jobs/{job}/fail")["status"] == 200
+    wait(app, 30).until(lambda s: "failed" in page_text(app).lower())
+    # Leaving the job's view is the moment the failure is worth a word.
+    open_copilot(app)
+    go_to(app, "/learn")
+    text = f"Job {job} failed — explain what went wrong?"
+    wait(app).until(lambda s: text in noticed_text(app))
+    noticed = noticed_text(app).lower()  # the tags are drawn in capitals
+    assert f"corvanestore.jobprogress · job {job}" in noticed
+    assert "deterministic" in noticed and "needs attention" in noticed
+    harness.save_screenshot(app, build_dir, "copilot-noticed.png")
+    button(app, "Dismiss suggestion").click()
+    wait(app).until(lambda s: text not in noticed_text(app))
+    # Coming back and leaving again raises no second one for the dismissed failure.
+    go_to(app, "/")
+    go_to(app, "/learn")
+    wait(app).until(lambda s: "Corvane" in panel_text(app))
+    assert text not in noticed_text(app)
