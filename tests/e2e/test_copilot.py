@@ -189,6 +189,7 @@ def test_the_seed_playbook_is_walked_without_a_model(copilot, build_dir):
     assert TARGET not in panel_text(app)
     assert "Approving this plan is the consent for one append-only seed" in panel_text(app)
     assert "planned rows disclosed for approval." in panel_text(app)
+    app.session.execute_script("arguments[0].scrollIntoView({block: 'center'})", card)
     harness.save_screenshot(app, build_dir, "copilot-seed-walk.png")
 
     click_button(app, "Approve and run the seed")
@@ -196,6 +197,11 @@ def test_the_seed_playbook_is_walked_without_a_model(copilot, build_dir):
     text = panel_text(app)
     assert "database-confirmed rows match the approved plan." in text
     assert "did not reconcile" not in text
+    app.session.execute_script("""
+        const shown = [...document.querySelectorAll("section[aria-label=Vantry] *")].find(
+          (e) => e.children.length === 0 && e.textContent.startsWith("Seed reconciled"));
+        shown.scrollIntoView({ block: "center" });
+    """)
     harness.save_screenshot(app, build_dir, "copilot-seed-reconciled.png")
     click_button(app, "Start over")
     wait(app).until(lambda s: "Fingerprint the connected target" in panel_text(app))
@@ -232,3 +238,43 @@ def test_a_failed_job_is_noticed_above_the_panel(copilot, window, build_dir):
     go_to(app, "/learn")
     wait(app).until(lambda s: "Corvane" in panel_text(app))
     assert text not in noticed_text(app)
+
+
+@pytest.fixture(scope="module")
+def child_bridge(launch, keyring, build_dir, tmp_path_factory):
+    """The program with the stand-in Bridge as its own child."""
+    ui.store_session(keyring)
+    profile = harness.Profile.create(tmp_path_factory.mktemp("copilot-child"))
+    app = launch(profile, {"ALDREM_BRIDGE_BIN": str(bridge_binary(build_dir))})
+    yield app
+    app.stop()
+
+
+def last_entry(app) -> str:
+    return app.session.execute_script("""
+        const last = document.querySelector("ul[aria-label=Conversation] > li:last-child");
+        return last ? last.innerText : "";
+    """)
+
+
+def test_a_dead_bridge_shows_an_error_and_the_composer_goes_on(child_bridge, build_dir):
+    app = child_bridge
+    wait_for_handle(app)
+    use_clinic_demo(app)
+    open_copilot(app)
+    ask(app, QUESTION)
+    wait(app, 30).until(lambda s: "patients" in panel_text(app) and idle(app))
+
+    binary = str(bridge_binary(build_dir))
+    children = [pid for pid in harness.descendants(app.pid)
+                if harness.command_line(pid).startswith(binary)]
+    assert len(children) == 1
+    os.kill(children[0], signal.SIGKILL)
+    assert harness.wait_gone(children, 5) == []
+
+    for attempt in ("Are you still there?", "And now?"):
+        ask(app, attempt)
+        wait(app, 30).until(lambda s: idle(app) and last_entry(app).startswith("Error: "))
+        assert "Thinking…" not in panel_text(app)
+        assert attempt in panel_text(app)
+    harness.save_screenshot(app, build_dir, "copilot-bridge-gone.png")
