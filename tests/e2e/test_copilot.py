@@ -95,8 +95,8 @@ POSTURE_VIEWS = [
 ]
 
 
-def test_a_question_is_answered_in_the_panel_in_every_posture(copilot, build_dir):
-    app = copilot.app
+def test_a_question_is_answered_in_the_panel_in_every_posture(window, build_dir):
+    app = window
     open_copilot(app)
     assert composer(app).get_attribute("placeholder") == "Ask a question…"
     watch_conversation(app)
@@ -168,8 +168,8 @@ def connect_and_generate(app, patients: int) -> None:
     wait(app, 120).until(lambda s: "Export Generated Population" in page_text(app))
 
 
-def test_the_seed_playbook_is_walked_without_a_model(copilot, build_dir):
-    app = copilot.app
+def test_the_seed_playbook_is_walked_without_a_model(window, build_dir):
+    app = window
     close_copilot(app)
     connect_and_generate(app, 40)
     # No pulled model: the guide posture runs the seed playbook as the deterministic walk.
@@ -198,8 +198,8 @@ def test_the_seed_playbook_is_walked_without_a_model(copilot, build_dir):
     assert "database-confirmed rows match the approved plan." in text
     assert "did not reconcile" not in text
     app.session.execute_script("""
-        const shown = [...document.querySelectorAll("section[aria-label=Vantry] *")].find(
-          (e) => e.children.length === 0 && e.textContent.startsWith("Seed reconciled"));
+        const shown = [...document.querySelectorAll("section[aria-label=Vantry] *")].filter(
+          (e) => e.textContent.trim().startsWith("Seed reconciled")).pop();
         shown.scrollIntoView({ block: "center" });
     """)
     harness.save_screenshot(app, build_dir, "copilot-seed-reconciled.png")
@@ -208,7 +208,7 @@ def test_the_seed_playbook_is_walked_without_a_model(copilot, build_dir):
     click_button(app, "Back to playbooks")
 
 
-def test_a_failed_job_is_noticed_above_the_panel(copilot, window, build_dir):
+def test_a_failed_job_is_noticed_above_the_panel(window, build_dir):
     app = window
     close_copilot(app)
     go_to(app, "/")
