@@ -89,12 +89,6 @@ def close_copilot(app) -> None:
     wait(app).until(lambda s: panel(app) is None)
 
 
-def reopen_copilot(app) -> None:
-    """A fresh mount of the copilot, which reads the AI set-up again."""
-    close_copilot(app)
-    open_copilot(app)
-
-
 def composer(app):
     return wait(app, 30).until(lambda s: next(
         (e for e in s.find_elements(By.CSS_SELECTOR, COMPOSER) if e.is_enabled()), None))

@@ -124,7 +124,8 @@ def test_a_background_plan_run_is_noticed_after_a_restart(copilot, build_dir):
     wait(app, 30).until(lambda s: s.find_elements(By.CSS_SELECTOR,
                                                   "textarea[aria-label='Plan step 2']"))
     text = panel_text(app)
-    assert "Review the plan. Edit or remove a step, then run — nothing executes until you do." in text
+    assert ("Review the plan. Edit or remove a step, then run — nothing executes until you do."
+            in text)
     assert "on-device" in text
     harness.save_screenshot(app, build_dir, "copilot-plan-editor.png")
 
