@@ -31,6 +31,7 @@ bench: deps build
 	bench/analytics-draw $(BUILD)
 	bench/export-large $(BUILD)
 	bench/assistant-threads $(BUILD)
+	bench/copilot-panel $(BUILD)
 
 # libFuzzer harnesses (fuzz/*_fuzz.cpp) in a clang build of their own, each run FUZZ_SECONDS.
 fuzz:

@@ -1,0 +1,131 @@
+"""Helpers of the whole-program tests and benchmarks that drive the copilot in the frame's right
+pane: a stand-in Bridge run as a service (so that it outlives a restart of the program), opening
+the copilot, the composer and the posture picker."""
+
+from __future__ import annotations
+
+import json
+import os
+import subprocess
+from pathlib import Path
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+import harness
+from test_assistant import control, run, wait_for_handle  # noqa: F401 - shared page script
+from ui import wait
+
+TOGGLE = "[data-testid=titlebar-toggle-right-panel]"
+PANEL = "section[aria-label=Vantry]"
+COMPOSER = "textarea[aria-label='Message Vantry']"
+PICKER = "button[aria-label^='Vantry posture:']"
+POSTURE_LABELS = {"ask": "Ask", "explain": "Explain", "guide": "Guide", "run": "Run"}
+
+
+class ServiceBridge:
+    """The stand-in Bridge started by the test and announced in the profile's discovery record,
+    as a Bridge running as a service is: the program uses it without owning it."""
+
+    def __init__(self, binary: Path, profile: harness.Profile, extra_env: dict[str, str]):
+        port = harness.free_port()
+        env = {**os.environ, **profile.env(), "ALDREM_BRIDGE_PORT": str(port), **extra_env}
+        self.process = subprocess.Popen([str(binary)], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        line = harness._read_line_from_fd(self.process.stdout.fileno(), 10)
+        if "listening on http://127.0.0.1:" not in line:
+            self.stop()
+            raise RuntimeError(f"the stand-in Bridge did not report its address: {line!r}")
+        self.base = f"http://127.0.0.1:{port}"
+        folder = profile.home / ".aldrem" / "bridge"
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / "active.json").write_text(json.dumps({"apiBase": self.base, "schemaVersion": 1}))
+
+    def stop(self) -> None:
+        harness.stop_popen(self.process)
+        self.process.stdout.close()
+
+
+def use_clinic_demo(app) -> None:
+    """A schema in use for the assistant to talk about."""
+    status = run(app, """
+        const r = await fetch((await h.bridgeBase()) + "/api/corvane/library/clinic-demo/use",
+          { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" });
+        return r.status;
+    """)
+    assert status == 200
+
+
+def panel(app):
+    found = app.session.find_elements(By.CSS_SELECTOR, PANEL)
+    return found[0] if found else None
+
+
+def panel_text(app) -> str:
+    return app.session.execute_script(
+        "const p = document.querySelector(arguments[0]); return p ? p.innerText : ''", PANEL)
+
+
+def noticed_text(app) -> str:
+    return app.session.execute_script(
+        "const n = document.querySelector('section[aria-label=Noticed]');"
+        "return n ? n.innerText : ''")
+
+
+def toggle(app):
+    return wait(app, 30).until(lambda s: next(iter(s.find_elements(By.CSS_SELECTOR, TOGGLE)), None))
+
+
+def open_copilot(app) -> None:
+    """Opens the copilot with the title bar's toggle, unless it is open already."""
+    if toggle(app).get_attribute("aria-pressed") != "true":
+        toggle(app).click()
+    wait(app, 30).until(lambda s: panel(app))
+
+
+def close_copilot(app) -> None:
+    if toggle(app).get_attribute("aria-pressed") == "true":
+        toggle(app).click()
+    wait(app).until(lambda s: panel(app) is None)
+
+
+def composer(app):
+    return wait(app, 30).until(lambda s: next(
+        (e for e in s.find_elements(By.CSS_SELECTOR, COMPOSER) if e.is_enabled()), None))
+
+
+def ask(app, text: str) -> None:
+    """Types `text` into the composer and sends it with Enter."""
+    field = composer(app)
+    field.click()
+    field.send_keys(text)
+    field.send_keys(Keys.ENTER)
+
+
+def idle(app) -> bool:
+    """No answer is streaming: the composer takes input again."""
+    return any(e.is_enabled() for e in app.session.find_elements(By.CSS_SELECTOR, COMPOSER))
+
+
+def choose_posture(app, name: str) -> None:
+    label = POSTURE_LABELS[name]
+    app.session.find_element(By.CSS_SELECTOR, PICKER).click()
+    option = wait(app).until(lambda s: next(
+        (o for o in s.find_elements(By.CSS_SELECTOR, "[role=listbox] [role=option]")
+         if o.find_element(By.CSS_SELECTOR, "span > span").text.strip() == label), None))
+    option.click()
+    wait(app).until(lambda s: s.find_element(By.CSS_SELECTOR, PICKER).get_attribute(
+        "aria-label") == f"Vantry posture: {label}")
+
+
+def set_catalog(app, **fields) -> None:
+    """What the stand-in answers for the AI set-up: capable, agentMode, playbooks, models."""
+    assert control(app, "/control/ai/catalog", fields)["status"] == 200
+
+
+def button(app, label: str):
+    """The enabled button whose accessible label is `label`."""
+    return wait(app).until(lambda s: next(
+        (b for b in s.find_elements(By.CSS_SELECTOR, f"button[aria-label='{label}']")
+         if b.is_enabled()), None))
+
