@@ -34,7 +34,14 @@ export interface ThreadView {
   messages: MessageView[];
 }
 
+// The store replaces a thread or message whenever it changes, so a view made once stays right
+// for its object: while an answer streams, only the changing message is made again.
+const messageViews = new WeakMap<AiMessage, MessageView>();
+const threadViews = new WeakMap<AiThread, ThreadView>();
+
 export function messageView(message: AiMessage): MessageView {
+  const made = messageViews.get(message);
+  if (made !== undefined) return made;
   const view: MessageView = { id: message.id, role: message.role, content: message.content };
   if (message.tokensUsed !== undefined) view.tokensUsed = message.tokensUsed;
   if (message.error !== undefined) view.error = message.error;
@@ -48,11 +55,14 @@ export function messageView(message: AiMessage): MessageView {
   if (message.runStatus !== undefined) view.runStatus = runStatusView(message.runStatus);
   if (message.approvedPlan !== undefined) view.plan = message.approvedPlan;
   if (message.background === true) view.background = true;
+  messageViews.set(message, view);
   return view;
 }
 
 export function threadView(thread: AiThread): ThreadView {
-  return {
+  const made = threadViews.get(thread);
+  if (made !== undefined) return made;
+  const view: ThreadView = {
     id: thread.id,
     title: thread.title,
     mode: thread.mode,
@@ -60,4 +70,6 @@ export function threadView(thread: AiThread): ThreadView {
     updatedAt: thread.updatedAt,
     messages: thread.messages.map(messageView),
   };
+  threadViews.set(thread, view);
+  return view;
 }

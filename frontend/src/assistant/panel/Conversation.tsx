@@ -1,9 +1,10 @@
-import { useEffect, useRef } from "react";
+import { memo, useDeferredValue, useEffect, useRef } from "react";
 
 import type { MessageView } from "../host/threadViews.ts";
 import { CopilotResultCards } from "./CopilotResultCards.tsx";
 import { counted } from "./format.ts";
 import { StepTimeline } from "./StepTimeline.tsx";
+import { StreamedText } from "./StreamedText.tsx";
 
 function AssistantMessage({ message }: { message: MessageView }) {
   return (
@@ -32,7 +33,7 @@ function AssistantMessage({ message }: { message: MessageView }) {
         verification={message.verification}
       />
       {message.content !== "" ? (
-        <p className="whitespace-pre-wrap text-desktop-sm text-text-primary">{message.content}</p>
+        <StreamedText text={message.content} className="text-desktop-sm text-text-primary" />
       ) : null}
       {message.tokensUsed ? (
         <span className="text-desktop-xs text-text-tertiary">{message.tokensUsed} tokens</span>
@@ -41,7 +42,8 @@ function AssistantMessage({ message }: { message: MessageView }) {
   );
 }
 
-function Message({ message }: { message: MessageView }) {
+// Drawn again only when its message changes: while an answer streams, that is the last one.
+const Message = memo(function Message({ message }: { message: MessageView }) {
   if (message.error !== undefined) {
     return (
       <li className="rounded-md bg-status-error/10 px-3 py-2 text-desktop-sm text-status-error">
@@ -51,7 +53,7 @@ function Message({ message }: { message: MessageView }) {
   }
   if (message.role === "user") {
     return (
-      <li className="self-end whitespace-pre-wrap rounded-md bg-surface-overlay/60 px-3 py-2 text-desktop-sm text-text-primary">
+      <li className="ml-auto w-fit max-w-full whitespace-pre-wrap rounded-md bg-surface-overlay/60 px-3 py-2 text-desktop-sm text-text-primary">
         {message.content}
       </li>
     );
@@ -61,7 +63,7 @@ function Message({ message }: { message: MessageView }) {
       <AssistantMessage message={message} />
     </li>
   );
-}
+});
 
 export interface ConversationProps {
   messages: readonly MessageView[];
@@ -75,7 +77,9 @@ function prefersReducedMotion(): boolean {
 }
 
 /** The active thread's messages, kept scrolled to the newest. */
-export function Conversation({ messages, streaming, emptyHint }: ConversationProps) {
+export function Conversation({ messages: latest, streaming, emptyHint }: ConversationProps) {
+  // While an answer streams, React may skip drawing a delta when the next one is already there.
+  const messages = useDeferredValue(latest);
   const end = useRef<HTMLDivElement | null>(null);
   const count = messages.length;
   useEffect(() => {
@@ -87,11 +91,12 @@ export function Conversation({ messages, streaming, emptyHint }: ConversationPro
 
   const last = messages.at(-1);
   return (
-    <div className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto p-3">
+    // Block layout, not flex: a growing last message then lays out itself, not every message.
+    <div className="min-h-0 flex-1 space-y-3 overflow-y-auto p-3">
       {count === 0 && emptyHint !== undefined ? (
         <p className="py-8 text-center text-desktop-sm text-text-secondary">{emptyHint}</p>
       ) : null}
-      <ul aria-label="Conversation" className="flex flex-col gap-3">
+      <ul aria-label="Conversation" className="space-y-3">
         {messages.map((message) => (
           <Message key={message.id} message={message} />
         ))}

@@ -6,6 +6,7 @@ import { Icon } from "../../kit/Icon.tsx";
 import { Textarea } from "../../kit/Textarea.tsx";
 import type { PlanEstimate } from "../host/estimate.ts";
 import type { AutonomyVerdict } from "./postures.ts";
+import { StreamedText } from "./StreamedText.tsx";
 
 export interface PlanPreviewProps {
   planning: boolean;
@@ -37,7 +38,7 @@ export function PlanPreview(props: PlanPreviewProps) {
         Planning…{planningEstimate ? ` ${planningEstimate}` : ""}
       </p>
       {planPreview ? (
-        <p className="whitespace-pre-wrap text-desktop-xs text-text-secondary">{planPreview}</p>
+        <StreamedText text={planPreview} className="text-desktop-xs text-text-secondary" />
       ) : null}
       <div>
         <Button variant="ghost" size="sm" onClick={onCancel}>

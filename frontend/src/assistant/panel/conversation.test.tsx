@@ -53,7 +53,7 @@ describe("Conversation", () => {
     ].map((part) => text.indexOf(part));
     expect(order.every((at) => at >= 0)).toBe(true);
     expect([...order].sort((a, b) => a - b)).toEqual(order);
-    expect(screen.getByText(/Done\.\s+Seeded/)).toHaveClass("whitespace-pre-wrap");
+    expect(screen.getByText(/Done\.\s+Seeded/).closest("p")).toHaveClass("whitespace-pre-wrap");
   });
 
   it("shows only the error of a failed message, and the text of a user's", () => {

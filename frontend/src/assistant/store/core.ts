@@ -84,10 +84,11 @@ export function createStoreCore(parts: CoreParts): StoreCore {
       removeThreadKeys();
       return;
     }
-    storage.write(
-      keys.threads,
-      Object.fromEntries(kept.map((thread) => [thread.id, redactor.thread(thread)])),
+    // The map as JSON, each thread's text made only when that thread changed.
+    const entries = kept.map(
+      (thread) => `${JSON.stringify(thread.id)}:${redactor.threadJson(thread)}`,
     );
+    storage.writeJson(keys.threads, `{${entries.join(",")}}`);
     const active = kept.some((thread) => thread.id === activeId) ? activeId : kept[0].id;
     storage.write(keys.active, active);
   };

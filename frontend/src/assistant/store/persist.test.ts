@@ -196,4 +196,18 @@ describe("connection strings", () => {
     expect(memory.content).toBe(`seeded ${secret}`);
     expect(memory.steps).toEqual([step]);
   });
+
+  it("are taken out of threads written before the page sent them", async () => {
+    const { store } = makeStore({
+      clients: {
+        chatStream: () => stream([{ delta: "noted" }, { done: true }]),
+        agentStream: () => stream([{ done: true, status: "Success", finalAnswer: "seeded" }]),
+      },
+    });
+    await store.getState().submit(`my target is ${secret}`, CONTEXT);
+    expect(JSON.stringify(storedJson(KEYS.threads))).toContain("hunter2");
+    await store.getState().createThread();
+    await store.getState().submitAgent("seed it", CONTEXT, { approvedPlan: [], seedTarget });
+    expect(JSON.stringify(storedJson(KEYS.threads))).not.toContain("hunter2");
+  });
 });

@@ -74,6 +74,8 @@ export interface Redactor {
   remember: (secret: string) => void;
   text: (text: string) => string;
   thread: (thread: AiThread) => AiThread;
+  /** The redacted thread as JSON text, made again only when the thread or the secrets change. */
+  threadJson: (thread: AiThread) => string;
   plan: (plan: string[]) => string[];
 }
 
@@ -86,20 +88,30 @@ export function createRedactor(): Redactor {
   };
   const withoutSecrets = <T>(value: T): T =>
     secrets.size === 0 ? value : (mapStrings(value, text) as T);
+  const thread = (value: AiThread): AiThread =>
+    withoutSecrets({
+      ...value,
+      messages: value.messages.map((message) =>
+        message.steps === undefined
+          ? message
+          : { ...message, steps: redactStepKeys(message.steps) },
+      ),
+    });
+  // Threads are replaced, never changed, and secrets are only added: the count dates a text.
+  const written = new WeakMap<AiThread, { secrets: number; json: string }>();
   return {
     remember: (secret) => {
       if (secret !== "") secrets.add(secret);
     },
     text,
     plan: (plan) => plan.map(text),
-    thread: (thread) =>
-      withoutSecrets({
-        ...thread,
-        messages: thread.messages.map((message) =>
-          message.steps === undefined
-            ? message
-            : { ...message, steps: redactStepKeys(message.steps) },
-        ),
-      }),
+    thread,
+    threadJson: (value) => {
+      const made = written.get(value);
+      if (made !== undefined && made.secrets === secrets.size) return made.json;
+      const json = JSON.stringify(thread(value));
+      written.set(value, { secrets: secrets.size, json });
+      return json;
+    },
   };
 }

@@ -20,6 +20,8 @@ export interface JsonStorage {
   /** The parsed value, or undefined when absent or unreadable. */
   read: (key: string) => unknown;
   write: (key: string, value: unknown) => void;
+  /** Writes text that already is JSON. */
+  writeJson: (key: string, json: string) => void;
   remove: (key: string) => void;
 }
 
@@ -33,6 +35,13 @@ function defaultStorage(): AiStorage | null {
 
 export function jsonStorage(given: AiStorage | null | undefined): JsonStorage {
   const storage = given === undefined ? defaultStorage() : given;
+  const writeJson = (key: string, json: string) => {
+    try {
+      storage?.setItem(key, json);
+    } catch {
+      // A full or refusing storage keeps the memory copy only.
+    }
+  };
   return {
     read: (key) => {
       try {
@@ -42,13 +51,8 @@ export function jsonStorage(given: AiStorage | null | undefined): JsonStorage {
         return undefined;
       }
     },
-    write: (key, value) => {
-      try {
-        storage?.setItem(key, JSON.stringify(value));
-      } catch {
-        // A full or refusing storage keeps the memory copy only.
-      }
-    },
+    write: (key, value) => writeJson(key, JSON.stringify(value)),
+    writeJson,
     remove: (key) => {
       try {
         storage?.removeItem(key);
