@@ -79,25 +79,18 @@ export function ThreadList(props: ThreadListProps) {
                   {`${counted(thread.messages.length, "message")} · ${threadAge(thread.updatedAt, now)}`}
                 </span>
               </button>
-              {thread.archived ? (
-                <Button
-                  variant="ghost"
-                  size="sm"
-                  aria-label="Unarchive thread"
-                  onClick={() => props.onUnarchiveThread(thread.id)}
-                >
-                  Unarchive
-                </Button>
-              ) : (
-                <Button
-                  variant="ghost"
-                  size="sm"
-                  aria-label="Archive thread"
-                  onClick={() => props.onArchiveThread(thread.id)}
-                >
-                  Archive
-                </Button>
-              )}
+              <Button
+                variant="ghost"
+                size="sm"
+                aria-label={thread.archived ? "Unarchive thread" : "Archive thread"}
+                onClick={() =>
+                  thread.archived
+                    ? props.onUnarchiveThread(thread.id)
+                    : props.onArchiveThread(thread.id)
+                }
+              >
+                {thread.archived ? "Unarchive" : "Archive"}
+              </Button>
             </li>
           ))}
         </ul>
