@@ -268,15 +268,20 @@ TEST(StandinAiSettings, TheBumpControlAnswersTheNewRevision) {
   }
 }
 
+// A body of PUT /api/ai/config/operations that every profile accepts.
+json operations_body() {
+  return {{"maxSteps", 3},
+          {"maxWallClockSeconds", 120},
+          {"maxConcurrentBackground", 2},
+          {"retentionDays", 7},
+          {"maxThreads", 100}};
+}
+
 TEST(StandinAiSettings, AValueOutsideItsBoundsIsRefusedNamingTheSetting) {
   Running bridge = start_ready();
   ASSERT_FALSE(testing::Test::HasFailure());
   const int port = bridge.port;
-  const json operations{{"maxSteps", 3},
-                        {"maxWallClockSeconds", 120},
-                        {"maxConcurrentBackground", 2},
-                        {"retentionDays", 7},
-                        {"maxThreads", 100}};
+  const json operations = operations_body();
   const auto with = [](json body, const std::string& key, json value) {
     if (value.is_null()) {
       body.erase(key);
@@ -725,11 +730,7 @@ TEST(StandinAiSettings, WritesObeyTheAuthorityOfTheProfile) {
   ASSERT_FALSE(testing::Test::HasFailure());
   const int port = bridge.port;
   set_profile(port, {{"profile", "managed"}, {"hosted", "enabled"}});
-  const json operations{{"maxSteps", 3},
-                        {"maxWallClockSeconds", 120},
-                        {"maxConcurrentBackground", 2},
-                        {"retentionDays", 7},
-                        {"maxThreads", 100}};
+  const json operations = operations_body();
   const auto with = [](json body, const std::string& key, json value) {
     body[key] = std::move(value);
     return body;
