@@ -1,7 +1,7 @@
 // The settings page's query: the active tab and the page to return to from the AI tab.
 import { useCallback } from "react";
 import { useNavigate, useSearchParams } from "react-router";
-import { readVantryReturnTarget } from "../../assistant/settingsHref.ts";
+import { readVantryReturnTarget, settingsTabHref } from "../../assistant/settingsHref.ts";
 
 export const SETTINGS_TAB_IDS = [
   "connection",
@@ -29,14 +29,6 @@ export function readSettingsTab(query: URLSearchParams): SettingsTabId {
 /** The query's return target when it is a valid in-app page, else null. */
 export function readReturnTo(query: URLSearchParams): string | null {
   return readVantryReturnTarget(query.get("returnTo"));
-}
-
-/** "/settings?tab=…", with `returnTo` only when it is a valid target. */
-export function settingsTabHref(tab: SettingsTabId, returnTo: string | null): string {
-  const query = new URLSearchParams({ tab });
-  const target = readVantryReturnTarget(returnTo);
-  if (target !== null) query.set("returnTo", target);
-  return `/settings?${query.toString()}`;
 }
 
 export interface SettingsQuery {
