@@ -172,6 +172,14 @@ describe("compute and diagnostics lines", () => {
       want: "This device supplies inference compute.",
     },
     {
+      providers: [{ id: "ollama", active: true }],
+      want: "This device supplies inference compute.",
+    },
+    {
+      providers: [{ id: "gpu-box", active: true, isLocal: true, locus: "in-network" }],
+      want: "This device supplies inference compute.",
+    },
+    {
       providers: [{ id: "openai-compatible", active: true, locus: "in-network" }],
       want: "Your in-network endpoint supplies inference compute.",
     },

@@ -94,11 +94,15 @@ export function choiceOptions(
   return [...new Set(values)].filter(permitted).sort((a, b) => a - b);
 }
 
+// The on-device provider, also under its older name.
+const ON_DEVICE_IDS = new Set(["local", "ollama"]);
+
 /** Who supplies the inference compute, from the active provider entry. */
 export function computeLine(settings: EffectiveSettings): string {
   const active = settings.providers.find((provider) => provider.active === true);
   if (active === undefined) return "No inference provider is active.";
-  if (active.isLocal === true) return "This device supplies inference compute.";
+  if (active.isLocal === true || ON_DEVICE_IDS.has(active.id))
+    return "This device supplies inference compute.";
   if (active.locus === "in-network") return "Your in-network endpoint supplies inference compute.";
   return "Your provider account supplies inference compute and billing.";
 }
