@@ -263,6 +263,28 @@ describe("DeploymentSection bad input", () => {
     expect(line).toHaveClass("truncate");
   });
 
+  it("renders an unknown active provider and ill-typed values without failing", async () => {
+    const { user, actions } = renderSection(
+      surfaceSettings(
+        [
+          setting("provider.active", "mystery", { allowedValues: ["mystery", 4] }),
+          setting("provider.mystery.model", 5),
+          setting("provider.mystery.credential", { stored: true }),
+        ],
+        [
+          { id: "weird", active: true },
+          { id: "mystery", active: false, model: {}, configured: 1 },
+        ],
+      ),
+    );
+    expect(lane("On-device")).toHaveAttribute("aria-pressed", "true");
+    expect(lane("On-device")).toBeDisabled();
+    expect(screen.getByText("Configure selection")).toBeInTheDocument();
+    await user.type(field("Credential"), "k");
+    await user.click(screen.getByRole("button", { name: "Configure & use" }));
+    expect(actions.onConfigureProvider).toHaveBeenCalledWith({ provider: "mystery", apiKey: "k" });
+  });
+
   it("follows the active provider when it changes", async () => {
     const { rerender } = renderSection(providerSettings("local"));
     await act(async () => rerender(providerSettings("gemini")));
