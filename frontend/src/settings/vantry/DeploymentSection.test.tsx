@@ -79,6 +79,18 @@ describe("DeploymentSection lanes", () => {
     expect(pill("OpenAI")).toHaveAttribute("aria-pressed", "true");
   });
 
+  it("carries the organisation chip when the active provider is managed", () => {
+    const managed = surfaceSettings([
+      setting("provider.active", "local", { scope: "organization" }),
+    ]);
+    managed.policy.sourcePath = "/etc/aldrem/policy.json";
+    renderSection(managed);
+    expect(screen.getByText("Managed by your organization")).toHaveAttribute(
+      "title",
+      "/etc/aldrem/policy.json",
+    );
+  });
+
   it("keeps the provider when its own lane is clicked, and clears what was typed", async () => {
     const { user } = renderSection(providerSettings("local"));
     await user.click(lane("API"));
