@@ -1,5 +1,6 @@
 import { useId, useState } from "react";
 import { Button } from "../../kit/Button.tsx";
+import { cn } from "../../kit/cn.ts";
 import { Modal, ModalFooter } from "../../kit/Modal.tsx";
 import type { EffectiveSettings } from "../ai/effectiveSettings.ts";
 import {
@@ -12,6 +13,7 @@ import {
   type Locus,
 } from "./deploymentModel.ts";
 import { LabelledInput } from "./LabelledInput.tsx";
+import { BOX } from "./SectionHeader.tsx";
 import { OutcomeLine, useSectionActions } from "./sectionActions.tsx";
 import { isWritable } from "./settingLookup.ts";
 import type { VantrySettingsActions } from "./types.ts";
@@ -82,7 +84,7 @@ export function DeploymentConfigBox({
   const local = providerId === "local";
   const { model, credential, endpoint, deployment } = view.settings;
   return (
-    <div className="flex min-w-0 flex-col gap-4 rounded-[var(--ah-radius-surface)] border border-border-subtle p-4">
+    <div className={cn("flex min-w-0 flex-col gap-4 p-4", BOX)}>
       <p className="truncate text-desktop-sm font-medium text-text-primary" title={view.summary}>
         {view.summary}
       </p>

@@ -11,6 +11,10 @@ export interface DeploymentSectionProps extends DeploymentActions {
   settings: EffectiveSettings;
 }
 
+const LINE =
+  "Start with where inference runs; provider-specific configuration appears only after that " +
+  "choice.";
+
 interface Selection {
   provider: string;
   /** The active provider the selection last followed. */
@@ -45,7 +49,7 @@ export function DeploymentSection({ settings, ...actions }: DeploymentSectionPro
       <SectionHeader
         titleId="vantry-provider-title"
         title="AI deployment"
-        line="Start with where inference runs; provider-specific configuration appears only after that choice."
+        line={LINE}
         chips={managed && <ManagedByOrgChip sourcePath={textOf(settings.policy.sourcePath)} />}
       />
       <p className="text-desktop-sm text-text-secondary">

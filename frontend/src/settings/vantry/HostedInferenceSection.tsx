@@ -15,7 +15,7 @@ import {
 } from "./hostedInferenceModel.ts";
 import { LabelledInput } from "./LabelledInput.tsx";
 import { OutcomeLine, useSectionActions } from "./sectionActions.tsx";
-import { SectionHeader } from "./SectionHeader.tsx";
+import { BOX, SectionHeader } from "./SectionHeader.tsx";
 import type { VantrySettingsActions } from "./types.ts";
 
 export interface HostedInferenceSectionProps extends Pick<
@@ -24,6 +24,13 @@ export interface HostedInferenceSectionProps extends Pick<
 > {
   settings: EffectiveSettings;
 }
+
+const LINE =
+  "A managed route for Aldrem-verified projections. Raw D3 content remains blocked even when " +
+  "this lane is enabled.";
+const CONSENT =
+  "I am a workspace administrator and authorize off-device use of Aldrem-verified D1/D2 " +
+  "projections. This does not authorize raw D3 content.";
 
 /** The managed route: its state and, where the settings allow, its model and workspace. */
 export function HostedInferenceSection({
@@ -41,7 +48,7 @@ export function HostedInferenceSection({
         titleId="vantry-hosted-title"
         title="Aldrem-hosted inference"
         icon={<Icon icon={Cloud} size="lg" className="text-text-secondary" />}
-        line="A managed route for Aldrem-verified projections. Raw D3 content remains blocked even when this lane is enabled."
+        line={LINE}
         chips={
           <>
             <Badge
@@ -60,7 +67,7 @@ export function HostedInferenceSection({
           </>
         }
       />
-      <div className="flex min-w-0 items-start gap-2 rounded-[var(--ah-radius-surface)] border border-border-subtle p-3">
+      <div className={cn("flex min-w-0 items-start gap-2 p-3", BOX)}>
         {view.callReady ? (
           <Icon icon={CircleCheck} className="mt-0.5 shrink-0 text-status-success" />
         ) : (
@@ -164,7 +171,7 @@ function HostedInferenceForm({
       <Checkbox
         id={adminId}
         className="items-start"
-        label="I am a workspace administrator and authorize off-device use of Aldrem-verified D1/D2 projections. This does not authorize raw D3 content."
+        label={CONSENT}
         checked={values.workspaceAdminAuthorized}
         disabled={!editable}
         onCheckedChange={(checked) =>
@@ -186,7 +193,7 @@ function HostedInferenceForm({
 
 function ReadOnlyValue({ label, value }: { label: string; value: string }) {
   return (
-    <div className={cn("flex min-w-0 flex-col gap-1")}>
+    <div className="flex min-w-0 flex-col gap-1">
       <dt className="text-desktop-xs font-medium text-text-secondary">{label}</dt>
       <dd className="truncate text-desktop-sm text-text-primary" title={value}>
         {value}

@@ -1,5 +1,8 @@
 import type { ReactNode } from "react";
 
+/** The frame of a box inside a section. */
+export const BOX = "rounded-[var(--ah-radius-surface)] border border-border-subtle";
+
 export interface SectionHeaderProps {
   titleId: string;
   title: string;

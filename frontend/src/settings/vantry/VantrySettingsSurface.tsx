@@ -77,7 +77,10 @@ export function VantrySettingsSurface(props: VantrySettingsSurfaceProps) {
     body = (
       <div
         role="alert"
-        className="flex flex-col items-start gap-2 rounded-[var(--ah-radius-surface)] border border-status-error/40 p-4"
+        className={cn(
+          "flex flex-col items-start gap-2 rounded-[var(--ah-radius-surface)] p-4",
+          "border border-status-error/40",
+        )}
       >
         <p className="font-medium text-status-error">Vantry settings are unavailable</p>
         <p className="break-words text-desktop-sm text-text-secondary">{error}</p>
@@ -117,7 +120,10 @@ export function VantrySettingsSurface(props: VantrySettingsSurfaceProps) {
             key={link.id}
             href={`#${link.id}`}
             onClick={(event) => jumpTo(event, link.id)}
-            className="rounded-[var(--ah-radius-data)] px-2 py-1 text-desktop-sm text-text-secondary hover:bg-surface-overlay hover:text-text-primary"
+            className={cn(
+              "rounded-[var(--ah-radius-data)] px-2 py-1 text-desktop-sm text-text-secondary",
+              "hover:bg-surface-overlay hover:text-text-primary",
+            )}
           >
             {link.label}
           </a>

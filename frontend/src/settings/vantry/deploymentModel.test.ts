@@ -79,7 +79,7 @@ describe("the provider's view", () => {
     expect(view("openai", { model: "gpt", configured: "yes" }).configured).toBe(false);
   });
 
-  it("is not writable when any own setting is locked, and shows the credential's reason first", () => {
+  it("is not writable with any own setting locked, and shows the credential's reason first", () => {
     const locked = [
       setting("provider.openai.model", null, { writable: false, lockReason: "Model fixed" }),
       setting("provider.openai.credential", "absent", { writable: false, lockReason: "Key fixed" }),
@@ -90,7 +90,7 @@ describe("the provider's view", () => {
     expect(view("openai", {}, [])).toMatchObject({ writable: true, lockWarning: undefined });
   });
 
-  it("offers the reveal only for an endpoint provider with a summary and a revealable setting", () => {
+  it("offers the reveal only with an endpoint summary and a revealable endpoint setting", () => {
     const revealable = [setting("provider.azure.endpoint", "https://x", { revealAllowed: true })];
     expect(view("azure", { endpointSummary: "https://x…" }, revealable).revealOffered).toBe(true);
     expect(view("azure", {}, revealable).revealOffered).toBe(false);
