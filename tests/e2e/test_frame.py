@@ -166,7 +166,7 @@ def test_the_window_controls_act_on_the_window(app):
 
 
 def test_high_contrast_stays_on_and_close_stops_the_program(app, start, build_dir):
-    go(app, "/settings")
+    go(app, "/settings?tab=display")
     toggle = wait(app).until(lambda s: s.find_element(By.CSS_SELECTOR, "[role=switch]"))
     toggle.click()
     contrast = "return document.documentElement.getAttribute('data-contrast')"

@@ -107,7 +107,7 @@ def test_the_seed_page_plans_a_seed_with_row_counts(signed_in, build_dir):
 
 
 def test_the_value_history_lists_the_export(signed_in, build_dir):
-    go_to(signed_in, "/settings")
+    go_to(signed_in, "/settings?tab=value")
     wait(signed_in).until(lambda s: "Synthetic cohort exported" in page_text(signed_in))
     assert "completed outcomes" in page_text(signed_in).lower()
     harness.save_screenshot(signed_in, build_dir, "settings-value-history.png")

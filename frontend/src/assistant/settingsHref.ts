@@ -18,10 +18,15 @@ export function readVantryReturnTarget(value: unknown): string | null {
   return `${url.pathname}${url.search}${url.hash}`;
 }
 
-/** "/settings" on its AI tab, with the return target when it is valid. */
-export function buildVantrySettingsHref(returnPath?: string | null): string {
-  const query = new URLSearchParams({ tab: "ai" });
+/** "/settings?tab=…", with the return target only when it is valid. */
+export function settingsTabHref(tab: string, returnPath?: string | null): string {
+  const query = new URLSearchParams({ tab });
   const target = readVantryReturnTarget(returnPath);
   if (target !== null) query.set("returnTo", target);
   return `${SETTINGS_PATH}?${query.toString()}`;
+}
+
+/** "/settings" on its AI tab, with the return target when it is valid. */
+export function buildVantrySettingsHref(returnPath?: string | null): string {
+  return settingsTabHref("ai", returnPath);
 }

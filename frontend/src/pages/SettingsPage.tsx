@@ -1,14 +1,77 @@
-import { HighContrastToggle } from "../frame/HighContrastToggle.tsx";
+import { Activity, Eye, Lightbulb, Plug, Scale, Sparkles } from "lucide-react";
+import { Suspense } from "react";
+import { Icon } from "../kit/Icon.tsx";
+import { ModuleHero } from "../kit/ModuleHero.tsx";
+import { SettingsShell, type SettingsTab } from "../kit/SettingsShell.tsx";
+import { AboutTab } from "../settings/page/AboutTab.tsx";
+import { AiTab } from "../settings/page/AiTab.tsx";
+import { ConnectionTab } from "../settings/page/ConnectionTab.tsx";
+import { DisplayTab } from "../settings/page/DisplayTab.tsx";
+import { useSettingsQuery, type SettingsTabId } from "../settings/page/settingsQuery.ts";
+import { CorvaneSuggestionSettings } from "../settings/suggestions/CorvaneSuggestionSettings.tsx";
 import { corvaneValueHistory } from "../settings/valueHistory/corvaneValueHistory.ts";
 import { PaidValueHistoryPanel } from "../settings/valueHistory/PaidValueHistoryPanel.tsx";
 
-// Until the settings page lands: its display setting and the value history.
+interface PageTab extends SettingsTab {
+  id: SettingsTabId;
+}
+
+function settingsTabs(returnTo: string | null): PageTab[] {
+  return [
+    {
+      id: "connection",
+      label: "Connection",
+      icon: <Icon icon={Plug} />,
+      content: <ConnectionTab />,
+    },
+    {
+      id: "ai",
+      label: "AI",
+      icon: <Icon icon={Sparkles} />,
+      content: <AiTab returnTo={returnTo} />,
+    },
+    { id: "display", label: "Display", icon: <Icon icon={Eye} />, content: <DisplayTab /> },
+    {
+      id: "value",
+      label: "Value history",
+      icon: <Icon icon={Activity} />,
+      content: <PaidValueHistoryPanel repository={corvaneValueHistory()} productName="Corvane" />,
+    },
+    {
+      id: "suggestions",
+      label: "Suggestions",
+      icon: <Icon icon={Lightbulb} />,
+      content: <CorvaneSuggestionSettings />,
+    },
+    { id: "about", label: "About", icon: <Icon icon={Scale} />, content: <AboutTab /> },
+  ];
+}
+
+function SettingsContent() {
+  const { tab, returnTo, selectTab } = useSettingsQuery();
+  return (
+    <SettingsShell
+      data-testid="settings-page"
+      className="h-full overflow-y-auto"
+      tabs={settingsTabs(returnTo)}
+      activeTab={tab}
+      onTabChange={selectTab}
+      header={
+        <ModuleHero
+          eyebrow="Corvane"
+          title="Settings"
+          description="Manage the Bridge connection and display preferences."
+        />
+      }
+    />
+  );
+}
+
+/** The /settings page: six tabs, the active one and the return target in the query. */
 export function SettingsPage() {
   return (
-    <div className="flex h-full flex-col gap-desktop-md overflow-y-auto p-desktop-lg">
-      <h1 className="ah-text-title">Settings</h1>
-      <HighContrastToggle />
-      <PaidValueHistoryPanel repository={corvaneValueHistory()} productName="Corvane" />
-    </div>
+    <Suspense fallback={<div data-testid="settings-page-loading" />}>
+      <SettingsContent />
+    </Suspense>
   );
 }

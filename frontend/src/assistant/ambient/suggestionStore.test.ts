@@ -7,13 +7,23 @@ const MINUTE = 60_000;
 const DAY = 86_400_000;
 const START = Date.UTC(2026, 2, 1, 9, 0, 0);
 
+// Keeps text as the key-value store does: a string as it is, anything else as JSON.
 function memoryStorage(initial: Record<string, unknown> = {}) {
-  const values = new Map(Object.entries(initial));
-  return {
-    values,
-    getJSON: (key: string) => values.get(key) ?? null,
-    set: values.set.bind(values),
+  const values = new Map<string, string>();
+  const set = (key: string, value: unknown) =>
+    values.set(key, typeof value === "string" ? value : JSON.stringify(value));
+  for (const [key, value] of Object.entries(initial)) set(key, value);
+  const getString = (key: string) => values.get(key) ?? null;
+  const getJSON = (key: string): unknown => {
+    const text = getString(key);
+    if (text === null) return null;
+    try {
+      return JSON.parse(text);
+    } catch {
+      return null;
+    }
   };
+  return { getJSON, getString, set };
 }
 
 function harness(options: { level?: SuggestionLevel; stored?: Record<string, unknown> } = {}) {
@@ -75,7 +85,7 @@ describe("createSuggestionStore budget", () => {
   ])("%s and is written back", (_name, stored, expected) => {
     const h = harness({ stored: { [ambientKey("budget")]: stored } });
     expect(h.state().budget).toMatchObject({ dayKey: "2026-03-01", ...expected });
-    expect(h.storage.values.get(ambientKey("budget"))).toEqual(h.state().budget);
+    expect(h.storage.getJSON(ambientKey("budget"))).toEqual(h.state().budget);
   });
 
   it("raises at most 3 per session, 15 minutes apart; the rest are quiet", () => {
@@ -149,7 +159,7 @@ describe("createSuggestionStore dismiss, accept and mute", () => {
     const id = h.state().visibleSuggestions[0]!.id;
     h.state().dismiss(id);
     expect(h.state().visibleSuggestions).toEqual([]);
-    expect(h.storage.values.get(ambientKey("seen"))).toEqual({ [id]: START });
+    expect(h.storage.getJSON(ambientKey("seen"))).toEqual({ [id]: START });
     expect(h.state().budget.tier1RemainingSession).toBe(1);
     h.clock.now += 89 * DAY;
     h.state().submit(seen);
@@ -209,7 +219,7 @@ describe("createSuggestionStore dismiss, accept and mute", () => {
     expect(h.state().accept(first!.id)).toEqual(submitted.cta);
     expect(h.state().budget.tier1RemainingSession).toBe(3);
     expect(h.state().accept("gone")).toBeUndefined();
-    expect(h.storage.values.get(ambientKey("budget"))).toEqual(h.state().budget);
+    expect(h.storage.getJSON(ambientKey("budget"))).toEqual(h.state().budget);
   });
 
   it("mutes a rule until re-enabled, taking its suggestions off the list; stores the level", () => {
@@ -218,7 +228,7 @@ describe("createSuggestionStore dismiss, accept and mute", () => {
     h.state().submit(finding({ ruleId: "WATCH-F04" }));
     h.state().suppressRule("WATCH-F02");
     expect(h.state().visibleSuggestions.map((s) => s.ruleId)).toEqual(["WATCH-F04"]);
-    expect(h.storage.values.get(ambientRuleKey("WATCH-F02"))).toMatchObject({
+    expect(h.storage.getJSON(ambientRuleKey("WATCH-F02"))).toMatchObject({
       state: "suppressed",
       reason: "user",
     });
@@ -230,7 +240,17 @@ describe("createSuggestionStore dismiss, accept and mute", () => {
     h.state().submit(finding());
     expect(h.state().visibleSuggestions).toHaveLength(2);
     h.state().setLevel("silent");
-    expect(h.storage.values.get(ambientKey("level"))).toBe("silent");
+    expect(h.storage.getString(ambientKey("level"))).toBe("silent");
     expect(h.state().enrichmentPolicy).toEqual({ allowed: false, reason: "topology-unknown" });
   });
+
+  it.each<SuggestionLevel>(["silent", "quiet", "standard"])(
+    "keeps the level %s for the next page load",
+    (level) => {
+      const first = harness({ level: "quiet" });
+      first.state().setLevel(level);
+      const next = createSuggestionStore({ storage: first.storage, now: () => START });
+      expect(next.getState().level).toBe(level);
+    },
+  );
 });

@@ -50,7 +50,11 @@ export interface SuggestionStoreState {
 }
 
 export interface SuggestionStoreOptions {
-  storage?: { getJSON: (key: string) => unknown; set: (key: string, value: unknown) => void };
+  storage?: {
+    getJSON: (key: string) => unknown;
+    getString: (key: string) => string | null;
+    set: (key: string, value: unknown) => void;
+  };
   now?: () => number;
   isZeroInterruption?: () => InterruptionState | null;
 }
@@ -90,7 +94,8 @@ export function createSuggestionStore(options: SuggestionStoreOptions = {}) {
     return {
       visibleSuggestions: [],
       budget,
-      level: readLevel(storage.getJSON(ambientKey("level"))),
+      // Stored as plain text, the way `set` writes a string.
+      level: readLevel(storage.getString(ambientKey("level"))),
       enrichmentPolicy: { allowed: false, reason: "topology-unknown" },
 
       submit: (finding) => {

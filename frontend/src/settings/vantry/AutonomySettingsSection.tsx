@@ -1,6 +1,136 @@
-import type { AutonomySettingsSectionProps } from "./types.ts";
+import { Eye, ShieldCheck, Sparkles, type LucideIcon } from "lucide-react";
+import { RadioGroup } from "radix-ui";
+import { useState } from "react";
 
-// Placeholder until the section lands.
-export function AutonomySettingsSection(_props: AutonomySettingsSectionProps) {
-  return <section id="vantry-autonomy" />;
+import { Spinner } from "../../kit/Spinner.tsx";
+import { Toggle } from "../../kit/Toggle.tsx";
+import { cn } from "../../kit/cn.ts";
+import { CONTROL_FOCUS } from "../../kit/fields.ts";
+import type { AutonomyLevel } from "../ai/aiSettingsClient.ts";
+import { OutcomeLine } from "./OutcomeLine.tsx";
+import { SectionFrame } from "./SectionFrame.tsx";
+import {
+  allowedValues,
+  findVantrySetting,
+  isOrganizationScope,
+  isWritable,
+  lockReason,
+  settingBoolean,
+  settingString,
+} from "./settingLookup.ts";
+import type { AutonomySettingsSectionProps } from "./types.ts";
+import { useSectionAction } from "./useSectionAction.ts";
+
+interface LevelSpec {
+  id: AutonomyLevel;
+  label: string;
+  note: string;
+  icon: LucideIcon;
+}
+
+const LEVELS: readonly LevelSpec[] = [
+  {
+    id: "advisory",
+    label: "Advisory",
+    note: "Answers and proposes plans without using tools",
+    icon: Sparkles,
+  },
+  {
+    id: "read-only",
+    label: "Read-only tools",
+    note: "May inspect and derive, never change local or external state",
+    icon: Eye,
+  },
+  {
+    id: "approved-writes",
+    label: "Approved changes",
+    note: "Writes still require your approval of the exact plan",
+    icon: ShieldCheck,
+  },
+];
+
+const FALLBACKS = {
+  success: "Approval settings updated.",
+  failure: "Approval settings could not be updated.",
+};
+
+export function AutonomySettingsSection({
+  settings,
+  onSetAutonomy,
+  onSetCapabilityOverride,
+}: AutonomySettingsSectionProps) {
+  const { busy, outcome, run } = useSectionAction(FALLBACKS);
+  const [pending, setPending] = useState<AutonomyLevel | null>(null);
+  const autonomy = findVantrySetting(settings, "agent.maxAutonomy");
+  const override = findVantrySetting(settings, "agent.capabilityOverride");
+  const current = settingString(autonomy) ?? "approved-writes";
+  // Without a list of allowed levels none can be chosen.
+  const allowed = allowedValues(autonomy) ?? [];
+  const overrideLock = lockReason(override);
+
+  const choose = async (level: AutonomyLevel) => {
+    const ran = await run(() => {
+      setPending(level);
+      return onSetAutonomy(level);
+    });
+    if (ran) setPending(null);
+  };
+
+  return (
+    <SectionFrame
+      id="vantry-autonomy"
+      title="Approval & autonomy"
+      description="This is a ceiling. A task, product boundary, or live policy can always make Vantry stricter."
+      managedBy={isOrganizationScope(autonomy) ? settings : null}
+    >
+      <RadioGroup.Root
+        aria-label="Maximum Vantry autonomy"
+        value={current}
+        onValueChange={(level) => void choose(level as AutonomyLevel)}
+        className="grid gap-2 sm:grid-cols-3"
+      >
+        {LEVELS.map(({ id, label, note, icon: Icon }) => (
+          <RadioGroup.Item
+            key={id}
+            value={id}
+            aria-busy={pending === id || undefined}
+            disabled={!isWritable(autonomy) || !allowed.includes(id) || busy}
+            className={cn(
+              "flex items-start gap-3 rounded-[var(--ah-radius-data)] border p-3 text-left",
+              "border-border-default data-[state=checked]:border-[var(--shell-accent-current)]",
+              "data-[state=checked]:bg-surface-overlay disabled:cursor-not-allowed disabled:opacity-50",
+              CONTROL_FOCUS,
+            )}
+          >
+            {pending === id ? (
+              <Spinner className="mt-0.5" />
+            ) : (
+              <Icon className="mt-0.5 size-4 shrink-0 text-text-secondary" aria-hidden />
+            )}
+            <span className="flex min-w-0 flex-col gap-0.5">
+              <span className="text-desktop-sm font-medium text-text-primary">{label}</span>
+              <span className="text-desktop-xs text-text-secondary">{note}</span>
+            </span>
+          </RadioGroup.Item>
+        ))}
+      </RadioGroup.Root>
+      <div className="flex flex-wrap items-start justify-between gap-4">
+        <div className="flex min-w-0 flex-col gap-1">
+          <h3 className="text-desktop-sm font-medium text-text-primary">Capability override</h3>
+          <p className="text-desktop-sm text-text-secondary">
+            Allow agent tools on a model below the recommended capability. Vantry will show a
+            degraded-state warning.
+          </p>
+          {overrideLock && <p className="text-desktop-sm text-status-warning">{overrideLock}</p>}
+        </div>
+        <Toggle
+          label="Allow override"
+          checked={settingBoolean(override)}
+          disabled={!isWritable(override) || busy}
+          onCheckedChange={(enabled) => void run(() => onSetCapabilityOverride(enabled))}
+        />
+      </div>
+      <OutcomeLine outcome={outcome} />
+    </SectionFrame>
+  );
 }

@@ -1,0 +1,143 @@
+import { render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { describe, expect, it, vi } from "vitest";
+
+import { AutonomySettingsSection } from "./AutonomySettingsSection.tsx";
+import { deferredOutcome, entry, settingsOf, type EntryOptions } from "./sectionFixtures.ts";
+import { UNEXPECTED_FAILURE } from "./useSectionAction.ts";
+
+const ALL = ["advisory", "read-only", "approved-writes"];
+const LABELS = ["Advisory", "Read-only tools", "Approved changes"];
+
+function renderSection(
+  autonomy: { value?: unknown } & EntryOptions = { value: "advisory", allowedValues: ALL },
+  override: { value?: unknown } & EntryOptions = { value: false },
+  actions: Partial<Parameters<typeof AutonomySettingsSection>[0]> = {},
+) {
+  const { value: level, ...levelOptions } = autonomy;
+  const { value: enabled, ...overrideOptions } = override;
+  const props = {
+    settings: settingsOf([
+      entry("agent.maxAutonomy", level, levelOptions),
+      entry("agent.capabilityOverride", enabled, overrideOptions),
+    ]),
+    onSetAutonomy: vi.fn(async () => ({ success: true, message: "" })),
+    onSetCapabilityOverride: vi.fn(async () => ({ success: true, message: "" })),
+    ...actions,
+  };
+  render(<AutonomySettingsSection {...props} />);
+  return props;
+}
+
+const level = (name: string) => screen.getByRole("radio", { name: new RegExp(`^${name}`) });
+const enabledLevels = () => LABELS.filter((name) => !(level(name) as HTMLButtonElement).disabled);
+
+describe("AutonomySettingsSection", () => {
+  it.each([
+    {
+      name: "all levels allowed",
+      autonomy: { value: "advisory", allowedValues: ALL },
+      want: LABELS,
+    },
+    {
+      name: "the current level excluded by the allowed values",
+      autonomy: { value: "approved-writes", allowedValues: ["advisory", "read-only"] },
+      want: ["Advisory", "Read-only tools"],
+    },
+    { name: "no allowed values", autonomy: { value: "advisory" }, want: [] },
+    {
+      name: "allowed values that are not a list",
+      autonomy: { value: "advisory", allowedValues: "advisory" },
+      want: [],
+    },
+    {
+      name: "a setting that is not writable",
+      autonomy: { value: "advisory", allowedValues: ALL, writable: false },
+      want: [],
+    },
+  ])("enables the levels permitted with $name", ({ autonomy, want }) => {
+    renderSection(autonomy);
+    expect(enabledLevels()).toEqual(want);
+  });
+
+  it("marks the current level, approved changes when the setting has no text", () => {
+    renderSection({ value: 3, allowedValues: ALL });
+    expect(screen.getByRole("radiogroup", { name: "Maximum Vantry autonomy" })).toBeInTheDocument();
+    expect(level("Approved changes")).toBeChecked();
+    expect(level("Advisory")).not.toBeChecked();
+  });
+
+  it("sends the chosen level with a spinner on it alone, then shows the outcome", async () => {
+    const user = userEvent.setup();
+    const answer = deferredOutcome();
+    const props = renderSection(undefined, undefined, {
+      onSetAutonomy: vi.fn(() => answer.promise),
+    });
+    await user.click(level("Read-only tools"));
+    expect(props.onSetAutonomy).toHaveBeenCalledWith("read-only");
+    expect(enabledLevels()).toEqual([]);
+    expect(screen.getByRole("switch", { name: "Allow override" })).toBeDisabled();
+    const busy = LABELS.filter((name) => level(name).getAttribute("aria-busy") === "true");
+    expect(busy).toEqual(["Read-only tools"]);
+    expect(level("Read-only tools").querySelector(".border-t-transparent")).not.toBeNull();
+
+    answer.settle({ success: true, message: "" });
+    expect(await screen.findByText("Approval settings updated.")).toBeInTheDocument();
+    expect(enabledLevels()).toEqual(LABELS);
+    expect(screen.getByRole("radiogroup").querySelector("[aria-busy]")).toBeNull();
+  });
+
+  it.each([
+    {
+      name: "a refusal without a message",
+      act: async () => ({ success: false, message: "" }),
+      want: "Approval settings could not be updated.",
+    },
+    {
+      name: "a refusal with one",
+      act: async () => ({ success: false, message: "Settings changed." }),
+      want: "Settings changed.",
+    },
+    {
+      name: "a throw",
+      act: async () => Promise.reject(new Error("boom")),
+      want: UNEXPECTED_FAILURE,
+    },
+    {
+      name: "an answer that is no outcome",
+      act: async () => undefined as never,
+      want: UNEXPECTED_FAILURE,
+    },
+  ])("reports $name and frees the section", async ({ act, want }) => {
+    const user = userEvent.setup();
+    renderSection(undefined, undefined, { onSetAutonomy: vi.fn(act) });
+    await user.click(level("Approved changes"));
+    expect(await screen.findByRole("status")).toHaveTextContent(want);
+    expect(enabledLevels()).toEqual(LABELS);
+  });
+
+  it("turns the override on, shows its lock reason and the organisation chip", async () => {
+    const user = userEvent.setup();
+    const props = renderSection(
+      { value: "advisory", allowedValues: ALL, scope: "organization" },
+      { value: false, lockReason: "Set by your IT department." },
+    );
+    expect(screen.getByText("Managed by your organization")).toBeInTheDocument();
+    expect(screen.getByText("Set by your IT department.")).toBeInTheDocument();
+    await user.click(screen.getByRole("switch", { name: "Allow override" }));
+    expect(props.onSetCapabilityOverride).toHaveBeenCalledWith(true);
+  });
+
+  it.each([
+    { override: { value: true, writable: false }, checked: true, disabled: true },
+    { override: { value: "true" }, checked: false, disabled: false },
+  ])("shows the override $override", ({ override, checked, disabled }) => {
+    renderSection(undefined, override);
+    const toggle = screen.getByRole("switch", { name: "Allow override" });
+    expect(toggle).toHaveAttribute("aria-checked", String(checked));
+    expect((toggle as HTMLButtonElement).disabled).toBe(disabled);
+    expect(
+      within(screen.getByRole("region")).queryByText("Managed by your organization"),
+    ).toBeNull();
+  });
+});

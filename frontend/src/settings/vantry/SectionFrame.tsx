@@ -1,0 +1,36 @@
+import { useId, type ReactNode } from "react";
+
+import { Card } from "../../kit/Card.tsx";
+import { ManagedByOrgChip } from "../../kit/ManagedByOrgChip.tsx";
+import type { EffectiveSettings } from "../ai/effectiveSettings.ts";
+import { textOf } from "./settingLookup.ts";
+
+export interface SectionFrameProps {
+  id: string;
+  title: string;
+  description: string;
+  /** Shows the organisation chip, with the policy's source as its hint. */
+  managedBy?: EffectiveSettings | null;
+  children: ReactNode;
+}
+
+/** A section of the settings surface: a titled card that in-page links can reach by its id. */
+export function SectionFrame({ id, title, description, managedBy, children }: SectionFrameProps) {
+  const headingId = useId();
+  return (
+    <section id={id} aria-labelledby={headingId} className="scroll-mt-16">
+      <Card className="flex flex-col gap-5 p-5">
+        <header className="flex flex-col gap-1">
+          <div className="flex flex-wrap items-center gap-2">
+            <h2 id={headingId} className="text-desktop-lg font-semibold text-text-primary">
+              {title}
+            </h2>
+            {managedBy && <ManagedByOrgChip sourcePath={textOf(managedBy.policy.sourcePath)} />}
+          </div>
+          <p className="text-desktop-sm text-text-secondary">{description}</p>
+        </header>
+        {children}
+      </Card>
+    </section>
+  );
+}

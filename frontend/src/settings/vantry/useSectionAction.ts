@@ -1,0 +1,69 @@
+import { useCallback, useRef, useState } from "react";
+
+import type { SettingsOutcome } from "../ai/effectiveSettings.ts";
+
+export const UNEXPECTED_FAILURE = "The operation could not be completed. Try again.";
+
+/** The texts shown when an outcome carries no message. */
+export interface OutcomeFallbacks {
+  success: string;
+  failure: string;
+}
+
+export interface ShownOutcome {
+  success: boolean;
+  message: string;
+}
+
+export interface SectionAction {
+  busy: boolean;
+  outcome: ShownOutcome | null;
+  /** Runs `action` unless another one is under way; answers whether it ran. */
+  run: (action: () => Promise<SettingsOutcome>) => Promise<boolean>;
+}
+
+function isOutcome(value: unknown): value is SettingsOutcome {
+  return (
+    typeof value === "object" &&
+    value !== null &&
+    typeof (value as SettingsOutcome).success === "boolean"
+  );
+}
+
+/**
+ * One action at a time for a section: while one runs the section is busy and the outcome line
+ * empty; its outcome, or a failure text when it throws or answers something else, is shown after.
+ */
+export function useSectionAction(fallbacks?: OutcomeFallbacks): SectionAction {
+  const running = useRef(false);
+  const [busy, setBusy] = useState(false);
+  const [outcome, setOutcome] = useState<ShownOutcome | null>(null);
+  const success = fallbacks?.success;
+  const failure = fallbacks?.failure;
+
+  const run = useCallback(
+    async (action: () => Promise<SettingsOutcome>) => {
+      if (running.current) return false;
+      running.current = true;
+      setBusy(true);
+      setOutcome(null);
+      let shown: ShownOutcome;
+      try {
+        const answer: unknown = await action();
+        if (!isOutcome(answer)) throw new TypeError("not an outcome");
+        const message = typeof answer.message === "string" ? answer.message : "";
+        const fallback = (answer.success ? success : failure) ?? "";
+        shown = { success: answer.success, message: message || fallback };
+      } catch {
+        shown = { success: false, message: UNEXPECTED_FAILURE };
+      }
+      running.current = false;
+      setBusy(false);
+      setOutcome(shown);
+      return true;
+    },
+    [success, failure],
+  );
+
+  return { busy, outcome, run };
+}
