@@ -128,6 +128,10 @@ def open_settings(app) -> None:
     wait(app).until(lambda s: s.find_elements(
         By.CSS_SELECTOR, "[data-testid=titlebar-settings-item-settings]"))[0].click()
     wait(app, 30).until(lambda s: s.find_elements(By.CSS_SELECTOR, PAGE))
+    # The menu has closed and given the page its pointer back.
+    wait(app).until(lambda s: s.execute_script(
+        "return !document.querySelector('[data-testid=titlebar-settings-content]') &&"
+        " getComputedStyle(document.body).pointerEvents !== 'none'"))
 
 
 def choose_tab(app, tab: str) -> None:

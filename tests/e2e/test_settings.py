@@ -24,6 +24,7 @@ from settings_page import (LANES, PAGE, TABS, address, bridge_call, choose_level
 from ui import click_button, page_text, wait
 
 RECORD_KEY = "aldrem-corvane-ai-background-run"
+DIALOG = "[role=dialog], [role=alertdialog]"
 CONFLICT = ("The AI settings changed elsewhere since they were loaded. Reload them and try "
             "again.")
 BUSY_HISTORY = "Wait for the background run to finish, or stop all runs, before clearing history."
@@ -63,7 +64,7 @@ def thread_count(app) -> int:
 
 
 def dialog_text(app) -> str:
-    return text_of(app, "[role=dialog], [role=alertdialog]")
+    return text_of(app, DIALOG)
 
 
 def downloaded(profile, name: str):
@@ -116,7 +117,7 @@ def lane_enabled(app, label: str) -> bool:
     return element(app, label, "button", LANES, prefix=True).is_enabled()
 
 
-def managed_shown(app) -> None:
+def managed_shown(app, base: str) -> None:
     wait(app, 30).until(lambda s: "Aldrem account" in governance(app))
     text = governance(app)
     for shown in ("4 organization controls", "Current", "Signed revision 2026.12.3", "Enrolled",
@@ -131,7 +132,7 @@ def managed_shown(app) -> None:
         True, False, False, True]
 
 
-def invalid_shown(app) -> None:
+def invalid_shown(app, base: str) -> None:
     alert = ("Organization policy is invalid and Vantry has failed closed. The policy's signature "
              "does not match its issuer's key.")
     wait(app, 30).until(lambda s: alert in governance(app))
@@ -140,11 +141,23 @@ def invalid_shown(app) -> None:
     assert find(app, "Hosted", "a, button", PAGE) is None
 
 
-def hosted_shown(app) -> None:
+HOSTED = "#vantry-hosted-inference"
+
+
+def hosted_shown(app, base: str) -> None:
     ready = "Hosted inference is ready for Aldrem-verified projections."
-    wait(app, 30).until(lambda s: ready in text_of(app, "#vantry-hosted-inference"))
-    assert "enabled" in text_of(app, "#vantry-hosted-inference")
+    wait(app, 30).until(lambda s: ready in text_of(app, HOSTED))
+    assert "enabled" in text_of(app, HOSTED)
+    assert "Read-only in this environment." not in text_of(app, HOSTED)
     assert "Standalone configuration" in governance(app)
+    # Enabled and writable, the hosted settings can be saved.
+    type_into(app, "Opaque workspace scope", "workspace:qualification-01", HOSTED)
+    app.session.execute_script(
+        "document.querySelector(arguments[0] + ' [role=checkbox]').click()", HOSTED)
+    click(app, "Save hosted settings", HOSTED)
+    wait_outcome(app, "vantry-hosted-inference", "Hosted inference settings updated.")
+    assert effective_value(base, "hostedInference.workspaceId") == "workspace:qualification-01"
+    assert effective_value(base, "hostedInference.workspaceAdminAuthorized") is True
 
 
 # The stand-in's settings state, what the AI tab shows for it, and its screenshot.
@@ -162,7 +175,7 @@ def test_the_ai_tab_obeys_the_authority_the_bridge_reports(window, settings, bui
         for parts, shown, screenshot in PROFILE_VIEWS:
             set_profile(settings.bridge.base, **parts)
             reload_ai_settings(app)
-            shown(app)
+            shown(app, settings.bridge.base)
             if screenshot:
                 app.session.execute_script("document.getElementById('vantry-autonomy')"
                                            ".scrollIntoView({block: 'start'})")
@@ -237,25 +250,45 @@ def test_clearing_history_asks_first_and_waits_for_a_background_run(window, sett
 
     open_ai_tab(app)
     confirm_clear(app)
-    click(app, "Cancel", "[role=dialog], [role=alertdialog]")
+    click(app, "Cancel", DIALOG)
     wait(app).until(lambda s: dialog_text(app) == "")
     assert thread_count(app) == threads
     assert outcome(app, "vantry-operations") == ""
 
     confirm_clear(app)
-    click(app, "Clear local history", "[role=dialog], [role=alertdialog]")
+    click(app, "Clear local history", DIALOG)
     wait_outcome(app, "vantry-operations", "Corvane conversation history cleared on this device.")
 
     start_background_run(app)
     open_ai_tab(app)
     threads = thread_count(app)
     confirm_clear(app)
-    click(app, "Clear local history", "[role=dialog], [role=alertdialog]")
+    click(app, "Clear local history", DIALOG)
     wait_outcome(app, "vantry-operations", BUSY_HISTORY)
     assert thread_count(app) == threads
 
     click(app, "Stop all runs")
     wait_outcome(app, "vantry-operations", "1 background run stopped.")
+
+
+# An export: its button, the confirmation's button (None: none is asked), its file and the text
+# of its success.
+SUPPORT_BUNDLE = ("Export redacted support bundle", None, "aldrem-vantry-support.json",
+                  "Redacted support bundle prepared.")
+HISTORY_EXPORT = ("Export Corvane history", "Export with PHI",
+                  "aldrem-corvane-vantry-history.json", "Corvane conversation history exported.")
+
+
+def export(app, which) -> None:
+    """Runs the export, answering its question, and waits for its success."""
+    button, confirm, _, success = which
+    click(app, button)
+    if confirm:
+        wait(app).until(lambda s: "Export Corvane conversation history?" in dialog_text(app))
+        assert ("The JSON export can contain PHI and message content. Store and share it "
+                "according to your organization policy.") in dialog_text(app)
+        click(app, confirm, DIALOG)
+    wait_outcome(app, "vantry-operations", success)
 
 
 def test_the_exports_land_in_the_download_folder_without_the_key(window, settings):
@@ -269,24 +302,40 @@ def test_the_exports_land_in_the_download_folder_without_the_key(window, setting
     assert effective_value(settings.bridge.base, "provider.openai.credential") == "present"
     assert field(app, "Replace credential", "#vantry-provider").get_property("value") == ""
 
-    bundle = downloaded(settings.profile, "aldrem-vantry-support.json")
-    click(app, "Export redacted support bundle")
-    wait_outcome(app, "vantry-operations", "Redacted support bundle prepared.")
+    bundle = downloaded(settings.profile, SUPPORT_BUNDLE[2])
+    export(app, SUPPORT_BUNDLE)
     # Checked at once: the success shows only once the file is in the download folder.
     text = bundle.read_text()
     assert key not in text
     assert json.loads(text)["kind"] == "aldrem-vantry-support-bundle"
 
-    history = downloaded(settings.profile, "aldrem-corvane-vantry-history.json")
-    click(app, "Export Corvane history")
-    wait(app).until(lambda s: "Export Corvane conversation history?" in dialog_text(app))
-    assert ("The JSON export can contain PHI and message content. Store and share it according "
-            "to your organization policy.") in dialog_text(app)
-    click(app, "Export with PHI", "[role=dialog], [role=alertdialog]")
-    wait_outcome(app, "vantry-operations", "Corvane conversation history exported.")
+    history = downloaded(settings.profile, HISTORY_EXPORT[2])
+    export(app, HISTORY_EXPORT)
     exported = json.loads(history.read_text())
     assert exported["exportVersion"] == 1 and exported["phiWarning"]
     assert not list(history.parent.glob("*.wkdownload"))
+
+
+def test_an_export_that_cannot_be_saved_is_not_reported_done(window, settings):
+    app = window
+    open_ai_tab(app)
+    downloads = settings.profile.home / "Downloads"
+    kept = downloads.with_name("Downloads.kept")
+    # A file where the download folder should be: nothing can be saved there.
+    downloads.mkdir(exist_ok=True)
+    downloads.rename(kept)
+    downloads.write_text("not a folder")
+    try:
+        for button, confirm, name, success in (SUPPORT_BUNDLE, HISTORY_EXPORT):
+            click(app, button)
+            if confirm:
+                click(app, confirm, DIALOG)
+            wait(app, 30).until(
+                lambda s: outcome(app, "vantry-operations").startswith(f"Could not save {name}"))
+            assert success not in outcome(app, "vantry-operations")
+    finally:
+        downloads.unlink()
+        kept.rename(downloads)
 
 
 @pytest.fixture(scope="module")
