@@ -5,6 +5,7 @@ is stored), the exports in the download folder, and the Bridge gone in the middl
 
 from __future__ import annotations
 
+import contextlib
 import json
 import os
 import signal
@@ -30,27 +31,32 @@ CONFLICT = ("The AI settings changed elsewhere since they were loaded. Reload th
 BUSY_HISTORY = "Wait for the background run to finish, or stop all runs, before clearing history."
 
 
-def bridge_binary(build_dir):
-    return build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+@contextlib.contextmanager
+def program_on_a_service_bridge(launch, keyring, build_dir, folder, bridge_env: dict[str, str]):
+    """The program on a stand-in Bridge running as a service, which the test may stop."""
+    profile = harness.Profile.create(folder)
+    bridge = ServiceBridge(build_dir / "resources" / "bridge" / "Aldrem.Bridge", profile,
+                           bridge_env)
+    ui.store_session(keyring)
+    app = None
+    try:
+        app = launch(profile)
+        wait_for_handle(app)
+        yield SimpleNamespace(app=app, bridge=bridge, profile=profile)
+    finally:
+        if app is not None:
+            app.stop()
+        bridge.stop()
 
 
 @pytest.fixture(scope="module")
 def settings(launch, keyring, build_dir, tmp_path_factory):
-    """One program on a Bridge running as a service, whose runs take long enough that one
-    started in the background is still running when the settings are opened."""
-    profile = harness.Profile.create(tmp_path_factory.mktemp("settings"))
-    bridge = ServiceBridge(bridge_binary(build_dir), profile,
-                           {"ALDREM_STANDIN_AI_STEP_MS": "20000"})
-    ui.store_session(keyring)
-    state = SimpleNamespace(app=None, bridge=bridge, profile=profile)
-    try:
-        state.app = launch(profile)
-        wait_for_handle(state.app)
+    """Runs take long enough that one started in the background is still running when the
+    settings are opened."""
+    with program_on_a_service_bridge(launch, keyring, build_dir,
+                                     tmp_path_factory.mktemp("settings"),
+                                     {"ALDREM_STANDIN_AI_STEP_MS": "20000"}) as state:
         yield state
-    finally:
-        if state.app is not None:
-            state.app.stop()
-        bridge.stop()
 
 
 @pytest.fixture
@@ -341,17 +347,9 @@ def test_an_export_that_cannot_be_saved_is_not_reported_done(window, settings):
 @pytest.fixture(scope="module")
 def frozen_bridge(launch, keyring, build_dir, tmp_path_factory):
     """A program of its own on a Bridge that the test stops and kills."""
-    profile = harness.Profile.create(tmp_path_factory.mktemp("settings-gone"))
-    bridge = ServiceBridge(bridge_binary(build_dir), profile, {})
-    ui.store_session(keyring)
-    state = SimpleNamespace(app=None, bridge=bridge)
-    try:
-        state.app = launch(profile)
+    with program_on_a_service_bridge(launch, keyring, build_dir,
+                                     tmp_path_factory.mktemp("settings-gone"), {}) as state:
         yield state
-    finally:
-        if state.app is not None:
-            state.app.stop()
-        bridge.stop()
 
 
 def busy_count(app) -> int:
