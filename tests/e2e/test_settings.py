@@ -136,6 +136,16 @@ def managed_shown(app, base: str) -> None:
     assert not radio_enabled(app, "Approved changes")
     assert [lane_enabled(app, lane) for lane in ("On-device", "Network", "Cloud", "API")] == [
         True, False, False, True]
+    # OpenAI's key comes from the environment: shown as stored, locked, with the lock's reason.
+    element(app, "API", "button", LANES, prefix=True).click()
+    pills = "[aria-label='API provider options']"
+    assert [element(app, name, "button", pills).is_enabled()
+            for name in ("OpenAI", "Anthropic", "OpenRouter", "Gemini")] == [
+        True, False, False, False]
+    wait(app).until(lambda s: "This key is provided by the device's environment. Change it there."
+                    in text_of(app, "#vantry-provider"))
+    assert not element(app, "Save & use", "button", "#vantry-provider").is_enabled()
+    assert not field(app, "Replace credential", "#vantry-provider").is_enabled()
 
 
 def invalid_shown(app, base: str) -> None:
