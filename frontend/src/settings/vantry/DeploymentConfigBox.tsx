@@ -14,7 +14,8 @@ import {
 } from "./deploymentModel.ts";
 import { LabelledInput } from "./LabelledInput.tsx";
 import { BOX } from "./SectionHeader.tsx";
-import { OutcomeLine, useSectionActions } from "./sectionActions.tsx";
+import { OutcomeLine } from "./OutcomeLine.tsx";
+import { useSectionActions } from "./sectionActions.tsx";
 import { isWritable } from "./settingLookup.ts";
 import type { VantrySettingsActions } from "./types.ts";
 

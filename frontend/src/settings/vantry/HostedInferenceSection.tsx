@@ -14,7 +14,8 @@ import {
   type HostedInferenceView,
 } from "./hostedInferenceModel.ts";
 import { LabelledInput } from "./LabelledInput.tsx";
-import { OutcomeLine, useSectionActions } from "./sectionActions.tsx";
+import { OutcomeLine } from "./OutcomeLine.tsx";
+import { useSectionActions } from "./sectionActions.tsx";
 import { BOX, SectionHeader } from "./SectionHeader.tsx";
 import type { VantrySettingsActions } from "./types.ts";
 
