@@ -15,7 +15,7 @@ import {
 import { LabelledInput } from "./LabelledInput.tsx";
 import { BOX } from "./SectionHeader.tsx";
 import { OutcomeLine } from "./OutcomeLine.tsx";
-import { useSectionActions } from "./sectionActions.tsx";
+import { useSectionActions } from "./sectionActions.ts";
 import { isWritable } from "./settingLookup.ts";
 import type { VantrySettingsActions } from "./types.ts";
 

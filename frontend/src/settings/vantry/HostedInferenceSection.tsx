@@ -15,7 +15,7 @@ import {
 } from "./hostedInferenceModel.ts";
 import { LabelledInput } from "./LabelledInput.tsx";
 import { OutcomeLine } from "./OutcomeLine.tsx";
-import { useSectionActions } from "./sectionActions.tsx";
+import { useSectionActions } from "./sectionActions.ts";
 import { BOX, SectionHeader } from "./SectionHeader.tsx";
 import type { VantrySettingsActions } from "./types.ts";
 
