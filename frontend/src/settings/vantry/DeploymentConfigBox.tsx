@@ -13,7 +13,7 @@ import {
   type Locus,
 } from "./deploymentModel.ts";
 import { LabelledInput } from "./LabelledInput.tsx";
-import { BOX } from "./SectionHeader.tsx";
+import { BOX } from "./sectionBox.ts";
 import { OutcomeLine } from "./OutcomeLine.tsx";
 import { useSectionActions } from "./sectionActions.ts";
 import { isWritable } from "./settingLookup.ts";
