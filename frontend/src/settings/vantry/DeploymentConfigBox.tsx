@@ -13,8 +13,9 @@ import {
   type Locus,
 } from "./deploymentModel.ts";
 import { LabelledInput } from "./LabelledInput.tsx";
-import { BOX } from "./SectionHeader.tsx";
-import { OutcomeLine, useSectionActions } from "./sectionActions.tsx";
+import { BOX } from "./sectionBox.ts";
+import { OutcomeLine } from "./OutcomeLine.tsx";
+import { useSectionActions } from "./sectionActions.ts";
 import { isWritable } from "./settingLookup.ts";
 import type { VantrySettingsActions } from "./types.ts";
 

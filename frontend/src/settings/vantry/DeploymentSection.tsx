@@ -1,11 +1,10 @@
 import { useState } from "react";
-import { ManagedByOrgChip } from "../../kit/ManagedByOrgChip.tsx";
 import type { EffectiveSettings } from "../ai/effectiveSettings.ts";
 import { DeploymentConfigBox, type DeploymentActions } from "./DeploymentConfigBox.tsx";
 import { DeploymentLanes } from "./DeploymentLanes.tsx";
 import { activeProviderId, allowedProviders } from "./deploymentModel.ts";
-import { SectionHeader } from "./SectionHeader.tsx";
-import { findVantrySetting, isOrganizationScope, textOf } from "./settingLookup.ts";
+import { SectionFrame } from "./SectionFrame.tsx";
+import { findVantrySetting, isOrganizationScope } from "./settingLookup.ts";
 
 export interface DeploymentSectionProps extends DeploymentActions {
   settings: EffectiveSettings;
@@ -41,17 +40,12 @@ export function DeploymentSection({ settings, ...actions }: DeploymentSectionPro
 
   const managed = isOrganizationScope(findVantrySetting(settings, "provider.active"));
   return (
-    <section
+    <SectionFrame
       id="vantry-provider"
-      aria-labelledby="vantry-provider-title"
-      className="flex min-w-0 flex-col gap-4"
+      title="AI deployment"
+      description={LINE}
+      managedBy={managed ? settings : null}
     >
-      <SectionHeader
-        titleId="vantry-provider-title"
-        title="AI deployment"
-        line={LINE}
-        chips={managed && <ManagedByOrgChip sourcePath={textOf(settings.policy.sourcePath)} />}
-      />
       <p className="text-desktop-sm text-text-secondary">
         Choose where inference runs first. Then choose the provider or deployment inside that
         custody lane.
@@ -67,6 +61,6 @@ export function DeploymentSection({ settings, ...actions }: DeploymentSectionPro
         providerId={selection.provider}
         {...actions}
       />
-    </section>
+    </SectionFrame>
   );
 }

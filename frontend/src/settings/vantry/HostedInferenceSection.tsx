@@ -14,8 +14,10 @@ import {
   type HostedInferenceView,
 } from "./hostedInferenceModel.ts";
 import { LabelledInput } from "./LabelledInput.tsx";
-import { OutcomeLine, useSectionActions } from "./sectionActions.tsx";
-import { BOX, SectionHeader } from "./SectionHeader.tsx";
+import { OutcomeLine } from "./OutcomeLine.tsx";
+import { useSectionActions } from "./sectionActions.ts";
+import { BOX } from "./sectionBox.ts";
+import { SectionFrame } from "./SectionFrame.tsx";
 import type { VantrySettingsActions } from "./types.ts";
 
 export interface HostedInferenceSectionProps extends Pick<
@@ -39,34 +41,29 @@ export function HostedInferenceSection({
 }: HostedInferenceSectionProps) {
   const view = hostedInferenceView(settings);
   return (
-    <section
+    <SectionFrame
       id="vantry-hosted-inference"
-      aria-labelledby="vantry-hosted-title"
-      className="flex min-w-0 flex-col gap-4"
+      title="Aldrem-hosted inference"
+      icon={<Icon icon={Cloud} size="lg" className="text-text-secondary" />}
+      description={LINE}
+      chips={
+        <>
+          <Badge
+            variant="neutral"
+            className="max-w-full truncate normal-case"
+            title={view.environment}
+          >
+            {view.environment}
+          </Badge>
+          <Badge
+            variant={view.enabled ? "success" : "neutral"}
+            className="max-w-full truncate normal-case"
+          >
+            {view.activationState.replaceAll("-", " ")}
+          </Badge>
+        </>
+      }
     >
-      <SectionHeader
-        titleId="vantry-hosted-title"
-        title="Aldrem-hosted inference"
-        icon={<Icon icon={Cloud} size="lg" className="text-text-secondary" />}
-        line={LINE}
-        chips={
-          <>
-            <Badge
-              variant="neutral"
-              className="max-w-full truncate normal-case"
-              title={view.environment}
-            >
-              {view.environment}
-            </Badge>
-            <Badge
-              variant={view.enabled ? "success" : "neutral"}
-              className="max-w-full truncate normal-case"
-            >
-              {view.activationState.replaceAll("-", " ")}
-            </Badge>
-          </>
-        }
-      />
       <div className={cn("flex min-w-0 items-start gap-2 p-3", BOX)}>
         {view.callReady ? (
           <Icon icon={CircleCheck} className="mt-0.5 shrink-0 text-status-success" />
@@ -82,7 +79,7 @@ export function HostedInferenceSection({
           onSave={view.writable ? onConfigureHostedInference : undefined}
         />
       )}
-    </section>
+    </SectionFrame>
   );
 }
 

@@ -7,7 +7,7 @@ export function OutcomeLine({ outcome }: { outcome: ShownOutcome | null }) {
     <p
       role="status"
       className={cn(
-        "min-h-5 text-desktop-sm",
+        "min-h-5 break-words text-desktop-sm",
         outcome?.success ? "text-status-success" : "text-status-error",
       )}
     >

@@ -59,6 +59,7 @@ describe("VantrySettingsSurface bodies", () => {
   it.each([
     ["loading without settings", { settings: null, loading: true }, "bars"],
     ["failed without settings", { settings: null, error: "Can't reach the Bridge" }, "alert"],
+    ["loaded without settings", { settings: null }, "alert"],
     ["reloading", { loading: true }, "sections"],
     ["after a failed reload", { error: "Can't reach the Bridge" }, "sections"],
   ] as const)("%s shows the %s", (_name, state, shown) => {

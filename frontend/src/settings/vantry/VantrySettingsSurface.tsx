@@ -55,6 +55,9 @@ function jumpTo(event: MouseEvent<HTMLAnchorElement>, id: string) {
   document.getElementById(id)?.scrollIntoView?.({ block: "start", behavior: "smooth" });
 }
 
+// A load that succeeded without settings must not leave the placeholder bars up.
+export const NO_SETTINGS_TEXT = "The Bridge answered without the AI settings.";
+
 /** How the assistant runs on this device, as the Bridge resolves it, and every change to it. */
 export function VantrySettingsSurface(props: VantrySettingsSurfaceProps) {
   const { settings, loading, error, onRefresh, onReturnToVantry, organizationControls } = props;
@@ -73,7 +76,7 @@ export function VantrySettingsSurface(props: VantrySettingsSurfaceProps) {
   let body: ReactNode;
   if (settings !== null) {
     body = <SurfaceSections {...props} settings={settings} organization={organization} />;
-  } else if (error !== null && !loading) {
+  } else if (!loading) {
     body = (
       <div
         role="alert"
@@ -83,7 +86,9 @@ export function VantrySettingsSurface(props: VantrySettingsSurfaceProps) {
         )}
       >
         <p className="font-medium text-status-error">Vantry settings are unavailable</p>
-        <p className="break-words text-desktop-sm text-text-secondary">{error}</p>
+        <p className="break-words text-desktop-sm text-text-secondary">
+          {error ?? NO_SETTINGS_TEXT}
+        </p>
         <Button variant="secondary" size="sm" onClick={refresh}>
           Try again
         </Button>

@@ -2,29 +2,7 @@
 import type { EffectiveSettings, PolicyState, SettingEntry } from "../ai/effectiveSettings.ts";
 import { effectiveSettings } from "../ai/testSupport.ts";
 
-export interface EntryOptions {
-  writable?: boolean;
-  scope?: string;
-  provenance?: string;
-  allowedValues?: unknown;
-  allowedRange?: unknown;
-  lockReason?: unknown;
-}
-
-/** A setting entry; writable, user-scoped and unrestricted unless told otherwise. */
-export function entry(key: string, value: unknown, options: EntryOptions = {}): SettingEntry {
-  const { writable = true, scope = "user", provenance = "user", ...authority } = options;
-  return {
-    key,
-    valueType: typeof value,
-    effectiveScope: scope,
-    provenance: { kind: provenance, sourceReference: "settings.json" },
-    authority: { writable, writer: "user", persistence: "file", ...authority },
-    redaction: { class: "public", masked: false, revealAllowed: false },
-    enforcement: { state: "enforced", owner: "bridge" },
-    value,
-  };
-}
+export { setting as entry, type SettingOptions as EntryOptions } from "./surfaceFixtures.ts";
 
 /** Settings holding `entries`, with the policy's fields given merged in. */
 export function settingsOf(

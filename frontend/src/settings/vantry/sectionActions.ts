@@ -1,6 +1,5 @@
 // A section's actions: each one busy on its own, their latest outcome shown in one status line.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { cn } from "../../kit/cn.ts";
 import type { SettingsOutcome } from "../ai/effectiveSettings.ts";
 
 /** The texts shown when an outcome carries no message, or the action failed outright. */
@@ -72,19 +71,4 @@ export function useSectionActions(texts: OutcomeTexts): SectionActions {
       if (outcome !== null && outcome === shown.current) setOutcome(null);
     },
   };
-}
-
-/** The status line of a section's latest outcome, in the success or error colour. */
-export function OutcomeLine({ outcome }: { outcome: SettingsOutcome | null }) {
-  return (
-    <p
-      role="status"
-      className={cn(
-        "min-h-[1.25rem] break-words text-desktop-sm",
-        outcome?.success ? "text-status-success" : "text-status-error",
-      )}
-    >
-      {outcome?.message}
-    </p>
-  );
 }
