@@ -395,5 +395,9 @@ def test_a_bridge_gone_mid_save_shows_the_failure_and_keeps_the_input(frozen_bri
     assert busy_count(app) == 0
     assert "AI deployment" in text_of(app, PAGE)
     harness.save_screenshot(app, build_dir, "settings-ai-bridge-gone.png")
+    # A reload that fails ends, and keeps the settings shown and the typed input.
+    reload_ai_settings(app)
+    assert "AI deployment" in text_of(app, PAGE) and busy_count(app) == 0
+    assert field(app, "Model", "#vantry-provider").get_property("value") == typed["Model"]
     choose_tab(app, "display")
     wait(app).until(lambda s: "Accessibility" in text_of(app, PAGE))
