@@ -133,10 +133,10 @@ export function Titlebar({
       )}
 
       {/*
-        The sides share the width left and right of the centre area equally, whatever the
-        breadcrumb's length, so the search field keeps its place from page to page.
+        The sides take equal shares of the width, two to the centre area's three, whatever the
+        breadcrumb's length: the search field keeps its place from page to page.
       */}
-      <div {...DRAG} className="flex flex-1 basis-0 items-center gap-0.5 self-stretch pl-2">
+      <div {...DRAG} className="flex flex-[2] basis-0 items-center gap-0.5 self-stretch pl-2">
         <Link href={PATHS.home} aria-label={homeLabel} className={homeClass} {...NO_DRAG}>
           <span data-testid="titlebar-app-icon" className="flex size-9 items-center justify-center">
             {appIcon ?? <ProductMark product={productForAccent(productAccent)} size={24} />}
@@ -165,14 +165,14 @@ export function Titlebar({
       <div
         data-testid="titlebar-drag-region"
         {...DRAG}
-        className="flex min-w-0 flex-[2] basis-0 items-center justify-center self-stretch px-3"
+        className="flex min-w-0 flex-[3] basis-0 items-center justify-center self-stretch px-3"
       >
         {showOmnibox && (
           <Omnibox value={omniboxValue} onChange={onOmniboxChange} onSubmit={onOmniboxSubmit} />
         )}
       </div>
 
-      <div {...DRAG} className="flex flex-1 basis-0 items-center justify-end self-stretch">
+      <div {...DRAG} className="flex flex-[2] basis-0 items-center justify-end self-stretch">
         {showCluster && (
           <div
             data-testid="titlebar-utility-cluster"
