@@ -24,7 +24,8 @@ vi.mock("recharts", async (importOriginal) => {
   };
 });
 
-const RACES = ["A", "B", "C", "D", "E", "F", "G", "H", "I"];
+// Not in alphabetical order: the legend keeps the order the groups arrive in.
+const RACES = ["H", "A", "I", "C", "B", "G", "D", "F", "E"];
 
 const ANALYTICS: PopulationAnalytics = {
   totalPatients: 12500,

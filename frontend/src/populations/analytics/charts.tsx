@@ -33,6 +33,8 @@ const TOOLTIP = {
   },
   labelStyle: { color: "rgb(var(--text-primary))" },
   itemStyle: { color: "rgb(var(--text-secondary))" },
+  // The hovered band, faint on the dark theme.
+  cursor: { fill: "rgb(var(--text-primary) / 0.06)" },
 } as const;
 // Drawn at once: the figures are final when they arrive.
 const STILL = { isAnimationActive: false } as const;
@@ -79,7 +81,10 @@ export function PieDistribution({ data }: ChartProps) {
           ))}
         </Pie>
         <Tooltip {...TOOLTIP} />
-        {legendHost && <Legend portal={legendHost} />}
+        {/* In the order the groups arrive, at the tooltip's size. */}
+        {legendHost && (
+          <Legend portal={legendHost} itemSorter={null} wrapperStyle={{ fontSize: 12 }} />
+        )}
       </PieChart>
       <div ref={setLegendHost} className="w-full" />
     </div>
