@@ -1,7 +1,43 @@
 import { Tooltip as TooltipPrimitive } from "radix-ui";
-import type { ComponentPropsWithRef, ReactElement, ReactNode } from "react";
+import {
+  useCallback,
+  useEffect,
+  useRef,
+  useState,
+  type ComponentPropsWithRef,
+  type FocusEvent,
+  type ReactElement,
+  type ReactNode,
+} from "react";
 
 import { cn } from "./cn";
+
+// Focus moved by these keys shows the hint; focus moved by a pointer press, or by code that runs
+// on another key (Enter, Space, Escape: a menu or dialog giving the focus back), does not.
+const NAVIGATION_KEYS = new Set([
+  "Tab",
+  "ArrowUp",
+  "ArrowDown",
+  "ArrowLeft",
+  "ArrowRight",
+  "Home",
+  "End",
+]);
+
+/** Whether the page's last key or pointer press was a navigation key. */
+let byNavigationKey = false;
+let watching = false;
+
+/** Starts following the page's keys and pointer presses (once). */
+function watchFocusOrigin(): void {
+  if (watching) return;
+  watching = true;
+  const onKey = (event: KeyboardEvent) => (byNavigationKey = NAVIGATION_KEYS.has(event.key));
+  const onPress = () => (byNavigationKey = false);
+  document.addEventListener("keydown", onKey, true);
+  document.addEventListener("pointerdown", onPress, true);
+  document.addEventListener("mousedown", onPress, true);
+}
 
 export type TooltipPlacement = "top" | "right" | "bottom" | "left";
 
@@ -18,7 +54,11 @@ export interface TooltipProps extends Omit<ContentProps, "content" | "children" 
   shortcut?: string;
 }
 
-/** A hint shown beside its trigger on hover or focus, with an optional key cap. */
+/**
+ * A hint shown beside its trigger on hover, or on focus the keyboard moved there, with an optional
+ * key cap. It closes when the trigger is pressed or the pointer leaves it, and stays closed while
+ * a menu opened from the trigger is open (the trigger's `aria-expanded`).
+ */
 export function Tooltip({
   content,
   children,
@@ -28,11 +68,24 @@ export function Tooltip({
   className,
   ...rest
 }: TooltipProps) {
+  const [open, setOpen] = useState(false);
+  const triggerRef = useRef<HTMLButtonElement>(null);
+  const onOpenChange = useCallback((next: boolean) => {
+    setOpen(next && triggerRef.current?.getAttribute("aria-expanded") !== "true");
+  }, []);
+  useEffect(watchFocusOrigin, []);
+  // A prevented focus event keeps the primitive from opening the hint.
+  const onFocus = (event: FocusEvent) => {
+    if (!byNavigationKey) event.preventDefault();
+  };
+
   // A provider of its own, so each tooltip keeps its own delay.
   return (
-    <TooltipPrimitive.Provider delayDuration={delay}>
-      <TooltipPrimitive.Root>
-        <TooltipPrimitive.Trigger asChild>{children}</TooltipPrimitive.Trigger>
+    <TooltipPrimitive.Provider delayDuration={delay} disableHoverableContent>
+      <TooltipPrimitive.Root open={open} onOpenChange={onOpenChange}>
+        <TooltipPrimitive.Trigger ref={triggerRef} onFocus={onFocus} asChild>
+          {children}
+        </TooltipPrimitive.Trigger>
         <TooltipPrimitive.Portal>
           <TooltipPrimitive.Content
             sideOffset={4}

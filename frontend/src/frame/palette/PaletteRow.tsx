@@ -30,15 +30,16 @@ export function PaletteRow({ command, selected, onSelect, onRun }: PaletteRowPro
         selected && "bg-accent-current/12 text-text-primary",
       )}
     >
-      {command.icon !== undefined && (
-        <span
-          aria-hidden
-          className="inline-flex shrink-0 items-center text-text-tertiary [&>svg]:size-4"
-        >
-          {command.icon}
-        </span>
-      )}
-      <span className="min-w-0 flex-1 truncate">{command.label}</span>
+      {/* The icon's place is kept on every row, so that all labels start at one x. */}
+      <span
+        aria-hidden
+        className="inline-flex size-4 shrink-0 items-center text-text-tertiary [&>svg]:size-4"
+      >
+        {command.icon}
+      </span>
+      <span data-slot="palette-label" className="min-w-0 flex-1 truncate">
+        {command.label}
+      </span>
       {command.hint !== undefined && (
         <span className="shrink-0 text-desktop-xs uppercase tracking-wider text-text-tertiary">
           {command.hint}

@@ -132,7 +132,11 @@ export function Titlebar({
         <div aria-hidden="true" className="w-[78px] shrink-0 self-stretch" />
       )}
 
-      <div {...DRAG} className="flex min-w-0 shrink items-center gap-0.5 self-stretch pl-2">
+      {/*
+        The sides take equal shares of the width, two to the centre area's three, whatever the
+        breadcrumb's length: the search field keeps its place from page to page.
+      */}
+      <div {...DRAG} className="flex flex-[2] basis-0 items-center gap-0.5 self-stretch pl-2">
         <Link href={PATHS.home} aria-label={homeLabel} className={homeClass} {...NO_DRAG}>
           <span data-testid="titlebar-app-icon" className="flex size-9 items-center justify-center">
             {appIcon ?? <ProductMark product={productForAccent(productAccent)} size={24} />}
@@ -151,7 +155,7 @@ export function Titlebar({
           </>
         )}
         {segments.length > 0 && (
-          <div {...DRAG} className={cn("flex min-w-0 items-center", NARROW_HIDDEN)}>
+          <div {...DRAG} className={cn("flex w-0 min-w-0 grow items-center", NARROW_HIDDEN)}>
             <Divider />
             <Breadcrumb pathname={pathname} segments={segments} LinkComponent={Link} />
           </div>
@@ -161,72 +165,74 @@ export function Titlebar({
       <div
         data-testid="titlebar-drag-region"
         {...DRAG}
-        className="flex min-w-0 flex-1 items-center justify-center self-stretch px-3"
+        className="flex min-w-0 flex-[3] basis-0 items-center justify-center self-stretch px-3"
       >
         {showOmnibox && (
           <Omnibox value={omniboxValue} onChange={onOmniboxChange} onSubmit={onOmniboxSubmit} />
         )}
       </div>
 
-      {showCluster && (
-        <div
-          data-testid="titlebar-utility-cluster"
-          {...NO_DRAG}
-          className="flex shrink-0 items-center gap-1 pr-2"
-        >
-          {showPanelToggles && (
-            <div data-testid="titlebar-panel-toggles" className="flex items-center gap-1">
-              {onToggleBottomDock && (
-                <PaneToggle
-                  pane="bottom-dock"
-                  visible={bottomDockVisible}
-                  onClick={onToggleBottomDock}
-                  icon={<PanelBottom {...ICON} />}
-                />
-              )}
-              {onToggleRightPanel && (
-                <span className="relative inline-flex">
+      <div {...DRAG} className="flex flex-[2] basis-0 items-center justify-end self-stretch">
+        {showCluster && (
+          <div
+            data-testid="titlebar-utility-cluster"
+            {...NO_DRAG}
+            className="flex shrink-0 items-center gap-1 pr-2"
+          >
+            {showPanelToggles && (
+              <div data-testid="titlebar-panel-toggles" className="flex items-center gap-1">
+                {onToggleBottomDock && (
                   <PaneToggle
-                    pane="right-panel"
-                    toggleRef={rightPanelToggleRef}
-                    visible={rightPanelVisible}
-                    onClick={onToggleRightPanel}
-                    icon={<PanelRight {...ICON} />}
+                    pane="bottom-dock"
+                    visible={bottomDockVisible}
+                    onClick={onToggleBottomDock}
+                    icon={<PanelBottom {...ICON} />}
                   />
-                  {rightPanelDot && (
-                    <span
-                      role="status"
-                      aria-label="Suggestion waiting"
-                      className={cn(
-                        "pointer-events-none absolute right-0.5 top-0.5 size-2 rounded-full",
-                        "bg-status-info ring-2 ring-surface-canvas",
-                      )}
+                )}
+                {onToggleRightPanel && (
+                  <span className="relative inline-flex">
+                    <PaneToggle
+                      pane="right-panel"
+                      toggleRef={rightPanelToggleRef}
+                      visible={rightPanelVisible}
+                      onClick={onToggleRightPanel}
+                      icon={<PanelRight {...ICON} />}
                     />
-                  )}
-                </span>
-              )}
-            </div>
-          )}
-          {showPanelToggles && showMenus && <Divider className={NARROW_HIDDEN} />}
-          {showSettings && (
-            <div className={NARROW_HIDDEN}>
-              <SettingsMenu
-                userInfo={userInfo}
-                onOpenSettings={onOpenSettings}
-                onOpenHelp={onOpenHelp}
-              />
-            </div>
-          )}
-          {showProfile && (
-            <div className={NARROW_HIDDEN}>
-              <ProfileMenu userInfo={userInfo} onSignOut={onSignOut} />
-            </div>
-          )}
-        </div>
-      )}
+                    {rightPanelDot && (
+                      <span
+                        role="status"
+                        aria-label="Suggestion waiting"
+                        className={cn(
+                          "pointer-events-none absolute right-0.5 top-0.5 size-2 rounded-full",
+                          "bg-status-info ring-2 ring-surface-canvas",
+                        )}
+                      />
+                    )}
+                  </span>
+                )}
+              </div>
+            )}
+            {showPanelToggles && showMenus && <Divider className={NARROW_HIDDEN} />}
+            {showSettings && (
+              <div className={NARROW_HIDDEN}>
+                <SettingsMenu
+                  userInfo={userInfo}
+                  onOpenSettings={onOpenSettings}
+                  onOpenHelp={onOpenHelp}
+                />
+              </div>
+            )}
+            {showProfile && (
+              <div className={NARROW_HIDDEN}>
+                <ProfileMenu userInfo={userInfo} onSignOut={onSignOut} />
+              </div>
+            )}
+          </div>
+        )}
 
-      {rightSlot}
-      {showWindowControls && <WindowControls />}
+        {rightSlot}
+        {showWindowControls && <WindowControls />}
+      </div>
     </header>
   );
 }

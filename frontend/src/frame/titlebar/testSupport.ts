@@ -1,5 +1,5 @@
 // Helpers for this folder's tests.
-import { act, screen } from "@testing-library/react";
+import { act, fireEvent, screen } from "@testing-library/react";
 
 /** The tooltips need a resize observer, which the test DOM lacks. */
 export function stubResizeObserver(): void {
@@ -10,8 +10,9 @@ export function stubResizeObserver(): void {
   };
 }
 
-/** Focuses the trigger and answers the text of the tooltip it opens. */
+/** Focuses the trigger as the Tab key would and answers the text of the tooltip it opens. */
 export async function tooltipOf(trigger: HTMLElement): Promise<string> {
+  fireEvent.keyDown(document.activeElement ?? document.body, { key: "Tab" });
   act(() => trigger.focus());
   const tip = await screen.findByRole("tooltip");
   const text = tip.textContent ?? "";

@@ -1,4 +1,4 @@
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { getAnalytics, type BridgeResult } from "../api.ts";
@@ -24,7 +24,8 @@ vi.mock("recharts", async (importOriginal) => {
   };
 });
 
-const RACES = ["A", "B", "C", "D", "E", "F", "G", "H", "I"];
+// Not in alphabetical order: the legend keeps the order the groups arrive in.
+const RACES = ["H", "A", "I", "C", "B", "G", "D", "F", "E"];
 
 const ANALYTICS: PopulationAnalytics = {
   totalPatients: 12500,
@@ -154,5 +155,49 @@ describe("CorvaneAnalyticsClient", () => {
     const sex = chart("Sex Distribution");
     expect(sex.querySelector("svg")).not.toBeNull();
     expect(sex.querySelectorAll(".recharts-pie-sector")).toHaveLength(0);
+  });
+
+  it("cuts a diagnosis too long for its band with … and names it whole in the tooltip", async () => {
+    // Text 6 pixels a character wide, and the chart's own box at its drawn size.
+    const rect = vi.spyOn(HTMLElement.prototype, "getBoundingClientRect");
+    rect.mockImplementation(function (this: HTMLElement) {
+      const width = this.classList.contains("recharts-wrapper")
+        ? 600
+        : 6 * (this.textContent ?? "").length;
+      return new DOMRect(0, 0, width, this.classList.contains("recharts-wrapper") ? 200 : 11);
+    });
+    const whole = "Gestational hypertension";
+    vi.mocked(getAnalytics).mockResolvedValue({
+      success: true,
+      data: {
+        ...ANALYTICS,
+        topDiagnoses: [
+          [whole, 40],
+          ["Flu", 30],
+          ["Obesity", 20],
+        ],
+      },
+    });
+    try {
+      render(<CorvaneAnalyticsClient jobId="j" />);
+      await screen.findByText("Population Analytics");
+
+      // Every bar keeps its label; the long one is cut to the band's 52 pixels of text.
+      const [cut, ...kept] = tickTexts("Top Diagnoses", "y");
+      expect(kept).toEqual(["Flu", "Obesity"]);
+      expect(cut).toMatch(/…$/);
+      expect(whole.startsWith(cut!.slice(0, -1))).toBe(true);
+      expect(6 * cut!.length).toBeLessThanOrEqual(52);
+
+      const wrapper = chart("Top Diagnoses").querySelector(".recharts-wrapper")!;
+      fireEvent.mouseMove(wrapper, { clientX: 300, clientY: 30 });
+      await waitFor(() =>
+        expect(chart("Top Diagnoses").querySelector(".recharts-tooltip-label")).toHaveTextContent(
+          whole,
+        ),
+      );
+    } finally {
+      rect.mockRestore();
+    }
   });
 });
