@@ -116,7 +116,7 @@ export function AutonomySettingsSection({
       </RadioGroup.Root>
       <div className="flex flex-wrap items-start justify-between gap-4">
         <div className="flex min-w-0 flex-col gap-1">
-          <h3 className="text-desktop-sm font-medium text-text-primary">Capability override</h3>
+          <h4 className="text-desktop-sm font-medium text-text-primary">Capability override</h4>
           <p className="text-desktop-sm text-text-secondary">
             Allow agent tools on a model below the recommended capability. Vantry will show a
             degraded-state warning.

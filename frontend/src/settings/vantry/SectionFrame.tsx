@@ -28,9 +28,9 @@ export function SectionFrame(props: SectionFrameProps) {
         <header className="flex min-w-0 flex-col gap-1">
           <div className="flex flex-wrap items-center gap-2">
             {icon}
-            <h2 id={headingId} className="text-desktop-lg font-semibold text-text-primary">
+            <h3 id={headingId} className="text-desktop-lg font-semibold text-text-primary">
               {title}
-            </h2>
+            </h3>
             {managedBy && <ManagedByOrgChip sourcePath={textOf(managedBy.policy.sourcePath)} />}
             {chips}
           </div>

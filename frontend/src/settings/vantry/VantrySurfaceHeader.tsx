@@ -58,7 +58,7 @@ export function VantrySurfaceHeader({
       <BackControl href={returnToVantryHref} onReturn={onReturnToVantry} />
       <div className="flex min-w-0 flex-1 flex-col gap-1">
         <div className="flex min-w-0 flex-wrap items-center gap-2">
-          <h1 className="ah-text-title text-text-primary">Vantry settings</h1>
+          <h2 className="ah-text-title text-text-primary">Vantry settings</h2>
           {hostName !== undefined && (
             <span
               title={hostName}
