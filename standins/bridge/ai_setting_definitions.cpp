@@ -1,6 +1,7 @@
 #include "ai_setting_definitions.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 #include "request_body.hpp"
@@ -17,6 +18,7 @@ constexpr std::uint64_t kMaxInteger = 1'000'000;
 
 constexpr const char* kHostedLockReason =
     "Hosted inference is disabled in the local development environment.";
+constexpr const char* kHostedFixedReason = "Set by the hosted-inference environment.";
 
 SettingDefinition define(std::string key, std::string value_type, json initial) {
   SettingDefinition definition;
@@ -39,16 +41,77 @@ SettingDefinition integer(std::string key, std::int64_t initial, std::int64_t lo
   return definition;
 }
 
-// Set by the environment the Bridge runs in; a client may only send the value back.
-SettingDefinition hosted(std::string key, std::string value_type, json value) {
+// Set by the environment the Bridge runs in. A client may only send a locked value back.
+SettingDefinition hosted(std::string key, std::string value_type, json value, bool writable,
+                         bool enabled) {
   SettingDefinition definition =
       define("hostedInference." + std::move(key), std::move(value_type), std::move(value));
   definition.scope = "deployment";
   definition.provenance = "deployment";
-  definition.writable = false;
-  definition.lock_reason = kHostedLockReason;
-  definition.enforcement_state = "inactive";
+  definition.writable = writable;
+  if (!writable) definition.lock_reason = enabled ? kHostedFixedReason : kHostedLockReason;
+  definition.enforcement_state = enabled ? "enforced" : "inactive";
   return definition;
+}
+
+// Absent: the environment offers no hosted inference, and the settings hold none of its keys.
+void add_hosted_settings(std::vector<SettingDefinition>& out, HostedState state) {
+  if (state == HostedState::Absent) return;
+  const bool on = state == HostedState::Enabled;
+  const auto fixed = [on](std::string key, std::string value_type, json value) {
+    return hosted(std::move(key), std::move(value_type), std::move(value), false, on);
+  };
+  out.push_back(fixed("environment", "text", "local-development"));
+  out.push_back(fixed("activationState", "text", on ? "enabled" : "disabled"));
+  out.push_back(fixed("reason", "text",
+                      on ? "Hosted inference is ready for Aldrem-verified projections."
+                         : "Hosted inference is unavailable in this environment."));
+  out.push_back(fixed("enabled", "boolean", on));
+  out.push_back(fixed("callReady", "boolean", on));
+  out.push_back(fixed("provider", "text", "aldrem-hosted"));
+  out.push_back(hosted("model", "text", "automatic", on, on));
+  out.push_back(hosted("workspaceId", "text", "", on, on));
+  out.push_back(hosted("workspaceAdminAuthorized", "boolean", false, on, on));
+  out.push_back(fixed("monthlyAllowanceCredits", "integer", 300));
+}
+
+SettingDefinition& definition_of(std::vector<SettingDefinition>& definitions,
+                                 std::string_view key) {
+  return *std::find_if(
+      definitions.begin(), definitions.end(),
+      [key](const SettingDefinition& definition) { return definition.key == key; });
+}
+
+// Set by the organisation's policy, which may narrow what a client can choose.
+SettingDefinition& governed(std::vector<SettingDefinition>& definitions, std::string_view key,
+                            std::string lock_reason) {
+  SettingDefinition& definition = definition_of(definitions, key);
+  definition.scope = "organization";
+  definition.provenance = "organization-policy";
+  definition.source_reference = "organization policy";
+  definition.lock_reason = std::move(lock_reason);
+  return definition;
+}
+
+void apply_organization_policy(std::vector<SettingDefinition>& out) {
+  governed(out, "provider.active", "Your organization allows on-device inference and OpenAI only.")
+      .allowed_values = json::array({"local", "openai"});
+  governed(out, "agent.maxAutonomy", "Your organization allows Vantry at most read-only tools.")
+      .allowed_values = json::array({"advisory", "read-only"});
+  SettingDefinition& steps =
+      governed(out, "agent.run.maxSteps", "Your organization sets how many steps a run may take.");
+  steps.writable = false;
+  steps.initial = 3;
+  governed(out, "history.maxThreads", "Your organization allows at most 100 stored conversations.")
+      .allowed_range = std::pair(0, 100);
+
+  // Read from the device's environment; the Bridge holds it and never hands it out.
+  SettingDefinition& key = definition_of(out, "provider.openai.credential");
+  key.provenance = "environment";
+  key.source_reference = "environment variable OPENAI_API_KEY";
+  key.writable = false;
+  key.initial = "environment-provided-openai-key";
+  key.lock_reason = "This key is provided by the device's environment. Change it there.";
 }
 
 void add_provider_settings(std::vector<SettingDefinition>& out, const std::string& id) {
@@ -70,7 +133,7 @@ void add_provider_settings(std::vector<SettingDefinition>& out, const std::strin
   if (id == "azure") out.push_back(text(prefix + "deployment", nullptr));
 }
 
-std::vector<SettingDefinition> build_definitions() {
+std::vector<SettingDefinition> build_definitions(const SettingsProfile& profile) {
   const std::vector<std::string>& providers = ai_provider_ids();
   std::vector<SettingDefinition> out;
   out.push_back(text("provider.active", "local", providers));
@@ -94,16 +157,8 @@ std::vector<SettingDefinition> build_definitions() {
     }
   }
 
-  out.push_back(hosted("environment", "text", "local-development"));
-  out.push_back(hosted("activationState", "text", "disabled"));
-  out.push_back(hosted("reason", "text", "Hosted inference is unavailable in this environment."));
-  out.push_back(hosted("enabled", "boolean", false));
-  out.push_back(hosted("callReady", "boolean", false));
-  out.push_back(hosted("provider", "text", "aldrem-hosted"));
-  out.push_back(hosted("model", "text", "automatic"));
-  out.push_back(hosted("workspaceId", "text", ""));
-  out.push_back(hosted("workspaceAdminAuthorized", "boolean", false));
-  out.push_back(hosted("monthlyAllowanceCredits", "integer", 300));
+  if (profile.policy == PolicyProfile::Managed) apply_organization_policy(out);
+  add_hosted_settings(out, profile.hosted);
   return out;
 }
 
@@ -158,7 +213,11 @@ Expected<json, std::string> typed_value(const SettingDefinition& definition, con
     return key + " must be true or false";
   }
   if (type == "integer") {
-    const auto number = whole_number(value, 0, kMaxInteger);
+    // A stored value is signed; one read from a request body is unsigned when not negative.
+    const bool stored =
+        value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() >= 0;
+    const auto number =
+        whole_number(stored ? json(value.get<std::uint64_t>()) : value, 0, kMaxInteger);
     if (number) return json(static_cast<std::int64_t>(*number));
     if (definition.allowed_range) {
       const auto [low, high] = *definition.allowed_range;
@@ -184,13 +243,24 @@ bool is_ai_provider(std::string_view id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-const std::vector<SettingDefinition>& setting_definitions() {
-  static const std::vector<SettingDefinition> definitions = build_definitions();
-  return definitions;
+const std::vector<SettingDefinition>& setting_definitions(const SettingsProfile& profile) {
+  constexpr std::size_t kPolicies = 3;
+  constexpr std::size_t kHostedStates = 3;
+  using Table = std::array<std::vector<SettingDefinition>, kPolicies * kHostedStates>;
+  static const Table definitions = [] {
+    Table out;
+    for (std::size_t index = 0; index < out.size(); ++index) {
+      out[index] = build_definitions({static_cast<PolicyProfile>(index / kHostedStates),
+                                      static_cast<HostedState>(index % kHostedStates)});
+    }
+    return out;
+  }();
+  return definitions[static_cast<std::size_t>(profile.policy) * kHostedStates +
+                     static_cast<std::size_t>(profile.hosted)];
 }
 
-const SettingDefinition* find_definition(std::string_view key) {
-  for (const auto& definition : setting_definitions()) {
+const SettingDefinition* find_definition(std::string_view key, const SettingsProfile& profile) {
+  for (const auto& definition : setting_definitions(profile)) {
     if (definition.key == key) return &definition;
   }
   return nullptr;
@@ -225,9 +295,11 @@ nlohmann::ordered_json entry_json(const SettingDefinition& definition, const jso
   entry["valueType"] = definition.value_type;
   entry["value"] = std::move(shown);
   entry["effectiveScope"] = definition.scope;
+  const std::string reference = definition.source_reference.empty()
+                                    ? "built-in " + definition.provenance
+                                    : definition.source_reference;
   entry["provenance"] = {{"kind", written ? "user" : definition.provenance},
-                         {"sourceReference", written ? "settings on this device"
-                                                     : "built-in " + definition.provenance}};
+                         {"sourceReference", written ? "settings on this device" : reference}};
   entry["authority"] = std::move(authority);
   entry["redaction"] = {{"class", secret   ? "secret"
                                   : target ? "private-target"

@@ -1,7 +1,7 @@
 #pragma once
-// What each AI setting is: its type, first value, authority, redaction and enforcement. The
-// one place that decides them; the entries of the effective settings and the checks of every
-// write are made from it.
+// What each AI setting is: its type, first value, authority, redaction and enforcement, under
+// each settings profile. The one place that decides them; the entries of the effective
+// settings and the checks of every write are made from it.
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -20,12 +20,25 @@ bool is_ai_provider(std::string_view id);
 
 enum class Redaction { Public, Secret, PrivateTarget };
 
+// Who governs the settings: this device alone, an organisation's policy, or a policy that
+// failed its checks (the device's own settings then apply).
+enum class PolicyProfile { Device, Managed, InvalidPolicy };
+// Whether the environment offers hosted inference at all, and whether it is switched on.
+enum class HostedState { Absent, Disabled, Enabled };
+
+struct SettingsProfile {
+  PolicyProfile policy = PolicyProfile::Device;
+  HostedState hosted = HostedState::Disabled;
+  bool operator==(const SettingsProfile&) const = default;
+};
+
 struct SettingDefinition {
   std::string key;
   std::string value_type;  // "text", "secret", "endpoint", "boolean" or "integer"
   nlohmann::json initial;  // null: unset
   std::string scope = "device";
   std::string provenance = "default";  // how the first value came to be
+  std::string source_reference;        // "" : "built-in " + provenance
   bool writable = true;
   std::string lock_reason;        // "" when none
   nlohmann::json allowed_values;  // an array, or null for any value of the type
@@ -35,8 +48,8 @@ struct SettingDefinition {
   std::string enforcement_owner = "bridge";
 };
 
-const std::vector<SettingDefinition>& setting_definitions();
-const SettingDefinition* find_definition(std::string_view key);
+const std::vector<SettingDefinition>& setting_definitions(const SettingsProfile& profile = {});
+const SettingDefinition* find_definition(std::string_view key, const SettingsProfile& profile = {});
 
 // The entry of the effective settings; secrets show as "present", endpoints masked.
 nlohmann::ordered_json entry_json(const SettingDefinition& definition, const nlohmann::json& value,

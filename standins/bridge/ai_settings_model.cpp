@@ -15,6 +15,8 @@ using nlohmann::ordered_json;
 constexpr int kContractVersion = 1;
 constexpr const char* kInterpretation = "shared.vantry-interpretation";
 constexpr const char* kRun = "shared.vantry-run";
+// The account service that signs an organisation's policy.
+constexpr const char* kPolicyIssuer = "account.aldremhq.com";
 
 // Distinct per process, so that a revision from before a restart never matches.
 std::string new_revision_prefix() {
@@ -52,19 +54,23 @@ ordered_json actions_json() {
   return ordered_json::array({std::move(managed)});
 }
 
-ordered_json policy_json() {
+ordered_json policy_json(PolicyProfile profile) {
+  const bool present = profile != PolicyProfile::Device;
+  const bool invalid = profile == PolicyProfile::InvalidPolicy;
+  const auto when = [present](json value) { return present ? value : json(); };
   ordered_json policy;
-  policy["present"] = false;
-  policy["invalid"] = false;
-  policy["managementMode"] = "standalone";
-  policy["freshness"] = "local-only";
-  policy["sourcePath"] = nullptr;
-  policy["issuer"] = nullptr;
-  policy["revision"] = nullptr;
-  policy["deviceStatus"] = nullptr;
-  policy["signature"] = nullptr;
-  policy["managedAiAvailable"] = false;
-  policy["error"] = nullptr;
+  policy["present"] = present;
+  policy["invalid"] = invalid;
+  policy["managementMode"] = present ? "managed" : "standalone";
+  policy["freshness"] = invalid ? "expired" : present ? "fresh" : "local-only";
+  policy["sourcePath"] = when("/etc/aldrem/policy.d/organization.json");
+  policy["issuer"] = when(kPolicyIssuer);
+  policy["revision"] = when("2026.12.3");
+  policy["deviceStatus"] = when("Enrolled");
+  policy["signature"] = invalid ? json("invalid") : when("verified");
+  policy["managedAiAvailable"] = profile == PolicyProfile::Managed;
+  policy["error"] =
+      invalid ? json("The policy's signature does not match its issuer's key.") : json();
   return policy;
 }
 
@@ -120,7 +126,7 @@ bool AiSettingsModel::configured_locked(const std::string& provider) const {
 
 ordered_json AiSettingsModel::effective_locked() const {
   ordered_json settings = ordered_json::array();
-  for (const auto& definition : setting_definitions()) {
+  for (const auto& definition : setting_definitions(profile_)) {
     settings.push_back(
         entry_json(definition, value_locked(definition.key), written_.contains(definition.key)));
   }
@@ -147,7 +153,7 @@ ordered_json AiSettingsModel::effective_locked() const {
   out["settings"] = std::move(settings);
   out["providers"] = std::move(providers);
   out["actions"] = actions_json();
-  out["policy"] = policy_json();
+  out["policy"] = policy_json(profile_.policy);
   return out;
 }
 
@@ -192,7 +198,7 @@ Expected<ordered_json, Refusal> AiSettingsModel::write(
   // Only writable settings change; a locked one may only be sent back as it is.
   std::vector<std::pair<std::string, json>> accepted;
   for (const auto& change : changes) {
-    const SettingDefinition* definition = find_definition(change.key);
+    const SettingDefinition* definition = find_definition(change.key, profile_);
     if (definition == nullptr) {
       return Refusal{RefusalKind::Invalid, change.key + " is not a setting of this Bridge"};
     }
@@ -310,6 +316,31 @@ std::string AiSettingsModel::bump() {
   std::lock_guard lock(mutex_);
   advance_locked();
   return revision_locked();
+}
+
+std::string AiSettingsModel::set_profile(const SettingsProfile& profile) {
+  std::lock_guard lock(mutex_);
+  std::map<std::string, json> values;
+  for (const auto& definition : setting_definitions(profile)) {
+    const SettingDefinition* before = find_definition(definition.key, profile_);
+    const json& current = value_locked(definition.key);
+    auto kept = checked_value(definition, current, current);
+    if (before != nullptr && before->writable && definition.writable && kept) {
+      values[definition.key] = std::move(kept.value());
+    } else {
+      values[definition.key] = definition.initial;
+      written_.erase(definition.key);
+    }
+  }
+  values_ = std::move(values);
+  profile_ = profile;
+  advance_locked();
+  return revision_locked();
+}
+
+SettingsProfile AiSettingsModel::profile() const {
+  std::lock_guard lock(mutex_);
+  return profile_;
 }
 
 }  // namespace corvane_standins::bridge

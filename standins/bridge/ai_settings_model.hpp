@@ -63,6 +63,11 @@ class AiSettingsModel {
 
   // Moves the revision on without a change (a test control); answers the new revision.
   std::string bump();
+  // Switches to the settings of another profile (a test control): a value stays only where
+  // its setting was and is writable and still accepts it; every other one takes the profile's
+  // first value. Moves the revision on and answers it.
+  std::string set_profile(const SettingsProfile& profile);
+  SettingsProfile profile() const;
 
  private:
   nlohmann::ordered_json effective_locked() const;
@@ -76,6 +81,7 @@ class AiSettingsModel {
   std::map<std::string, nlohmann::json> values_;  // every setting's current value
   std::set<std::string> written_;                 // the keys a client has set
   std::map<std::string, std::string> probed_at_;  // provider → time of its last probe
+  SettingsProfile profile_;
   std::string revision_prefix_;
   std::uint64_t counter_ = 1;
 };

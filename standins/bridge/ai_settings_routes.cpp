@@ -1,5 +1,6 @@
 #include "ai_settings_routes.hpp"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -186,6 +187,56 @@ Reply topology_verdict(const Call& call, const AiSettingsModel& model) {
   return ordered_reply(model.verdict(check.value()));
 }
 
+// The wire names of a profile's two parts, in the order the refusal lists them.
+template <class Part>
+struct PartName {
+  Part part;
+  const char* name;
+};
+constexpr PartName<PolicyProfile> kPolicyNames[]{{PolicyProfile::Device, "device"},
+                                                 {PolicyProfile::Managed, "managed"},
+                                                 {PolicyProfile::InvalidPolicy, "invalid-policy"}};
+constexpr PartName<HostedState> kHostedNames[]{{HostedState::Absent, "absent"},
+                                               {HostedState::Disabled, "disabled"},
+                                               {HostedState::Enabled, "enabled"}};
+
+template <class Part, std::size_t N>
+const char* name_of(const PartName<Part> (&names)[N], Part part) {
+  for (const auto& entry : names) {
+    if (entry.part == part) return entry.name;
+  }
+  return "";
+}
+
+// The body's `field` when given, else `part` unchanged.
+template <class Part, std::size_t N>
+Expected<Part, Reply> read_part(const json& body, const char* field,
+                                const PartName<Part> (&names)[N], Part part) {
+  const auto found = body.find(field);
+  if (found == body.end()) return part;
+  std::string choices;
+  for (const auto& entry : names) {
+    if (*found == entry.name) return entry.part;
+    choices += (choices.empty() ? "\"" : ", \"") + std::string(entry.name) + "\"";
+  }
+  return validation_error(std::string(field) + " must be one of " + choices);
+}
+
+Reply set_profile(const Call& call, AiSettingsModel& model) {
+  const auto body = object_body(call.request, /*empty_is_object=*/true);
+  if (!body) return body.error();
+  SettingsProfile profile = model.profile();
+  const auto policy = read_part(body.value(), "profile", kPolicyNames, profile.policy);
+  if (!policy) return policy.error();
+  const auto hosted = read_part(body.value(), "hosted", kHostedNames, profile.hosted);
+  if (!hosted) return hosted.error();
+  profile = {policy.value(), hosted.value()};
+  const std::string revision = model.set_profile(profile);
+  return ordered_reply(ordered_json{{"profile", name_of(kPolicyNames, profile.policy)},
+                                    {"hosted", name_of(kHostedNames, profile.hosted)},
+                                    {"revision", revision}});
+}
+
 }  // namespace
 
 void add_ai_settings_routes(Routes& routes, AiSettingsModel& model) {
@@ -229,6 +280,8 @@ void add_ai_settings_routes(Routes& routes, AiSettingsModel& model) {
   routes.add("POST", "/control/ai/settings/bump", [&model](const Call&) {
     return ordered_reply(ordered_json{{"revision", model.bump()}});
   });
+  routes.add("POST", "/control/ai/settings/profile",
+             [&model](const Call& call) { return set_profile(call, model); });
 }
 
 }  // namespace corvane_standins::bridge

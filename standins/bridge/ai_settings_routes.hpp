@@ -4,7 +4,10 @@
 // the approval ceiling, the capability override, the operations and hosted-inference limits
 // and the redacted support bundle. Every write names the revision it was based on; a stale one
 // is refused with 409 SETTINGS_REVISION_CONFLICT. The test control POST
-// "/control/ai/settings/bump" moves the revision on behind the client's back.
+// "/control/ai/settings/bump" moves the revision on behind the client's back; POST
+// "/control/ai/settings/profile" with {"profile": "device" | "managed" | "invalid-policy",
+// "hosted": "absent" | "disabled" | "enabled"} (each key optional) switches the settings'
+// authority and policy, and moves the revision on.
 #include "ai_settings_model.hpp"
 #include "routes.hpp"
 

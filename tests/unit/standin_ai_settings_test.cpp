@@ -268,15 +268,20 @@ TEST(StandinAiSettings, TheBumpControlAnswersTheNewRevision) {
   }
 }
 
+// A body of PUT /api/ai/config/operations that every profile accepts.
+json operations_body() {
+  return {{"maxSteps", 3},
+          {"maxWallClockSeconds", 120},
+          {"maxConcurrentBackground", 2},
+          {"retentionDays", 7},
+          {"maxThreads", 100}};
+}
+
 TEST(StandinAiSettings, AValueOutsideItsBoundsIsRefusedNamingTheSetting) {
   Running bridge = start_ready();
   ASSERT_FALSE(testing::Test::HasFailure());
   const int port = bridge.port;
-  const json operations{{"maxSteps", 3},
-                        {"maxWallClockSeconds", 120},
-                        {"maxConcurrentBackground", 2},
-                        {"retentionDays", 7},
-                        {"maxThreads", 100}};
+  const json operations = operations_body();
   const auto with = [](json body, const std::string& key, json value) {
     if (value.is_null()) {
       body.erase(key);
@@ -578,6 +583,330 @@ TEST(StandinAiSettings, OperationsAndHostedWritesAnswerTheNewSettings) {
   expect_whole_settings(hosted);
   EXPECT_NE(hosted["revision"], operations["revision"]);
   EXPECT_EQ(setting(hosted, "hostedInference.activationState")["value"], "disabled");
+}
+
+json set_profile(int port, const json& body) {
+  return data_of(send(port, "POST", "/control/ai/settings/profile", body));
+}
+
+// One field of a setting entry, by JSON pointer; null expects it absent.
+struct EntryField {
+  std::string key;
+  std::string pointer;
+  json value;
+};
+
+TEST(StandinAiSettings, EachProfileGivesTheSettingsItsAuthorityAndPolicy) {
+  Running bridge = start_ready();
+  ASSERT_FALSE(testing::Test::HasFailure());
+  const int port = bridge.port;
+  const json today = effective(port);
+
+  const json none;
+  const std::vector<EntryField> device_fields{
+      {"agent.maxAutonomy", "/effectiveScope", "device"},
+      {"agent.maxAutonomy",
+       "/authority/allowedValues",
+       {"advisory", "read-only", "approved-writes"}},
+      {"agent.maxAutonomy", "/authority/lockReason", none},
+      {"agent.run.maxSteps", "/authority/writable", true},
+      {"agent.run.maxSteps", "/value", 5},
+      {"history.maxThreads", "/authority/allowedRange", {{"minimum", 0}, {"maximum", 200}}},
+      {"provider.active", "/authority/allowedValues", kProviders},
+      {"provider.openai.credential", "/value", none},
+      {"provider.openai.credential", "/provenance/kind", "default"},
+      {"provider.openai.credential", "/authority/writable", true},
+  };
+  const std::vector<EntryField> managed_fields{
+      {"provider.active", "/effectiveScope", "organization"},
+      {"provider.active", "/authority/writable", true},
+      {"provider.active", "/authority/allowedValues", {"local", "openai"}},
+      {"agent.maxAutonomy", "/effectiveScope", "organization"},
+      {"agent.maxAutonomy", "/authority/writable", true},
+      {"agent.maxAutonomy", "/authority/allowedValues", {"advisory", "read-only"}},
+      {"agent.maxAutonomy", "/authority/lockReason",
+       "Your organization allows Vantry at most read-only tools."},
+      {"agent.maxAutonomy", "/value", "read-only"},
+      {"agent.run.maxSteps", "/effectiveScope", "organization"},
+      {"agent.run.maxSteps", "/authority/writable", false},
+      {"agent.run.maxSteps", "/authority/lockReason",
+       "Your organization sets how many steps a run may take."},
+      {"agent.run.maxSteps", "/value", 3},
+      {"history.maxThreads", "/authority/allowedRange", {{"minimum", 0}, {"maximum", 100}}},
+      {"history.retentionDays", "/effectiveScope", "device"},
+      {"provider.openai.credential", "/value", "present"},
+      {"provider.openai.credential", "/provenance/kind", "environment"},
+      {"provider.openai.credential", "/authority/writable", false},
+      {"provider.openai.credential", "/authority/lockReason",
+       "This key is provided by the device's environment. Change it there."},
+  };
+  const std::vector<EntryField> hosted_off{
+      {"hostedInference.enabled", "/value", false},
+      {"hostedInference.model", "/authority/writable", false},
+  };
+  const std::vector<EntryField> hosted_on{
+      {"hostedInference.activationState", "/value", "enabled"},
+      {"hostedInference.enabled", "/value", true},
+      {"hostedInference.callReady", "/value", true},
+      {"hostedInference.model", "/authority/writable", true},
+      {"hostedInference.workspaceId", "/authority/writable", true},
+      {"hostedInference.workspaceAdminAuthorized", "/authority/writable", true},
+      {"hostedInference.provider", "/authority/writable", false},
+      {"hostedInference.monthlyAllowanceCredits", "/authority/writable", false},
+  };
+  const json standalone{
+      {"present", false},          {"invalid", false},  {"managementMode", "standalone"},
+      {"freshness", "local-only"}, {"issuer", nullptr}, {"error", nullptr}};
+  const json managed{{"present", true},
+                     {"invalid", false},
+                     {"managementMode", "managed"},
+                     {"freshness", "fresh"},
+                     {"issuer", "account.aldremhq.com"},
+                     {"revision", "2026.12.3"},
+                     {"deviceStatus", "Enrolled"},
+                     {"signature", "verified"},
+                     {"managedAiAvailable", true},
+                     {"error", nullptr}};
+  const json invalid{{"present", true}, {"invalid", true}, {"managedAiAvailable", false}};
+
+  struct Case {
+    json body;  // the control's body; a key left out keeps that part
+    std::string profile;
+    std::string hosted;
+    std::vector<std::vector<EntryField>> fields;
+    json policy;  // the fields the policy record must hold
+  };
+  const std::vector<Case> cases{
+      {json::object(), "device", "disabled", {device_fields, hosted_off}, standalone},
+      {{{"profile", "managed"}}, "managed", "disabled", {managed_fields, hosted_off}, managed},
+      {{{"hosted", "enabled"}}, "managed", "enabled", {managed_fields, hosted_on}, managed},
+      {{{"profile", "invalid-policy"}, {"hosted", "absent"}},
+       "invalid-policy",
+       "absent",
+       {device_fields},
+       invalid},
+      {{{"profile", "device"}, {"hosted", "disabled"}},
+       "device",
+       "disabled",
+       {device_fields, hosted_off},
+       standalone},
+  };
+  std::string previous = today.value("revision", "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body.dump());
+    const json answer = set_profile(port, c.body);
+    EXPECT_EQ(answer.value("profile", ""), c.profile);
+    EXPECT_EQ(answer.value("hosted", ""), c.hosted);
+    const json data = effective(port);
+    expect_whole_settings(data);
+    EXPECT_EQ(answer.value("revision", ""), data.value("revision", ""));
+    EXPECT_NE(data.value("revision", ""), previous);
+    previous = data.value("revision", "");
+
+    for (const auto& group : c.fields) {
+      for (const auto& [key, pointer, value] : group) {
+        const json entry = setting(data, key);
+        ASSERT_TRUE(entry.is_object()) << key;
+        EXPECT_EQ(entry.value(json::json_pointer(pointer), json()), value) << key << pointer;
+      }
+    }
+    for (const auto& [field, value] : c.policy.items()) {
+      EXPECT_EQ(data["policy"].value(field, json("absent")), value) << field;
+    }
+    if (c.policy.value("invalid", false)) {
+      EXPECT_FALSE(data["policy"].value("error", "").empty()) << data["policy"].dump();
+    }
+    const bool hosted_listed = std::any_of(
+        data["settings"].begin(), data["settings"].end(),
+        [](const json& entry) { return entry.value("key", "").starts_with("hostedInference."); });
+    EXPECT_EQ(hosted_listed, c.hosted != "absent");
+    EXPECT_EQ(provider(data, "openai")["configured"], c.profile == "managed");
+  }
+  EXPECT_EQ(state_of(effective(port)), state_of(today));
+}
+
+TEST(StandinAiSettings, WritesObeyTheAuthorityOfTheProfile) {
+  Running bridge = start_ready();
+  ASSERT_FALSE(testing::Test::HasFailure());
+  const int port = bridge.port;
+  set_profile(port, {{"profile", "managed"}, {"hosted", "enabled"}});
+  const json operations = operations_body();
+  const auto with = [](json body, const std::string& key, json value) {
+    body[key] = std::move(value);
+    return body;
+  };
+
+  struct Refused {
+    std::string method;
+    std::string target;  // a DELETE carries its revision in the query
+    json body;           // null for none
+    std::string message;
+  };
+  const std::vector<Refused> refused{
+      {"PUT",
+       "/api/ai/config/autonomy",
+       {{"maxAutonomy", "approved-writes"}},
+       "agent.maxAutonomy must be one of \"advisory\", \"read-only\""},
+      {"PUT", "/api/ai/config/operations", with(operations, "maxSteps", 5),
+       "agent.run.maxSteps is not writable: Your organization sets how many steps a run may "
+       "take."},
+      {"PUT", "/api/ai/config/operations", with(operations, "maxThreads", 200),
+       "history.maxThreads must be a whole number from 0 to 100"},
+      {"PUT",
+       "/api/ai/config",
+       {{"provider", "anthropic"}, {"apiKey", "sk-ant-test"}},
+       "provider.active must be one of \"local\", \"openai\""},
+      {"PUT",
+       "/api/ai/config",
+       {{"provider", "openai"}, {"apiKey", "sk-user-key"}},
+       "provider.openai.credential is not writable: This key is provided by the device's "
+       "environment. Change it there."},
+      {"DELETE", "/api/ai/config/providers/openai/credential", nullptr,
+       "provider.openai.credential is not writable"},
+      {"PUT",
+       "/api/ai/settings/hosted-inference",
+       {{"model", "automatic"}, {"workspaceId", "ws-1"}, {"workspaceAdminAuthorized", "yes"}},
+       "hostedInference.workspaceAdminAuthorized must be true or false"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.method + " " + c.target + " " + c.body.dump());
+    const json before = effective(port);
+    const std::string current = before.value("revision", "");
+    std::optional<Answer> answer;
+    if (c.body.is_null()) {
+      answer = send(port, c.method, c.target + "?expectedRevision=" + current);
+    } else {
+      answer = send(port, c.method, c.target, with(c.body, "expectedRevision", current));
+    }
+    const std::string message = expect_error(answer, 400, "VALIDATION_ERROR");
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_EQ(message.find("sk-"), std::string::npos) << message;
+    const json after = effective(port);
+    EXPECT_EQ(state_of(after), state_of(before));
+    EXPECT_EQ(after.value("revision", ""), current);
+  }
+
+  json data =
+      data_of(send(port, "PUT", "/api/ai/config/autonomy",
+                   json{{"maxAutonomy", "advisory"}, {"expectedRevision", revision(port)}}));
+  EXPECT_EQ(setting(data, "agent.maxAutonomy")["value"], "advisory");
+  data = data_of(send(port, "PUT", "/api/ai/config/operations",
+                      with(operations, "expectedRevision", revision(port))));
+  EXPECT_EQ(setting(data, "history.maxThreads")["value"], 100);
+  EXPECT_EQ(setting(data, "agent.run.maxSteps")["value"], 3);
+  EXPECT_EQ(setting(data, "agent.run.maxSteps")["provenance"]["kind"], "organization-policy");
+  data = data_of(
+      send(port, "PUT", "/api/ai/config", json{{"provider", "openai"}, {"model", "gpt-org"}}));
+  EXPECT_EQ(setting(data, "provider.active")["value"], "openai");
+  EXPECT_EQ(setting(data, "provider.openai.credential")["value"], "present");
+  data = data_of(send(port, "PUT", "/api/ai/settings/hosted-inference",
+                      json{{"model", "automatic-2"},
+                           {"workspaceId", "workspace:qualification-01"},
+                           {"workspaceAdminAuthorized", true},
+                           {"expectedRevision", revision(port)}}));
+  EXPECT_EQ(setting(data, "hostedInference.workspaceId")["value"], "workspace:qualification-01");
+  EXPECT_EQ(setting(data, "hostedInference.workspaceAdminAuthorized")["value"], true);
+
+  set_profile(port, {{"hosted", "absent"}});
+  const std::string message = expect_error(send(port, "PUT", "/api/ai/settings/hosted-inference",
+                                                json{{"model", "automatic"},
+                                                     {"workspaceId", "ws-1"},
+                                                     {"workspaceAdminAuthorized", false},
+                                                     {"expectedRevision", revision(port)}}),
+                                           400, "VALIDATION_ERROR");
+  EXPECT_NE(message.find("hostedInference.model is not a setting"), std::string::npos) << message;
+}
+
+// A value stays across a switch only where its setting stays writable and accepts it.
+TEST(StandinAiSettings, ASwitchOfProfileKeepsOnlyWhatTheNewAuthorityAccepts) {
+  Running bridge = start_ready();
+  ASSERT_FALSE(testing::Test::HasFailure());
+  const int port = bridge.port;
+  const std::string user_key = "sk-user-0b41d2-stays-here";
+  std::vector<std::string> answers;
+  const auto keep = [&answers](const std::optional<Answer>& answer) {
+    if (answer) answers.push_back(answer->body);
+    return data_of(answer);
+  };
+  keep(send(port, "PUT", "/api/ai/config/autonomy",
+            json{{"maxAutonomy", "approved-writes"}, {"expectedRevision", revision(port)}}));
+  keep(send(port, "PUT", "/api/ai/config/operations",
+            json{{"maxSteps", 10},
+                 {"maxWallClockSeconds", 1800},
+                 {"maxConcurrentBackground", 2},
+                 {"retentionDays", 90},
+                 {"maxThreads", 200},
+                 {"expectedRevision", revision(port)}}));
+  keep(send(port, "PUT", "/api/ai/config", json{{"provider", "openai"}, {"apiKey", user_key}}));
+  keep(send(port, "PUT", "/api/ai/config", json{{"provider", "anthropic"}, {"apiKey", user_key}}));
+
+  struct Case {
+    std::string profile;
+    std::vector<std::pair<std::string, json>> values;
+    std::vector<std::pair<std::string, std::string>> provenance;
+  };
+  const std::vector<Case> cases{
+      {"managed",
+       {{"agent.maxAutonomy", "read-only"},
+        {"agent.run.maxSteps", 3},
+        {"agent.run.maxWallClockSeconds", 1800},
+        {"history.retentionDays", 90},
+        {"history.maxThreads", 50},
+        {"provider.active", "local"},
+        {"provider.openai.credential", "present"},
+        {"provider.anthropic.credential", "present"}},
+       {{"agent.maxAutonomy", "organization-policy"},
+        {"agent.run.maxWallClockSeconds", "user"},
+        {"provider.openai.credential", "environment"},
+        {"provider.anthropic.credential", "user"}}},
+      {"device",
+       {{"agent.maxAutonomy", "read-only"},
+        {"agent.run.maxSteps", 5},
+        {"agent.run.maxWallClockSeconds", 1800},
+        {"history.maxThreads", 50},
+        {"provider.openai.credential", nullptr},
+        {"provider.anthropic.credential", "present"}},
+       {{"agent.run.maxSteps", "default"}, {"provider.openai.credential", "default"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile);
+    set_profile(port, {{"profile", c.profile}});
+    const json data = keep(send(port, "GET", "/api/ai/settings/effective"));
+    for (const auto& [key, value] : c.values) EXPECT_EQ(setting(data, key)["value"], value) << key;
+    for (const auto& [key, kind] : c.provenance) {
+      EXPECT_EQ(setting(data, key)["provenance"]["kind"], kind) << key;
+    }
+    keep(send(port, "POST", "/api/ai/settings/support-bundle"));
+  }
+  for (const auto& body : answers) EXPECT_EQ(body.find(user_key), std::string::npos) << body;
+}
+
+TEST(StandinAiSettings, TheProfileControlRefusesUnknownNames) {
+  Running bridge = start_ready();
+  ASSERT_FALSE(testing::Test::HasFailure());
+  const int port = bridge.port;
+  const std::string current = revision(port);
+  struct Case {
+    std::string body;
+    std::string named;
+  };
+  for (const auto& [body, named] :
+       {Case{R"({"profile":"org"})",
+             "profile must be one of \"device\", \"managed\", "
+             "\"invalid-policy\""},
+        Case{R"({"hosted":true})",
+             "hosted must be one of \"absent\", \"disabled\", "
+             "\"enabled\""},
+        Case{R"({"profile":"managed","hosted":"on"})", "hosted must be one of"}, Case{"[]", ""},
+        Case{"{", ""}}) {
+    SCOPED_TRACE(body);
+    Request request{
+        "POST", "/control/ai/settings/profile", {"Content-Type: application/json"}, body};
+    const std::string message = expect_error(ask(port, request), 400, "VALIDATION_ERROR");
+    EXPECT_NE(message.find(named), std::string::npos) << message;
+  }
+  EXPECT_EQ(revision(port), current);
+  EXPECT_EQ(effective(port)["policy"]["present"], false);
 }
 
 }  // namespace
