@@ -115,6 +115,34 @@ def test_each_tab_renders_and_the_address_follows(window, settings, build_dir):
     assert list(TABS) == [tab for tab, _ in TAB_TEXTS]
 
 
+# Whether the page has stopped scrolling (it scrolls smoothly) with the section `arguments[0]`
+# on screen.
+REACHED = """
+const ids = {governance: "vantry-governance", approval: "vantry-autonomy",
+             provider: "vantry-provider"};
+const page = document.querySelector("[data-testid=settings-page]");
+const section = document.getElementById(ids[arguments[0]]);
+const before = page.dataset.lastTop;
+page.dataset.lastTop = String(page.scrollTop);
+return before === String(page.scrollTop) && section.getBoundingClientRect().top < innerHeight;
+"""
+
+
+def test_the_in_page_links_scroll_the_page_and_leave_the_frame_in_place(window):
+    app = window
+    open_ai_tab(app)
+    frame = "return document.querySelector('[data-testid=app-shell]').scrollTop"
+    for link in ["Governance", "Approval", "Provider"]:
+        # A click in the page, as the user's: WebDriver's own click scrolls on its own.
+        anchor = element(app, link, "a", "nav[aria-label='Vantry settings sections']")
+        app.session.execute_script("arguments[0].click()", anchor)
+        wait(app).until(lambda s: s.execute_script(REACHED, link.lower()))
+        # The title bar stays on screen: only the page itself scrolls.
+        assert app.session.execute_script(frame) == 0, link
+    top = "return document.querySelector('[data-testid=titlebar]').getBoundingClientRect().top"
+    assert app.session.execute_script(top) == 0
+
+
 def governance(app) -> str:
     return text_of(app, "#vantry-governance")
 

@@ -52,7 +52,8 @@ function SettingsContent() {
   return (
     <SettingsShell
       data-testid="settings-page"
-      className="h-full overflow-y-auto"
+      // Positioned, so that its hidden form elements overflow this scroller and not the frame's.
+      className="relative h-full overflow-y-auto"
       tabs={settingsTabs(returnTo)}
       activeTab={tab}
       onTabChange={selectTab}
