@@ -11,8 +11,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import harness
-from ui import click_button, go_to, page_text, wait
-from wizard import stored_state
+from ui import go_to, page_text, wait
+from wizard import generate_to_export
 
 SIZES = [(1024, 700), (1280, 800)]
 # The band the diagnosis labels are drawn in, and a pixel of rounding.
@@ -63,19 +63,7 @@ def union(boxes):
 @pytest.fixture(scope="module")
 def job(signed_in) -> str:
     """A 250-patient job of "hospital-ehr" (a schema with diagnoses), made once for the module."""
-    click_button(signed_in, "New population", timeout=30)
-    wait(signed_in).until(lambda s: s.find_elements(
-        By.CSS_SELECTOR, "[data-testid=library-card-hospital-ehr]"))[0].click()
-    wait(signed_in).until(lambda s: "Schema Preview —" in page_text(signed_in))
-    click_button(signed_in, "Continue →")
-    click_button(signed_in, "Continue →")
-    size = wait(signed_in).until(lambda s: s.find_element(
-        By.CSS_SELECTOR, "[data-testid=population-size]"))
-    size.send_keys(Keys.CONTROL, "a")
-    size.send_keys("250", Keys.TAB)
-    click_button(signed_in, "Generate")
-    wait(signed_in, 120).until(lambda s: "Export Generated Population" in page_text(signed_in))
-    return stored_state(signed_in)["activeJobId"]
+    return generate_to_export(signed_in, 250, schema="hospital-ehr")
 
 
 def open_analytics(app, job_id):

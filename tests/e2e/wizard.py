@@ -18,12 +18,13 @@ def stored_state(app) -> dict | None:
     return app.session.execute_script(STATE)
 
 
-def open_generate_step(app, count: int) -> None:
-    """Opens the wizard on "clinic-demo" and enters `count` as the size on its Generate step."""
+def open_generate_step(app, count: int, schema: str = "clinic-demo") -> None:
+    """Opens the wizard on the library schema `schema` and enters `count` as the size on its
+    Generate step."""
     click_button(app, "New population", timeout=30)
     wait(app).until(lambda s: s.find_elements(
-        By.CSS_SELECTOR, "[data-testid=library-card-clinic-demo]"))[0].click()
-    wait(app).until(lambda s: "Schema Preview — 2 tables detected" in page_text(app))
+        By.CSS_SELECTOR, f"[data-testid=library-card-{schema}]"))[0].click()
+    wait(app).until(lambda s: "Schema Preview —" in page_text(app))
     click_button(app, "Continue →")
     click_button(app, "Continue →")
     size = wait(app).until(lambda s: s.find_element(
@@ -32,10 +33,10 @@ def open_generate_step(app, count: int) -> None:
     size.send_keys(str(count), Keys.TAB)
 
 
-def generate_to_export(app, count: int, timeout: float = 120) -> str:
-    """Generates `count` patients of "clinic-demo" through the wizard up to its export step;
-    answers the job's identifier."""
-    open_generate_step(app, count)
+def generate_to_export(app, count: int, timeout: float = 120, schema: str = "clinic-demo") -> str:
+    """Generates `count` patients of the library schema `schema` through the wizard up to its
+    export step; answers the job's identifier."""
+    open_generate_step(app, count, schema)
     click_button(app, "Generate")
     wait(app, timeout).until(lambda s: "Export Generated Population" in page_text(app))
     return stored_state(app)["activeJobId"]
