@@ -1,8 +1,8 @@
 import { cn } from "../../kit/cn.ts";
-import type { ShownOutcome } from "./useSectionAction.ts";
+import type { SettingsOutcome } from "../ai/effectiveSettings.ts";
 
 /** The section's last outcome, announced as a status; empty while nothing is to be shown. */
-export function OutcomeLine({ outcome }: { outcome: ShownOutcome | null }) {
+export function OutcomeLine({ outcome }: { outcome: SettingsOutcome | null }) {
   return (
     <p
       role="status"

@@ -1,23 +1,13 @@
 import { useCallback, useRef, useState } from "react";
 
 import type { SettingsOutcome } from "../ai/effectiveSettings.ts";
+import type { OutcomeTexts } from "./sectionActions.ts";
 
 export const UNEXPECTED_FAILURE = "The operation could not be completed. Try again.";
 
-/** The texts shown when an outcome carries no message. */
-export interface OutcomeFallbacks {
-  success: string;
-  failure: string;
-}
-
-export interface ShownOutcome {
-  success: boolean;
-  message: string;
-}
-
 export interface SectionAction {
   busy: boolean;
-  outcome: ShownOutcome | null;
+  outcome: SettingsOutcome | null;
   /** Runs `action` unless another one is under way; answers whether it ran. */
   run: (action: () => Promise<SettingsOutcome>) => Promise<boolean>;
 }
@@ -34,10 +24,10 @@ function isOutcome(value: unknown): value is SettingsOutcome {
  * One action at a time for a section: while one runs the section is busy and the outcome line
  * empty; its outcome, or a failure text when it throws or answers something else, is shown after.
  */
-export function useSectionAction(fallbacks?: OutcomeFallbacks): SectionAction {
+export function useSectionAction(fallbacks?: OutcomeTexts): SectionAction {
   const running = useRef(false);
   const [busy, setBusy] = useState(false);
-  const [outcome, setOutcome] = useState<ShownOutcome | null>(null);
+  const [outcome, setOutcome] = useState<SettingsOutcome | null>(null);
   const success = fallbacks?.success;
   const failure = fallbacks?.failure;
 
@@ -47,7 +37,7 @@ export function useSectionAction(fallbacks?: OutcomeFallbacks): SectionAction {
       running.current = true;
       setBusy(true);
       setOutcome(null);
-      let shown: ShownOutcome;
+      let shown: SettingsOutcome;
       try {
         const answer: unknown = await action();
         if (!isOutcome(answer)) throw new TypeError("not an outcome");
