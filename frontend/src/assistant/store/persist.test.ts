@@ -205,9 +205,10 @@ describe("connection strings", () => {
       },
     });
     await store.getState().submit(`my target is ${secret}`, CONTEXT);
-    expect(JSON.stringify(storedJson(KEYS.threads))).toContain("hunter2");
+    // Its credentials are redacted at once; the rest of it once it went with a seed target.
+    expect(JSON.stringify(storedJson(KEYS.threads))).toContain("Password=");
     await store.getState().createThread();
     await store.getState().submitAgent("seed it", CONTEXT, { approvedPlan: [], seedTarget });
-    expect(JSON.stringify(storedJson(KEYS.threads))).not.toContain("hunter2");
+    expect(JSON.stringify(storedJson(KEYS.threads))).not.toContain("Password=");
   });
 });

@@ -1,14 +1,43 @@
+import { isCredentialKey } from "../guide/credentialKeys.ts";
 import type { AgentStep, AiThread } from "../types.ts";
 import { isRecord } from "./records.ts";
 
-// What leaves memory (storage, the export) carries no connection string: tool-call arguments and
-// results lose the values of connection-string keys, and every text loses the connection strings
-// this page has sent with a seed target.
+// What leaves memory (storage, the export) carries no connection string and no credential:
+// tool-call arguments and results lose the values of connection-string and credential keys,
+// every text loses the connection strings this page has sent with a seed target, then the value
+// of every credential key ("password=…", "User ID=…", "\"pwd\": \"…\"") and the user and
+// password of every URL ("scheme://user:password@host").
 
 export const REDACTED = "[redacted]";
 
 function isConnectionStringKey(key: string): boolean {
   return key.replace(/[-_\s]/g, "").toLowerCase() === "connectionstring";
+}
+
+// A key of one or two words, "=", and a value: quoted with ' or " (an unclosed quote runs to the
+// end), or up to a blank, ";", "&", "," or '"'.
+const PAIR =
+  /(^|[^\w.-])([A-Za-z][\w.-]*(?: [A-Za-z]\w*)?)(\s*=\s*)('(?:[^'\\]|\\.|'')*'?|"(?:[^"\\]|\\.|"")*"?|[^\s;&,"]+)/g;
+const JSON_PAIR = /"([^"\\]{1,64})"(\s*:\s*)"(?:[^"\\]|\\.)*"/g;
+const URL_CREDENTIALS = /(^|[^A-Za-z0-9+.-])([A-Za-z][A-Za-z0-9+.-]*:\/\/)[^\s"]*@/g;
+
+function namesCredential(key: string): boolean {
+  return isCredentialKey(key) || isCredentialKey(key.slice(key.lastIndexOf(" ") + 1));
+}
+
+/** `text` without the values of credential keys and without URL credentials. */
+export function withoutCredentials(text: string): string {
+  return text
+    .replace(PAIR, (pair, before: string, key: string, equals: string) =>
+      namesCredential(key) ? `${before}${key}${equals}${REDACTED}` : pair,
+    )
+    .replace(JSON_PAIR, (pair, key: string, colon: string) =>
+      isCredentialKey(key) ? `"${key}"${colon}"${REDACTED}"` : pair,
+    )
+    .replace(
+      URL_CREDENTIALS,
+      (_, before: string, scheme: string) => `${before}${scheme}${REDACTED}@`,
+    );
 }
 
 function withoutConnectionKeys(value: unknown): { value: unknown; changed: boolean } {
@@ -24,7 +53,10 @@ function withoutConnectionKeys(value: unknown): { value: unknown; changed: boole
   if (!isRecord(value)) return { value, changed: false };
   let changed = false;
   const entries = Object.entries(value).map(([key, item]): [string, unknown] => {
-    if (isConnectionStringKey(key)) {
+    const secret =
+      isConnectionStringKey(key) ||
+      (isCredentialKey(key) && !isRecord(item) && !Array.isArray(item));
+    if (secret) {
       changed ||= item !== REDACTED;
       return [key, REDACTED];
     }
@@ -35,7 +67,7 @@ function withoutConnectionKeys(value: unknown): { value: unknown; changed: boole
   return { value: changed ? Object.fromEntries(entries) : value, changed };
 }
 
-/** JSON text with its connection-string keys redacted; other text as it is. */
+/** JSON text with its connection-string and credential keys redacted; other text as it is. */
 export function redactJsonText(text: string): string {
   let parsed: unknown;
   try {
@@ -84,10 +116,9 @@ export function createRedactor(): Redactor {
   const text = (value: string) => {
     let result = value;
     for (const secret of secrets) result = result.split(secret).join(REDACTED);
-    return result;
+    return withoutCredentials(result);
   };
-  const withoutSecrets = <T>(value: T): T =>
-    secrets.size === 0 ? value : (mapStrings(value, text) as T);
+  const withoutSecrets = <T>(value: T): T => mapStrings(value, text) as T;
   const thread = (value: AiThread): AiThread =>
     withoutSecrets({
       ...value,
