@@ -59,7 +59,12 @@ const fk = (passed: boolean) => ({
   passed,
   violationCount: passed ? 0 : 1,
 });
-const ok = (data: SeedReport): BridgeResult<SeedReport> => ({ success: true, data });
+const ok = (data: SeedReport & { targetTables?: string[] }): BridgeResult<SeedReport> => ({
+  success: true,
+  data,
+});
+const OTHER_SCHEMA =
+  "The last generated population is for another schema: 10 of its 10 tables are not in the target (t0, t1, t2 and 7 more), which has 2 tables. Generate a population from the target's schema, then fingerprint the target again.";
 const failure = (message: string): BridgeResult<SeedReport> => ({
   success: false,
   error: { code: "SEED_FAILED", message },
@@ -194,6 +199,28 @@ describe("the deterministic seed walk", () => {
     expect(screen.getByRole("button", { name: "Fingerprint the connected target" })).toBeTruthy();
   });
 
+  it("stops before the disclosure when the plan is for another schema", async () => {
+    const tenTables = Array.from({ length: 10 }, (_, i) => ({ tableName: `t${i}`, rows: 100 }));
+    const { client } = open(seedPlaybook, {
+      client: fakeClient(
+        ok({ tableRowCounts: tenTables, targetTables: ["Patients", "encounters"] }),
+      ),
+    });
+    click("Fingerprint the connected target");
+    await screen.findByText(OTHER_SCHEMA);
+    expect(screen.queryByText(CONSENT_NOTE)).toBeNull();
+    expect(screen.queryByRole("button", { name: "Approve and run the seed" })).toBeNull();
+    expect(screen.queryByText(/planned rows disclosed/)).toBeNull();
+    expect(within(stepRow("fingerprint")).getByRole("img", { name: "Failed" })).toBeTruthy();
+    expect(client.seed).not.toHaveBeenCalled();
+
+    client.dryRun.mockResolvedValueOnce(
+      ok({ ...planned, targetTables: ["patients", "Encounters"] }),
+    );
+    click("Try again");
+    await screen.findByRole("button", { name: "Approve and run the seed" });
+  });
+
   it("stops at the undisclosed target without a connection string", () => {
     useCorvaneStore.setState({ connectionString: "  " });
     const { client } = open(seedPlaybook);
@@ -232,6 +259,13 @@ describe("guided runs", () => {
       failure("no"),
       false,
       "The zero-write dry-run could not disclose the seed target, so this plan cannot be approved.",
+    ],
+    [
+      "a plan for another schema",
+      URL_TARGET,
+      ok({ ...planned, targetTables: ["wards"] }),
+      false,
+      "The last generated population is for another schema: 2 of its 2 tables are not in the target (Patients, encounters), which has 1 table. Generate a population from the target's schema, then fingerprint the target again.",
     ],
     [
       "a dry run under way",

@@ -19,6 +19,7 @@ export function runBlockReason({
   if (connectionString.trim() === "") {
     return "Connect a target database before this plan can be approved.";
   }
+  if (disclosure?.status === "mismatch") return disclosure.reason;
   if (disclosure?.status === "unavailable") {
     return "The zero-write dry-run could not disclose the seed target, so this plan cannot be approved.";
   }

@@ -16,6 +16,13 @@ const disclosed: WalkAction = {
   disclosure: buildDisclosure(target, report),
 };
 const run = (...actions: WalkAction[]): WalkState => actions.reduce(walkReducer, IDLE_WALK);
+// The dry run's plan against the tables it found at the target.
+const inspected = (targetTables: unknown): WalkAction => {
+  const answer = { ...report, targetTables };
+  return { type: "dry-run-succeeded", report: answer, disclosure: buildDisclosure(target, answer) };
+};
+const MISMATCH =
+  "The last generated population is for another schema: 1 of its 1 table is not in the target (patients), which has 2 tables. Generate a population from the target's schema, then fingerprint the target again.";
 
 describe("walkReducer", () => {
   it.each<[string, WalkAction[], Partial<WalkState>]>([
@@ -49,6 +56,32 @@ describe("walkReducer", () => {
       "awaiting approval",
       [{ type: "fingerprint" }, disclosed],
       { phase: "awaiting-approval", steps: { fingerprint: "done", seed: "pending" } },
+    ],
+    [
+      "a plan whose tables are the target's, in other cases",
+      [{ type: "fingerprint" }, inspected([" PATIENTS ", "encounters"])],
+      { phase: "awaiting-approval", steps: { fingerprint: "done", seed: "pending" } },
+    ],
+    [
+      "a plan for another schema",
+      [{ type: "fingerprint" }, inspected(["visits", "wards"])],
+      {
+        phase: "error",
+        steps: { fingerprint: "failed", seed: "pending" },
+        error: MISMATCH,
+        errorCode: "schema-mismatch",
+        recovery: "try-again",
+      },
+    ],
+    [
+      "approve after a plan for another schema does nothing",
+      [{ type: "fingerprint" }, inspected(["visits", "wards"]), { type: "seed" }],
+      { phase: "error", steps: { fingerprint: "failed", seed: "pending" } },
+    ],
+    [
+      "a target with no table",
+      [{ type: "fingerprint" }, inspected([])],
+      { phase: "error", errorCode: "schema-mismatch" },
     ],
     ["approve without a dry run does nothing", [{ type: "seed" }], { phase: "idle" }],
     [
@@ -114,6 +147,13 @@ describe("walkReducer", () => {
     ],
   ])("%s", (_, actions, expected) => {
     expect(run(...actions)).toMatchObject(expected);
+  });
+
+  it("discloses nothing for a plan of another schema", () => {
+    const stopped = run({ type: "fingerprint" }, inspected(["visits", "wards"]));
+    expect(stopped.disclosure).toBeUndefined();
+    expect(stopped.dryRun).toBeUndefined();
+    expect(walkOutcomes(stopped)).toEqual({ fingerprint: undefined, seed: undefined });
   });
 
   it("gives the steps their outcome lines", () => {

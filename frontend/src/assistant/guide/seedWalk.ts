@@ -4,11 +4,13 @@ import { formatCount } from "../../populations/format.ts";
 import type { SeedReport } from "../../populations/types.ts";
 import type { SeedDisclosure } from "./disclosure.ts";
 import { reconcileSeed, type SeedOutcome } from "./reconcile.ts";
+import { planMismatch } from "./schemaMatch.ts";
 
 export type WalkPhase =
   "idle" | "fingerprinting" | "awaiting-approval" | "seeding" | "complete" | "error";
 export type WalkStepStatus = "pending" | "active" | "done" | "failed";
-export type WalkErrorCode = "undisclosed-target" | "dry-run-failed" | "seed-failed";
+export type WalkErrorCode =
+  "undisclosed-target" | "dry-run-failed" | "schema-mismatch" | "seed-failed";
 
 export interface WalkState {
   phase: WalkPhase;
@@ -72,8 +74,20 @@ export function walkReducer(state: WalkState, action: WalkAction): WalkState {
         errorCode: "dry-run-failed",
         recovery: "try-again",
       };
-    case "dry-run-succeeded":
+    case "dry-run-succeeded": {
       if (state.phase !== "fingerprinting") return state;
+      // A plan the target cannot hold is never disclosed for consent.
+      const mismatch = planMismatch(action.report);
+      if (mismatch !== null) {
+        return {
+          ...state,
+          phase: "error",
+          steps: { ...state.steps, fingerprint: "failed" },
+          error: mismatch,
+          errorCode: "schema-mismatch",
+          recovery: "try-again",
+        };
+      }
       return {
         ...state,
         phase: "awaiting-approval",
@@ -81,6 +95,7 @@ export function walkReducer(state: WalkState, action: WalkAction): WalkState {
         dryRun: action.report,
         disclosure: action.disclosure,
       };
+    }
     case "seed":
       if (state.phase !== "awaiting-approval" || state.dryRun === undefined) return state;
       return { ...state, phase: "seeding", steps: { ...state.steps, seed: "active" } };

@@ -70,6 +70,18 @@ describe("useSeedDisclosure", () => {
     expect(hook.result.current).toEqual({ status: "unavailable" });
   });
 
+  it("discloses nothing when the plan is for another schema than the target's", async () => {
+    const { hook, answer } = setup({ wanted: true, connection: "Host=h" });
+    await answer(0, {
+      success: true,
+      data: { tableRowCounts: [{ tableName: "wards", rows: 9 }], targetTables: ["patients"] },
+    } as BridgeResult<SeedReport>);
+    expect(hook.result.current).toEqual({
+      status: "mismatch",
+      reason: expect.stringContaining("is not in the target (wards), which has 1 table."),
+    });
+  });
+
   it("drops an answer for an older target", async () => {
     const { hook, answer } = setup({ wanted: true, connection: "Host=old" });
     hook.rerender({ wanted: true, connection: "Host=new" });

@@ -5,11 +5,14 @@ import type { DatabaseProvider } from "../../populations/types.ts";
 import type { SeedTarget } from "../types.ts";
 import { buildDisclosure, buildSeedTarget, type SeedDisclosure } from "./disclosure.ts";
 import { populationClient, type GuidePopulationClient } from "./populationClient.ts";
+import { planMismatch } from "./schemaMatch.ts";
 
 export type DisclosureState =
   | { status: "loading" }
   | { status: "ready"; disclosure: SeedDisclosure; seedTarget: SeedTarget }
-  | { status: "unavailable" };
+  | { status: "unavailable" }
+  /** The dry run's plan is for another schema than the target's. */
+  | { status: "mismatch"; reason: string };
 
 const LOADING: DisclosureState = { status: "loading" };
 const UNAVAILABLE: DisclosureState = { status: "unavailable" };
@@ -33,6 +36,8 @@ export function useSeedDisclosure(
     client.dryRun(target).then(
       (result) => {
         if (!result.success || !result.data) return settle(UNAVAILABLE);
+        const mismatch = planMismatch(result.data);
+        if (mismatch !== null) return settle({ status: "mismatch", reason: mismatch });
         const disclosure = buildDisclosure(target, result.data);
         settle({ status: "ready", disclosure, seedTarget: buildSeedTarget(target, disclosure) });
       },

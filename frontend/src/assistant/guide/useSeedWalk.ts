@@ -8,6 +8,7 @@ import { recordCorvaneAutomationRun } from "../../settings/valueHistory/corvaneV
 import { buildDisclosure } from "./disclosure.ts";
 import { populationClient, type GuidePopulationClient } from "./populationClient.ts";
 import { reconcileSeed } from "./reconcile.ts";
+import { planMismatch } from "./schemaMatch.ts";
 import { IDLE_WALK, walkReducer, type WalkState } from "./seedWalk.ts";
 
 export interface SeedWalk {
@@ -61,7 +62,7 @@ export function useSeedWalk(client: GuidePopulationClient = populationClient): S
     settle(
       client.dryRun(target),
       (report) => {
-        approved.current = target;
+        if (planMismatch(report) === null) approved.current = target;
         const disclosure = buildDisclosure(target, report);
         dispatch({ type: "dry-run-succeeded", report, disclosure });
       },
