@@ -5,6 +5,7 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/utc_clock.hpp"
@@ -16,6 +17,8 @@ namespace corvane_standins::bridge {
 namespace {
 
 constexpr std::size_t kPreviewRowsPerTable = 5;
+// The schema a connection finds at every database (as POST "/api/corvane/connect" does).
+constexpr std::string_view kTargetSchema = "clinic-demo";
 
 // The provider, once the target's two fields are well formed; else the answer saying which
 // is not. Nothing of the connection string goes into the answer.
@@ -113,7 +116,17 @@ void record_dry_run(PopulationState& state, Provider provider, const Population&
   state.last_dry_run = std::move(record);
 }
 
-Reply dry_run(const Call& call, const JobStore& jobs, PopulationState& state) {
+// The names of the tables found at the target.
+nlohmann::ordered_json target_tables(const Library& library) {
+  nlohmann::ordered_json names = nlohmann::ordered_json::array();
+  if (const LibraryEntry* found = find_library_schema(library, kTargetSchema)) {
+    for (const auto& table : found->schema.tables) names.push_back(table.name);
+  }
+  return names;
+}
+
+Reply dry_run(const Call& call, const Library& library, const JobStore& jobs,
+              PopulationState& state) {
   const auto run = seed_run(call, jobs);
   if (!run) return run.error();
   const Population& made = *run.value().population;
@@ -122,6 +135,7 @@ Reply dry_run(const Call& call, const JobStore& jobs, PopulationState& state) {
   data["sql"] =
       seed_sql_preview(made.schema(), made.spec(), run.value().provider, kPreviewRowsPerTable);
   data.update(plan_json(made));
+  data["targetTables"] = target_tables(library);
   return ordered_reply(std::move(data));
 }
 
@@ -152,9 +166,11 @@ Reply cleanup(const Call& call, const JobStore& jobs) {
 
 }  // namespace
 
-void add_seed_routes(Routes& routes, const JobStore& jobs, PopulationState& state) {
-  routes.add("POST", "/api/corvane/seed/dry-run",
-             [&jobs, &state](const Call& call) { return dry_run(call, jobs, state); });
+void add_seed_routes(Routes& routes, const Library& library, const JobStore& jobs,
+                     PopulationState& state) {
+  routes.add("POST", "/api/corvane/seed/dry-run", [&library, &jobs, &state](const Call& call) {
+    return dry_run(call, library, jobs, state);
+  });
   routes.add("POST", "/api/corvane/seed", [&jobs](const Call& call) { return seed(call, jobs); });
   routes.add("DELETE", "/api/corvane/seed/cleanup",
              [&jobs](const Call& call) { return cleanup(call, jobs); });

@@ -4,14 +4,18 @@
 // {connectionString, provider} and answer the seed plan; DELETE
 // "/api/corvane/seed/cleanup?connectionString=...&provider=..." answers what it would remove.
 // The connection string is checked for its form only, and never written anywhere or quoted
-// back. A dry run that succeeds is remembered in the state, without its target.
+// back. A dry run that succeeds is remembered in the state, without its target. The dry run
+// also answers `targetTables`, the tables it found at the target: no database is contacted, so
+// they are those of the library schema that a connection finds for every database.
 #include "job_store.hpp"
 #include "population_state.hpp"
 #include "routes.hpp"
+#include "sample_library.hpp"
 
 namespace corvane_standins::bridge {
 
-// `jobs` and `state` must outlive the routes.
-void add_seed_routes(Routes& routes, const JobStore& jobs, PopulationState& state);
+// `library`, `jobs` and `state` must outlive the routes.
+void add_seed_routes(Routes& routes, const Library& library, const JobStore& jobs,
+                     PopulationState& state);
 
 }  // namespace corvane_standins::bridge

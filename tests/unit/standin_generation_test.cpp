@@ -505,6 +505,8 @@ TEST(StandinGeneration, SeedingReportsWhatItWouldWriteAndNeverRepeatsTheTarget) 
   const int rows = counts[0].value("rows", 0) + counts[1].value("rows", 0);
   EXPECT_EQ(plan["fkIntegrity"], json::parse(R"([{"constraintName": "fk_encounters_patient_id",
       "fromTable": "encounters", "toTable": "patients", "passed": true, "violationCount": 0}])"));
+  // The tables found at the target: those a connection finds.
+  EXPECT_EQ(plan["targetTables"], json::array({"patients", "encounters"}));
 
   const json seeded = data_of(keep(post(bridge.port, "/api/corvane/seed", body.dump())));
   EXPECT_EQ(seeded.value("message", ""),
