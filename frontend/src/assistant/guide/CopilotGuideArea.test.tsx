@@ -6,6 +6,7 @@ import type { SeedReport } from "../../populations/types.ts";
 import { recordCorvaneAutomationRun } from "../../settings/valueHistory/corvaneValueHistory.ts";
 import { CopilotGuideArea, NEEDS_MODEL_TEXT } from "./CopilotGuideArea.tsx";
 import { CONSENT_NOTE } from "./disclosure.ts";
+import type { GuidedPlaybookRun } from "./GuidedRun.tsx";
 import { SEED_PLAYBOOK_ID, type Playbook, type PlaybookStep } from "./playbook.ts";
 
 vi.mock("../../settings/valueHistory/corvaneValueHistory.ts", () => ({
@@ -300,6 +301,20 @@ describe("guided runs", () => {
       approvedPlan: ["Fingerprint the target", "Seed the target"],
       seedTarget: expect.objectContaining({ fingerprint: "sch-775f6072", totalRowEstimate: 42 }),
     });
+  });
+
+  it("hands on a seed target whose only credentials are in its connection string", async () => {
+    const libpq = "host=localhost dbname=hospital user=alice password=Hunter2Seed";
+    useCorvaneStore.setState({ connectionString: libpq });
+    const { onRun } = open(seedPlaybook, { guidedAvailable: true });
+    await screen.findByText("postgres · localhost/hospital");
+    expect(screen.queryByText(/alice|Hunter2Seed/)).toBeNull();
+    fireEvent.click(runButton());
+    const [run] = onRun.mock.calls[0] as [GuidedPlaybookRun];
+    const { connectionString, ...disclosed } = run.seedTarget!;
+    expect(connectionString).toBe(libpq);
+    expect(disclosed.summary).toBe("postgres · localhost/hospital");
+    expect(JSON.stringify(disclosed)).not.toMatch(/alice|Hunter2Seed/);
   });
 
   it("adds an included optional step to the plan at its position, without a seed target when nothing writes", () => {
