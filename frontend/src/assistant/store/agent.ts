@@ -1,8 +1,14 @@
-import { FAILURE_RUN_STATUSES, type AiContext } from "../types.ts";
+import { FAILURE_RUN_STATUSES, type AgentStep, type AiContext } from "../types.ts";
 import { callSafely, envelopeMessage, failureText, readRunAnswer, succeeded } from "./answers.ts";
 import type { StoreCore } from "./core.ts";
 import { agentMessage, type AgentOutcome } from "./messages.ts";
-import { outcomeOf, readRunEvents, RUN_FAILED, type RunProgress } from "./runEvents.ts";
+import {
+  hasRefusedCall,
+  outcomeOf,
+  readRunEvents,
+  RUN_FAILED,
+  type RunProgress,
+} from "./runEvents.ts";
 import type { AgentOptions } from "./types.ts";
 
 // An agent run attached to the panel: streamed, asked once more as a plain request when the
@@ -36,11 +42,15 @@ export async function submitAgent(
   const timestamp = core.clock.iso();
   const progress: RunProgress = { steps: [], text: "" };
   const write = () =>
-    core.putMessage(threadId, agentMessage({ id, timestamp, ...progress, approvedPlan }));
+    core.putMessage(
+      threadId,
+      agentMessage({ id, timestamp, ...progress, approvedPlan, incomplete: true }),
+    );
 
-  const finishWith = (outcome: AgentOutcome) => {
+  const finishWith = (outcome: AgentOutcome, steps: AgentStep[]) => {
     core.persist(threadId);
-    core.governedRun("attached", outcome.status, approvedPlan);
+    // A run whose step the Bridge refused did not do what was approved: no receipt.
+    if (!hasRefusedCall(steps)) core.governedRun("attached", outcome.status, approvedPlan);
     core.set({ streaming: false, lastError: endedError(outcome) });
   };
 
@@ -55,12 +65,14 @@ export async function submitAgent(
     failure = RUN_ENDED_EARLY;
   }
   if (failure !== undefined && progress.steps.length > 0) {
+    // The steps stay, marked as not whole, and the failure is said under them.
+    core.appendError(threadId, failure);
     core.persist(threadId);
     core.set({ streaming: false, lastError: failure });
     return;
   }
   if (failure === undefined && progress.outcome !== undefined) {
-    finishWith(progress.outcome);
+    finishWith(progress.outcome, progress.steps);
     return;
   }
 
@@ -74,9 +86,7 @@ export async function submitAgent(
   }
   const answer = readRunAnswer(result);
   const outcome = outcomeOf(answer.status, answer.finalAnswer);
-  core.putMessage(
-    threadId,
-    agentMessage({ id, timestamp, steps: answer.steps ?? [], outcome, approvedPlan }),
-  );
-  finishWith(outcome);
+  const steps = answer.steps ?? [];
+  core.putMessage(threadId, agentMessage({ id, timestamp, steps, outcome, approvedPlan }));
+  finishWith(outcome, steps);
 }
