@@ -2,7 +2,11 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { AgentStep, StreamEvent } from "../types.ts";
 import { AGENT_NOT_STARTED, RUN_ENDED_EARLY } from "./agent.ts";
 import { PLAN_FAILED } from "./plan.ts";
-import { RUN_IDLE_LIMIT_MS as RUN_LIMIT, idleText } from "../transport/idleLimit.ts";
+import {
+  RUN_IDLE_LIMIT_MS as RUN_LIMIT,
+  idleText,
+  StreamIdleError,
+} from "../transport/idleLimit.ts";
 import { STREAM_CUT_TEXT, STREAM_LINE_TEXT } from "../transport/requests.ts";
 import { CONTEXT, fail, makeStore, ok, step, stream } from "./testSupport.ts";
 
@@ -147,6 +151,20 @@ describe("attached agent runs", () => {
       ]);
     },
   );
+
+  it("a stream gone silent before any step is not sent again", async () => {
+    const { store, clients } = makeStore({
+      clients: {
+        agentStream: () => stream([{ delta: "Starting" }], new StreamIdleError(RUN_LIMIT)),
+      },
+    });
+    await store.getState().submitAgent("seed", CONTEXT, { approvedPlan: ["seed"] });
+    expect(clients.runAgent).not.toHaveBeenCalled();
+    const [, answer, said] = store.getState().getActiveThread().messages;
+    expect(answer).toMatchObject({ content: "Starting", incomplete: true });
+    expect(said).toMatchObject({ content: "", error: idleText(RUN_LIMIT) });
+    expect(store.getState()).toMatchObject({ streaming: false, lastError: idleText(RUN_LIMIT) });
+  });
 
   it("marks a run's message incomplete only until its outcome", async () => {
     const seen: (boolean | undefined)[] = [];

@@ -9,11 +9,12 @@ import {
   RUN_FAILED,
   type RunProgress,
 } from "./runEvents.ts";
+import { StreamIdleError } from "../transport/idleLimit.ts";
 import type { AgentOptions } from "./types.ts";
 
 // An agent run attached to the panel: streamed, asked once more as a plain request when the
-// stream failed or gave no outcome before any step. Once a step has run, the run is never sent
-// again: its steps may have written.
+// stream failed or gave no outcome before any step. Once a step has run, or the stream went
+// silent past its idle limit, the run is never sent again: its steps may have written.
 
 export const AGENT_NOT_STARTED = "The agent could not start.";
 export const RUN_ENDED_EARLY = "The agent run ended early.";
@@ -55,16 +56,19 @@ export async function submitAgent(
   };
 
   let failure: string | undefined;
+  // A stream gone silent may be in the middle of a step that writes: it is not sent again.
+  let silent = false;
   try {
     await readRunEvents(core.clients.agentStream(request), progress, write);
     failure = progress.error;
   } catch (reason) {
     failure = failureText(reason, RUN_FAILED);
+    silent = reason instanceof StreamIdleError;
   }
   if (failure === undefined && progress.outcome === undefined && progress.steps.length > 0) {
     failure = RUN_ENDED_EARLY;
   }
-  if (failure !== undefined && progress.steps.length > 0) {
+  if (failure !== undefined && (progress.steps.length > 0 || silent)) {
     // The steps stay, marked as not whole, and the failure is said under them.
     core.appendError(threadId, failure);
     core.persist(threadId);

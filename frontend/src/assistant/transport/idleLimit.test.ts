@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { agentRunStream, agentStream, chatStream } from "./assistantCalls.ts";
-import { CHAT_IDLE_LIMIT_MS, idleText, RUN_IDLE_LIMIT_MS } from "./idleLimit.ts";
+import { CHAT_IDLE_LIMIT_MS, idleText, RUN_IDLE_LIMIT_MS, StreamIdleError } from "./idleLimit.ts";
 import { postStream } from "./requests.ts";
 import { drain } from "./testAnswer.ts";
 
@@ -99,7 +99,7 @@ describe("a stream's idle limit", () => {
     stubFetch(() => body.response);
     const ended = await drainTimed(postStream("/api/ai/chat-stream", {}, LIMIT), 10 * LIMIT);
     expect(ended.values).toEqual(yielded);
-    expect(ended).toMatchObject({ failure: new Error(idleText(LIMIT)) });
+    expect(ended).toMatchObject({ failure: new StreamIdleError(LIMIT) });
     expect(ended.endedAt).toBeGreaterThanOrEqual(LIMIT);
     expect(ended.endedAt).toBeLessThan(LIMIT + 300);
     expect(body.cancelled()).toBe(true);
@@ -108,7 +108,7 @@ describe("a stream's idle limit", () => {
   it("ends a request the Bridge never answers, keeping the Bridge's address", async () => {
     stubFetch();
     const ended = await drainTimed(postStream("/api/ai/chat-stream", {}, LIMIT), 10 * LIMIT);
-    expect(ended).toMatchObject({ values: [], failure: new Error(idleText(LIMIT)) });
+    expect(ended).toMatchObject({ values: [], failure: new StreamIdleError(LIMIT) });
     expect(bridge.invalidated).toBe(0);
   });
 
@@ -154,7 +154,7 @@ describe("the assistant calls' limits", () => {
   ])("%s ends after its own limit of silence", async (_name, open, limit) => {
     stubFetch(() => heldBody([[0, '{"delta":"a"}\n']]).response);
     const ended = await drainTimed(open(), limit + 1000);
-    expect(ended).toMatchObject({ failure: new Error(idleText(limit)) });
+    expect(ended).toMatchObject({ failure: new StreamIdleError(limit) });
     expect(ended.endedAt).toBeGreaterThanOrEqual(limit);
   });
 

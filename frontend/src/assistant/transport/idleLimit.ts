@@ -17,3 +17,11 @@ function duration(ms: number): string {
 export function idleText(ms: number): string {
   return `Vantry stopped answering: nothing arrived for ${duration(ms)}.`;
 }
+
+/** The failure of a stream that went silent past its idle limit. */
+export class StreamIdleError extends Error {
+  constructor(limitMs: number, options?: ErrorOptions) {
+    super(idleText(limitMs), options);
+    this.name = "StreamIdleError";
+  }
+}

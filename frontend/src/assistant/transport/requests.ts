@@ -6,7 +6,7 @@ import {
   type BridgeResult,
 } from "../../bridge/envelope.ts";
 import type { StreamEvent } from "../types.ts";
-import { idleText } from "./idleLimit.ts";
+import { StreamIdleError } from "./idleLimit.ts";
 import { readNdjson } from "./ndjson.ts";
 import { createPacer } from "./pace.ts";
 import { readStreamEvent } from "./streamEvent.ts";
@@ -65,6 +65,11 @@ async function request<T>(
   return envelope.toApiResponse<T>(parsed);
 }
 
+function readFailure(failure: unknown): Error {
+  const text = failure instanceof SyntaxError ? STREAM_LINE_TEXT : STREAM_CUT_TEXT;
+  return new Error(text, { cause: failure });
+}
+
 /**
  * Aborts the request once `limitMs` pass without an event; the time runs only while the stream
  * waits for the Bridge, not while the consumer holds an event. Without a limit it never fires.
@@ -82,7 +87,7 @@ function idleWatch(limitMs: number | undefined) {
       if (limitMs !== undefined) timer = setTimeout(() => abort.abort(), limitMs);
     },
     stop: () => clearTimeout(timer),
-    failure: (cause: unknown) => new Error(idleText(limitMs ?? 0), { cause }),
+    failure: (cause: unknown) => new StreamIdleError(limitMs ?? 0, { cause }),
   };
 }
 
@@ -107,22 +112,24 @@ async function* events(
   const lines = readNdjson(response, idle.signal);
   try {
     for (;;) {
-      let event: StreamEvent = {};
       idle.start();
       let next: IteratorResult<unknown, void>;
       try {
         next = await lines.next();
-        if (!idle.fired && next.done !== true) event = readStreamEvent(next.value);
       } catch (failure) {
-        if (idle.fired) throw idle.failure(failure);
-        const text = failure instanceof SyntaxError ? STREAM_LINE_TEXT : STREAM_CUT_TEXT;
-        throw new Error(text, { cause: failure });
+        throw idle.fired ? idle.failure(failure) : readFailure(failure);
       } finally {
         idle.stop();
       }
       // A cancelled body reads as ended (or cut inside a line): the silence is the cause.
       if (idle.fired) throw idle.failure(undefined);
       if (next.done === true) return;
+      let event: StreamEvent;
+      try {
+        event = readStreamEvent(next.value);
+      } catch (failure) {
+        throw readFailure(failure);
+      }
       yield event;
       await pace();
     }
