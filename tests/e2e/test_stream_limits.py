@@ -1,9 +1,8 @@
-"""The assistant's answers that do not end well, in the real window against the stand-in Bridge:
-an answer held silent after its first piece ends at the idle limit, broken off, with the
-composer free, and reads broken off after a restart; an attached run cut after a step says its
-error; a step the Bridge refused keeps the run from reading as complete; a long word wraps
-inside the panel. And the stand-in's held answer itself ends when its client goes away or the
-stand-in stops."""
+"""Assistant answers that do not end well. The stand-in Bridge's answer held silent after its
+first piece ends when its client goes away or the stand-in stops. In the real window against
+the stand-in: such an answer ends at the idle limit, broken off, with the composer free, and
+reads broken off after a restart; an attached run cut after a step says its error; a step the
+Bridge refused keeps the run from reading as complete; a long word wraps inside the panel."""
 
 from __future__ import annotations
 
@@ -95,12 +94,18 @@ def test_a_held_answer_ends_when_its_client_goes_away_or_the_bridge_stops(servic
         assert post_json(bridge.base, "/control/ai/next-stream",
                          {"fault": "silent-after-step"}) == 200
         held = open_held_answer(port)
-        # Held: nothing but blank lines comes while the client stays.
+        # Held: no further event comes while the client stays.
         held.settimeout(1.0)
+        later = b""
+        until = time.monotonic() + 1.5
         try:
-            assert held.recv(4096).replace(b"\r\n", b"").strip(b"\n0123456789abcdef") == b""
+            while time.monotonic() < until:
+                piece = held.recv(4096)
+                assert piece, "the held answer ended while its client stayed"
+                later += piece
         except TimeoutError:
             pass
+        assert b'"delta"' not in later and b'"done"' not in later, later
         held.close()
         assert wait_until(lambda: open_connections(port) == 0, 10), "the held answer lives on"
 
