@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kFaultHelp =
     "fault must be one of \"fail-before-step\", \"fail-after-step\", \"no-done\", \"bad-line\", "
-    "\"split\", \"error-object\"";
+    "\"split\", \"error-object\", \"silent-after-step\"";
 
 constexpr std::uint64_t kMaxChatDeltas = 100000;
 

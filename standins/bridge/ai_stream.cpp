@@ -9,16 +9,19 @@
 namespace corvane_standins::bridge {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, StreamFault>, 6> kFaultNames{{
+constexpr std::array<std::pair<std::string_view, StreamFault>, 7> kFaultNames{{
     {"fail-before-step", StreamFault::FailBeforeStep},
     {"fail-after-step", StreamFault::FailAfterStep},
     {"no-done", StreamFault::NoDone},
     {"bad-line", StreamFault::BadLine},
     {"split", StreamFault::Split},
     {"error-object", StreamFault::ErrorObject},
+    {"silent-after-step", StreamFault::SilentAfterStep},
 }};
 
 constexpr auto kSplitPause = std::chrono::milliseconds(60);
+// How often a held answer looks whether its client is still there.
+constexpr auto kHoldProbe = std::chrono::milliseconds(250);
 
 std::string line_text(const nlohmann::ordered_json& event) {
   return event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
@@ -71,8 +74,22 @@ bool EventWriter::line(const std::string& text) {
   return write_(std::string_view(text).substr(at));
 }
 
+// Holds the answer open without another event until the client has gone (the process ending
+// ends it too). A blank line, which carries no event, is the only way to find out: a write to
+// a connection the client closed fails.
+bool EventWriter::hold() {
+  for (;;) {
+    std::this_thread::sleep_for(kHoldProbe);
+    if (!write_("\n")) {
+      cut_ = true;
+      return false;
+    }
+  }
+}
+
 bool EventWriter::event(const nlohmann::ordered_json& event) {
   if (cut_) return false;
+  if (fault_ == StreamFault::SilentAfterStep && written_ > 0) return hold();
   if (fault_ == StreamFault::FailBeforeStep ||
       (fault_ == StreamFault::FailAfterStep && written_ > 0)) {
     cut_ = true;
@@ -86,6 +103,7 @@ bool EventWriter::event(const nlohmann::ordered_json& event) {
 
 bool EventWriter::finish(const nlohmann::ordered_json& done) {
   if (cut_ || fault_ == StreamFault::FailBeforeStep) return false;
+  if (fault_ == StreamFault::SilentAfterStep) return hold();
   if (fault_ == StreamFault::FailAfterStep && written_ > 0) return false;
   if (fault_ == StreamFault::NoDone) return true;
   if (fault_ == StreamFault::ErrorObject) {

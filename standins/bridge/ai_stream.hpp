@@ -14,15 +14,17 @@ namespace corvane_standins::bridge {
 
 enum class StreamFault {
   None,
-  FailBeforeStep,  // cut before the first event
-  FailAfterStep,   // cut after the first event
-  NoDone,          // end cleanly without the closing event
-  BadLine,         // a line that is not JSON after the first event
-  Split,           // a line cut inside a multi-byte character, sent as two chunks
-  ErrorObject,     // the closing event carries an error object
+  FailBeforeStep,   // cut before the first event
+  FailAfterStep,    // cut after the first event
+  NoDone,           // end cleanly without the closing event
+  BadLine,          // a line that is not JSON after the first event
+  Split,            // a line cut inside a multi-byte character, sent as two chunks
+  ErrorObject,      // the closing event carries an error object
+  SilentAfterStep,  // hold the answer open after the first event, sending no further event
 };
 
-// "fail-before-step", "fail-after-step", "no-done", "bad-line", "split", "error-object".
+// "fail-before-step", "fail-after-step", "no-done", "bad-line", "split", "error-object",
+// "silent-after-step".
 std::optional<StreamFault> stream_fault_named(std::string_view name);
 
 // The fault armed for the next NDJSON answer, and the length asked of the next chat answer;
@@ -53,6 +55,7 @@ class EventWriter {
 
  private:
   bool line(const std::string& text);
+  bool hold();
 
   const StreamWrite& write_;
   const StreamFault fault_;

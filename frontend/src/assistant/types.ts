@@ -125,6 +125,12 @@ export interface AiMessage {
   runStatus?: string;
   approvedPlan?: string[];
   background?: boolean;
+  /**
+   * The answer is not known to be whole: set while a chat answer or an attached run streams
+   * into the message and kept when it breaks off, so a copy stored meanwhile reads as broken
+   * off after a restart.
+   */
+  incomplete?: boolean;
 }
 
 export interface AiThread {

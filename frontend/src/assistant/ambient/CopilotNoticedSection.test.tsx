@@ -78,6 +78,8 @@ describe("CopilotNoticedSection", () => {
   it.each([
     ["a".repeat(90), "a".repeat(90)],
     ["a".repeat(91), `${"a".repeat(89)}…`],
+    [`${"a".repeat(88)}🚨🚨🚨`, `${"a".repeat(88)}🚨…`],
+    [`${"a".repeat(80)}${"🚨".repeat(10)}`, `${"a".repeat(80)}${"🚨".repeat(10)}`],
   ])("cuts a text to 90 characters", (text, shown) => {
     expect(clipText(text)).toBe(shown);
   });

@@ -4,14 +4,14 @@ import { useNavigate } from "react-router";
 import { Badge } from "../../kit/Badge.tsx";
 import { Button } from "../../kit/Button.tsx";
 import { useCopilotUiStore } from "../copilot/copilotUiStore.ts";
+import { cutText } from "../transcript/cutText.ts";
 import { useCorvaneSuggestionStore } from "./suggestionStore.ts";
 import type { Suggestion, SuggestionCta } from "./types.ts";
 
 const SHOWN = 3;
 const TEXT_LIMIT = 90;
 
-export const clipText = (text: string) =>
-  text.length > TEXT_LIMIT ? `${text.slice(0, TEXT_LIMIT - 1)}…` : text;
+export const clipText = (text: string) => cutText(text, TEXT_LIMIT);
 
 const SEVERITY_TAGS = { info: null, attention: "needs attention", urgent: "urgent" } as const;
 const ICON_BUTTON =

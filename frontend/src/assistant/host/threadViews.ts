@@ -23,6 +23,7 @@ export interface MessageView {
   runStatus?: RunStatusView;
   plan?: string[];
   background?: boolean;
+  incomplete?: boolean;
 }
 
 export interface ThreadView {
@@ -55,6 +56,7 @@ export function messageView(message: AiMessage): MessageView {
   if (message.runStatus !== undefined) view.runStatus = runStatusView(message.runStatus);
   if (message.approvedPlan !== undefined) view.plan = message.approvedPlan;
   if (message.background === true) view.background = true;
+  if (message.incomplete === true) view.incomplete = true;
   messageViews.set(message, view);
   return view;
 }

@@ -6,7 +6,10 @@ import { counted } from "./format.ts";
 import { StepTimeline } from "./StepTimeline.tsx";
 import { StreamedText } from "./StreamedText.tsx";
 
-function AssistantMessage({ message }: { message: MessageView }) {
+/** Said under an answer that broke off before it was whole. */
+export const BROKEN_OFF_TEXT = "Broken off — this answer is incomplete.";
+
+function AssistantMessage({ message, live }: { message: MessageView; live: boolean }) {
   return (
     <div className="flex flex-col gap-2">
       <span className="text-desktop-xs font-semibold text-text-tertiary">Vantry</span>
@@ -35,6 +38,9 @@ function AssistantMessage({ message }: { message: MessageView }) {
       {message.content !== "" ? (
         <StreamedText text={message.content} className="text-desktop-sm text-text-primary" />
       ) : null}
+      {message.incomplete && !live ? (
+        <p className="text-desktop-xs text-status-warning">{BROKEN_OFF_TEXT}</p>
+      ) : null}
       {message.tokensUsed ? (
         <span className="text-desktop-xs text-text-tertiary">{message.tokensUsed} tokens</span>
       ) : null}
@@ -43,24 +49,25 @@ function AssistantMessage({ message }: { message: MessageView }) {
 }
 
 // Drawn again only when its message changes: while an answer streams, that is the last one.
-const Message = memo(function Message({ message }: { message: MessageView }) {
+// `live`: the message is the answer under way, not one that broke off.
+const Message = memo(function Message({ message, live }: { message: MessageView; live: boolean }) {
   if (message.error !== undefined) {
     return (
-      <li className="rounded-md bg-status-error/10 px-3 py-2 text-desktop-sm text-status-error">
+      <li className="rounded-md bg-status-error/10 px-3 py-2 text-desktop-sm text-status-error wrap-anywhere">
         Error: {message.error}
       </li>
     );
   }
   if (message.role === "user") {
     return (
-      <li className="ml-auto w-fit max-w-full whitespace-pre-wrap rounded-md bg-surface-overlay/60 px-3 py-2 text-desktop-sm text-text-primary">
+      <li className="ml-auto w-fit max-w-full whitespace-pre-wrap rounded-md bg-surface-overlay/60 px-3 py-2 text-desktop-sm text-text-primary wrap-anywhere">
         {message.content}
       </li>
     );
   }
   return (
     <li>
-      <AssistantMessage message={message} />
+      <AssistantMessage message={message} live={live} />
     </li>
   );
 });
@@ -97,8 +104,12 @@ export function Conversation({ messages: latest, streaming, emptyHint }: Convers
         <p className="py-8 text-center text-desktop-sm text-text-secondary">{emptyHint}</p>
       ) : null}
       <ul aria-label="Conversation" className="space-y-3">
-        {messages.map((message) => (
-          <Message key={message.id} message={message} />
+        {messages.map((message, index) => (
+          <Message
+            key={message.id}
+            message={message}
+            live={streaming && index === count - 1 && message.role === "assistant"}
+          />
         ))}
       </ul>
       {streaming && last?.role !== "assistant" ? (

@@ -58,10 +58,21 @@ export interface StepTimelineProps {
   runStatus?: RunStatusView;
 }
 
+/** A run that ended as a success while the Bridge refused one of its steps. */
+export const REFUSED_RUN_TEXT = "A step was refused, so the run did not complete.";
+
+function statusLine(steps: readonly TranscriptLine[], runStatus: RunStatusView | undefined) {
+  if (runStatus === undefined) return undefined;
+  const refused = steps.some((line) => line.executionStatus === "refused");
+  return runStatus === "completed" && refused
+    ? { text: REFUSED_RUN_TEXT, warning: true }
+    : RUN_STATUS[runStatus];
+}
+
 /** The tool calls of an agent run, one row each, and how the run ended. */
 export function StepTimeline({ steps = [], runStatus }: StepTimelineProps) {
   if (steps.length === 0 && runStatus === undefined) return null;
-  const status = runStatus === undefined ? undefined : RUN_STATUS[runStatus];
+  const status = statusLine(steps, runStatus);
   return (
     <div className="flex flex-col gap-1">
       {steps.length > 0 ? (

@@ -40,7 +40,8 @@ const Block = memo(function Block({ text }: { text: string }) {
 /** Text with its line breaks kept, as it streams in. */
 export function StreamedText({ text, className }: { text: string; className?: string }) {
   return (
-    <p className={cn("whitespace-pre-wrap", className)}>
+    // A word wider than the panel breaks inside it rather than pushing the panel sideways.
+    <p className={cn("whitespace-pre-wrap wrap-anywhere", className)}>
       {textBlocks(text).map((block, index) => (
         // A block keeps its place and its text once a later one has begun.
         <Block key={index} text={block} />

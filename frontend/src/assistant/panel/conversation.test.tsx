@@ -3,9 +3,9 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 import type { MessageView } from "../host/threadViews.ts";
 import type { TranscriptLine } from "../transcript/projectAgentTranscript.ts";
-import { Conversation, PromptStarters } from "./Conversation.tsx";
+import { BROKEN_OFF_TEXT, Conversation, PromptStarters } from "./Conversation.tsx";
 import { CopilotResultCards } from "./CopilotResultCards.tsx";
-import { StepTimeline } from "./StepTimeline.tsx";
+import { REFUSED_RUN_TEXT, StepTimeline } from "./StepTimeline.tsx";
 import { VerificationCard } from "./VerificationCard.tsx";
 
 const line = (overrides: Partial<TranscriptLine> = {}): TranscriptLine => ({
@@ -72,6 +72,19 @@ describe("Conversation", () => {
     expect(screen.queryByText("Vantry")).not.toBeInTheDocument();
   });
 
+  const partial: MessageView = { id: "a", role: "assistant", content: "The sch", incomplete: true };
+  const said: MessageView = { id: "e", role: "assistant", content: "", error: "stopped" };
+  it.each([
+    { name: "after it broke off", messages: [partial, said], streaming: false, shown: true },
+    { name: "read back broken off", messages: [partial], streaming: false, shown: true },
+    { name: "while it streams", messages: [partial], streaming: true, shown: false },
+    { name: "while another streams", messages: [partial, said], streaming: true, shown: true },
+  ])("marks an incomplete answer $name: $shown", ({ messages, streaming, shown }) => {
+    render(<Conversation streaming={streaming} messages={messages} />);
+    expect(screen.getByText("The sch")).toBeInTheDocument();
+    expect(screen.queryByText(BROKEN_OFF_TEXT) !== null).toBe(shown);
+  });
+
   it.each([
     { name: "after the user's message", last: "user", thinking: true },
     { name: "once the answer has begun", last: "assistant", thinking: false },
@@ -128,13 +141,23 @@ describe("StepTimeline", () => {
     expect(screen.getByText('{"tables":12}').tagName).toBe("PRE");
   });
 
+  const refused = [line(), line({ id: "s1-c0", tool: "seed_target", executionStatus: "refused" })];
   it.each([
-    ["completed", "Run complete", false],
-    ["max-steps", "Reached the step limit — ask to continue.", true],
-    ["failed", "The run stopped early. Showing partial results.", true],
-  ] as const)("a %s run reads %s", (runStatus, text, warning) => {
-    render(<StepTimeline steps={[]} runStatus={runStatus} />);
+    ["completed", "", [], "Run complete", false],
+    ["max-steps", "", [], "Reached the step limit — ask to continue.", true],
+    ["failed", "", [], "The run stopped early. Showing partial results.", true],
+    ["completed", " with a refused step", refused, REFUSED_RUN_TEXT, true],
+    [
+      "failed",
+      " with a refused step",
+      refused,
+      "The run stopped early. Showing partial results.",
+      true,
+    ],
+  ] as const)("a %s run%s reads %s", (runStatus, _with, steps, text, warning) => {
+    render(<StepTimeline steps={steps} runStatus={runStatus} />);
     expect(screen.getByText(text).classList.contains("text-status-warning")).toBe(warning);
+    if (steps.length > 0) expect(screen.queryByText("Run complete")).not.toBeInTheDocument();
   });
 });
 

@@ -1,7 +1,13 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import type { StreamEvent } from "../types.ts";
+import type { AgentStep, StreamEvent } from "../types.ts";
 import { AGENT_NOT_STARTED, RUN_ENDED_EARLY } from "./agent.ts";
 import { PLAN_FAILED } from "./plan.ts";
+import {
+  RUN_IDLE_LIMIT_MS as RUN_LIMIT,
+  idleText,
+  StreamIdleError,
+} from "../transport/idleLimit.ts";
+import { STREAM_CUT_TEXT, STREAM_LINE_TEXT } from "../transport/requests.ts";
 import { CONTEXT, fail, makeStore, ok, step, stream } from "./testSupport.ts";
 
 beforeEach(() => localStorage.clear());
@@ -105,18 +111,70 @@ describe("attached agent runs", () => {
     expect(store.getState()).toMatchObject({ streaming: false, lastError: null });
   });
 
-  it.each([
-    ["fails", () => stream([{ step: step("inspect") }], new Error("Stream cut")), "Stream cut"],
-    ["ends without done", () => stream([{ step: step("inspect") }]), RUN_ENDED_EARLY],
-  ])("%s after a step: the message keeps its steps, the run is not repeated", async (...args) => {
-    const [, agentStream, lastError] = args;
-    const { store, clients } = makeStore({ clients: { agentStream } });
-    await store.getState().submitAgent("check", CONTEXT);
+  // As the transport raises the stand-in's faults and a silent stream.
+  const cutAfterStep: [string, () => AsyncIterable<StreamEvent>, string][] = [
+    [
+      "is cut after a step",
+      () => stream([{ step: step("inspect") }], new Error(STREAM_CUT_TEXT)),
+      STREAM_CUT_TEXT,
+    ],
+    ["ends without done after a step", () => stream([{ step: step("inspect") }]), RUN_ENDED_EARLY],
+    [
+      "sends a line that is not JSON after a step",
+      () => stream([{ step: step("inspect") }], new Error(STREAM_LINE_TEXT)),
+      STREAM_LINE_TEXT,
+    ],
+    [
+      "goes silent after a step",
+      () => stream([{ step: step("inspect") }, { delta: "next" }], new Error(idleText(RUN_LIMIT))),
+      idleText(RUN_LIMIT),
+    ],
+  ];
+  it.each(cutAfterStep)(
+    "a stream that %s: the steps stay, broken off, the error is said under them",
+    async (_name, agentStream, lastError) => {
+      const { store, clients } = makeStore({ clients: { agentStream } });
+      await store.getState().submitAgent("check", CONTEXT);
+      expect(clients.runAgent).not.toHaveBeenCalled();
+      const [, answer, said, ...rest] = store.getState().getActiveThread().messages;
+      expect(answer.steps).toEqual([step("inspect")]);
+      expect(answer.runStatus).toBeUndefined();
+      expect(answer.incomplete).toBe(true);
+      expect(said).toMatchObject({ role: "assistant", content: "", error: lastError });
+      expect(rest).toEqual([]);
+      expect(store.getState()).toMatchObject({ streaming: false, lastError });
+      // The same after a restart.
+      const after = makeStore().store.getState().getActiveThread().messages;
+      expect(after.slice(1).map(({ incomplete, error }) => ({ incomplete, error }))).toEqual([
+        { incomplete: true, error: undefined },
+        { incomplete: undefined, error: lastError },
+      ]);
+    },
+  );
+
+  it("a stream gone silent before any step is not sent again", async () => {
+    const { store, clients } = makeStore({
+      clients: {
+        agentStream: () => stream([{ delta: "Starting" }], new StreamIdleError(RUN_LIMIT)),
+      },
+    });
+    await store.getState().submitAgent("seed", CONTEXT, { approvedPlan: ["seed"] });
     expect(clients.runAgent).not.toHaveBeenCalled();
-    const answer = store.getState().getActiveThread().messages[1];
-    expect(answer.steps).toEqual([step("inspect")]);
-    expect(answer.runStatus).toBeUndefined();
-    expect(store.getState()).toMatchObject({ streaming: false, lastError });
+    const [, answer, said] = store.getState().getActiveThread().messages;
+    expect(answer).toMatchObject({ content: "Starting", incomplete: true });
+    expect(said).toMatchObject({ content: "", error: idleText(RUN_LIMIT) });
+    expect(store.getState()).toMatchObject({ streaming: false, lastError: idleText(RUN_LIMIT) });
+  });
+
+  it("marks a run's message incomplete only until its outcome", async () => {
+    const seen: (boolean | undefined)[] = [];
+    const { store } = makeStore({
+      clients: { agentStream: () => stream([{ step: step("a") }, { done: true }]) },
+    });
+    store.subscribe((state) => seen.push(state.getActiveThread().messages[1]?.incomplete));
+    await store.getState().submitAgent("go", CONTEXT);
+    expect(seen).toContain(true);
+    expect(store.getState().getActiveThread().messages[1].incomplete).toBeUndefined();
   });
 
   it.each([
@@ -163,7 +221,7 @@ describe("attached agent runs", () => {
     ];
     for (const [status, approvedPlan, called] of cases) {
       const { store, onGovernedRunCompleted } = makeStore({
-        clients: { agentStream: () => stream([{ done: true, status }]) },
+        clients: { agentStream: () => stream([{ step: step("seed") }, { done: true, status }]) },
         onGovernedRunCompleted: () => {
           throw new Error("receipt store full");
         },
@@ -171,6 +229,26 @@ describe("attached agent runs", () => {
       await store.getState().submitAgent("go", CONTEXT, { approvedPlan });
       expect(onGovernedRunCompleted).toHaveBeenCalledTimes(called ? 1 : 0);
       expect(store.getState().lastError).toBeNull();
+    }
+  });
+
+  it("records no governed run when the Bridge refused a step of it", async () => {
+    const refused: AgentStep = {
+      toolCalls: [{ tool: "seed_target", arguments: "{}", result: "", executionStatus: "Refused" }],
+    };
+    for (const agentStream of [
+      () => stream([{ step: step("inspect") }, { step: refused }, { done: true }]),
+      () => stream([], new Error("cut")),
+    ]) {
+      const { store, onGovernedRunCompleted } = makeStore({
+        clients: {
+          agentStream,
+          runAgent: async () => ok({ steps: [refused], status: "Success" }),
+        },
+      });
+      await store.getState().submitAgent("seed", CONTEXT, { approvedPlan: ["inspect", "seed"] });
+      expect(store.getState().getActiveThread().messages[1].runStatus).toBe("Success");
+      expect(onGovernedRunCompleted).not.toHaveBeenCalled();
     }
   });
 

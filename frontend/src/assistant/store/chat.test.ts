@@ -1,11 +1,12 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { StreamEvent } from "../types.ts";
 import { CHAT_CUT_OFF, CHAT_FAILED } from "./chat.ts";
-import { CONTEXT, KEYS, makeStore, storedJson, stream } from "./testSupport.ts";
+import { CHAT_IDLE_LIMIT_MS, idleText } from "../transport/idleLimit.ts";
+import { CONTEXT, flush, KEYS, makeStore, storedJson, stream } from "./testSupport.ts";
 
 beforeEach(() => localStorage.clear());
 
-type Shown = { content: string; error?: string; tokensUsed?: number };
+type Shown = { content: string; error?: string; tokensUsed?: number; incomplete?: boolean };
 
 describe("chat answers", () => {
   const cases: [string, StreamEvent[], unknown, Shown[], string | null][] = [
@@ -27,7 +28,10 @@ describe("chat answers", () => {
       "an error after text keeps the partial answer",
       [{ delta: "Partly" }, { error: "Model overloaded" }],
       undefined,
-      [{ content: "Partly" }, { content: "", error: "Model overloaded" }],
+      [
+        { content: "Partly", incomplete: true },
+        { content: "", error: "Model overloaded" },
+      ],
       "Model overloaded",
     ],
     [
@@ -48,15 +52,31 @@ describe("chat answers", () => {
       "an end without the closing event keeps the partial answer and says it broke off",
       [{ delta: "Here " }],
       undefined,
-      [{ content: "Here " }, { content: "", error: CHAT_CUT_OFF }],
+      [
+        { content: "Here ", incomplete: true },
+        { content: "", error: CHAT_CUT_OFF },
+      ],
       CHAT_CUT_OFF,
     ],
     [
       "a failure that is no text",
       [{ delta: "a" }],
       { code: 1 },
-      [{ content: "a" }, { content: "", error: CHAT_FAILED }],
+      [
+        { content: "a", incomplete: true },
+        { content: "", error: CHAT_FAILED },
+      ],
       CHAT_FAILED,
+    ],
+    [
+      "a stream gone silent past its limit keeps the partial answer, broken off",
+      [{ delta: "The schema " }],
+      new Error(idleText(CHAT_IDLE_LIMIT_MS)),
+      [
+        { content: "The schema ", incomplete: true },
+        { content: "", error: idleText(CHAT_IDLE_LIMIT_MS) },
+      ],
+      idleText(CHAT_IDLE_LIMIT_MS),
     ],
   ];
 
@@ -66,14 +86,60 @@ describe("chat answers", () => {
     const state = store.getState();
     const [question, ...answers] = state.getActiveThread().messages;
     expect(question).toMatchObject({ role: "user", content: "How many tables?" });
-    expect(
-      answers.map(({ content, error, tokensUsed }) => ({ content, error, tokensUsed })),
-    ).toEqual(shown.map((each) => ({ error: undefined, tokensUsed: undefined, ...each })));
+    const fields = (messages: typeof answers) =>
+      messages.map(({ content, error, tokensUsed, incomplete }) => ({
+        content,
+        error,
+        tokensUsed,
+        incomplete,
+      }));
+    const expected = shown.map((each) => ({
+      error: undefined,
+      tokensUsed: undefined,
+      incomplete: undefined,
+      ...each,
+    }));
+    expect(fields(answers)).toEqual(expected);
     expect(answers.every((answer) => answer.role === "assistant")).toBe(true);
     expect(state.streaming).toBe(false);
     expect(state.lastError).toBe(lastError);
     const stored = storedJson(KEYS.threads) as Record<string, { messages: unknown[] }>;
     expect(stored[state.activeThreadId].messages).toHaveLength(1 + shown.length);
+    // After a restart, a partial answer still reads as broken off.
+    const after = makeStore().store.getState().getActiveThread().messages;
+    expect(fields(after.slice(1))).toEqual(expected);
+  });
+
+  it("stores an answer under way as incomplete, so a restart shows it broken off", async () => {
+    let release = () => {};
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    const { store } = makeStore({
+      clients: {
+        chatStream: () => ({
+          async *[Symbol.asyncIterator]() {
+            yield { delta: "Half an " };
+            await gate;
+            yield { delta: "answer." };
+            yield { done: true };
+          },
+        }),
+      },
+    });
+    const asked = store.getState().activeThreadId;
+    const answer = store.getState().submit("question", CONTEXT);
+    await flush();
+    // Another thread's change writes the map while the answer streams.
+    store.getState().createThread();
+    const restarted = makeStore().store.getState().threads[asked].messages[1];
+    expect(restarted).toMatchObject({ content: "Half an ", incomplete: true });
+    release();
+    await answer;
+    expect(store.getState().threads[asked].messages[1]).toEqual(
+      expect.not.objectContaining({ incomplete: expect.anything() }),
+    );
+    const stored = makeStore().store.getState().threads[asked].messages[1];
+    expect(stored.content).toBe("Half an answer.");
+    expect(stored.incomplete).toBeUndefined();
   });
 
   it("sends the thread's messages, earlier errors as empty answers, and the posture", async () => {

@@ -2,7 +2,9 @@ import type { AiContext, AiMessage, ChatRequest } from "../types.ts";
 import { failureText } from "./answers.ts";
 import type { StoreCore } from "./core.ts";
 
-// A chat answer streamed into the thread where it was asked.
+// A chat answer streamed into the thread where it was asked. The answer is marked incomplete
+// until its closing event; on a failure (also a stream gone silent past the transport's idle
+// limit) the partial answer keeps the mark and an error message follows it.
 
 export const CHAT_FAILED = "The assistant could not answer.";
 /** A stream that ended without its closing event: the answer is not whole. */
@@ -29,6 +31,7 @@ export async function submitChat(core: StoreCore, text: string, context: AiConte
     role: "assistant",
     content: "",
     timestamp: core.clock.iso(),
+    incomplete: true,
   };
   const write = () => core.putMessage(threadId, { ...answer });
   let finished = false;
@@ -55,6 +58,7 @@ export async function submitChat(core: StoreCore, text: string, context: AiConte
     core.persist(threadId);
     return;
   }
+  delete answer.incomplete;
   write();
   core.persist(threadId);
   core.set({ streaming: false });

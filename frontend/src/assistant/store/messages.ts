@@ -38,6 +38,8 @@ export interface AgentMessageParts {
   outcome?: AgentOutcome;
   text?: string;
   approvedPlan?: string[];
+  /** Marks a message without an outcome as not whole (an attached run under way or cut). */
+  incomplete?: boolean;
 }
 
 /** The assistant message of an agent run, ended (with an outcome) or under way. */
@@ -50,6 +52,7 @@ export function agentMessage(parts: AgentMessageParts): AiMessage {
     steps: [...parts.steps],
   };
   if (parts.outcome) message.runStatus = parts.outcome.status;
+  else if (parts.incomplete === true) message.incomplete = true;
   if (parts.approvedPlan && parts.approvedPlan.length > 0) {
     message.approvedPlan = [...parts.approvedPlan];
   }

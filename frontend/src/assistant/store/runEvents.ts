@@ -18,6 +18,15 @@ export function outcomeOf(status: string | undefined, finalAnswer: string | unde
   return { status: status ?? "Success", finalAnswer: finalAnswer ?? "" };
 }
 
+/** Whether the Bridge refused any tool call of the steps. */
+export function hasRefusedCall(steps: readonly AgentStep[]): boolean {
+  return steps.some(
+    (step) =>
+      Array.isArray(step.toolCalls) &&
+      step.toolCalls.some((call) => call.executionStatus === "Refused"),
+  );
+}
+
 /**
  * Reads the stream into the progress, calling `write` after each change, until its `done` event
  * (answers true) or its end (answers false). A failure of the stream is raised.

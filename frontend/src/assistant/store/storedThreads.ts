@@ -25,6 +25,7 @@ function readMessage(value: unknown): AiMessage | undefined {
   const approvedPlan = readStrings(value.approvedPlan);
   if (approvedPlan !== undefined && approvedPlan.length > 0) message.approvedPlan = approvedPlan;
   if (value.background === true) message.background = true;
+  if (value.incomplete === true) message.incomplete = true;
   return message;
 }
 

@@ -1,5 +1,6 @@
 import { parseKeepingOrder, type OrderedValue } from "../../populations/orderedJson.ts";
 import type { AgentStep, ToolCall } from "../types.ts";
+import { cutText } from "./cutText.ts";
 import {
   readStructuredResult,
   type ArtifactDescriptor,
@@ -52,21 +53,12 @@ export interface AgentTranscript {
   verification?: TranscriptVerification;
 }
 
+export { cutText };
+
 const ARGUMENT_VALUE_LIMIT = 40;
 const SUMMARY_LIMIT = 80;
 const NO_ARGUMENTS = "(no arguments)";
 const NO_OUTPUT = "(no output)";
-
-/** The text cut to `limit` characters, the last one of a longer text replaced by "…". */
-export function cutText(text: string, limit: number): string {
-  if (text.length <= limit) return text;
-  const characters: string[] = [];
-  for (const character of text) {
-    characters.push(character);
-    if (characters.length > limit) return characters.slice(0, limit - 1).join("") + "…";
-  }
-  return text;
-}
 
 function plainText(value: OrderedValue): string {
   if (value instanceof Map) return "[object Object]";

@@ -1,4 +1,5 @@
 import type { AgentRequest, AiClients, ChatRequest } from "../types.ts";
+import { CHAT_IDLE_LIMIT_MS, RUN_IDLE_LIMIT_MS } from "./idleLimit.ts";
 import { get, getStream, post, postStream } from "./requests.ts";
 
 // The Bridge's assistant calls. Request bodies keep the Bridge's key order and leave out keys
@@ -29,10 +30,10 @@ export function agentRequestBody(request: AgentRequest): Record<string, unknown>
 const runPath = (runId: string) => `/api/ai/agent-runs/${encodeURIComponent(runId)}`;
 
 export const chatStream = (request: ChatRequest) =>
-  postStream("/api/ai/chat-stream", chatRequestBody(request));
+  postStream("/api/ai/chat-stream", chatRequestBody(request), CHAT_IDLE_LIMIT_MS);
 
 export const agentStream = (request: AgentRequest) =>
-  postStream("/api/ai/agent-stream", agentRequestBody(request));
+  postStream("/api/ai/agent-stream", agentRequestBody(request), RUN_IDLE_LIMIT_MS);
 
 export const runAgent = (request: AgentRequest) => post("/api/ai/agent", agentRequestBody(request));
 
@@ -41,6 +42,8 @@ export const startAgentRun = (request: AgentRequest) =>
 
 export const getAgentRun = (runId: string) => get(runPath(runId));
 
+// A background run is followed without an idle limit: the user keeps working meanwhile, and a
+// stream given up on would leave the run unfollowed until the copilot mounts again.
 export const agentRunStream = (runId: string) => getStream(`${runPath(runId)}/stream`);
 
 export const resumeAgentRun = (runId: string) => post(`${runPath(runId)}/resume`, {});

@@ -1,12 +1,21 @@
 // Reading a newline-delimited JSON answer: one JSON value per line, in order.
 
-/** The values of the answer's non-empty lines, parsed as JSON; a line that is not JSON throws. */
-export async function* readNdjson(response: Response): AsyncGenerator<unknown, void, undefined> {
+/**
+ * The values of the answer's non-empty lines, parsed as JSON; a line that is not JSON throws.
+ * Once `signal` aborts, the body is cancelled: a read under way ends as if the body had ended.
+ */
+export async function* readNdjson(
+  response: Response,
+  signal?: AbortSignal,
+): AsyncGenerator<unknown, void, undefined> {
   const reader = bodyReader(response);
   if (reader === null) {
     for (const line of (await response.text()).split("\n")) yield* parsed(line);
     return;
   }
+  const cancel = () => void reader.cancel().catch(() => {});
+  signal?.addEventListener("abort", cancel, { once: true });
+  if (signal?.aborted === true) cancel();
   const decoder = new TextDecoder("utf-8");
   // The pieces of the line not ended yet; a "\n" is searched for only in new text.
   let open: string[] = [];
@@ -30,7 +39,8 @@ export async function* readNdjson(response: Response): AsyncGenerator<unknown, v
     yield* parsed(open.join(""));
   } finally {
     // A consumer that stops early, or a line that is not JSON, leaves the rest unread.
-    if (!finished) reader.cancel().catch(() => {});
+    signal?.removeEventListener("abort", cancel);
+    if (!finished) cancel();
     reader.releaseLock();
   }
 }

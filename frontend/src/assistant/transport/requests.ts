@@ -6,13 +6,14 @@ import {
   type BridgeResult,
 } from "../../bridge/envelope.ts";
 import type { StreamEvent } from "../types.ts";
+import { StreamIdleError } from "./idleLimit.ts";
 import { readNdjson } from "./ndjson.ts";
 import { createPacer } from "./pace.ts";
 import { readStreamEvent } from "./streamEvent.ts";
 
 // Requests to the Bridge's assistant endpoints: envelope answers that never throw, and NDJSON
-// event streams that throw on a connection failure, a read failure or a line that is not JSON,
-// each with a text that says so (the consumers show it).
+// event streams that throw on a connection failure, a read failure, a line that is not JSON or
+// a silence longer than their idle limit, each with a text that says so (the consumers show it).
 
 const envelope = createBridgeEnvelope({ apiLabel: "Corvane API" });
 
@@ -22,9 +23,15 @@ export const STREAM_LINE_TEXT =
 /** An answer whose reading failed before its end. */
 export const STREAM_CUT_TEXT = "The Bridge's answer broke off before it was complete.";
 
-async function send(method: "GET" | "POST", path: string, body?: unknown): Promise<Response> {
+async function send(
+  method: "GET" | "POST",
+  path: string,
+  body?: unknown,
+  signal?: AbortSignal,
+): Promise<Response> {
   const base = await resolveBridgeBase();
   const init: RequestInit = { method };
+  if (signal !== undefined) init.signal = signal;
   if (method === "POST") {
     init.headers = { "Content-Type": "application/json" };
     init.body = JSON.stringify(body);
@@ -32,7 +39,7 @@ async function send(method: "GET" | "POST", path: string, body?: unknown): Promi
   try {
     return await fetch(base + path, init);
   } catch (failure) {
-    invalidateBridgeBase();
+    if (signal?.aborted !== true) invalidateBridgeBase();
     throw failure;
   }
 }
@@ -58,29 +65,70 @@ async function request<T>(
   return envelope.toApiResponse<T>(parsed);
 }
 
+function readFailure(failure: unknown): Error {
+  const text = failure instanceof SyntaxError ? STREAM_LINE_TEXT : STREAM_CUT_TEXT;
+  return new Error(text, { cause: failure });
+}
+
+/**
+ * Aborts the request once `limitMs` pass without an event; the time runs only while the stream
+ * waits for the Bridge, not while the consumer holds an event. Without a limit it never fires.
+ */
+function idleWatch(limitMs: number | undefined) {
+  const abort = new AbortController();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  return {
+    signal: abort.signal,
+    get fired() {
+      return abort.signal.aborted;
+    },
+    start() {
+      clearTimeout(timer);
+      if (limitMs !== undefined) timer = setTimeout(() => abort.abort(), limitMs);
+    },
+    stop: () => clearTimeout(timer),
+    failure: (cause: unknown) => new StreamIdleError(limitMs ?? 0, { cause }),
+  };
+}
+
 async function* events(
   method: "GET" | "POST",
   path: string,
   body?: unknown,
+  idleLimitMs?: number,
 ): AsyncGenerator<StreamEvent, void, undefined> {
+  const idle = idleWatch(idleLimitMs);
   let response: Response;
+  idle.start();
   try {
-    response = await send(method, path, body);
+    response = await send(method, path, body, idle.signal);
   } catch (failure) {
+    if (idle.fired) throw idle.failure(failure);
     throw new Error(NETWORK_ERROR_MESSAGE, { cause: failure });
+  } finally {
+    idle.stop();
   }
   const pace = createPacer();
-  const lines = readNdjson(response);
+  const lines = readNdjson(response, idle.signal);
   try {
     for (;;) {
+      idle.start();
+      let next: IteratorResult<unknown, void>;
+      try {
+        next = await lines.next();
+      } catch (failure) {
+        throw idle.fired ? idle.failure(failure) : readFailure(failure);
+      } finally {
+        idle.stop();
+      }
+      // A cancelled body reads as ended (or cut inside a line): the silence is the cause.
+      if (idle.fired) throw idle.failure(undefined);
+      if (next.done === true) return;
       let event: StreamEvent;
       try {
-        const next = await lines.next();
-        if (next.done === true) return;
         event = readStreamEvent(next.value);
       } catch (failure) {
-        const text = failure instanceof SyntaxError ? STREAM_LINE_TEXT : STREAM_CUT_TEXT;
-        throw new Error(text, { cause: failure });
+        throw readFailure(failure);
       }
       yield event;
       await pace();
@@ -96,7 +144,13 @@ export const get = <T = unknown>(path: string): Promise<BridgeResult<T>> => requ
 export const post = <T = unknown>(path: string, body: unknown): Promise<BridgeResult<T>> =>
   request<T>("POST", path, body);
 
-export const getStream = (path: string): AsyncIterable<StreamEvent> => events("GET", path);
+/** Events of a GET stream; with `idleLimitMs`, a silence that long ends it with a failure. */
+export const getStream = (path: string, idleLimitMs?: number): AsyncIterable<StreamEvent> =>
+  events("GET", path, undefined, idleLimitMs);
 
-export const postStream = (path: string, body: unknown): AsyncIterable<StreamEvent> =>
-  events("POST", path, body);
+/** Events of a POST stream; with `idleLimitMs`, a silence that long ends it with a failure. */
+export const postStream = (
+  path: string,
+  body: unknown,
+  idleLimitMs?: number,
+): AsyncIterable<StreamEvent> => events("POST", path, body, idleLimitMs);

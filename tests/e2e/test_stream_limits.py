@@ -1,0 +1,272 @@
+"""Assistant answers that do not end well. The stand-in Bridge's answer held silent after its
+first piece ends when its client goes away or the stand-in stops. In the real window against
+the stand-in: such an answer ends at the idle limit, broken off, with the composer free, and
+reads broken off after a restart; an attached run cut after a step says its error; a step the
+Bridge refused keeps the run from reading as complete; a long word wraps inside the panel."""
+
+from __future__ import annotations
+
+import json
+import socket
+import time
+import urllib.request
+from pathlib import Path
+from types import SimpleNamespace
+
+import pytest
+
+import harness
+import ui
+from copilot import (ServiceBridge, ask, button, close_copilot, control, idle, open_copilot,
+                     panel_text, run, use_clinic_demo, wait_for_handle)
+from ui import wait
+
+QUESTION = "Which tables does the schema have?"
+IDLE_TEXT = "Vantry stopped answering: nothing arrived for 45 seconds."
+BROKEN_OFF = "Broken off — this answer is incomplete."
+# The idle limit of a chat answer, and time enough on top for a loaded machine.
+CHAT_IDLE_S = 45
+ENDS_WITHIN_S = CHAT_IDLE_S + 40
+
+
+def bridge_binary(build_dir: Path) -> Path:
+    return build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+
+
+# The stand-in's held answer, read raw off the wire.
+
+CHAT_BODY = json.dumps({"messages": [{"role": "user", "content": "keys?"}], "posture": "ask"})
+
+
+def post_json(base: str, path: str, body: dict) -> int:
+    request = urllib.request.Request(base + path, data=json.dumps(body).encode(),
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return answer.status
+
+
+def open_held_answer(port: int) -> socket.socket:
+    """A chat answer held silent after its first piece, read up to that piece."""
+    sock = socket.create_connection(("127.0.0.1", port), timeout=10)
+    sock.sendall((f"POST /api/ai/chat-stream HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"
+                  f"Content-Type: application/json\r\nContent-Length: {len(CHAT_BODY)}\r\n\r\n"
+                  f"{CHAT_BODY}").encode())
+    received = b""
+    while b'"delta"' not in received:
+        piece = sock.recv(4096)
+        assert piece, f"the answer ended before its first piece: {received!r}"
+        received += piece
+    return sock
+
+
+def open_connections(port: int) -> int:
+    """Sockets of the stand-in's port still connected, or closed by the client only."""
+    count = 0
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        for row in Path(table).read_text().splitlines()[1:]:
+            fields = row.split()
+            local_port = int(fields[1].rsplit(":", 1)[1], 16)
+            if local_port == port and fields[3] in ("01", "08"):  # ESTABLISHED, CLOSE_WAIT
+                count += 1
+    return count
+
+
+def wait_until(check, timeout: float) -> bool:
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if check():
+            return True
+        time.sleep(0.1)
+    return check()
+
+
+@pytest.fixture
+def service_bridge(build_dir, tmp_path):
+    bridge = ServiceBridge(bridge_binary(build_dir), harness.Profile.create(tmp_path), {})
+    yield bridge
+    bridge.stop()
+
+
+def test_a_held_answer_ends_when_its_client_goes_away_or_the_bridge_stops(service_bridge):
+    bridge = service_bridge
+    port = int(bridge.base.rsplit(":", 1)[1])
+    for _ in range(3):
+        assert post_json(bridge.base, "/control/ai/next-stream",
+                         {"fault": "silent-after-step"}) == 200
+        held = open_held_answer(port)
+        # Held: no further event comes while the client stays.
+        held.settimeout(1.0)
+        later = b""
+        until = time.monotonic() + 1.5
+        try:
+            while time.monotonic() < until:
+                piece = held.recv(4096)
+                assert piece, "the held answer ended while its client stayed"
+                later += piece
+        except TimeoutError:
+            pass
+        assert b'"delta"' not in later and b'"done"' not in later, later
+        held.close()
+        assert wait_until(lambda: open_connections(port) == 0, 10), "the held answer lives on"
+
+    assert post_json(bridge.base, "/control/ai/next-stream", {"fault": "silent-after-step"}) == 200
+    held = open_held_answer(port)
+    try:
+        bridge.process.terminate()
+        assert bridge.process.wait(10) == 0
+    finally:
+        held.close()
+
+
+# The program's view of answers that do not end well.
+
+@pytest.fixture(scope="module")
+def assistant(launch, keyring, build_dir, tmp_path_factory):
+    """One program with the stand-in Bridge as its child; `restart` starts it again on the same
+    profile."""
+    ui.store_session(keyring)
+    profile = harness.Profile.create(tmp_path_factory.mktemp("stream-limits"))
+    env = {"ALDREM_BRIDGE_BIN": str(bridge_binary(build_dir))}
+    state = SimpleNamespace(app=None)
+
+    def start():
+        state.app = launch(profile, env)
+        wait_for_handle(state.app)
+        use_clinic_demo(state.app)
+
+    def restart():
+        state.app.session.execute_script(harness.CLOSE_WINDOW_SCRIPT)
+        assert state.app.wait_exit(15)
+        state.app.stop()
+        start()
+
+    state.restart = restart
+    start()
+    yield state
+    state.app.stop()
+
+
+@pytest.fixture
+def window(assistant):
+    """The program of the moment, named so that a failing test's window is saved."""
+    return assistant.app
+
+
+def arm(app, fault: str) -> None:
+    assert control(app, "/control/ai/next-stream", {"fault": fault})["status"] == 200
+
+
+def fresh_thread(app) -> None:
+    open_copilot(app)
+    button(app, "Start new thread").click()
+    wait(app).until(lambda s: "New conversation" in panel_text(app))
+
+
+def composer_disabled(app) -> bool:
+    return app.session.execute_script(
+        "const c = document.querySelector(\"textarea[aria-label='Message Vantry']\");"
+        "return c !== null && c.disabled")
+
+
+def last_entry(app) -> str:
+    return app.session.execute_script("""
+        const last = document.querySelector("ul[aria-label=Conversation] > li:last-child");
+        return last ? last.innerText : "";
+    """)
+
+
+def submit_agent(app, prompt: str, plan: list[str]):
+    """An attached run of the approved plan, asked from page script; answers the store's error."""
+    return run(app, """
+        await h.store.getState().submitAgent(args[0], h.context(), { approvedPlan: args[1] });
+        return h.store.getState().lastError;
+    """, prompt, plan, timeout=60)
+
+
+def test_a_silent_answer_ends_at_the_idle_limit_broken_off(assistant, build_dir):
+    app = assistant.app
+    fresh_thread(app)
+    arm(app, "silent-after-step")
+    ask(app, QUESTION)
+    # The first piece arrives, then nothing more: the composer waits for the answer.
+    wait(app, 30).until(lambda s: "Here" in last_entry(app))
+    assert composer_disabled(app)
+    assert IDLE_TEXT not in panel_text(app)
+
+    wait(app, ENDS_WITHIN_S).until(lambda s: idle(app))
+    text = panel_text(app)
+    assert f"Error: {IDLE_TEXT}" in text
+    assert BROKEN_OFF in text
+    assert "Thinking…" not in text
+    harness.save_screenshot(app, build_dir, "copilot-answer-broken-off.png")
+
+    # The composer takes the next question, and the Bridge answers it whole.
+    ask(app, QUESTION)
+    wait(app, 30).until(lambda s: idle(app) and "tokens" in last_entry(app))
+    assert "patients" in last_entry(app) and BROKEN_OFF not in last_entry(app)
+
+    assistant.restart()
+    app = assistant.app
+    open_copilot(app)
+    wait(app, 30).until(lambda s: IDLE_TEXT in panel_text(app))
+    assert BROKEN_OFF in panel_text(app)
+    close_copilot(app)
+
+
+def test_a_run_cut_after_a_step_says_its_error_in_the_message(window):
+    app = window
+    fresh_thread(app)
+    arm(app, "fail-after-step")
+    error = submit_agent(app, "Inspect the connected schema",
+                         ["Inspect the connected schema", "Score the last job"])
+    # A body cut without its last chunk reads as cut, or as ended without the closing event.
+    assert error in ("The Bridge's answer broke off before it was complete.",
+                     "The agent run ended early.")
+    wait(app).until(lambda s: idle(app) and f"Error: {error}" in panel_text(app))
+    text = panel_text(app)
+    assert "inspect_schema" in text and "summarize_last_job" not in text
+    assert BROKEN_OFF in text
+    assert "Run complete" not in text
+
+
+def test_a_refused_seed_step_does_not_read_as_complete(window, build_dir):
+    app = window
+    fresh_thread(app)
+    # The stand-in's default approval ceiling is read-only: the write is refused.
+    assert submit_agent(app, "Seed the configured target",
+                        ["Inspect the connected schema", "[seed_target] Seed the target"]) is None
+    outcome = run(app, "return h.store.getState().getActiveThread().messages.at(-1).runStatus;")
+    assert outcome == "Success"
+    wait(app).until(lambda s: "seed_target" in panel_text(app))
+    text = panel_text(app)
+    assert "refused" in text.lower()
+    assert "A step was refused, so the run did not complete." in text
+    assert "Run complete" not in text
+    harness.save_screenshot(app, build_dir, "copilot-run-refused-step.png")
+
+
+def test_a_long_word_in_an_answer_wraps_inside_the_panel(window):
+    app = window
+    fresh_thread(app)
+    run(app, """
+        const store = h.store;
+        const thread = store.getState().getActiveThread();
+        const word = "x".repeat(600);
+        const at = thread.createdAt;
+        store.setState({ threads: { ...store.getState().threads, [thread.id]: { ...thread,
+          messages: [
+            { id: "m-long-q", role: "user", content: word, timestamp: at },
+            { id: "m-long-a", role: "assistant", content: "Answer: " + word, timestamp: at },
+          ] } } });
+    """)
+    wait(app).until(lambda s: "Answer: xxx" in panel_text(app))
+    widths = app.session.execute_script("""
+        const list = document.querySelector("ul[aria-label=Conversation]");
+        const scroller = list.parentElement;
+        const right = scroller.getBoundingClientRect().right;
+        return { scroll: scroller.scrollWidth, client: scroller.clientWidth,
+                 beyond: [...list.children].filter((li) =>
+                   li.getBoundingClientRect().right > right + 0.5).length };
+    """)
+    assert widths["scroll"] <= widths["client"], widths
+    assert widths["beyond"] == 0, widths
