@@ -49,7 +49,8 @@ def no_process_left_behind():
     # A terminated run still tears its fixtures down (pytest does so on KeyboardInterrupt).
     signal.signal(signal.SIGTERM, _interrupt)
     yield
-    strays = harness.stray_processes()
+    # A process that is already on its way out (a Bridge ending with its window) gets time to go.
+    strays = harness.wait_gone(harness.stray_processes(), 5.0)
     harness.kill_pids(strays)
     harness.reap_zombies()
     if strays:
