@@ -142,6 +142,35 @@ describe("VantrySettingsSurface way back", () => {
     expect(onReturnToVantry).toHaveBeenCalledTimes(1);
     expect(event.defaultPrevented).toBe(true);
   });
+
+  it("returns on Escape from a radio, a switch or a pick list, which take no typing", async () => {
+    const onReturnToVantry = vi.fn();
+    const { user } = renderSurface({
+      onReturnToVantry,
+      settings: surfaceSettings(
+        [
+          setting("provider.active", "openai-compatible"),
+          setting("provider.openai-compatible.endpoint", null),
+          setting("agent.maxAutonomy", "advisory", { allowedValues: ["advisory", "read-only"] }),
+          setting("agent.capabilityOverride", false),
+          setting("agent.run.maxSteps", 5),
+        ],
+        [{ id: "openai-compatible", active: true, configured: false }],
+      ),
+    });
+    const controls = [
+      screen.getByRole("radio", { name: "Inside your network" }),
+      screen.getByRole("radio", { name: /^Advisory/ }),
+      screen.getByRole("switch", { name: "Allow override" }),
+      screen.getByRole("combobox", { name: "Maximum steps" }),
+    ];
+    for (const [index, control] of controls.entries()) {
+      control.focus();
+      expect(control).toHaveFocus();
+      await user.keyboard("{Escape}");
+      expect(onReturnToVantry).toHaveBeenCalledTimes(index + 1);
+    }
+  });
 });
 
 describe("VantrySettingsSurface reloads", () => {
