@@ -253,6 +253,68 @@ describe("VantrySettingsSurface over the settings hook", () => {
     expect(sent[2].body).toEqual({ provider: "local", expectedRevision: "rev-1" });
   });
 
+  it("keeps the typed key, model, endpoint and location through a conflict's reload", async () => {
+    const compatible = (revision: string) =>
+      surfaceSettings(
+        [
+          setting("provider.active", "local"),
+          setting("provider.openai-compatible.model", null),
+          setting("provider.openai-compatible.credential", "absent"),
+          setting("provider.openai-compatible.endpoint", null),
+        ],
+        [{ id: "openai-compatible", active: false, configured: false }],
+        revision,
+      );
+    const conflict = {
+      body: {
+        success: false,
+        error: { code: "SETTINGS_REVISION_CONFLICT", message: "Changed elsewhere." },
+      },
+    };
+    const { client, sent } = fakeBridge(
+      load(compatible("rev-1")),
+      conflict,
+      load(compatible("rev-2")),
+      { body: { success: true } },
+      load(compatible("rev-3")),
+    );
+    render(wrap(<BridgeSurface client={client} saveHosted={false} />));
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: /^Network/ }));
+    const typed = {
+      Endpoint: "https://gpu.internal.example:8443/v1",
+      Model: "llama-typed",
+      Credential: "sk-typed-before-the-conflict",
+    };
+    for (const [label, text] of Object.entries(typed)) {
+      await user.type(screen.getByLabelText(label), text);
+    }
+    await user.click(screen.getByRole("radio", { name: "Cloud-hosted" }));
+    expect(screen.getByLabelText("Endpoint")).toHaveValue(typed.Endpoint);
+    await user.click(screen.getByRole("button", { name: "Configure & use" }));
+    await screen.findByText("Changed elsewhere.");
+    expect(sent).toHaveLength(3);
+    for (const [label, text] of Object.entries(typed)) {
+      expect(screen.getByLabelText(label), label).toHaveValue(text);
+    }
+    expect(screen.getByRole("radio", { name: "Cloud-hosted" })).toBeChecked();
+
+    // Made again, the same change carries the new revision and every typed value.
+    await user.click(screen.getByRole("button", { name: "Configure & use" }));
+    await screen.findByText("Provider updated.");
+    expect(sent[3].body).toEqual({
+      provider: "openai-compatible",
+      apiKey: typed.Credential,
+      model: typed.Model,
+      endpoint: typed.Endpoint,
+      locus: "cloud",
+      expectedRevision: "rev-2",
+    });
+    // A save that went through clears the secret and the endpoint.
+    expect(screen.getByLabelText("Credential")).toHaveValue("");
+    expect(screen.getByLabelText("Endpoint")).toHaveValue("");
+  });
+
   it("shows a hosted save's outcome after the reload it causes", async () => {
     const first = surfaceSettings([...LOCAL, ...hostedEntries()], [], "rev-1");
     const second = surfaceSettings([...LOCAL, ...hostedEntries()], [], "rev-2");
