@@ -245,6 +245,7 @@ function LocusChoice({ value, onChange }: { value: Locus; onChange: (locus: Locu
           <label key={locus.value} className="inline-flex items-center gap-2 text-desktop-sm">
             <input
               type="radio"
+              className="accent-accent-current"
               name={name}
               value={locus.value}
               checked={value === locus.value}
