@@ -6,14 +6,18 @@ theme's accent."""
 
 from __future__ import annotations
 
+import os
+import signal
+
 import pytest
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import harness
 import ui
 from settings_page import (LANES, PAGE, address, bridge_call, click, element, field, open_ai_tab,
-                           outcome, text_of, type_into, wait_outcome)
+                           outcome, radio, radio_checked, text_of, type_into, wait_outcome)
 from test_settings import CONFLICT, program_on_a_service_bridge
 from ui import wait
 
@@ -151,6 +155,53 @@ def test_escape_on_a_radio_leaves_the_settings_surface(window):
     wait(app).until(lambda s: focused_label(app) == "Inside your network")
     radio.send_keys(Keys.ESCAPE)
     wait(app).until(lambda s: address(app) == "/generate")
+
+
+def focused_text(app) -> str:
+    return app.session.execute_script(
+        "return (document.activeElement?.innerText ?? '').trim().split('\\n')[0]")
+
+
+def arrow(app, key, done) -> None:
+    """Holds the arrow key `key` on the focused element until `done()` holds."""
+    ActionChains(app.session).key_down(key).perform()
+    try:
+        wait(app).until(lambda s: done())
+    finally:
+        ActionChains(app.session).key_up(key).perform()
+
+
+def test_a_change_made_from_the_keyboard_keeps_the_focus_on_its_control(window, on_bridge):
+    app = window
+    open_ai_tab(app)
+    stop = element(app, "Stop all runs", "button", "#vantry-operations")
+    app.session.execute_script("arguments[0].scrollIntoView({block: 'center'}); "
+                               "arguments[0].focus()", stop)
+    # Held by a stopped Bridge, the change stays busy: its button is disabled and the engine
+    # moves the focus off it.
+    pid = on_bridge.bridge.process.pid
+    os.kill(pid, signal.SIGSTOP)
+    try:
+        stop.send_keys(Keys.ENTER)
+        wait(app).until(lambda s: not stop.is_enabled())
+        wait(app).until(lambda s: s.execute_script(
+            "return document.activeElement === document.body"))
+    finally:
+        os.kill(pid, signal.SIGCONT)
+    wait_outcome(app, "vantry-operations", "background runs stopped.")
+    wait(app).until(lambda s: focused_text(app) == "Stop all runs")
+
+    # An arrow moves to the next level and chooses it; the focus stays in the group.
+    level = wait(app).until(lambda s: radio(app, "Read-only tools"))
+    app.session.execute_script("arguments[0].scrollIntoView({block: 'center'}); "
+                               "arguments[0].focus()", level)
+    # The group checks the level it moves to while the arrow is still down, as a person's press.
+    arrow(app, Keys.ARROW_UP, lambda: radio_checked(app, "Advisory"))
+    wait_outcome(app, "vantry-autonomy", "Maximum autonomy updated.")
+    wait(app).until(lambda s: focused_text(app) == "Advisory")
+    arrow(app, Keys.ARROW_DOWN, lambda: radio_checked(app, "Read-only tools"))
+    wait_outcome(app, "vantry-autonomy", "Maximum autonomy updated.")
+    wait(app).until(lambda s: focused_text(app) == "Read-only tools")
 
 
 # ------------------------------------------------------------------------ the layout at 1024×700
