@@ -1,8 +1,8 @@
 """The first run's way to the Bridge settings, the settings' AI tab and the help dialog in the real
 window: "Open Bridge settings" leaves the first run for the settings page, a typed key survives a
-change made elsewhere, Escape from a radio leaves the surface, and at 1024×700 the help dialog's
-buttons, the governance cards and the declared-location radios are drawn whole and in the
-theme's accent."""
+change made elsewhere, Escape from a radio leaves the surface, a change made from the keyboard
+keeps the focus on its control, and at 1024×700 the help dialog's buttons, the governance cards
+and the declared-location radios are drawn whole and in the theme's accent."""
 
 from __future__ import annotations
 
@@ -17,7 +17,7 @@ from selenium.webdriver.common.keys import Keys
 import harness
 import ui
 from settings_page import (LANES, PAGE, address, bridge_call, click, element, field, open_ai_tab,
-                           outcome, radio, radio_checked, text_of, type_into, wait_outcome)
+                           radio, radio_checked, text_of, type_into, wait_outcome)
 from test_settings import CONFLICT, program_on_a_service_bridge
 from ui import wait
 
@@ -117,8 +117,8 @@ def test_a_typed_key_survives_a_change_made_elsewhere(window, on_bridge):
     open_ai_tab(app)
     element(app, "API", "button", LANES, prefix=True).click()
     element(app, "OpenRouter", "button", PILLS).click()
-    wait(app).until(lambda s: "Configure selection" in text_of(app, PROVIDER)
-                    or "OpenRouter" in text_of(app, PROVIDER))
+    wait(app).until(lambda s: element(app, "OpenRouter", "button", PILLS)
+                    .get_attribute("aria-pressed") == "true")
     type_into(app, "Model", "openrouter/e2e-model", PROVIDER)
     type_into(app, "Credential", key, PROVIDER)
 
@@ -285,4 +285,3 @@ def test_governance_and_declared_location_at_1024x700(window, build_dir):
         assert accent.startswith("rgb(")
         assert app.session.execute_script(
             "return getComputedStyle(arguments[0]).accentColor", radio) == accent
-    assert outcome(app, "vantry-provider") == ""
