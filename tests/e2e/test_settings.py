@@ -69,6 +69,12 @@ def thread_count(app) -> int:
     return run(app, "return Object.keys(h.store.getState().threads).length")
 
 
+def conversation_count(app) -> int:
+    """The stored conversations: the threads that hold a message."""
+    return run(app, "return Object.values(h.store.getState().threads)"
+                    ".filter((t) => t.messages.length > 0).length")
+
+
 def dialog_text(app) -> str:
     return text_of(app, DIALOG)
 
@@ -277,7 +283,7 @@ def start_background_run(app) -> None:
 def confirm_clear(app) -> None:
     click(app, "Clear Corvane history")
     wait(app).until(lambda s: "It cannot be undone." in dialog_text(app))
-    count = thread_count(app)
+    count = conversation_count(app)
     noun = "conversation" if count == 1 else "conversations"
     assert f"Clear {count} Corvane {noun}?" in dialog_text(app)
     assert ("This removes stored conversations for this product on this device. It cannot be "
@@ -302,6 +308,12 @@ def test_clearing_history_asks_first_and_waits_for_a_background_run(window, sett
     confirm_clear(app)
     click(app, "Clear local history", DIALOG)
     wait_outcome(app, "vantry-operations", "Corvane conversation history cleared on this device.")
+    # Right after clearing the store holds one empty thread: no conversation to clear.
+    assert conversation_count(app) == 0
+    click(app, "Clear Corvane history")
+    wait(app).until(lambda s: "Clear 0 Corvane conversations?" in dialog_text(app))
+    click(app, "Cancel", DIALOG)
+    wait(app).until(lambda s: dialog_text(app) == "")
 
     start_background_run(app)
     open_ai_tab(app)

@@ -369,8 +369,12 @@ describe("AppShellWrapper first run", () => {
     await user.click(screen.getByRole("button", { name: "Generate a population" }));
     await user.click(screen.getByRole("button", { name: "Open Bridge settings" }));
     expect(where()).toBe("/settings");
-    await user.click(screen.getByRole("button", { name: "Continue without the Bridge" }));
-    expect(where()).toBe("/");
-    expect(useOnboardingStore.getState().tourActive).toBe(true);
+    // The step closes for the settings page: the visit is marked and nothing else opens.
+    expect(screen.queryByRole("dialog", { name: "Connect Corvane to the Bridge" })).toBeNull();
+    expect(kvStore.getString(STORAGE_KEYS.firstVisitSeen)).toBe("1");
+    expect(useOnboardingStore.getState()).toMatchObject({
+      tourActive: false,
+      wizardRequested: false,
+    });
   });
 });

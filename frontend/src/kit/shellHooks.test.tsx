@@ -35,7 +35,7 @@ describe("useSettingsShortcut", () => {
     ["another key", ".", { ctrlKey: true }, "plain", false],
     ["from an input", ",", { ctrlKey: true }, "input", false],
     ["from a text area", ",", { ctrlKey: true }, "textarea", false],
-    ["from a select", ",", { ctrlKey: true }, "select", false],
+    ["from a select", ",", { ctrlKey: true }, "select", true],
     ["inside an editable element", ",", { ctrlKey: true }, "editable", false],
     ["inside a non-editable element", ",", { ctrlKey: true }, "not editable", true],
   ];

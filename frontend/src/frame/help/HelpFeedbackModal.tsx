@@ -210,9 +210,14 @@ export function HelpFeedbackModal({
       title="Help & feedback"
       description="Tell us what's working or what's broken. The context below is attached so we can reproduce it."
       size="lg"
+      // In a short window the fields scroll; the error and the buttons stay in view.
+      className="flex flex-col overflow-hidden"
       data-testid="help-feedback-dialog"
     >
-      <div className="flex flex-col gap-4">
+      <div
+        className="-mx-1 flex min-h-0 flex-1 flex-col gap-4 overflow-y-auto px-1 pb-1"
+        data-testid="help-feedback-fields"
+      >
         <div>
           <label htmlFor="help-feedback-category" className={LABEL}>
             Category
@@ -270,13 +275,13 @@ export function HelpFeedbackModal({
       {status.kind === "error" && (
         <div
           role="alert"
-          className="mt-4 rounded-md border border-status-error/40 bg-status-error/10 p-3 text-desktop-sm text-status-error"
+          className="mt-4 shrink-0 rounded-md border border-status-error/40 bg-status-error/10 p-3 text-desktop-sm text-status-error"
           data-testid="help-feedback-error"
         >
           {status.message}
         </div>
       )}
-      <ModalFooter>
+      <ModalFooter className="shrink-0">
         <Button variant="secondary" onClick={close}>
           Cancel
         </Button>

@@ -98,9 +98,7 @@ describe("OnboardingSequence", () => {
     expect(step).toHaveTextContent("http://localhost:5102");
     expect(screen.queryByRole("button", { name: "Start Bridge" })).toBeNull();
     await click("Retry");
-    await click("Open Bridge settings");
     expect(props.onRetryBridge).toHaveBeenCalledOnce();
-    expect(props.onOpenBridgeSettings).toHaveBeenCalledOnce();
     expect(props.onComplete).not.toHaveBeenCalled();
     expect(kvStore.getString(KEY)).toBeNull();
 
@@ -108,6 +106,22 @@ describe("OnboardingSequence", () => {
     expect(props.onComplete).toHaveBeenCalledExactlyOnceWith({ useSampleData: true });
     expect(bridgeStep()).toBeNull();
     expect(kvStore.getString(KEY)).toBe("1");
+  });
+
+  it("Open Bridge settings closes the step, marks the visit and opens only the settings", async () => {
+    const { props, rerender } = setup({ bridgeStatus: "offline" });
+    await welcome();
+    await click("Generate a population");
+    await click("Open Bridge settings");
+    expect(props.onOpenBridgeSettings).toHaveBeenCalledOnce();
+    await waitFor(() => expect(bridgeStep()).toBeNull());
+    expect(kvStore.getString(KEY)).toBe("1");
+    // The settings page stays: neither the tour nor the wizard opens, now or once online.
+    rerender({ bridgeStatus: "online" });
+    await act(async () => {});
+    expect(props.onComplete).not.toHaveBeenCalled();
+    expect(props.onSkip).not.toHaveBeenCalled();
+    expect(screen.queryByRole("dialog")).toBeNull();
   });
 
   it("closing the Bridge step finishes the sequence", async () => {

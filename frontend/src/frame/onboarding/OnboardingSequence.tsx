@@ -68,6 +68,13 @@ export function OnboardingSequence({
     if (end()) onSkip?.();
   };
 
+  // The Bridge settings page replaces the step: the visit is marked, and nothing else opens.
+  const openBridgeSettings =
+    onOpenBridgeSettings &&
+    (() => {
+      if (end()) onOpenBridgeSettings();
+    });
+
   const accept = () => {
     accepted.current = true;
     if (bridgeStatus === "online") finish();
@@ -107,7 +114,7 @@ export function OnboardingSequence({
         appName={appName}
         port={bridgePort}
         onRetry={onRetryBridge}
-        onOpenSettings={onOpenBridgeSettings}
+        onOpenSettings={openBridgeSettings}
         onContinue={finish}
       />
     </>

@@ -5,15 +5,22 @@ import { Kbd } from "../../kit/chords/Kbd.tsx";
 import { Modal, ModalFooter } from "../../kit/Modal.tsx";
 import type { WelcomeShortcut } from "./welcome.ts";
 
-/** Keys that keep working with meta or control while the welcome is open (clipboard, undo). */
+/** Keys that keep working with meta or control alone while the welcome is open (clipboard, undo). */
 const PASSING_KEYS = new Set(["c", "v", "x", "a", "z", "y"]);
 
+type Press = Pick<KeyboardEvent, "key" | "metaKey" | "ctrlKey" | "altKey" | "shiftKey">;
+
+/** Copy, paste, cut, select all, undo and redo: one of meta or control, no alt, shift only to redo. */
+function isEditingChord(event: Press): boolean {
+  if (event.altKey || (event.metaKey && event.ctrlKey)) return false;
+  const key = event.key.toLowerCase();
+  return event.shiftKey ? key === "z" : PASSING_KEYS.has(key);
+}
+
 /** Whether the welcome stops a key press before page handlers and shortcut listeners see it. */
-export function welcomeStopsKey(
-  event: Pick<KeyboardEvent, "key" | "metaKey" | "ctrlKey">,
-): boolean {
+export function welcomeStopsKey(event: Press): boolean {
   if (!event.metaKey && !event.ctrlKey) return false;
-  return !PASSING_KEYS.has(event.key.toLowerCase());
+  return !isEditingChord(event);
 }
 
 function stopModifiedKeys(event: KeyboardEvent): void {

@@ -16,7 +16,7 @@ export interface Shortcut {
   testId?: string;
   /** Runs in the window's capture phase, before the page's own listeners, and stops the press. */
   capture?: boolean;
-  /** Leaves presses from fields that take typing alone. */
+  /** Leaves the presses that the field they come from keeps (`fieldTakesPress`) alone. */
   skipTextFields?: boolean;
   /** Also fires with further modifiers held (mod+K with shift is still the palette's key). */
   anyModifiers?: boolean;
@@ -50,13 +50,46 @@ export interface ChordRegistry {
   listen(target: Window): () => void;
 }
 
-/** Whether a key press comes from a field that takes typing. */
+// The input types that take typed text; radios, check boxes, buttons, sliders, colour and file
+// pickers take none. An unknown type reads as "text".
+const TEXT_INPUT_TYPES = new Set([
+  "text",
+  "search",
+  "email",
+  "url",
+  "tel",
+  "password",
+  "number",
+  "date",
+  "datetime-local",
+  "month",
+  "time",
+  "week",
+]);
+
+/** Whether `target` is a field that takes typing: a text input, a text area or editable content. */
 export function isEditableTarget(target: EventTarget | null): boolean {
   if (!(target instanceof Element)) return false;
-  if (target.closest("input, textarea, select")) return true;
+  if (target instanceof HTMLTextAreaElement) return true;
+  if (target instanceof HTMLInputElement) return TEXT_INPUT_TYPES.has(target.type);
   if (target instanceof HTMLElement && target.isContentEditable) return true;
   const editable = target.closest("[contenteditable]");
   return editable !== null && editable.getAttribute("contenteditable") !== "false";
+}
+
+// A list to pick from: a native select, or a combobox button such as the kit's select trigger.
+const PICK_LIST = "select, button[role=combobox]";
+
+/**
+ * Whether the field a press comes from keeps it for itself: a text field every press; a pick list
+ * its plain keys (typing picks, arrows, Space and Enter open), but not Escape, Tab or a chord with
+ * control, meta or alt.
+ */
+export function fieldTakesPress(target: EventTarget | null, press: KeyPress): boolean {
+  if (isEditableTarget(target)) return true;
+  if (!(target instanceof Element) || target.closest(PICK_LIST) === null) return false;
+  if (press.ctrlKey || press.metaKey || press.altKey) return false;
+  return press.key !== "Escape" && press.key !== "Tab";
 }
 
 function isListed(shortcut: Shortcut): shortcut is ChordBinding {
@@ -134,10 +167,10 @@ export function createChordRegistry(): ChordRegistry {
   const dispatch = (event: KeyboardEvent, phase: "capture" | "bubble" = "bubble"): boolean => {
     if (isTaken(event)) return false;
     const capture = phase === "capture";
-    const editable = isEditableTarget(event.target);
+    const taken = fieldTakesPress(event.target, event);
     const candidates = all().filter(
       ({ shortcut }) =>
-        (shortcut.capture ?? false) === capture && !(editable && shortcut.skipTextFields),
+        (shortcut.capture ?? false) === capture && !(taken && shortcut.skipTextFields),
     );
     const entry = selectEntry(candidates, event);
     if (!entry) return false;

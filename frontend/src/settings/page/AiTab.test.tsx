@@ -6,7 +6,7 @@ import { downloadJsonArtifact } from "../../host/downloadJson.ts";
 import type { EffectiveSettings, SettingEntry } from "../ai/effectiveSettings.ts";
 import { effectiveSettings, fakeBridge } from "../ai/testSupport.ts";
 import type { VantrySettingsSurfaceProps } from "../vantry/types.ts";
-import { AiTab } from "./AiTab.tsx";
+import { AiTab, conversationCount } from "./AiTab.tsx";
 
 const surface = vi.hoisted(() => ({ props: null as VantrySettingsSurfaceProps | null }));
 vi.mock("../vantry/VantrySettingsSurface.tsx", () => ({
@@ -32,6 +32,15 @@ function withHistory(retentionDays: unknown): EffectiveSettings {
     entry("history.maxThreads", 50),
   );
   return settings;
+}
+
+/** Gives the thread one message, as a sent question leaves it. */
+function withMessage(threadId: string) {
+  useAiStore.setState((state) => {
+    const thread = state.threads[threadId];
+    const message = { id: `m-${threadId}`, role: "user" as const, content: "Hi", timestamp: "" };
+    return { threads: { ...state.threads, [threadId]: { ...thread, messages: [message] } } };
+  });
 }
 
 async function renderTab(
@@ -69,7 +78,8 @@ describe("the AI tab", () => {
     expect(props.hostName).toBe("Corvane");
     expect(props.returnToVantryHref).toBe("/seed");
     expect(props.onConfigureHostedInference).toEqual(expect.any(Function));
-    expect(props.history).toMatchObject({ scopeName: "Corvane", threadCount: 1 });
+    // A fresh store holds one empty thread: no conversation yet.
+    expect(props.history).toMatchObject({ scopeName: "Corvane", threadCount: 0 });
   });
 
   it.each([
@@ -90,15 +100,29 @@ describe("the AI tab", () => {
 });
 
 describe("the AI tab's history handlers", () => {
-  it("clears the threads when no background run is stored", async () => {
-    useAiStore.getState().createThread();
+  it("counts the threads that hold a message, and none once cleared", async () => {
+    const store = useAiStore.getState();
+    const talked = store.createThread();
+    store.createThread();
+    withMessage(talked);
+    withMessage(store.createThread());
     const { props } = await renderTab();
+    expect(Object.keys(useAiStore.getState().threads)).toHaveLength(4);
     expect(props.history?.threadCount).toBe(2);
     expect(await props.history!.onClear()).toEqual({
       success: true,
       message: "Corvane conversation history cleared on this device.",
     });
-    await waitFor(() => expect(surface.props?.history?.threadCount).toBe(1));
+    await waitFor(() => expect(surface.props?.history?.threadCount).toBe(0));
+    expect(Object.keys(useAiStore.getState().threads)).toHaveLength(1);
+  });
+
+  it.each([
+    [{}, 0],
+    [{ a: { messages: [] } }, 0],
+    [{ a: { messages: [{}] }, b: { messages: [] }, c: { messages: [{}, {}] } }, 2],
+  ])("conversationCount of %j is %i", (threads, count) => {
+    expect(conversationCount(threads)).toBe(count);
   });
 
   it("refuses to clear while a background run is stored, keeping the threads", async () => {

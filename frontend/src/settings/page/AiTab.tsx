@@ -28,6 +28,13 @@ async function saveJson(
     : { success: false, message: saved.message };
 }
 
+/** The stored conversations: the threads that hold a message (a new, empty thread is none). */
+export function conversationCount(
+  threads: Readonly<Record<string, { messages: readonly unknown[] }>>,
+): number {
+  return Object.values(threads).filter((thread) => thread.messages.length > 0).length;
+}
+
 async function clearHistory(): Promise<SettingsOutcome> {
   return useAiStore.getState().clearAllHistory()
     ? { success: true, message: HISTORY_CLEARED_TEXT }
@@ -53,7 +60,7 @@ export function AiTab({ returnTo, client = aiSettingsClient }: AiTabProps) {
   const ai = useAISettings(client);
   const { settings, exportSupportBundle } = ai;
   const navigate = useNavigate();
-  const threadCount = useAiStore((state) => Object.keys(state.threads).length);
+  const threadCount = useAiStore((state) => conversationCount(state.threads));
 
   useEffect(() => {
     const policy = historyPolicyFromSettings(settings);

@@ -51,14 +51,20 @@ export function DeploymentConfigBox({
   const [confirming, setConfirming] = useState(false);
   const { outcome, isBusy, run } = useSectionActions(OUTCOME_TEXTS);
 
+  // The revision a save started from; `ended` once its outcome is in.
+  const [save, setSave] = useState<{ from: string; ended: boolean } | null>(null);
+
   // A new revision drops the typed secret and endpoint; it and a new locus reset the location.
-  if (seen.revision !== settings.revision || seen.locus !== view.locus) {
-    if (seen.revision !== settings.revision) {
-      setInputs((typed) => ({ ...typed, apiKey: "", endpoint: "" }));
-    }
+  // The reload a save makes (after a success, or after a revision conflict) leaves what was typed
+  // and chosen to the save's outcome, so that a failure keeps it all.
+  const revisionChanged = seen.revision !== settings.revision;
+  if (revisionChanged || seen.locus !== view.locus) {
+    const bySave = save !== null && save.from === seen.revision;
+    if (revisionChanged && !bySave) setInputs((typed) => ({ ...typed, apiKey: "", endpoint: "" }));
+    if (seen.locus !== view.locus || !bySave) setLocus(view.locus);
     setSeen({ revision: settings.revision, locus: view.locus });
-    setLocus(view.locus);
   }
+  if (save?.ended) setSave(null);
 
   const input = (key: keyof DeploymentInputs) => ({
     value: inputs[key],
@@ -66,10 +72,13 @@ export function DeploymentConfigBox({
       setInputs((typed) => ({ ...typed, [key]: event.target.value })),
   });
 
-  const save = async () => {
+  const saveSelection = async () => {
+    const from = settings.revision;
+    setSave({ from, ended: false });
     const result = await run("save", () =>
       actions.onConfigureProvider(saveBody(view, inputs, locus)),
     );
+    setSave({ from, ended: true });
     if (result.success) setInputs((typed) => ({ ...typed, apiKey: "", endpoint: "" }));
   };
   const reveal = async () => {
@@ -163,7 +172,7 @@ export function DeploymentConfigBox({
         <Button
           loading={isBusy("save")}
           disabled={!canSave(view, inputs)}
-          onClick={() => void save()}
+          onClick={() => void saveSelection()}
         >
           {saveLabel(view)}
         </Button>
@@ -236,6 +245,7 @@ function LocusChoice({ value, onChange }: { value: Locus; onChange: (locus: Locu
           <label key={locus.value} className="inline-flex items-center gap-2 text-desktop-sm">
             <input
               type="radio"
+              className="accent-accent-current"
               name={name}
               value={locus.value}
               checked={value === locus.value}

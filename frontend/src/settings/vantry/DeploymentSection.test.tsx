@@ -158,6 +158,18 @@ describe("DeploymentSection save", () => {
     expect(field("Deployment")).toHaveValue("d");
   });
 
+  it("a failed save without a reload keeps the key until a later revision clears it", async () => {
+    const { user, rerender } = renderSection(providerSettings("openai"), {
+      onConfigureProvider: vi.fn(async () => refused),
+    });
+    await user.type(field("Credential"), "sk-1");
+    await user.click(screen.getByRole("button", { name: "Configure & use" }));
+    expect(status()).toHaveTextContent("The Bridge refused this settings change.");
+    expect(field("Credential")).toHaveValue("sk-1");
+    rerender(providerSettings("openai", { revision: "rev-2" }));
+    expect(field("Credential")).toHaveValue("");
+  });
+
   it("sets the declared location from the provider entry", async () => {
     const cloud = [{ id: "azure", active: true, locus: "cloud" }];
     const { user, actions, rerender } = renderSection(providerSettings("azure", {}, cloud));

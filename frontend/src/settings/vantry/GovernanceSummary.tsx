@@ -29,12 +29,9 @@ export function GovernanceSummary({ settings }: GovernanceSummaryProps) {
             className="flex min-w-0 flex-col gap-1 rounded-[var(--ah-radius-data)] border border-border-subtle p-3"
           >
             <dt className="text-desktop-xs text-text-tertiary">{label}</dt>
-            <dd className="truncate text-desktop-sm font-medium text-text-primary" title={value}>
-              {value}
-            </dd>
-            <dd className="truncate text-desktop-xs text-text-secondary" title={detail}>
-              {detail}
-            </dd>
+            {/* Four cards share a narrow row: their lines wrap rather than being cut. */}
+            <dd className="break-words text-desktop-sm font-medium text-text-primary">{value}</dd>
+            <dd className="break-words text-desktop-xs text-text-secondary">{detail}</dd>
           </div>
         ))}
       </dl>

@@ -142,6 +142,35 @@ describe("VantrySettingsSurface way back", () => {
     expect(onReturnToVantry).toHaveBeenCalledTimes(1);
     expect(event.defaultPrevented).toBe(true);
   });
+
+  it("returns on Escape from a radio, a switch or a pick list, which take no typing", async () => {
+    const onReturnToVantry = vi.fn();
+    const { user } = renderSurface({
+      onReturnToVantry,
+      settings: surfaceSettings(
+        [
+          setting("provider.active", "openai-compatible"),
+          setting("provider.openai-compatible.endpoint", null),
+          setting("agent.maxAutonomy", "advisory", { allowedValues: ["advisory", "read-only"] }),
+          setting("agent.capabilityOverride", false),
+          setting("agent.run.maxSteps", 5),
+        ],
+        [{ id: "openai-compatible", active: true, configured: false }],
+      ),
+    });
+    const controls = [
+      screen.getByRole("radio", { name: "Inside your network" }),
+      screen.getByRole("radio", { name: /^Advisory/ }),
+      screen.getByRole("switch", { name: "Allow override" }),
+      screen.getByRole("combobox", { name: "Maximum steps" }),
+    ];
+    for (const [index, control] of controls.entries()) {
+      control.focus();
+      expect(control).toHaveFocus();
+      await user.keyboard("{Escape}");
+      expect(onReturnToVantry).toHaveBeenCalledTimes(index + 1);
+    }
+  });
 });
 
 describe("VantrySettingsSurface reloads", () => {
@@ -222,6 +251,68 @@ describe("VantrySettingsSurface over the settings hook", () => {
       "GET /api/ai/settings/effective",
     ]);
     expect(sent[2].body).toEqual({ provider: "local", expectedRevision: "rev-1" });
+  });
+
+  it("keeps the typed key, model, endpoint and location through a conflict's reload", async () => {
+    const compatible = (revision: string) =>
+      surfaceSettings(
+        [
+          setting("provider.active", "local"),
+          setting("provider.openai-compatible.model", null),
+          setting("provider.openai-compatible.credential", "absent"),
+          setting("provider.openai-compatible.endpoint", null),
+        ],
+        [{ id: "openai-compatible", active: false, configured: false }],
+        revision,
+      );
+    const conflict = {
+      body: {
+        success: false,
+        error: { code: "SETTINGS_REVISION_CONFLICT", message: "Changed elsewhere." },
+      },
+    };
+    const { client, sent } = fakeBridge(
+      load(compatible("rev-1")),
+      conflict,
+      load(compatible("rev-2")),
+      { body: { success: true } },
+      load(compatible("rev-3")),
+    );
+    render(wrap(<BridgeSurface client={client} saveHosted={false} />));
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: /^Network/ }));
+    const typed = {
+      Endpoint: "https://gpu.internal.example:8443/v1",
+      Model: "llama-typed",
+      Credential: "sk-typed-before-the-conflict",
+    };
+    for (const [label, text] of Object.entries(typed)) {
+      await user.type(screen.getByLabelText(label), text);
+    }
+    await user.click(screen.getByRole("radio", { name: "Cloud-hosted" }));
+    expect(screen.getByLabelText("Endpoint")).toHaveValue(typed.Endpoint);
+    await user.click(screen.getByRole("button", { name: "Configure & use" }));
+    await screen.findByText("Changed elsewhere.");
+    expect(sent).toHaveLength(3);
+    for (const [label, text] of Object.entries(typed)) {
+      expect(screen.getByLabelText(label), label).toHaveValue(text);
+    }
+    expect(screen.getByRole("radio", { name: "Cloud-hosted" })).toBeChecked();
+
+    // Made again, the same change carries the new revision and every typed value.
+    await user.click(screen.getByRole("button", { name: "Configure & use" }));
+    await screen.findByText("Provider updated.");
+    expect(sent[3].body).toEqual({
+      provider: "openai-compatible",
+      apiKey: typed.Credential,
+      model: typed.Model,
+      endpoint: typed.Endpoint,
+      locus: "cloud",
+      expectedRevision: "rev-2",
+    });
+    // A save that went through clears the secret and the endpoint.
+    expect(screen.getByLabelText("Credential")).toHaveValue("");
+    expect(screen.getByLabelText("Endpoint")).toHaveValue("");
   });
 
   it("shows a hosted save's outcome after the reload it causes", async () => {

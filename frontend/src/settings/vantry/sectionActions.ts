@@ -1,6 +1,7 @@
 // A section's actions: each one busy on its own, their latest outcome shown in one status line.
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { SettingsOutcome } from "../ai/effectiveSettings.ts";
+import { useFocusReturn } from "./focusReturn.ts";
 
 /** The texts shown when an outcome carries no message, or the action failed outright. */
 export interface OutcomeTexts {
@@ -41,6 +42,7 @@ export function useSectionActions(texts: OutcomeTexts): SectionActions {
   const [busy, setBusy] = useState<readonly string[]>([]);
   const { success, failure } = texts;
   const shown = useRef<SettingsOutcome | null>(null);
+  const focus = useFocusReturn();
   useEffect(() => {
     shown.current = outcome;
   }, [outcome]);
@@ -48,6 +50,7 @@ export function useSectionActions(texts: OutcomeTexts): SectionActions {
   const run = useCallback(
     async (name: string, action: () => Promise<SettingsOutcome>) => {
       setOutcome(null);
+      const control = focus.begin();
       setBusy((names) => [...names, name]);
       let answer: unknown;
       try {
@@ -58,9 +61,10 @@ export function useSectionActions(texts: OutcomeTexts): SectionActions {
       const settled = settledOutcome(answer, { success, failure });
       setBusy((names) => names.filter((other) => other !== name));
       setOutcome(settled);
+      focus.end(control);
       return settled;
     },
-    [success, failure],
+    [success, failure, focus],
   );
 
   return {

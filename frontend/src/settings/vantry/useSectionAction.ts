@@ -1,6 +1,7 @@
 import { useCallback, useRef, useState } from "react";
 
 import type { SettingsOutcome } from "../ai/effectiveSettings.ts";
+import { useFocusReturn } from "./focusReturn.ts";
 import type { OutcomeTexts } from "./sectionActions.ts";
 
 export const UNEXPECTED_FAILURE = "The operation could not be completed. Try again.";
@@ -23,6 +24,7 @@ function isOutcome(value: unknown): value is SettingsOutcome {
 /**
  * One action at a time for a section: while one runs the section is busy and the outcome line
  * empty; its outcome, or a failure text when it throws or answers something else, is shown after.
+ * The control that started it keeps the focus through the busy time.
  */
 export function useSectionAction(fallbacks?: OutcomeTexts): SectionAction {
   const running = useRef(false);
@@ -30,11 +32,13 @@ export function useSectionAction(fallbacks?: OutcomeTexts): SectionAction {
   const [outcome, setOutcome] = useState<SettingsOutcome | null>(null);
   const success = fallbacks?.success;
   const failure = fallbacks?.failure;
+  const focus = useFocusReturn();
 
   const run = useCallback(
     async (action: () => Promise<SettingsOutcome>) => {
       if (running.current) return false;
       running.current = true;
+      const control = focus.begin();
       setBusy(true);
       setOutcome(null);
       let shown: SettingsOutcome;
@@ -50,9 +54,10 @@ export function useSectionAction(fallbacks?: OutcomeTexts): SectionAction {
       running.current = false;
       setBusy(false);
       setOutcome(shown);
+      focus.end(control);
       return true;
     },
-    [success, failure],
+    [success, failure, focus],
   );
 
   return { busy, outcome, run };
