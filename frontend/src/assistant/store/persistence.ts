@@ -69,7 +69,9 @@ function withStored(
   stored: Record<string, AiThread>,
   storedActive: unknown,
 ): StartingThreads {
-  if (Object.keys(stored).length === 0) return memory;
+  if (Object.keys(stored).length === 0) {
+    return { threads: memory.threads, activeThreadId: memory.activeThreadId };
+  }
   const own = { ...memory.threads };
   const placeholder = own[placeholderId];
   // The thread made to start with counts only once something was said in it.
