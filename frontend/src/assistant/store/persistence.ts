@@ -108,10 +108,12 @@ export function createThreadPersistence(parts: PersistenceParts): ThreadPersiste
   const dropOldest = (refused: StoredSelection) => {
     limitReached = true;
     tell();
-    const { activeThreadId } = get();
+    // Never the newest, the one the user is in, nor the one a background run answers into.
+    const { activeThreadId, backgroundRun } = get();
+    const spared = new Set([activeThreadId, refused.active, backgroundRun?.threadId]);
     const oldest = refused.threads
       .slice(1)
-      .filter((thread) => thread.id !== activeThreadId && thread.id !== refused.active)
+      .filter((thread) => !spared.has(thread.id))
       .at(-1);
     if (oldest === undefined) return false;
     set((state) => {

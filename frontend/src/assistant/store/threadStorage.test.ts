@@ -158,13 +158,14 @@ describe("a full storage", () => {
     expect(told).toHaveBeenCalledTimes(1);
   });
 
-  it("never drops the newest or the active thread, and tells a listener that comes later", () => {
-    storeThreads(five().slice(0, 3), "t-3");
+  it("never drops the newest, the active or a background run's thread; tells a later listener", () => {
+    storeThreads(five().slice(0, 4), "t-4");
     const { store } = makeStore();
+    store.setState({ backgroundRun: { runId: "r", threadId: "t-3", messageId: "m" } });
     device.limit = 1000;
     store.getState().setMode("guide");
-    store.getState().switchThread("t-3");
-    expect(Object.keys(store.getState().threads).sort()).toEqual(["t-1", "t-3"]);
+    store.getState().switchThread("t-4");
+    expect(Object.keys(store.getState().threads).sort()).toEqual(["t-1", "t-3", "t-4"]);
 
     const told = vi.fn();
     store.threadStorage.onLimitReached(told);
