@@ -30,6 +30,9 @@ const handle = {
     }),
 };
 
+/** Installed once the page's store holds its stored threads. */
 export function installAssistantTestHandle(): void {
-  window.__corvaneAssistant = handle;
+  void useAiStore.threadStorage.hydrated.then(() => {
+    window.__corvaneAssistant = handle;
+  });
 }

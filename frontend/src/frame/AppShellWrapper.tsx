@@ -24,7 +24,7 @@ import { RUN_OUTPUT_TAB_ID, useDockForJob } from "./dockForJob.ts";
 import { ErrorBoundary } from "./errors/ErrorBoundary.tsx";
 import { HelpFeedbackModal } from "./help/HelpFeedbackModal.tsx";
 import { submitFeedback, type FeedbackSubmission } from "./help/submitFeedback.ts";
-import { AssistantHostSlot, useAmbientWatcher } from "./laterSlots.tsx";
+import { AssistantHostSlot, useAmbientWatcher, useAssistantStorageNotice } from "./laterSlots.tsx";
 import { NAVIGATION_SECTIONS } from "./navigation.ts";
 import { CORVANE_FIRST_VISIT_KEY } from "./onboarding/firstVisit.ts";
 import { OnboardingSequence } from "./onboarding/OnboardingSequence.tsx";
@@ -159,6 +159,7 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
   useCliMirrorPublisher();
   useWindowKeys(togglePalette, toggleCopilot);
   useAmbientWatcher({ bridgeOffline: bridgeStatus === "offline" });
+  useAssistantStorageNotice();
 
   const copyDiagnostics = () => {
     const record = collectBridgeDiagnostics({

@@ -1,4 +1,5 @@
 import { useCorvaneAmbientWatcher } from "../assistant/ambient/useCorvaneAmbientWatcher.ts";
+import { useThreadStorageNotice } from "../assistant/store/useThreadStorageNotice.ts";
 import { lazyNamed } from "../kit/lazyNamed.ts";
 
 // Places in the wrapper for the assistant.
@@ -20,4 +21,9 @@ export function AssistantHostSlot({ onClose }: AssistantHostSlotProps) {
 /** The ambient-suggestion watcher. */
 export function useAmbientWatcher(options: { bridgeOffline: boolean }): void {
   useCorvaneAmbientWatcher(options);
+}
+
+/** The notice that the assistant's conversations outgrew the device's storage. */
+export function useAssistantStorageNotice(): void {
+  useThreadStorageNotice();
 }

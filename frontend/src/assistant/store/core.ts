@@ -1,11 +1,15 @@
 import type { StoreApi } from "zustand";
 import type { AgentRequest, AiContext, AiMessage, AiThread } from "../types.ts";
 import type { StoreClock } from "./clock.ts";
+import type { StartingThreads } from "./load.ts";
 import { errorMessage, newThread, userMessage, withMessage, withUserMessage } from "./messages.ts";
+import { createThreadPersistence, type ThreadStorage } from "./persistence.ts";
 import { keepsNothing, newestFirst, pruneThreads, WIDEST_HISTORY_POLICY } from "./policy.ts";
 import type { Redactor } from "./redact.ts";
 import type { JsonStorage, StoreKeys } from "./storage.ts";
 import { readBackgroundRecord } from "./storedThreads.ts";
+import type { ThreadDatabase } from "./threadDatabase.ts";
+import type { StoredSelection } from "./threadWriter.ts";
 import type {
   AgentOptions,
   AiStoreOptions,
@@ -15,7 +19,8 @@ import type {
 } from "./types.ts";
 
 // What every flow of the store shares: writes into a thread by id, persisting, the background
-// record, agent requests and the governed-run hook.
+// record, agent requests and the governed-run hook. The threads go to their database, the
+// background record to local storage.
 
 export interface StoreCore {
   clock: StoreClock;
@@ -33,6 +38,10 @@ export interface StoreCore {
   persist: (activeId: string) => void;
   /** From now on the store's own policy decides what is persisted. */
   applyPolicy: () => void;
+  /** The threads to start with, the stored ones once read, and the database's progress. */
+  starting: StartingThreads;
+  threadStorage: ThreadStorage;
+  isHydrated: () => boolean;
   readRecord: () => BackgroundRecord | undefined;
   writeRecord: (record: BackgroundRecord) => void;
   removeRecord: () => void;
@@ -51,6 +60,7 @@ interface CoreParts {
   options: AiStoreOptions;
   clock: StoreClock;
   storage: JsonStorage;
+  database: ThreadDatabase;
   keys: StoreKeys;
   redactor: Redactor;
   get: StoreApi<AiStoreState>["getState"];
@@ -68,30 +78,27 @@ export function createStoreCore(parts: CoreParts): StoreCore {
     return true;
   };
 
-  const removeThreadKeys = () => {
-    storage.remove(keys.threads);
-    storage.remove(keys.active);
+  /** The threads the policy keeps, newest first, and the one stored as active. */
+  const select = (activeId: string): StoredSelection => {
+    const policy = policyApplied ? get().historyPolicy : WIDEST_HISTORY_POLICY;
+    if (keepsNothing(policy)) return { threads: [], active: null };
+    const kept = newestFirst(Object.values(pruneThreads(get().threads, policy, clock.nowMs())));
+    const active = kept.some((thread) => thread.id === activeId) ? activeId : kept[0]?.id;
+    return { threads: kept, active: active ?? null };
   };
 
-  const persist = (activeId: string) => {
-    const policy = policyApplied ? get().historyPolicy : WIDEST_HISTORY_POLICY;
-    if (keepsNothing(policy)) {
-      removeThreadKeys();
-      return;
-    }
-    const kept = newestFirst(Object.values(pruneThreads(get().threads, policy, clock.nowMs())));
-    if (kept.length === 0) {
-      removeThreadKeys();
-      return;
-    }
-    // The map as JSON, each thread's text made only when that thread changed.
-    const entries = kept.map(
-      (thread) => `${JSON.stringify(thread.id)}:${redactor.threadJson(thread)}`,
-    );
-    storage.writeJson(keys.threads, `{${entries.join(",")}}`);
-    const active = kept.some((thread) => thread.id === activeId) ? activeId : kept[0].id;
-    storage.write(keys.active, active);
-  };
+  const persistence = createThreadPersistence({
+    database: parts.database,
+    legacy: storage,
+    keys,
+    clock,
+    get,
+    set,
+    select,
+    // Each thread's text is made again only when that thread changed.
+    threadJson: (thread) => redactor.threadJson(thread),
+    appliedPolicy: () => (policyApplied ? get().historyPolicy : null),
+  });
 
   const ensureActiveThread = () => {
     const { activeThreadId, threads } = get();
@@ -122,10 +129,13 @@ export function createStoreCore(parts: CoreParts): StoreCore {
       void updateThread(threadId, (thread) =>
         withMessage(thread, errorMessage(clock, error), clock.iso()),
       ),
-    persist,
+    persist: persistence.persist,
     applyPolicy: () => {
       policyApplied = true;
     },
+    starting: persistence.starting,
+    threadStorage: persistence.storage,
+    isHydrated: persistence.isHydrated,
     readRecord: () => readBackgroundRecord(storage.read(keys.background), clock.messageId),
     writeRecord: (record) =>
       storage.write(keys.background, {
@@ -133,7 +143,7 @@ export function createStoreCore(parts: CoreParts): StoreCore {
         ...(record.approvedPlan ? { approvedPlan: redactor.plan(record.approvedPlan) } : {}),
       }),
     removeRecord: () => storage.remove(keys.background),
-    removeThreadKeys,
+    removeThreadKeys: persistence.clear,
     agentRequest: (prompt, context, agentOptions, planOnly = false) => {
       const request: AgentRequest = { product: options.product, prompt, context };
       if (planOnly) request.planOnly = true;

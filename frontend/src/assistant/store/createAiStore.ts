@@ -4,33 +4,51 @@ import { createBackgroundRuns } from "./background.ts";
 import { submitChat } from "./chat.ts";
 import { createClock } from "./clock.ts";
 import { createStoreCore } from "./core.ts";
-import { loadThreads } from "./load.ts";
+import { localThreadDatabase } from "./localThreadDatabase.ts";
+import type { ThreadStorage } from "./persistence.ts";
 import { submitPlan } from "./plan.ts";
 import { DEFAULT_HISTORY_POLICY } from "./policy.ts";
 import { createRedactor } from "./redact.ts";
-import { jsonStorage, storeKeys } from "./storage.ts";
+import { jsonStorage, resolveStorage, storeKeys } from "./storage.ts";
+import { indexedThreadDatabase, type ThreadDatabase } from "./threadDatabase.ts";
 import { createThreadActions } from "./threadActions.ts";
 import type { AiStore, AiStoreOptions, AiStoreState } from "./types.ts";
 
-/** One assistant thread store, loaded from storage once. */
-export function createAiStore(options: AiStoreOptions): AiStore {
-  const clock = createClock(options.now ?? Date.now, options.random ?? Math.random);
-  const storage = jsonStorage(options.storage);
-  const keys = storeKeys(options.storageNamespace);
+export interface ThreadStoreOptions extends AiStoreOptions {
+  /** The engine's IndexedDB under the namespace by default; local storage where it has none. */
+  threadDatabase?: ThreadDatabase;
+}
 
-  return create<AiStoreState>()((set, get) => {
+/** The store, and where its threads are kept. */
+export type AiThreadStore = AiStore & { threadStorage: ThreadStorage };
+
+/** One assistant thread store; its threads are read from their database once. */
+export function createAiStore(options: ThreadStoreOptions): AiThreadStore {
+  const clock = createClock(options.now ?? Date.now, options.random ?? Math.random);
+  const local = resolveStorage(options.storage);
+  const storage = jsonStorage(local);
+  const keys = storeKeys(options.storageNamespace);
+  const database =
+    options.threadDatabase ??
+    indexedThreadDatabase(options.storageNamespace) ??
+    localThreadDatabase(local, keys);
+  let threadStorage: ThreadStorage | undefined;
+
+  const store = create<AiStoreState>()((set, get) => {
     const core = createStoreCore({
       options,
       clock,
       storage,
+      database,
       keys,
       redactor: createRedactor(),
       get,
       set,
     });
+    threadStorage = core.threadStorage;
     const background = createBackgroundRuns(core);
     return {
-      ...loadThreads(storage, keys, clock),
+      ...core.starting,
       streaming: false,
       lastError: null,
       planning: false,
@@ -45,8 +63,13 @@ export function createAiStore(options: AiStoreOptions): AiStore {
       submitAgent: (prompt, context, agentOptions) =>
         submitAgent(core, prompt, context, agentOptions),
       submitAgentBackground: background.submit,
-      resumeBackgroundRun: background.resume,
+      // A stored run is picked up only once its thread can be among the stored ones.
+      resumeBackgroundRun: () =>
+        core.isHydrated()
+          ? background.resume()
+          : core.threadStorage.hydrated.then(background.resume),
       ...createThreadActions(core, options),
     };
   });
+  return Object.assign(store, { threadStorage: threadStorage as ThreadStorage });
 }

@@ -3,6 +3,7 @@ import type { AiStorage } from "./types.ts";
 import { DEFAULT_HISTORY_POLICY } from "./policy.ts";
 import {
   CONTEXT,
+  device,
   KEYS,
   makeStore,
   ok,
@@ -59,6 +60,7 @@ describe("loading and persisting", () => {
     expect(threads[activeThreadId]).toMatchObject({ title: "New thread", mode: "ask" });
     expect(activeThreadId).toMatch(/^t-\d+-[0-9a-z]{6}$/);
     expect(localStorage.length).toBe(0);
+    expect(device.writes).toEqual([]);
   });
 
   it("keeps nothing in storage under a 0 policy while the conversation goes on", async () => {
@@ -66,14 +68,14 @@ describe("loading and persisting", () => {
       clients: { chatStream: () => stream([{ delta: "hi" }, { done: true }]) },
     });
     store.getState().createThread();
-    expect(localStorage.getItem(KEYS.threads)).not.toBeNull();
+    expect(storedJson(KEYS.threads)).not.toBeNull();
 
     store.getState().setHistoryPolicy({ retentionDays: 0, maxThreads: 50 });
-    expect(localStorage.getItem(KEYS.threads)).toBeNull();
-    expect(localStorage.getItem(KEYS.active)).toBeNull();
+    expect(storedJson(KEYS.threads)).toBeNull();
+    expect(storedJson(KEYS.active)).toBeNull();
     await store.getState().submit("hello", CONTEXT);
     expect(store.getState().getActiveThread().messages).toHaveLength(2);
-    expect(localStorage.getItem(KEYS.threads)).toBeNull();
+    expect(storedJson(KEYS.threads)).toBeNull();
 
     const restarted = makeStore().store.getState();
     expect(Object.values(restarted.threads)).toHaveLength(1);
@@ -121,6 +123,20 @@ describe("junk in storage", () => {
     const { threads } = makeStore().store.getState();
     expect(Object.keys(threads)).toEqual(["valid"]);
     expect(threads.valid.messages).toEqual(valid.messages);
+  });
+
+  it("leaves out junk rows and rows past the widest policy, removed by the next write", () => {
+    device.rows.set("bad", "{nope");
+    device.rows.set("number", 42);
+    device.rows.set("old", JSON.stringify(thread("old", 120)));
+    device.rows.set("valid", JSON.stringify(valid));
+    device.active = 7;
+    const { store } = makeStore();
+    expect(Object.keys(store.getState().threads)).toEqual(["valid"]);
+    expect(store.getState().activeThreadId).toBe("valid");
+    const added = store.getState().createThread();
+    expect([...device.rows.keys()].sort()).toEqual([added, "valid"].sort());
+    expect(device.active).toBe(added);
   });
 
   it("ignores a storage that throws on every read and write", async () => {

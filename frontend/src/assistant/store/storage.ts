@@ -1,6 +1,8 @@
 import type { AiStorage } from "./types.ts";
 
 // The store's three local-storage keys, read and written as JSON; a failing storage is ignored.
+// The background record lives there; the threads and the active id only in earlier versions,
+// or where the engine has no IndexedDB.
 
 export interface StoreKeys {
   threads: string;
@@ -23,6 +25,7 @@ export interface JsonStorage {
   /** Writes text that already is JSON. */
   writeJson: (key: string, json: string) => void;
   remove: (key: string) => void;
+  has: (key: string) => boolean;
 }
 
 function defaultStorage(): AiStorage | null {
@@ -33,8 +36,12 @@ function defaultStorage(): AiStorage | null {
   }
 }
 
-export function jsonStorage(given: AiStorage | null | undefined): JsonStorage {
-  const storage = given === undefined ? defaultStorage() : given;
+/** The given storage, or the page's local storage when none is given. */
+export function resolveStorage(given: AiStorage | null | undefined): AiStorage | null {
+  return given === undefined ? defaultStorage() : given;
+}
+
+export function jsonStorage(storage: AiStorage | null): JsonStorage {
   const writeJson = (key: string, json: string) => {
     try {
       storage?.setItem(key, json);
@@ -58,6 +65,13 @@ export function jsonStorage(given: AiStorage | null | undefined): JsonStorage {
         storage?.removeItem(key);
       } catch {
         // As above.
+      }
+    },
+    has: (key) => {
+      try {
+        return typeof storage?.getItem(key) === "string";
+      } catch {
+        return false;
       }
     },
   };

@@ -1,10 +1,12 @@
-import { vi } from "vitest";
+import { beforeEach, vi } from "vitest";
 import type { BridgeResult } from "../../bridge/envelope.ts";
 import type { AgentStep, AiClients, AiContext, AiThread, StreamEvent } from "../types.ts";
-import { createAiStore } from "./createAiStore.ts";
-import type { AiStorage, AiStoreOptions } from "./types.ts";
+import { createAiStore, type ThreadStoreOptions } from "./createAiStore.ts";
+import type { RowChange, StoredRows, ThreadDatabase } from "./threadDatabase.ts";
+import type { AiStorage } from "./types.ts";
 
-// Fakes for the store's tests: scripted streams and answers, a settable clock, one namespace.
+// Fakes for the store's tests: scripted streams and answers, a settable clock, one namespace,
+// and the device's thread database, emptied before each test.
 
 export const NAMESPACE = "test-ai";
 export const KEYS = {
@@ -56,7 +58,57 @@ export function fakeClients(scripted: Partial<AiClients> = {}) {
   };
 }
 
-export interface TestStoreOptions extends Partial<Omit<AiStoreOptions, "clients">> {
+/** A thread database in memory, answering at once unless told to wait. */
+export class MemoryThreadDatabase implements ThreadDatabase {
+  rows = new Map<string, unknown>();
+  active: unknown = undefined;
+  /** Every write that went through. */
+  writes: RowChange[] = [];
+  /** A write that would make the rows hold more characters than this is refused as full. */
+  limit = Infinity;
+  /** While set, reads answer when it settles; writes answer later too. */
+  gate: Promise<void> | null = null;
+
+  reset() {
+    Object.assign(this, new MemoryThreadDatabase());
+  }
+
+  read(): StoredRows | Promise<StoredRows> {
+    const rows = () => ({ threads: [...this.rows], active: this.active });
+    return this.gate === null ? rows() : this.gate.then(rows);
+  }
+
+  write(change: RowChange): void | Promise<void> {
+    const next = change.clear ? new Map<string, unknown>() : new Map(this.rows);
+    for (const id of change.remove) next.delete(id);
+    for (const [id, json] of change.put) next.set(id, json);
+    const size = [...next.values()].reduce<number>((sum, value) => sum + String(value).length, 0);
+    const apply = () => {
+      if (size > this.limit)
+        throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      this.rows = next;
+      if (change.clear) this.active = undefined;
+      if (change.active !== undefined) this.active = change.active ?? undefined;
+      this.writes.push(change);
+    };
+    if (this.gate === null) return apply();
+    return this.gate.then(apply);
+  }
+
+  /** The stored threads as one map, as they would be read. */
+  map(): Record<string, unknown> | null {
+    if (this.rows.size === 0) return null;
+    return Object.fromEntries(
+      [...this.rows].map(([id, value]) => [id, JSON.parse(String(value)) as unknown]),
+    );
+  }
+}
+
+/** The thread database of the test's device. */
+export const device = new MemoryThreadDatabase();
+beforeEach(() => device.reset());
+
+export interface TestStoreOptions extends Partial<Omit<ThreadStoreOptions, "clients">> {
   clients?: Partial<AiClients>;
 }
 
@@ -72,6 +124,7 @@ export function makeStore(options: TestStoreOptions = {}) {
   const store = createAiStore({
     product: "Corvane",
     storageNamespace: NAMESPACE,
+    threadDatabase: device,
     now: () => clock.ms,
     random: () => {
       seed = (seed * 48271) % 2147483647;
@@ -99,16 +152,22 @@ export function thread(id: string, daysOld: number, extra: Partial<AiThread> = {
   };
 }
 
-export function storeThreads(
-  threads: AiThread[],
-  activeId?: string,
-  storage: AiStorage = localStorage,
-) {
-  storage.setItem(KEYS.threads, JSON.stringify(Object.fromEntries(threads.map((t) => [t.id, t]))));
-  if (activeId !== undefined) storage.setItem(KEYS.active, JSON.stringify(activeId));
+/** Threads on the device: in its thread database, or where earlier versions kept them. */
+export function storeThreads(threads: AiThread[], activeId?: string, storage?: AiStorage) {
+  if (storage !== undefined) {
+    const map = Object.fromEntries(threads.map((t) => [t.id, t]));
+    storage.setItem(KEYS.threads, JSON.stringify(map));
+    if (activeId !== undefined) storage.setItem(KEYS.active, JSON.stringify(activeId));
+    return;
+  }
+  for (const each of threads) device.rows.set(each.id, JSON.stringify(each));
+  if (activeId !== undefined) device.active = activeId;
 }
 
+/** What the device holds under a key: the threads and the active id from its database. */
 export function storedJson(key: string): unknown {
+  if (key === KEYS.threads) return device.map();
+  if (key === KEYS.active) return device.active ?? null;
   const text = localStorage.getItem(key);
   return text === null ? null : JSON.parse(text);
 }

@@ -1,0 +1,133 @@
+// Where the store keeps its threads: one row per thread (its JSON text under its id) and the id of
+// the active thread. The engine's IndexedDB holds them in the page's website data.
+
+/** The rows as stored: each thread's key and value (its JSON text), and the active id. */
+export interface StoredRows {
+  threads: [string, unknown][];
+  active: unknown;
+}
+
+/** One write, applied whole or not at all. */
+export interface RowChange {
+  /** Empties the database first. */
+  clear: boolean;
+  put: [string, string][];
+  remove: string[];
+  /** The active id to store; null removes it; absent leaves it. */
+  active?: string | null;
+}
+
+export interface ThreadDatabase {
+  /** The stored rows: at once where the database can answer at once, else later. */
+  read: () => StoredRows | Promise<StoredRows>;
+  /** Throws or rejects when refused; a full storage refuses with a QuotaExceededError. */
+  write: (change: RowChange) => void | Promise<void>;
+  /** The rows live in local storage under the store's own keys: nothing to move from there. */
+  inLocalStorage?: boolean;
+}
+
+/** A refusal because the storage is full. */
+export function isStorageFull(error: unknown): boolean {
+  return (
+    typeof error === "object" &&
+    error !== null &&
+    (error as { name?: unknown }).name === "QuotaExceededError"
+  );
+}
+
+const THREADS = "threads";
+const META = "meta";
+const ACTIVE = "active";
+
+function answer<T>(request: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+function finished(transaction: IDBTransaction): Promise<void> {
+  return new Promise((resolve, reject) => {
+    transaction.oncomplete = () => resolve();
+    transaction.onabort = () =>
+      reject(transaction.error ?? new DOMException("The write was cut off.", "AbortError"));
+  });
+}
+
+function open(factory: IDBFactory, name: string): Promise<IDBDatabase> {
+  return new Promise((resolve, reject) => {
+    const request = factory.open(name, 1);
+    request.onupgradeneeded = () => {
+      const database = request.result;
+      if (!database.objectStoreNames.contains(THREADS)) database.createObjectStore(THREADS);
+      if (!database.objectStoreNames.contains(META)) database.createObjectStore(META);
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+/** The threads in the IndexedDB database of that name; null where the engine has none. */
+export function indexedThreadDatabase(
+  name: string,
+  factory: IDBFactory | undefined = globalThis.indexedDB,
+): ThreadDatabase | null {
+  if (factory === undefined) return null;
+  let connection: Promise<IDBDatabase> | null = null;
+  const connect = () => {
+    if (connection !== null) return connection;
+    const opening = open(factory, name).then((database) => {
+      // Another page upgrading or deleting the database, or the engine closing it: open anew.
+      const forget = () => {
+        database.close();
+        if (connection === opening) connection = null;
+      };
+      database.onversionchange = forget;
+      database.onclose = forget;
+      return database;
+    });
+    opening.catch(() => {
+      if (connection === opening) connection = null;
+    });
+    connection = opening;
+    return opening;
+  };
+
+  return {
+    read: async () => {
+      const transaction = (await connect()).transaction([THREADS, META], "readonly");
+      const rows = transaction.objectStore(THREADS);
+      const [keys, values, active] = await Promise.all([
+        answer(rows.getAllKeys()),
+        answer(rows.getAll()),
+        answer(transaction.objectStore(META).get(ACTIVE)),
+      ]);
+      return { threads: keys.map((key, at) => [String(key), values[at]]), active };
+    },
+    write: async (change) => {
+      const transaction = (await connect()).transaction([THREADS, META], "readwrite");
+      const done = finished(transaction);
+      try {
+        const rows = transaction.objectStore(THREADS);
+        const meta = transaction.objectStore(META);
+        if (change.clear) {
+          rows.clear();
+          meta.delete(ACTIVE);
+        }
+        for (const id of change.remove) rows.delete(id);
+        for (const [id, json] of change.put) rows.put(json, id);
+        if (change.active === null) meta.delete(ACTIVE);
+        else if (change.active !== undefined) meta.put(change.active, ACTIVE);
+      } catch (error) {
+        void done.catch(() => undefined);
+        try {
+          transaction.abort();
+        } catch {
+          // Already ended.
+        }
+        throw error;
+      }
+      await done;
+    },
+  };
+}
