@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { buildDisclosure, buildSeedTarget } from "../guide/disclosure.ts";
 import type { AgentRequest, AiThread } from "../types.ts";
 import { createRedactor, REDACTED, withoutCredentials } from "./redact.ts";
-import { CONTEXT, makeStore, stream } from "./testSupport.ts";
+import { CONTEXT, device, makeStore, stream } from "./testSupport.ts";
 import type { AiStorage } from "./types.ts";
 
 const R = REDACTED;
@@ -117,6 +117,9 @@ describe("a guided seed with a libpq target", () => {
     expect(disclosed.summary).toBe("postgres · localhost/hospital");
     expect(JSON.stringify({ ...sent[0], seedTarget: disclosed })).not.toMatch(leaks);
 
+    await store.threadStorage.settled();
+    // Whatever reached either store: the thread rows and local storage.
+    for (const change of device.writes) written.push(...change.put.map(([, json]) => json));
     expect(written.length).toBeGreaterThan(0);
     for (const text of written) expect(text).not.toMatch(leaks);
     const exported = JSON.stringify(store.getState().exportHistory());

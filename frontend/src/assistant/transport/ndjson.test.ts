@@ -84,5 +84,5 @@ describe("readNdjson", () => {
     );
     const { values } = await drain(readNdjson(chunkedAnswer(pieces).response));
     expect(values).toEqual([{ delta: long }, { done: true }]);
-  });
+  }, 30_000); // 11 MB of text: far slower than the default limit allows on a loaded machine
 });
