@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { isValidElement } from "react";
 import { MemoryRouter, useLocation } from "react-router";
@@ -78,6 +78,8 @@ function shell(): AppShellProps {
 }
 
 const where = () => screen.getByTestId("where").textContent;
+/** The router navigates in a transition, which may commit after the click has resolved. */
+const arrivedAt = (route: string) => waitFor(() => expect(where()).toBe(route));
 const press = (key: string, modifiers: Partial<KeyboardEventInit> = {}) =>
   act(() => {
     fireEvent.keyDown(window, { key, ...modifiers });
@@ -204,7 +206,7 @@ describe("AppShellWrapper palette", () => {
     press("k", { metaKey: true });
     await user.click(screen.getByRole("option", { name: /^Generate population\s*Corvane$/ }));
     expect(screen.queryByRole("dialog", { name: "Command palette" })).toBeNull();
-    expect(where()).toBe("/generate");
+    await arrivedAt("/generate");
   });
 
   it("the omnibox opens it, and Open cheatsheet opens the cheatsheet", async () => {
@@ -355,7 +357,7 @@ describe("AppShellWrapper first run", () => {
       await screen.findByRole("dialog", { name: "Welcome to Corvane" });
       if (!sample) await user.click(screen.getByRole("checkbox", { name: "Use sample data" }));
       await user.click(screen.getByRole("button", { name: "Generate a population" }));
-      expect(where()).toBe("/");
+      await arrivedAt("/");
       expect(useOnboardingStore.getState()).toMatchObject({ tourActive, wizardRequested });
       expect(kvStore.getString(STORAGE_KEYS.firstVisitSeen)).toBe("1");
     },
@@ -368,9 +370,9 @@ describe("AppShellWrapper first run", () => {
     await screen.findByRole("dialog", { name: "Welcome to Corvane" });
     await user.click(screen.getByRole("button", { name: "Generate a population" }));
     await user.click(screen.getByRole("button", { name: "Open Bridge settings" }));
-    expect(where()).toBe("/settings");
+    await arrivedAt("/settings");
     await user.click(screen.getByRole("button", { name: "Continue without the Bridge" }));
-    expect(where()).toBe("/");
+    await arrivedAt("/");
     expect(useOnboardingStore.getState().tourActive).toBe(true);
   });
 });
