@@ -57,6 +57,8 @@ import { useCopilotUiStore } from "../assistant/copilot/copilotUiStore.ts";
 import { NAVIGATION_SECTIONS } from "./navigation.ts";
 import { useOnboardingStore } from "./onboarding/onboardingStore.ts";
 import { RunOutputPanel } from "./RunOutputPanel.tsx";
+import { useAiStore } from "../assistant/store/useAiStore.ts";
+import { requestWindowClose } from "./titlebar/closeGuard.ts";
 
 function Where() {
   return <p data-testid="where">{useLocation().pathname}</p>;
@@ -374,5 +376,34 @@ describe("AppShellWrapper first run", () => {
     await user.click(screen.getByRole("button", { name: "Continue without the Bridge" }));
     await arrivedAt("/");
     expect(useOnboardingStore.getState().tourActive).toBe(true);
+  });
+});
+
+describe("AppShellWrapper window close", () => {
+  afterEach(() => {
+    delete window.__SHELL__;
+    useAiStore.setState({ backgroundRun: null });
+  });
+
+  it.each([
+    { running: false, asked: false },
+    { running: true, asked: true },
+  ])("with a background run on its own Bridge $running, asks first: $asked", async (c) => {
+    const user = userEvent.setup();
+    const close = vi.fn(() => Promise.resolve());
+    window.__SHELL__ = { window: { getCurrentWindow: () => ({ close }) } };
+    // Outside the host, the page takes the Bridge for its own child ("sidecar").
+    useAiStore.setState({
+      backgroundRun: c.running ? { runId: "r1", threadId: "t1", messageId: "m1" } : null,
+    });
+    renderWrapper();
+    const closing = requestWindowClose();
+    if (c.asked) {
+      const dialog = await screen.findByRole("dialog", { name: "A background run is still going" });
+      expect(close).not.toHaveBeenCalled();
+      await user.click(within(dialog).getByRole("button", { name: "Close anyway" }));
+    }
+    await act(() => closing);
+    expect(close).toHaveBeenCalledTimes(1);
   });
 });

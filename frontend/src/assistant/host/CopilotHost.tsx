@@ -16,6 +16,7 @@ import { useAIHistoryPolicy } from "../preflight/historyPolicy.ts";
 import { useVantryInteraction } from "../preflight/useVantryInteraction.ts";
 import { buildVantrySettingsHref } from "../settingsHref.ts";
 import { useAiStore } from "../store/useAiStore.ts";
+import { useBackgroundDetached } from "./bridgeLifetime.ts";
 import { useCopilotReads } from "./copilotReads.ts";
 import { planEstimateFor, planningEstimate } from "./estimate.ts";
 import { autonomyVerdictFor, capabilityFor, panelContext, PROMPT_STARTERS } from "./hostInputs.ts";
@@ -32,6 +33,7 @@ export interface CopilotHostProps {
 
 export function CopilotHost({ onClose }: CopilotHostProps) {
   const reads = useCopilotReads();
+  const backgroundDetached = useBackgroundDetached();
   const preflight = useVantryInteraction(aiSettingsClient, "corvane");
   const ai = useAiStore(
     useShallow((state) => ({
@@ -152,6 +154,7 @@ export function CopilotHost({ onClose }: CopilotHostProps) {
               seedTarget,
             })
           }
+          backgroundDetached={backgroundDetached}
           onCancelPlan={actions.clearPlan}
           onSetMode={actions.setMode}
           onNewThread={() => void actions.createThread()}

@@ -55,6 +55,8 @@ export interface CopilotPanelProps {
   onPlan: (text: string) => void;
   onRunPlan: (prompt: string, steps: string[]) => void;
   onRunPlanInBackground?: (prompt: string, steps: string[]) => void;
+  /** Whether a background run outlives this window: only on a Bridge running as a service. */
+  backgroundDetached?: boolean;
   onCancelPlan: () => void;
   onSetMode: (posture: VantryPosture) => void;
   onNewThread: () => void;
@@ -140,6 +142,7 @@ export function CopilotPanel(props: CopilotPanelProps) {
         planEstimateFor={props.planEstimateFor}
         onRun={flow.run}
         onRunInBackground={props.onRunPlanInBackground ? flow.runInBackground : undefined}
+        detached={props.backgroundDetached}
         onCancel={flow.cancel}
       />
     );
