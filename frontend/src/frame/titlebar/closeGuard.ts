@@ -17,9 +17,9 @@ export function setWindowCloseGuard(next: WindowCloseGuard): () => void {
 
 /** Closes the window unless the guard keeps it open; a guard that fails lets it close. */
 export async function requestWindowClose(): Promise<void> {
-  let allowed = true;
+  let allowed: boolean;
   try {
-    allowed = guard === null ? true : await guard();
+    allowed = guard === null || (await guard());
   } catch {
     allowed = true;
   }
