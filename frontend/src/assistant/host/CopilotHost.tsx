@@ -22,6 +22,7 @@ import { planEstimateFor, planningEstimate } from "./estimate.ts";
 import { autonomyVerdictFor, capabilityFor, panelContext, PROMPT_STARTERS } from "./hostInputs.ts";
 import { guidedAvailable, postureSupportFor } from "./postureSupport.ts";
 import { backgroundNoticeText } from "./runNotice.ts";
+import { useSettingsFollow } from "./settingsFollow.ts";
 import { threadView } from "./threadViews.ts";
 
 // The copilot in the frame's right-hand pane: it reads the AI set-up, applies the history
@@ -63,7 +64,8 @@ export function CopilotHost({ onClose }: CopilotHostProps) {
     useShallow((state) => ({ connectionString: state.connectionString, provider: state.provider })),
   );
 
-  useAIHistoryPolicy(aiSettingsClient, (policy) => useAiStore.getState().setHistoryPolicy(policy));
+  const applyHistoryPolicy = useSettingsFollow(preflight.refresh);
+  useAIHistoryPolicy(aiSettingsClient, applyHistoryPolicy);
   useEffect(() => {
     void useAiStore.getState().resumeBackgroundRun();
   }, []);
