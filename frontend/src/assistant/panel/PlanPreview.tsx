@@ -64,7 +64,9 @@ function PlanArea({ children, actions }: { children: ReactNode; actions: ReactNo
       className="flex max-h-[60%] min-h-0 shrink-0 flex-col border-t border-border-default bg-surface-overlay/60"
     >
       <div className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto p-3">{children}</div>
-      <div className="flex shrink-0 gap-2 border-t border-border-default px-3 py-2">{actions}</div>
+      <div className="flex shrink-0 flex-wrap gap-2 border-t border-border-default px-3 py-2">
+        {actions}
+      </div>
     </section>
   );
 }
