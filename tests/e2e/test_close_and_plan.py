@@ -104,7 +104,7 @@ def assert_buttons_in_panel(app, steps: int) -> None:
         last)
     assert inside(rect, shown["panel"]), (rect, shown)
     # Scrolling the plan moved nothing of the panel's own.
-    assert app.session.execute_script(RECTS) == {**shown, "buttons": shown["buttons"]}
+    assert app.session.execute_script(RECTS) == shown
 
 
 @pytest.fixture(scope="module")
@@ -145,6 +145,11 @@ def test_the_seed_plan_and_its_disclosure_keep_the_buttons_in_the_panel(connecte
     cancel_plan(app)
 
 
+def button_with_text(app, text: str):
+    return wait(app).until(lambda s: next(
+        (b for b in ui.by_text(app, "button", text) if b.is_enabled()), None))
+
+
 def dialog(app):
     found = [d for d in app.session.find_elements(By.CSS_SELECTOR, "[role=dialog]")
              if ASKED in d.text]
@@ -160,7 +165,8 @@ def test_closing_during_a_background_run_on_its_own_bridge_asks_first(launch, ke
         background = button_with_text(app, "Run in background")
         assert background.get_attribute("title") == UNTIL_CLOSE
         background.click()
-        wait(app).until(lambda s: "Running in background — you can keep working" in panel_text(app))
+        running = "Running in background — you can keep working"
+        wait(app).until(lambda s: running in panel_text(app))
 
         app.session.find_element(By.CSS_SELECTOR, CLOSE).click()
         shown = wait(app).until(lambda s: dialog(app))
@@ -180,8 +186,3 @@ def test_closing_during_a_background_run_on_its_own_bridge_asks_first(launch, ke
         assert app.wait_exit(15)
     finally:
         app.stop()
-
-
-def button_with_text(app, text: str):
-    return wait(app).until(lambda s: next(
-        (b for b in ui.by_text(app, "button", text) if b.is_enabled()), None))
