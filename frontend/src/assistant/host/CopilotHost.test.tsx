@@ -12,13 +12,16 @@ const answers = vi.hoisted(() => ({
   /** The approval ceiling the effective settings name; none: the settings read fails. */
   ceiling: null as string | null,
   effectiveReads: 0,
+  asked: [] as string[],
 }));
 vi.mock("../transport/requests.ts", async (original) => ({
   ...(await original<typeof import("../transport/requests.ts")>()),
-  get: (path: string) =>
-    Promise.resolve(
+  get: (path: string) => {
+    answers.asked.push(path);
+    return Promise.resolve(
       answers.byPath.get(path) ?? { success: false, error: { code: "X", message: "no" } },
-    ),
+    );
+  },
 }));
 vi.mock("../../settings/ai/aiSettingsClient.ts", () => {
   const refused = () =>
@@ -66,6 +69,7 @@ beforeEach(() => {
   answers.byPath.clear();
   answers.ceiling = null;
   answers.effectiveReads = 0;
+  answers.asked = [];
   answers.byPath.set(MODELS, {
     success: true,
     data: { ollamaAvailable: true, pulledTags: ["qwen3:4b"] },
@@ -140,6 +144,8 @@ describe("CopilotHost and the settings page", () => {
     expect(approval("Approved changes")).not.toBeNull();
     expect(approval("Read-only tools")).toBeNull();
     expect(answers.effectiveReads).toBe(3);
+    // The AI set-up, whose agent mode follows the ceiling, is read again too.
+    expect(answers.asked.filter((path) => path === CONFIG)).toHaveLength(2);
   });
 });
 

@@ -64,7 +64,12 @@ export function CopilotHost({ onClose }: CopilotHostProps) {
     useShallow((state) => ({ connectionString: state.connectionString, provider: state.provider })),
   );
 
-  const applyHistoryPolicy = useSettingsFollow(preflight.refresh);
+  const { refresh: refreshPreflight } = preflight;
+  const { rereadSetup } = reads;
+  const applyHistoryPolicy = useSettingsFollow(() => {
+    refreshPreflight();
+    rereadSetup();
+  });
   useAIHistoryPolicy(aiSettingsClient, applyHistoryPolicy);
   useEffect(() => {
     void useAiStore.getState().resumeBackgroundRun();
