@@ -1,8 +1,8 @@
 """The program on the Bridge it started itself: closing the window from the title bar while a
 background run goes on asks first (that Bridge ends with the window), the background button
-promises no detachment there, and the plan's buttons stay inside the copilot panel at the
-smallest and the default window size, for a long plan and for the seed plan with its
-disclosure card."""
+promises no detachment there, the plan's buttons stay inside the copilot panel at the smallest
+and the default window size, for a long plan and for the seed plan with its disclosure card,
+and the open panel follows an approval ceiling changed on the settings page."""
 
 from __future__ import annotations
 
@@ -11,8 +11,9 @@ from selenium.webdriver.common.by import By
 
 import harness
 import ui
-from copilot import (ask, button, choose_posture, open_copilot, panel, panel_text,
+from copilot import (PANEL, ask, button, choose_posture, open_copilot, panel, panel_text,
                      use_clinic_demo, wait_for_handle)
+from settings_page import choose_level, open_ai_tab, wait_outcome
 from test_copilot import bridge_binary, connect_and_generate
 from ui import wait
 
@@ -143,6 +144,25 @@ def test_the_seed_plan_and_its_disclosure_keep_the_buttons_in_the_panel(connecte
     assert_buttons_in_panel(app, 3)
     harness.save_screenshot(app, build_dir, f"copilot-seed-plan-{width}x{height}.png")
     cancel_plan(app)
+
+
+def approval_label(app) -> str | None:
+    link = app.session.find_elements(By.CSS_SELECTOR, f"{PANEL} a[aria-label^='Approval policy:']")
+    return link[0].text.strip() if link else None
+
+
+def test_the_open_panel_follows_the_approval_ceiling_set_on_the_settings_page(planner):
+    app = planner
+    open_copilot(app)
+    wait(app, 30).until(lambda s: approval_label(app) == "Read-only tools")
+    open_ai_tab(app)
+    try:
+        for level in ("Advisory", "Read-only tools"):
+            choose_level(app, level)
+            wait_outcome(app, "vantry-autonomy", "Maximum autonomy updated.")
+            wait(app).until(lambda s: approval_label(app) == level)
+    finally:
+        ui.go_to(app, "/")
 
 
 def button_with_text(app, text: str):
