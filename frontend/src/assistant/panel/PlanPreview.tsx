@@ -25,10 +25,10 @@ export interface PlanPreviewProps {
 }
 
 /** "Run in background" on a Bridge that outlives the window (one running as a service). */
-export const DETACHED_TOOLTIP =
+const DETACHED_TOOLTIP =
   "Run detached on the Bridge — keep working; the reply lands in this thread";
 /** On the program's own Bridge, which ends with the window. */
-export const UNTIL_CLOSE_TOOLTIP =
+const UNTIL_CLOSE_TOOLTIP =
   "Run on the Bridge until Corvane closes — keep working; the reply lands in this thread";
 
 /** The run posture's plan: asked for, then proposed for the user to edit and run. */
