@@ -138,8 +138,9 @@ def test_a_background_plan_run_is_noticed_after_a_restart(copilot, build_dir):
     app = copilot.app
     open_copilot(app)
     notice = "Background run finished — the result is in this thread."
-    wait(app, 60).until(lambda s: notice in panel_text(app))
-    assert "Run complete" in panel_text(app)
+    # One reading of the panel: the notice stands only above a thread that holds the result.
+    text = wait(app, 60).until(lambda s: (lambda t: t if notice in t else None)(panel_text(app)))
+    assert "Run complete" in text
     assert app.session.execute_script(
         "return localStorage.getItem(arguments[0])", RECORD_KEY) is None
     assert record["runId"]

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { isValidElement } from "react";
 import { MemoryRouter, useLocation } from "react-router";
@@ -57,6 +57,8 @@ import { useCopilotUiStore } from "../assistant/copilot/copilotUiStore.ts";
 import { NAVIGATION_SECTIONS } from "./navigation.ts";
 import { useOnboardingStore } from "./onboarding/onboardingStore.ts";
 import { RunOutputPanel } from "./RunOutputPanel.tsx";
+import { useAiStore } from "../assistant/store/useAiStore.ts";
+import { requestWindowClose } from "./titlebar/closeGuard.ts";
 
 function Where() {
   return <p data-testid="where">{useLocation().pathname}</p>;
@@ -78,6 +80,8 @@ function shell(): AppShellProps {
 }
 
 const where = () => screen.getByTestId("where").textContent;
+/** The router navigates in a transition, which may commit after the click has resolved. */
+const arrivedAt = (route: string) => waitFor(() => expect(where()).toBe(route));
 const press = (key: string, modifiers: Partial<KeyboardEventInit> = {}) =>
   act(() => {
     fireEvent.keyDown(window, { key, ...modifiers });
@@ -204,7 +208,7 @@ describe("AppShellWrapper palette", () => {
     press("k", { metaKey: true });
     await user.click(screen.getByRole("option", { name: /^Generate population\s*Corvane$/ }));
     expect(screen.queryByRole("dialog", { name: "Command palette" })).toBeNull();
-    expect(where()).toBe("/generate");
+    await arrivedAt("/generate");
   });
 
   it("the omnibox opens it, and Open cheatsheet opens the cheatsheet", async () => {
@@ -355,7 +359,7 @@ describe("AppShellWrapper first run", () => {
       await screen.findByRole("dialog", { name: "Welcome to Corvane" });
       if (!sample) await user.click(screen.getByRole("checkbox", { name: "Use sample data" }));
       await user.click(screen.getByRole("button", { name: "Generate a population" }));
-      expect(where()).toBe("/");
+      await arrivedAt("/");
       expect(useOnboardingStore.getState()).toMatchObject({ tourActive, wizardRequested });
       expect(kvStore.getString(STORAGE_KEYS.firstVisitSeen)).toBe("1");
     },
@@ -368,7 +372,7 @@ describe("AppShellWrapper first run", () => {
     await screen.findByRole("dialog", { name: "Welcome to Corvane" });
     await user.click(screen.getByRole("button", { name: "Generate a population" }));
     await user.click(screen.getByRole("button", { name: "Open Bridge settings" }));
-    expect(where()).toBe("/settings");
+    await arrivedAt("/settings");
     // The step closes for the settings page: the visit is marked and nothing else opens.
     expect(screen.queryByRole("dialog", { name: "Connect Corvane to the Bridge" })).toBeNull();
     expect(kvStore.getString(STORAGE_KEYS.firstVisitSeen)).toBe("1");
@@ -376,5 +380,34 @@ describe("AppShellWrapper first run", () => {
       tourActive: false,
       wizardRequested: false,
     });
+  });
+});
+
+describe("AppShellWrapper window close", () => {
+  afterEach(() => {
+    delete window.__SHELL__;
+    useAiStore.setState({ backgroundRun: null });
+  });
+
+  it.each([
+    { running: false, asked: false },
+    { running: true, asked: true },
+  ])("with a background run on its own Bridge $running, asks first: $asked", async (c) => {
+    const user = userEvent.setup();
+    const close = vi.fn(() => Promise.resolve());
+    window.__SHELL__ = { window: { getCurrentWindow: () => ({ close }) } };
+    // Outside the host, the page takes the Bridge for its own child ("sidecar").
+    useAiStore.setState({
+      backgroundRun: c.running ? { runId: "r1", threadId: "t1", messageId: "m1" } : null,
+    });
+    renderWrapper();
+    const closing = requestWindowClose();
+    if (c.asked) {
+      const dialog = await screen.findByRole("dialog", { name: "A background run is still going" });
+      expect(close).not.toHaveBeenCalled();
+      await user.click(within(dialog).getByRole("button", { name: "Close anyway" }));
+    }
+    await act(() => closing);
+    expect(close).toHaveBeenCalledTimes(1);
   });
 });

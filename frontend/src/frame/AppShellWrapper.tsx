@@ -35,6 +35,7 @@ import { buildPaletteCommands } from "./paletteCommands.ts";
 import { RunOutputPanel } from "./RunOutputPanel.tsx";
 import { SchemaStatusChip } from "./SchemaStatusChip.tsx";
 import { AppShell } from "./shell/AppShell.tsx";
+import { CloseDuringRunGuard } from "./shell/CloseDuringRunGuard.tsx";
 import { useSignOut } from "./signOut.ts";
 import type { BottomDockSettings, BridgeStatusWord, LinkComponentType, UserInfo } from "./types.ts";
 
@@ -52,6 +53,10 @@ const BOTTOM_DOCK: BottomDockSettings = {
   defaultOpen: false,
   defaultActiveTabId: RUN_OUTPUT_TAB_ID,
 };
+
+/** Asked only when the page closes the window, so the assistant's store loads with its host. */
+const closeEndsBackgroundRun = () =>
+  import("../assistant/host/bridgeLifetime.ts").then((module) => module.closeEndsBackgroundRun());
 
 const RouterLink: LinkComponentType = ({ href, children, ...rest }) => (
   <Link to={href} {...rest}>
@@ -217,6 +222,7 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
         commands={buildPaletteCommands(go, openCheatsheet)}
         placeholder="Type a Corvane command…"
       />
+      <CloseDuringRunGuard endsRun={closeEndsBackgroundRun} />
       <HelpFeedbackModal
         open={helpOpen}
         onOpenChange={setHelpOpen}

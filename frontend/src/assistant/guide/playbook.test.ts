@@ -57,13 +57,13 @@ describe("readPlaybook", () => {
     expect(readPlaybook(value)).toBeUndefined();
   });
 
-  it("reads ill-typed fields as empty and drops steps without an id", () => {
+  it("reads ill-typed fields as empty", () => {
     const read = readPlaybook({
       id: "p",
       title: 5,
-      steps: [{ id: "a", tool: "t", optional: "yes", engineOnlyDegradation: "x" }, null, {}],
+      steps: [{ id: "a", tool: "t", optional: "yes", engineOnlyDegradation: "x" }],
       supportedExecutionBands: ["C0", 1],
-      editablePlan: ["do a", null],
+      editablePlan: [null],
     });
     expect(read).toEqual({
       id: "p",
@@ -83,7 +83,53 @@ describe("readPlaybook", () => {
           engineOnlyDegradation: "x",
         },
       ],
-      editablePlan: ["do a", ""],
+      editablePlan: [""],
     });
+  });
+
+  // Each approved text must be its own step's: nothing may shift the plan against the steps.
+  it.each<[string, unknown[], string[], [string, string][]]>([
+    [
+      "a step without an id keeps its place and its text",
+      [{ id: "a" }, { title: "B" }, { id: "c" }],
+      ["do a", "do b", "do c"],
+      [
+        ["a", "do a"],
+        ["step-2", "do b"],
+        ["c", "do c"],
+      ],
+    ],
+    [
+      "an entry that is no step leaves with its text",
+      [{ id: "a" }, null, { id: "c" }],
+      ["do a", "do b", "do c"],
+      [
+        ["a", "do a"],
+        ["c", "do c"],
+      ],
+    ],
+    [
+      "a derived id never takes a real one",
+      [{ id: "step-2" }, { title: "B" }],
+      ["do x", "do b"],
+      [
+        ["step-2", "do x"],
+        ["step-2'", "do b"],
+      ],
+    ],
+    [
+      "a step past the plan's end falls back to its tool and title",
+      [{ id: "a" }, 7, { tool: "seed", title: "Seed" }],
+      ["do a", "do 7"],
+      [
+        ["a", "do a"],
+        ["step-3", "[seed] Seed"],
+      ],
+    ],
+  ])("%s", (_name, steps, editablePlan, expected) => {
+    const read = readPlaybook({ id: "p", steps, supportedExecutionBands: [], editablePlan });
+    if (read === undefined) throw new Error("not read");
+    expect(read.steps.map((step) => step.id)).toEqual(expected.map(([id]) => id));
+    expect(approvedPlan(read, {})).toEqual(expected.map(([, text]) => text));
   });
 });

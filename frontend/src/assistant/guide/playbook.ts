@@ -34,10 +34,9 @@ const text = (value: unknown): string => (typeof value === "string" ? value : ""
 const flag = (value: unknown): boolean => value === true;
 const texts = (list: unknown[]): string[] => list.map(text);
 
-function readStep(value: unknown): PlaybookStep | undefined {
-  if (!isRecord(value) || typeof value.id !== "string") return undefined;
+function readStep(value: Record<string, unknown>, id: string): PlaybookStep {
   const step: PlaybookStep = {
-    id: value.id,
+    id,
     title: text(value.title),
     tool: text(value.tool),
     effect: text(value.effect),
@@ -52,9 +51,36 @@ function readStep(value: unknown): PlaybookStep | undefined {
   return step;
 }
 
+/** An id for a step sent without one, from its position, unlike every id the playbook has. */
+function derivedId(position: number, taken: Set<string>): string {
+  let id = `step-${position + 1}`;
+  while (taken.has(id)) id = `${id}'`;
+  return id;
+}
+
+/**
+ * The steps with their plan texts, kept in pairs by position: an entry that is not a step at all
+ * leaves with its text; a step without an id stays, under an id from its position. A step past
+ * the end of the plan keeps no text (it falls back to its tool and title).
+ */
+function readSteps(steps: unknown[], plan: unknown[]): Pick<Playbook, "steps" | "editablePlan"> {
+  const taken = new Set(
+    steps.flatMap((step) => (isRecord(step) && typeof step.id === "string" ? [step.id] : [])),
+  );
+  const read: Pick<Playbook, "steps" | "editablePlan"> = { steps: [], editablePlan: [] };
+  steps.forEach((step, position) => {
+    if (!isRecord(step)) return;
+    const id = typeof step.id === "string" ? step.id : derivedId(position, taken);
+    taken.add(id);
+    read.steps.push(readStep(step, id));
+    if (position < plan.length) read.editablePlan.push(text(plan[position]));
+  });
+  return read;
+}
+
 /**
  * A playbook as the Bridge sent it, with ill-typed fields read as empty. One without an id or
- * without one of its three lists is not offered (undefined); a step without an id is dropped.
+ * without one of its three lists is not offered (undefined).
  */
 export function readPlaybook(value: unknown): Playbook | undefined {
   if (!isRecord(value) || typeof value.id !== "string") return undefined;
@@ -67,8 +93,7 @@ export function readPlaybook(value: unknown): Playbook | undefined {
     title: text(value.title),
     summary: text(value.summary),
     supportedExecutionBands: texts(bands),
-    steps: steps.flatMap((step) => readStep(step) ?? []),
-    editablePlan: texts(editablePlan),
+    ...readSteps(steps, editablePlan),
   };
 }
 

@@ -9,13 +9,19 @@ import { CopilotHost } from "./CopilotHost.tsx";
 
 const answers = vi.hoisted(() => ({
   byPath: new Map<string, BridgeResult<unknown>>(),
+  /** The approval ceiling the effective settings name; none: the settings read fails. */
+  ceiling: null as string | null,
+  effectiveReads: 0,
+  asked: [] as string[],
 }));
 vi.mock("../transport/requests.ts", async (original) => ({
   ...(await original<typeof import("../transport/requests.ts")>()),
-  get: (path: string) =>
-    Promise.resolve(
+  get: (path: string) => {
+    answers.asked.push(path);
+    return Promise.resolve(
       answers.byPath.get(path) ?? { success: false, error: { code: "X", message: "no" } },
-    ),
+    );
+  },
 }));
 vi.mock("../../settings/ai/aiSettingsClient.ts", () => {
   const refused = () =>
@@ -29,7 +35,21 @@ vi.mock("../../settings/ai/aiSettingsClient.ts", () => {
       success: true,
       data: { admitted: true, band: "agent-interactive", reasons: [] },
     });
-  return { aiSettingsClient: { getEffective: refused, evaluateTopology: admitted } };
+  const effective = () =>
+    ++answers.effectiveReads && answers.ceiling === null
+      ? refused()
+      : Promise.resolve({
+          success: true,
+          data: {
+            revision: "r",
+            settings: [
+              { key: "agent.maxAutonomy", value: answers.ceiling, authority: {} },
+              { key: "history.retentionDays", value: 30, authority: {} },
+              { key: "history.maxThreads", value: 200, authority: {} },
+            ],
+          },
+        });
+  return { aiSettingsClient: { getEffective: effective, evaluateTopology: admitted } };
 });
 
 const CONFIG = "/api/ai/config?product=Corvane";
@@ -47,6 +67,9 @@ function host() {
 
 beforeEach(() => {
   answers.byPath.clear();
+  answers.ceiling = null;
+  answers.effectiveReads = 0;
+  answers.asked = [];
   answers.byPath.set(MODELS, {
     success: true,
     data: { ollamaAvailable: true, pulledTags: ["qwen3:4b"] },
@@ -94,6 +117,35 @@ describe("CopilotHost", () => {
     expect(screen.queryByRole("heading", { name: "Run isn’t available here" }) !== null).toBe(
       closed,
     );
+  });
+});
+
+describe("CopilotHost and the settings page", () => {
+  const approval = (label: string) =>
+    screen.queryByRole("link", { name: `Approval policy: ${label}. Open AI settings.` });
+
+  it("follows an approval ceiling changed on the settings page while it is open", async () => {
+    answers.byPath.set(CONFIG, {
+      success: true,
+      data: { agentMode: { agentModeAvailable: true, toolsAllowed: true } },
+    });
+    answers.ceiling = "read-only";
+    host();
+    await act(async () => {});
+    expect(approval("Read-only tools")).not.toBeNull();
+    // The preflight's read and the history policy's; the host's own policy asks nothing more.
+    expect(answers.effectiveReads).toBe(2);
+
+    // The settings page saved another ceiling and hands the store the policy it read back.
+    answers.ceiling = "approved-writes";
+    await act(async () =>
+      useAiStore.getState().setHistoryPolicy({ retentionDays: 30, maxThreads: 200 }),
+    );
+    expect(approval("Approved changes")).not.toBeNull();
+    expect(approval("Read-only tools")).toBeNull();
+    expect(answers.effectiveReads).toBe(3);
+    // The AI set-up, whose agent mode follows the ceiling, is read again too.
+    expect(answers.asked.filter((path) => path === CONFIG)).toHaveLength(2);
   });
 });
 

@@ -16,11 +16,13 @@ import { useAIHistoryPolicy } from "../preflight/historyPolicy.ts";
 import { useVantryInteraction } from "../preflight/useVantryInteraction.ts";
 import { buildVantrySettingsHref } from "../settingsHref.ts";
 import { useAiStore } from "../store/useAiStore.ts";
+import { useBackgroundDetached } from "./bridgeLifetime.ts";
 import { useCopilotReads } from "./copilotReads.ts";
 import { planEstimateFor, planningEstimate } from "./estimate.ts";
 import { autonomyVerdictFor, capabilityFor, panelContext, PROMPT_STARTERS } from "./hostInputs.ts";
 import { guidedAvailable, postureSupportFor } from "./postureSupport.ts";
 import { backgroundNoticeText } from "./runNotice.ts";
+import { useSettingsFollow } from "./settingsFollow.ts";
 import { threadView } from "./threadViews.ts";
 
 // The copilot in the frame's right-hand pane: it reads the AI set-up, applies the history
@@ -32,6 +34,7 @@ export interface CopilotHostProps {
 
 export function CopilotHost({ onClose }: CopilotHostProps) {
   const reads = useCopilotReads();
+  const backgroundDetached = useBackgroundDetached();
   const preflight = useVantryInteraction(aiSettingsClient, "corvane");
   const ai = useAiStore(
     useShallow((state) => ({
@@ -61,7 +64,13 @@ export function CopilotHost({ onClose }: CopilotHostProps) {
     useShallow((state) => ({ connectionString: state.connectionString, provider: state.provider })),
   );
 
-  useAIHistoryPolicy(aiSettingsClient, (policy) => useAiStore.getState().setHistoryPolicy(policy));
+  const { refresh: refreshPreflight } = preflight;
+  const { rereadSetup } = reads;
+  const applyHistoryPolicy = useSettingsFollow(() => {
+    refreshPreflight();
+    rereadSetup();
+  });
+  useAIHistoryPolicy(aiSettingsClient, applyHistoryPolicy);
   useEffect(() => {
     void useAiStore.getState().resumeBackgroundRun();
   }, []);
@@ -152,6 +161,7 @@ export function CopilotHost({ onClose }: CopilotHostProps) {
               seedTarget,
             })
           }
+          backgroundDetached={backgroundDetached}
           onCancelPlan={actions.clearPlan}
           onSetMode={actions.setMode}
           onNewThread={() => void actions.createThread()}

@@ -77,6 +77,7 @@ describe("the copilot's reads", () => {
       setupState: "loading",
       catalog: { state: "loading" },
       modelsAvailable: false,
+      rereadSetup: expect.any(Function),
     });
     await act(async () => pending[1](ok({ playbooks: [] })));
     expect(result.current.catalog).toEqual({ state: "ready", playbooks: [] });
@@ -85,5 +86,25 @@ describe("the copilot's reads", () => {
     unmount();
     await act(async () => pending[2](ok({ ollamaAvailable: true, pulledTags: ["x"] })));
     expect(result.current.modelsAvailable).toBe(false);
+  });
+
+  it("reads the AI set-up again on request, dropping the earlier round's late answer", async () => {
+    const asked: string[] = [];
+    const pending: ((answer: BridgeResult<unknown>) => void)[] = [];
+    const read = (path: string) => {
+      asked.push(path);
+      return new Promise<BridgeResult<unknown>>((resolve) => pending.push(resolve));
+    };
+    const { result } = renderHook(() => useCopilotReads(read));
+    act(() => result.current.rereadSetup());
+    expect(asked).toEqual([AI_CONFIG_PATH, PLAYBOOKS_PATH, MODELS_STATUS_PATH, AI_CONFIG_PATH]);
+    const mode = (toolsAllowed: boolean) =>
+      ok({ agentMode: { agentModeAvailable: true, toolsAllowed } });
+    await act(async () => pending[3](mode(false)));
+    await act(async () => pending[0](mode(true)));
+    expect(result.current.setup.agentMode).toEqual({
+      agentModeAvailable: true,
+      toolsAllowed: false,
+    });
   });
 });

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import type { BridgeResult } from "../../bridge/envelope.ts";
 import { readPlaybook } from "../guide/playbook.ts";
 import { isRecord } from "../isRecord.ts";
@@ -100,22 +100,33 @@ export function readModelsAvailable(result: BridgeResult<unknown>): boolean {
 
 const failed = (): BridgeResult<unknown> => ({ success: false });
 
-/** The three reads, started when the hook mounts. */
-export function useCopilotReads(read: Get = get): CopilotReads {
+/** The three reads, started when the hook mounts; `rereadSetup` asks for the AI set-up again. */
+export function useCopilotReads(read: Get = get): CopilotReads & { rereadSetup: () => void } {
   const [reads, setReads] = useState<CopilotReads>({
     setup: {},
     setupState: "loading",
     catalog: { state: "loading" },
     modelsAvailable: false,
   });
+  const [setupRound, setSetupRound] = useState(0);
+  // The set-up follows the approval ceiling, so it is read again when the settings change; an
+  // answer to an earlier round is dropped.
+  useEffect(() => {
+    let current = true;
+    void read(AI_CONFIG_PATH)
+      .catch(failed)
+      .then((result) => {
+        if (!current) return;
+        const setupState = result.success ? "ready" : "failed";
+        setReads((now) => ({ ...now, setup: readSetup(result), setupState }));
+      });
+    return () => {
+      current = false;
+    };
+  }, [read, setupRound]);
   useEffect(() => {
     let mounted = true;
     const ask = (path: string) => read(path).catch(failed);
-    void ask(AI_CONFIG_PATH).then((result) => {
-      if (!mounted) return;
-      const setupState = result.success ? "ready" : "failed";
-      setReads((now) => ({ ...now, setup: readSetup(result), setupState }));
-    });
     void ask(PLAYBOOKS_PATH).then((result) => {
       if (mounted) setReads((now) => ({ ...now, catalog: readCatalog(result) }));
     });
@@ -126,5 +137,6 @@ export function useCopilotReads(read: Get = get): CopilotReads {
       mounted = false;
     };
   }, [read]);
-  return reads;
+  const rereadSetup = useCallback(() => setSetupRound((round) => round + 1), []);
+  return { ...reads, rereadSetup };
 }

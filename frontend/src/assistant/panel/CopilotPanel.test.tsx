@@ -1,5 +1,5 @@
 import { fireEvent, render, screen } from "@testing-library/react";
-import { useState } from "react";
+import { Profiler, useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 
 import { ChordProvider } from "../../kit/chords/ChordProvider.tsx";
@@ -187,5 +187,67 @@ describe("CopilotPanel", () => {
     fireEvent.click(screen.getByRole("button", { name: "Remove Table users (pii)" }));
     expect(calls.onDismissRunNotice).toHaveBeenCalledTimes(1);
     expect(calls.onRemovePin).toHaveBeenCalledWith("p1");
+  });
+
+  it("shows a finished background run's notice no earlier than its result", () => {
+    const notice = "Background run finished — the result is in this thread.";
+    const running = thread("run", [
+      { id: "u", role: "user", content: "Inspect the schema" },
+      { id: "a", role: "assistant", content: "", background: true },
+    ]);
+    const finished = thread("run", [
+      running.messages[0],
+      { id: "a", role: "assistant", content: "", runStatus: "completed" },
+    ]);
+    // What each commit put on the screen.
+    const seen: { notice: boolean; result: boolean }[] = [];
+    const record = () => {
+      const text = document.body.textContent ?? "";
+      seen.push({ notice: text.includes(notice), result: text.includes("Run complete") });
+    };
+    const props = (overrides: Overrides): CopilotPanelProps => ({
+      threads: [],
+      streaming: false,
+      context: { summary: "Corvane", ambientRows: [] },
+      pins: [],
+      suggestions: [],
+      postureSupport: {
+        ask: { available: true },
+        explain: { available: true },
+        guide: { available: true },
+        run: { available: true },
+      },
+      blocked: false,
+      residency: "on-device",
+      settingsHref: "#/settings/ai",
+      planning: false,
+      draft: "",
+      onDraftChange: vi.fn(),
+      onSubmit: vi.fn(),
+      onPlan: vi.fn(),
+      onRunPlan: vi.fn(),
+      onCancelPlan: vi.fn(),
+      onSetMode: vi.fn(),
+      onNewThread: vi.fn(),
+      onSwitchThread: vi.fn(),
+      onArchiveThread: vi.fn(),
+      onUnarchiveThread: vi.fn(),
+      onClearCurrent: vi.fn(),
+      onRemovePin: vi.fn(),
+      onDismissRunNotice: vi.fn(),
+      onPendingInputConsumed: vi.fn(),
+      ...overrides,
+    });
+    const tree = (overrides: Overrides) => (
+      <Profiler id="panel" onRender={record}>
+        <ChordProvider>
+          <CopilotPanel {...props(overrides)} />
+        </ChordProvider>
+      </Profiler>
+    );
+    const view = render(tree({ activeThread: running }));
+    view.rerender(tree({ activeThread: finished, runNotice: { text: notice } }));
+    expect(seen.at(-1)).toEqual({ notice: true, result: true });
+    expect(seen.filter((commit) => commit.notice && !commit.result)).toEqual([]);
   });
 });

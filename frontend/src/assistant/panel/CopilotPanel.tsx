@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from "react";
+import { useDeferredValue, useState, type ReactNode } from "react";
 
 import type { AgentCapability } from "../host/copilotReads.ts";
 import type { PlanEstimate } from "../host/estimate.ts";
@@ -55,6 +55,8 @@ export interface CopilotPanelProps {
   onPlan: (text: string) => void;
   onRunPlan: (prompt: string, steps: string[]) => void;
   onRunPlanInBackground?: (prompt: string, steps: string[]) => void;
+  /** Whether a background run outlives this window: only on a Bridge running as a service. */
+  backgroundDetached?: boolean;
   onCancelPlan: () => void;
   onSetMode: (posture: VantryPosture) => void;
   onNewThread: () => void;
@@ -69,6 +71,8 @@ export interface CopilotPanelProps {
   onClose?: () => void;
 }
 
+const NO_MESSAGES: ThreadView["messages"] = [];
+
 /** Vantry's pane: a pure view of what the copilot host hands it. */
 export function CopilotPanel(props: CopilotPanelProps) {
   const [view, setView] = useState<"conversation" | "threads">("conversation");
@@ -77,6 +81,11 @@ export function CopilotPanel(props: CopilotPanelProps) {
   const posture = activeThread?.mode ?? "ask";
   const availability = allAvailability(props);
   const selected = availability[posture];
+
+  // The conversation draws its messages a render late; the notice of a finished background run
+  // follows in that same render, so it never stands above a thread without its result.
+  const runNoticeText = useDeferredValue(props.runNotice?.text ?? null);
+  const messages = useDeferredValue(activeThread?.messages ?? NO_MESSAGES);
 
   const flow = usePlanPrompt({
     ...props,
@@ -108,7 +117,6 @@ export function CopilotPanel(props: CopilotPanelProps) {
     );
   }
 
-  const messages = activeThread?.messages ?? [];
   const showGuide = posture === "guide" && selected.available && props.guideSlot !== undefined;
   const showPlan = posture === "run" && flow.awaiting !== null;
 
@@ -134,6 +142,7 @@ export function CopilotPanel(props: CopilotPanelProps) {
         planEstimateFor={props.planEstimateFor}
         onRun={flow.run}
         onRunInBackground={props.onRunPlanInBackground ? flow.runInBackground : undefined}
+        detached={props.backgroundDetached}
         onCancel={flow.cancel}
       />
     );
@@ -183,8 +192,8 @@ export function CopilotPanel(props: CopilotPanelProps) {
           agentCapability={props.agentCapability}
         />
       </Header>
-      {props.runNotice ? (
-        <RunNotice text={props.runNotice.text} onDismiss={props.onDismissRunNotice} />
+      {runNoticeText !== null ? (
+        <RunNotice text={runNoticeText} onDismiss={props.onDismissRunNotice} />
       ) : null}
       <ContextPill context={props.context} />
       <Pins pins={props.pins} onRemove={props.onRemovePin} />

@@ -19,20 +19,29 @@ export interface PlanPreviewProps {
   planEstimateFor?: (steps: number) => PlanEstimate | undefined;
   onRun: (steps: string[]) => void;
   onRunInBackground?: (steps: string[]) => void;
+  /** Whether a background run outlives this window (the Bridge runs as a service). */
+  detached?: boolean;
   onCancel: () => void;
 }
 
-const BACKGROUND_TOOLTIP =
+/** "Run in background" on a Bridge that outlives the window (one running as a service). */
+const DETACHED_TOOLTIP =
   "Run detached on the Bridge — keep working; the reply lands in this thread";
+/** On the program's own Bridge, which ends with the window. */
+const UNTIL_CLOSE_TOOLTIP =
+  "Run on the Bridge until Corvane closes — keep working; the reply lands in this thread";
 
 /** The run posture's plan: asked for, then proposed for the user to edit and run. */
 export function PlanPreview(props: PlanPreviewProps) {
   const { planning, planPreview, planningEstimate, onCancel } = props;
   if (!planning) return <PlanEditor {...props} />;
   return (
-    <section
-      aria-label="Plan"
-      className="flex flex-col gap-2 border-t border-border-default bg-surface-overlay/60 p-3"
+    <PlanArea
+      actions={
+        <Button variant="ghost" size="sm" onClick={onCancel}>
+          Cancel
+        </Button>
+      }
     >
       <p className="text-desktop-sm text-text-primary">
         Planning…{planningEstimate ? ` ${planningEstimate}` : ""}
@@ -40,10 +49,23 @@ export function PlanPreview(props: PlanPreviewProps) {
       {planPreview ? (
         <StreamedText text={planPreview} className="text-desktop-xs text-text-secondary" />
       ) : null}
-      <div>
-        <Button variant="ghost" size="sm" onClick={onCancel}>
-          Cancel
-        </Button>
+    </PlanArea>
+  );
+}
+
+/**
+ * The plan's place under the conversation: at most part of the panel, its content scrolling
+ * while the buttons stay in view below it.
+ */
+function PlanArea({ children, actions }: { children: ReactNode; actions: ReactNode }) {
+  return (
+    <section
+      aria-label="Plan"
+      className="flex max-h-[60%] min-h-0 shrink-0 flex-col border-t border-border-default bg-surface-overlay/60"
+    >
+      <div className="flex min-h-0 flex-1 flex-col gap-2 overflow-y-auto p-3">{children}</div>
+      <div className="flex shrink-0 flex-wrap gap-2 border-t border-border-default px-3 py-2">
+        {actions}
       </div>
     </section>
   );
@@ -57,15 +79,36 @@ function PlanEditor(props: PlanPreviewProps) {
   const estimate = planEstimateFor?.(steps.length);
   const offerBackground =
     toolsAllowed && estimate?.offerBackground === true && onRunInBackground !== undefined;
+  const backgroundTooltip = props.detached === true ? DETACHED_TOOLTIP : UNTIL_CLOSE_TOOLTIP;
 
   const edit = (index: number, text: string) =>
     setSteps((current) => current.map((step, at) => (at === index ? text : step)));
   const remove = (index: number) => setSteps((current) => current.filter((_, at) => at !== index));
 
   return (
-    <section
-      aria-label="Plan"
-      className="flex flex-col gap-2 border-t border-border-default bg-surface-overlay/60 p-3"
+    <PlanArea
+      actions={
+        <>
+          {toolsAllowed ? (
+            <Button variant="primary" size="sm" onClick={() => onRun(steps)}>
+              Run plan
+            </Button>
+          ) : null}
+          {offerBackground ? (
+            <Button
+              variant="secondary"
+              size="sm"
+              title={backgroundTooltip}
+              onClick={() => onRunInBackground(steps)}
+            >
+              Run in background
+            </Button>
+          ) : null}
+          <Button variant="ghost" size="sm" onClick={onCancel}>
+            Cancel
+          </Button>
+        </>
+      }
     >
       <p className="text-desktop-sm text-text-primary">
         {toolsAllowed
@@ -102,26 +145,6 @@ function PlanEditor(props: PlanPreviewProps) {
       </ol>
       {planDisclosureSlot}
       {estimate ? <p className="text-desktop-xs text-text-secondary">{estimate.run}</p> : null}
-      <div className="flex gap-2">
-        {toolsAllowed ? (
-          <Button variant="primary" size="sm" onClick={() => onRun(steps)}>
-            Run plan
-          </Button>
-        ) : null}
-        {offerBackground ? (
-          <Button
-            variant="secondary"
-            size="sm"
-            title={BACKGROUND_TOOLTIP}
-            onClick={() => onRunInBackground(steps)}
-          >
-            Run in background
-          </Button>
-        ) : null}
-        <Button variant="ghost" size="sm" onClick={onCancel}>
-          Cancel
-        </Button>
-      </div>
-    </section>
+    </PlanArea>
   );
 }

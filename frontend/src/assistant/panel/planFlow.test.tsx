@@ -19,6 +19,7 @@ interface HarnessProps {
   autonomyVerdict?: AutonomyVerdict;
   planEstimateFor?: PlanPreviewProps["planEstimateFor"];
   withBackground?: boolean;
+  detached?: boolean;
 }
 
 function setup(initial: HarnessProps = {}) {
@@ -59,6 +60,7 @@ function setup(initial: HarnessProps = {}) {
             planEstimateFor={props.planEstimateFor}
             onRun={flow.run}
             onRunInBackground={props.withBackground === false ? undefined : flow.runInBackground}
+            detached={props.detached}
             onCancel={flow.cancel}
           />
         ) : (
@@ -204,14 +206,27 @@ describe("the plan flow", () => {
     }
   });
 
-  it("runs in the background with the prompt and the steps", () => {
-    const { calls } = setup({ plan: ["a"], planEstimateFor: estimate(true) });
+  it.each([
+    [
+      "a service Bridge",
+      true,
+      "Run detached on the Bridge — keep working; the reply lands in this thread",
+    ],
+    [
+      "the program's own Bridge",
+      false,
+      "Run on the Bridge until Corvane closes — keep working; the reply lands in this thread",
+    ],
+    [
+      "a Bridge not known yet",
+      undefined,
+      "Run on the Bridge until Corvane closes — keep working; the reply lands in this thread",
+    ],
+  ])("runs in the background with the prompt and the steps, on %s", (_name, detached, title) => {
+    const { calls } = setup({ plan: ["a"], planEstimateFor: estimate(true), detached });
     type("go");
     const button = screen.getByRole("button", { name: "Run in background" });
-    expect(button).toHaveAttribute(
-      "title",
-      "Run detached on the Bridge — keep working; the reply lands in this thread",
-    );
+    expect(button).toHaveAttribute("title", title);
     fireEvent.click(button);
     expect(calls.onRunPlanInBackground).toHaveBeenCalledWith("go", ["a"]);
     expect(calls.onRunPlan).not.toHaveBeenCalled();

@@ -187,6 +187,39 @@ describe("CommandPalette", () => {
     expect(activeId()).toBe("command-generate");
   });
 
+  it("keeps its rows while open, so a row arriving on top does not move the one pointed at", async () => {
+    const calls: string[] = [];
+    const run = (id: string) => () => calls.push(id);
+    const first: PaletteCommand[] = [
+      { id: "generate", label: "Generate population", onRun: run("generate") },
+      { id: "learn", label: "Connect & learn schema", onRun: run("learn") },
+    ];
+    const user = userEvent.setup();
+    const view = render(
+      <ChordProvider>
+        <CommandPalette open onOpenChange={noop} commands={first} />
+      </ChordProvider>,
+    );
+    await user.hover(screen.getByRole("option", { name: "Generate population" }));
+    const arrived = [{ id: "new", label: "Arrived", onRun: run("new") }, ...first];
+    const rerender = (open: boolean) =>
+      view.rerender(
+        <ChordProvider>
+          <CommandPalette open={open} onOpenChange={noop} commands={arrived} />
+        </ChordProvider>,
+      );
+    rerender(true);
+    expect(rowLabels()).toEqual(["Generate population", "Connect & learn schema"]);
+    expect(activeId()).toBe("command-generate");
+    await user.keyboard("{Enter}");
+    await act(async () => {});
+    expect(calls).toEqual(["generate"]);
+    // The next opening shows the list as it is then.
+    rerender(false);
+    rerender(true);
+    expect(rowLabels()).toEqual(["Arrived", "Generate population", "Connect & learn schema"]);
+  });
+
   it.each<[string, (user: ReturnType<typeof userEvent.setup>) => Promise<void>]>([
     ["Enter", (user) => user.keyboard("{ArrowDown}{Enter}")],
     ["a click", (user) => user.click(screen.getByRole("option", { name: /Lab tools/ }))],

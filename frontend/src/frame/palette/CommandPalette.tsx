@@ -44,12 +44,16 @@ export function CommandPalette({
 }: CommandPaletteProps) {
   const [query, setQuery] = useState("");
   const [selected, setSelected] = useState(0);
+  // The list as it was at opening: rows rebuilt while it is open (recents ranked again, entries
+  // that arrived since) would move under the pointer and the selection.
+  const [shown, setShown] = useState(commands);
   const [wasOpen, setWasOpen] = useState(open);
   if (open !== wasOpen) {
     setWasOpen(open);
     if (open) {
       setQuery("");
       setSelected(0);
+      setShown(commands);
     }
   }
 
@@ -57,7 +61,7 @@ export function CommandPalette({
   const listRef = useRef<HTMLDivElement>(null);
   const listId = useId();
   const { mode, search } = parsePaletteQuery(query);
-  const rows = useMemo(() => filterCommands(commands, { mode, search }), [commands, mode, search]);
+  const rows = useMemo(() => filterCommands(shown, { mode, search }), [shown, mode, search]);
 
   // A shrunken list moves the selection to its last row.
   const last = Math.max(0, rows.length - 1);

@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeAll, describe, expect, it, vi, type Mock } from "vitest";
 
 import type { ShellGlobal } from "../../host/shellGlobals";
+import { setWindowCloseGuard } from "./closeGuard";
 import { stubResizeObserver } from "./testSupport";
 import { WindowControls } from "./WindowControls";
 
@@ -115,5 +116,28 @@ describe("WindowControls operations", () => {
     await userEvent.click(screen.getByTestId("window-control-maximize"));
     await userEvent.click(screen.getByTestId("window-control-close"));
     expect(closeOnly.close).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("WindowControls close guard", () => {
+  it.each([
+    ["keeps the window when the guard says no", () => false, 0],
+    ["closes once the guard agrees later", () => Promise.resolve(true), 1],
+    ["closes when the guard fails", () => Promise.reject(new Error("broken")), 1],
+  ])("%s", async (_name, guard, closes) => {
+    const current = fakeWindow();
+    window.__SHELL__ = { window: { getCurrentWindow: () => current } };
+    const asked = vi.fn(guard);
+    const remove = setWindowCloseGuard(asked);
+    try {
+      render(<WindowControls />);
+      await userEvent.click(screen.getByTestId("window-control-minimize"));
+      expect(asked).not.toHaveBeenCalled();
+      await userEvent.click(screen.getByTestId("window-control-close"));
+      expect(asked).toHaveBeenCalledTimes(1);
+      expect(current.close).toHaveBeenCalledTimes(closes);
+    } finally {
+      remove();
+    }
   });
 });

@@ -4,6 +4,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import { cn } from "../../kit/cn";
 import { getShellGlobal, getShellInternals } from "../../host/shellGlobals";
 import { IconButton } from "../IconButton";
+import { requestWindowClose } from "./closeGuard";
 import { runWindowOperation, type WindowOperation } from "./currentWindow";
 
 const APPLE = /mac|iphone|ipad|ipod/i;
@@ -80,7 +81,11 @@ export function WindowControls({ forceShow = false, className }: WindowControlsP
           label={control.label}
           tooltip={{ placement: "bottom" }}
           data-testid={control.testId}
-          onClick={() => runWindowOperation(control.operation)}
+          onClick={() =>
+            control.operation === "close"
+              ? void requestWindowClose()
+              : runWindowOperation(control.operation)
+          }
           className={cn(
             "inline-flex size-10 items-center justify-center text-text-secondary",
             "focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-inset",

@@ -1,0 +1,40 @@
+import { renderHook, waitFor } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+
+const connection = vi.hoisted(() => ({ mode: "sidecar" }));
+vi.mock("../../bridge/base.ts", async (original) => ({
+  ...(await original<typeof import("../../bridge/base.ts")>()),
+  resolveBridgeConnection: async () => ({
+    mode: connection.mode,
+    apiBase: "http://localhost:5102",
+  }),
+}));
+
+import { useAiStore } from "../store/useAiStore.ts";
+import { closeEndsBackgroundRun, useBackgroundDetached } from "./bridgeLifetime.ts";
+
+describe("closeEndsBackgroundRun", () => {
+  it.each([
+    ["no run, own Bridge", false, "sidecar", false],
+    ["a run on the program's own Bridge", true, "sidecar", true],
+    ["a run on a service Bridge", true, "service", false],
+  ])("%s: %s", async (_name, running, mode, ends) => {
+    connection.mode = mode;
+    useAiStore.setState({
+      backgroundRun: running ? { runId: "r1", threadId: "t1", messageId: "m1" } : null,
+    });
+    await expect(closeEndsBackgroundRun()).resolves.toBe(ends);
+  });
+});
+
+describe("useBackgroundDetached", () => {
+  it.each([
+    ["service", true],
+    ["sidecar", false],
+  ])("on a %s Bridge: %s", async (mode, detached) => {
+    connection.mode = mode;
+    const { result } = renderHook(() => useBackgroundDetached());
+    expect(result.current).toBe(false);
+    await waitFor(() => expect(result.current).toBe(detached));
+  });
+});
