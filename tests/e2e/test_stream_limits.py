@@ -193,7 +193,8 @@ def test_a_silent_answer_ends_at_the_idle_limit_broken_off(assistant, build_dir)
     assert composer_disabled(app)
     assert IDLE_TEXT not in panel_text(app)
 
-    wait(app, ENDS_WITHIN_S).until(lambda s: idle(app))
+    # The conversation is drawn a render after the store changed: wait for the error itself.
+    wait(app, ENDS_WITHIN_S).until(lambda s: idle(app) and IDLE_TEXT in panel_text(app))
     text = panel_text(app)
     assert f"Error: {IDLE_TEXT}" in text
     assert BROKEN_OFF in text
