@@ -11,7 +11,6 @@ from types import SimpleNamespace
 
 import pytest
 from selenium.webdriver.common.by import By
-from selenium.webdriver.common.keys import Keys
 
 import harness
 import ui
@@ -19,7 +18,7 @@ from copilot import (ServiceBridge, ask, button, choose_posture, close_copilot, 
                      idle, noticed_text, open_copilot, panel_text, set_catalog, use_clinic_demo,
                      wait_for_handle)
 from ui import click_button, go_to, page_text, wait
-from wizard import open_generate_step, stored_state
+from wizard import connect_database, generate_from_schema, open_generate_step, stored_state
 
 RECORD_KEY = "aldrem-corvane-ai-background-run"
 QUESTION = "Which tables does the schema have?"
@@ -153,21 +152,8 @@ TARGET = "Host=localhost;Database=hospital"
 
 def connect_and_generate(app, patients: int) -> None:
     """The wizard on a connected database (which sets the seed target) up to its export step."""
-    click_button(app, "New population", timeout=30)
-    click_button(app, "Connect Database")
-    field = wait(app).until(lambda s: s.find_element(
-        By.CSS_SELECTOR, "input[placeholder^='Host=localhost']"))
-    field.send_keys(TARGET)
-    click_button(app, "Connect")
-    wait(app, 30).until(lambda s: "Schema Preview — 2 tables detected" in page_text(app))
-    click_button(app, "Continue →")
-    click_button(app, "Continue →")
-    size = wait(app).until(lambda s: s.find_element(By.CSS_SELECTOR,
-                                                    "[data-testid=population-size]"))
-    size.send_keys(Keys.CONTROL, "a")
-    size.send_keys(str(patients), Keys.TAB)
-    click_button(app, "Generate")
-    wait(app, 120).until(lambda s: "Export Generated Population" in page_text(app))
+    connect_database(app, TARGET)
+    generate_from_schema(app, patients)
 
 
 def test_the_seed_playbook_is_walked_without_a_model(window, build_dir):

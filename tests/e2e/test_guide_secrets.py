@@ -10,14 +10,14 @@ from pathlib import Path
 
 import pytest
 from selenium.webdriver.common.by import By
-from selenium.webdriver.common.keys import Keys
 
 import harness
 import ui
 from copilot import (choose_posture, close_copilot, open_copilot, panel_text, run,
                      set_catalog, wait_for_handle)
 from settings_page import click, open_ai_tab, text_of, wait_outcome
-from ui import click_button, page_text, wait
+from ui import click_button, wait
+from wizard import connect_database, generate_from_schema
 
 USER = "qa_alice7"
 PASSWORD = "Hunter2Seed"
@@ -49,29 +49,6 @@ def start(launch, keyring, build_dir, profile):
     app = launch(profile, {"ALDREM_BRIDGE_BIN": str(binary), "ALDREM_STANDIN_AI_STEP_MS": "100"})
     wait_for_handle(app)
     return app
-
-
-def connect(app, target: str) -> None:
-    """The wizard's Schema step on a connected database, which sets the seed target."""
-    click_button(app, "New population", timeout=30)
-    click_button(app, "Connect Database")
-    field = wait(app).until(lambda s: s.find_element(
-        By.CSS_SELECTOR, "input[placeholder^='Host=localhost']"))
-    field.send_keys(target)
-    click_button(app, "Connect")
-    wait(app, 30).until(lambda s: "Schema Preview — 2 tables detected" in page_text(app))
-
-
-def generate(app, patients: int) -> None:
-    """From the Schema step to the export step of the wizard."""
-    click_button(app, "Continue →")
-    click_button(app, "Continue →")
-    size = wait(app).until(lambda s: s.find_element(By.CSS_SELECTOR,
-                                                    "[data-testid=population-size]"))
-    size.send_keys(Keys.CONTROL, "a")
-    size.send_keys(str(patients), Keys.TAB)
-    click_button(app, "Generate")
-    wait(app, 120).until(lambda s: "Export Generated Population" in page_text(app))
 
 
 def open_seed_playbook(app) -> None:
@@ -146,8 +123,8 @@ def window(launch, keyring, build_dir, profile):
 def test_a_guided_seed_keeps_the_target_credentials_out_of_storage_and_the_export(
         window, profile, build_dir):
     app = window
-    connect(app, TARGET)
-    generate(app, 30)
+    connect_database(app, TARGET)
+    generate_from_schema(app, 30)
     open_seed_playbook(app)
     card_text = app.session.execute_script("return arguments[0].innerText", disclosure_card(app))
     assert TARGET_LINE in card_text
@@ -188,7 +165,7 @@ def test_a_guided_seed_keeps_the_target_credentials_out_of_storage_and_the_expor
 
 def test_a_plan_for_another_schema_is_never_disclosed_for_consent(window, build_dir):
     app = window
-    connect(app, "Host=localhost;Database=hospital")
+    connect_database(app, "Host=localhost;Database=hospital")
     # The last job is generated from another schema than the connected target's two tables.
     job = run(app, """
         const base = await h.bridgeBase();

@@ -18,6 +18,35 @@ def stored_state(app) -> dict | None:
     return app.session.execute_script(STATE)
 
 
+def connect_database(app, target: str) -> None:
+    """Opens the wizard and connects the database `target` (which sets the seed target), up to
+    its Schema Preview."""
+    click_button(app, "New population", timeout=30)
+    click_button(app, "Connect Database")
+    field = wait(app).until(lambda s: s.find_element(
+        By.CSS_SELECTOR, "input[placeholder^='Host=localhost']"))
+    field.send_keys(target)
+    click_button(app, "Connect")
+    wait(app, 30).until(lambda s: "Schema Preview — 2 tables detected" in page_text(app))
+
+
+def enter_size(app, count: int) -> None:
+    """From the Schema step to the Generate step, with `count` entered as the size."""
+    click_button(app, "Continue →")
+    click_button(app, "Continue →")
+    size = wait(app).until(lambda s: s.find_element(
+        By.CSS_SELECTOR, "[data-testid=population-size]"))
+    size.send_keys(Keys.CONTROL, "a")
+    size.send_keys(str(count), Keys.TAB)
+
+
+def generate_from_schema(app, count: int, timeout: float = 120) -> None:
+    """From the Schema step, generates `count` patients up to the export step."""
+    enter_size(app, count)
+    click_button(app, "Generate")
+    wait(app, timeout).until(lambda s: "Export Generated Population" in page_text(app))
+
+
 def open_generate_step(app, count: int, schema: str = "clinic-demo") -> None:
     """Opens the wizard on the library schema `schema` and enters `count` as the size on its
     Generate step."""
@@ -25,12 +54,7 @@ def open_generate_step(app, count: int, schema: str = "clinic-demo") -> None:
     wait(app).until(lambda s: s.find_elements(
         By.CSS_SELECTOR, f"[data-testid=library-card-{schema}]"))[0].click()
     wait(app).until(lambda s: "Schema Preview —" in page_text(app))
-    click_button(app, "Continue →")
-    click_button(app, "Continue →")
-    size = wait(app).until(lambda s: s.find_element(
-        By.CSS_SELECTOR, "[data-testid=population-size]"))
-    size.send_keys(Keys.CONTROL, "a")
-    size.send_keys(str(count), Keys.TAB)
+    enter_size(app, count)
 
 
 def generate_to_export(app, count: int, timeout: float = 120, schema: str = "clinic-demo") -> str:
