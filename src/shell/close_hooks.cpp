@@ -10,7 +10,7 @@ namespace corvane_desktop::shell {
 namespace {
 
 // How long a page may take to answer before the window closes without it.
-constexpr guint kAnswerTimeoutMs = 3000;
+constexpr guint kAnswerTimeoutMs = 5000;
 
 // Whether the page's before-unload handlers hold the page, by the web's rule: the event was
 // cancelled or given a return value.

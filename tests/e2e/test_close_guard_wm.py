@@ -1,7 +1,8 @@
 """A close of the window through the window manager (WM_DELETE_WINDOW, as Alt+F4 or the
 taskbar send it) on the Bridge the program started itself: during a background run the page is
 asked first and keeps the window with its dialog until "Close anyway"; without a run, on a hung
-page and on SIGTERM the window closes at once; a reload during a run is not held."""
+page, on SIGTERM and for automation's close the window closes without asking; a reload during a
+run is not held."""
 
 from __future__ import annotations
 
@@ -184,8 +185,8 @@ addEventListener("beforeunload", () => { const end = Date.now() + 60000; while (
 """
 
 
-@pytest.mark.parametrize("how", ["SIGTERM", "hung page"])
-def test_a_run_never_holds_a_session_end_or_a_hung_page(how, launch, keyring, build_dir, display,
+@pytest.mark.parametrize("how", ["SIGTERM", "hung page", "automation"])
+def test_a_run_never_holds_a_session_end_a_hung_page_or_automation(how, launch, keyring, build_dir, display,
                                                         profile):
     app = start(launch, keyring, build_dir, profile, SLOW_STEPS)
     try:
@@ -193,6 +194,8 @@ def test_a_run_never_holds_a_session_end_or_a_hung_page(how, launch, keyring, bu
         bridges = bridge_children(app, build_dir)
         if how == "SIGTERM":
             os.kill(app.pid, signal.SIGTERM)
+        elif how == "automation":
+            app.session.close()
         else:
             app.session.execute_script(HANG_WHEN_ASKED)
             window_manager_close(display)
