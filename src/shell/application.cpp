@@ -115,8 +115,10 @@ void GtkShellApp::on_activate(GtkApplication* app, gpointer self) {
   static_cast<GtkShellApp*>(self)->activate(app);
 }
 
+// A close request asks the page first; the close handlers run once the window really closes.
 gboolean GtkShellApp::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
   auto* app = static_cast<GtkShellApp*>(self);
+  if (hold_close_for_page(app->main_, app->context_.page_origin)) return TRUE;
   if (app->parts_.on_window_event)
     app->parts_.on_window_event(app->handle(), config::kMainWindowLabel,
                                 WindowEvent::CloseRequested);
@@ -125,16 +127,18 @@ gboolean GtkShellApp::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
 
 void GtkShellApp::on_destroy(GtkWidget*, gpointer self) {
   auto* app = static_cast<GtkShellApp*>(self);
+  forget_close(app->main_);
   app->main_.window = nullptr;
   app->main_.view = nullptr;
 }
 
 // SIGTERM and SIGINT close window `main` as its close button does (the close handlers stop the
-// Bridge), and the main loop then ends as after that close: the window state and the stores
-// are saved on the way out.
+// Bridge), without asking the page: a session end is never held. The main loop then ends as
+// after that close: the window state and the stores are saved on the way out.
 gboolean GtkShellApp::on_quit_signal(gpointer self) {
   auto* app = static_cast<GtkShellApp*>(self);
   if (GtkWindow* window = app->main_.window) {
+    app->main_.closing.forced = true;
     GdkEvent* event = gdk_event_new(GDK_DELETE);
     gboolean kept = FALSE;
     g_signal_emit_by_name(window, "delete-event", event, &kept);

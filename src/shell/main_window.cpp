@@ -1,5 +1,5 @@
 // Window `main` around its web view: size limits, no decorations, the icon, the theme's
-// background, and the view's close requests and presses reaching the window.
+// background, and the view's presses reaching the window.
 #include <string>
 
 #include "assets/resolver.hpp"
@@ -39,12 +39,6 @@ void paint_theme_background(GtkWindow* window, WebKitWebView* view) {
   g_object_unref(provider);
 }
 
-// A close asked by the page or by automation takes the window's normal close path.
-void on_view_close(WebKitWebView*, gpointer data) {
-  auto* main = static_cast<MainWindow*>(data);
-  if (main->window) gtk_window_close(main->window);
-}
-
 // Kept for a window move, which starts from the last press.
 gboolean on_view_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   static_cast<MainWindow*>(data)->last_press = {true, event->button,
@@ -70,7 +64,7 @@ void build_main_window(GtkApplication* app, MainWindow& main, WebKitWebView* vie
 
   paint_theme_background(main.window, view);
   gtk_container_add(GTK_CONTAINER(main.window), GTK_WIDGET(view));
-  g_signal_connect(view, "close", G_CALLBACK(on_view_close), &main);
+  connect_close_hooks(main);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_view_button_press), &main);
 }
 

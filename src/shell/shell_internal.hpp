@@ -6,6 +6,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "webview/plugin_table.hpp"
 
@@ -26,6 +27,14 @@ struct MainWindow {
     gint root_y = 0;
     guint32 time = 0;
   } last_press;
+  // A close of the window under way: the page is asked first (close_hooks.cpp).
+  struct Closing {
+    bool forced = false;          // a session end: closes without asking
+    bool page_allowed = false;    // the page, or automation, let the window go
+    bool asking = false;          // the page was asked and has not answered
+    bool answer_overdue = false;  // it did not answer in time
+    guint answer_timer = 0;
+  } closing;
 };
 
 // Sends an event to the page of every web view.
@@ -41,6 +50,15 @@ void run_on_main(std::function<void()> work);
 // Makes window `main` of `app` around `view` (main_window.cpp).
 void build_main_window(GtkApplication* app, MainWindow& main, WebKitWebView* view,
                        const assets::AssetTables& assets);
+
+// The view's close hooks: its "close" signal closes the window, its before-unload confirms are
+// answered without a dialog (close_hooks.cpp).
+void connect_close_hooks(MainWindow& main);
+// At a close request of the window: true when the window stays for now (its page is being
+// asked); false when it closes, so the close handlers run.
+bool hold_close_for_page(MainWindow& main, std::string_view page_origin);
+// The window is gone: no answer is awaited any more.
+void forget_close(MainWindow& main);
 
 // A JSON text for JavaScript source (safe inside a <script> or evaluate call).
 std::string json_for_script(const nlohmann::ordered_json& value);

@@ -1,6 +1,10 @@
 import { Suspense, useCallback, useEffect, useState, type ReactNode } from "react";
 import { Link, useLocation, useNavigate } from "react-router";
 import { useCopilotUiStore } from "../assistant/copilot/copilotUiStore.ts";
+import {
+  closeEndsBackgroundRun,
+  closeEndsBackgroundRunNow,
+} from "../assistant/host/bridgeLifetime.ts";
 import { useBridgeStatus } from "../bridge/useBridgeStatus.ts";
 import { captureBridgeDiagnostics, collectBridgeDiagnostics } from "../bridge/diagnostics.ts";
 import { kvStore } from "../host/kvStore.ts";
@@ -53,10 +57,6 @@ const BOTTOM_DOCK: BottomDockSettings = {
   defaultOpen: false,
   defaultActiveTabId: RUN_OUTPUT_TAB_ID,
 };
-
-/** Asked only when the page closes the window, so the assistant's store loads with its host. */
-const closeEndsBackgroundRun = () =>
-  import("../assistant/host/bridgeLifetime.ts").then((module) => module.closeEndsBackgroundRun());
 
 const RouterLink: LinkComponentType = ({ href, children, ...rest }) => (
   <Link to={href} {...rest}>
@@ -222,7 +222,10 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
         commands={buildPaletteCommands(go, openCheatsheet)}
         placeholder="Type a Corvane command…"
       />
-      <CloseDuringRunGuard endsRun={closeEndsBackgroundRun} />
+      <CloseDuringRunGuard
+        endsRun={closeEndsBackgroundRun}
+        endsRunNow={closeEndsBackgroundRunNow}
+      />
       <HelpFeedbackModal
         open={helpOpen}
         onOpenChange={setHelpOpen}

@@ -11,7 +11,13 @@ vi.mock("../../bridge/base.ts", async (original) => ({
 }));
 
 import { useAiStore } from "../store/useAiStore.ts";
-import { closeEndsBackgroundRun, useBackgroundDetached } from "./bridgeLifetime.ts";
+import {
+  closeEndsBackgroundRun,
+  closeEndsBackgroundRunNow,
+  useBackgroundDetached,
+} from "./bridgeLifetime.ts";
+
+const RUN = { runId: "r1", threadId: "t1", messageId: "m1" };
 
 describe("closeEndsBackgroundRun", () => {
   it.each([
@@ -21,9 +27,24 @@ describe("closeEndsBackgroundRun", () => {
   ])("%s: %s", async (_name, running, mode, ends) => {
     connection.mode = mode;
     useAiStore.setState({
-      backgroundRun: running ? { runId: "r1", threadId: "t1", messageId: "m1" } : null,
+      backgroundRun: running ? RUN : null,
     });
     await expect(closeEndsBackgroundRun()).resolves.toBe(ends);
+    // Answered at once too, once the host has told the mode.
+    expect(closeEndsBackgroundRunNow()).toBe(ends);
+  });
+
+  it("answered at once before the host told the mode: a run counts as on the own Bridge", async () => {
+    vi.resetModules();
+    const fresh = await import("./bridgeLifetime.ts");
+    const { useAiStore: store } = await import("../store/useAiStore.ts");
+    connection.mode = "service";
+    store.setState({ backgroundRun: null });
+    expect(fresh.closeEndsBackgroundRunNow()).toBe(false);
+    store.setState({ backgroundRun: RUN });
+    expect(fresh.closeEndsBackgroundRunNow()).toBe(true);
+    // The mode asked meanwhile then decides.
+    await vi.waitFor(() => expect(fresh.closeEndsBackgroundRunNow()).toBe(false));
   });
 });
 

@@ -7,14 +7,23 @@ import { useAiStore } from "../store/useAiStore.ts";
 
 export const SERVICE_BRIDGE_MODE = "service";
 
+// The mode of the last connection the host answered; null until it has.
+let knownMode: string | null = null;
+
+async function connectionMode(): Promise<string> {
+  const { mode } = await resolveBridgeConnection();
+  knownMode = mode;
+  return mode;
+}
+
 /** Whether a background run would outlive the window; false until the host has answered. */
 export function useBackgroundDetached(): boolean {
   const [detached, setDetached] = useState(false);
   useEffect(() => {
     let live = true;
-    void resolveBridgeConnection().then(
-      (connection) => {
-        if (live) setDetached(connection.mode === SERVICE_BRIDGE_MODE);
+    void connectionMode().then(
+      (mode) => {
+        if (live) setDetached(mode === SERVICE_BRIDGE_MODE);
       },
       () => undefined,
     );
@@ -28,6 +37,15 @@ export function useBackgroundDetached(): boolean {
 /** Whether closing the window now would end a background run this page follows. */
 export async function closeEndsBackgroundRun(): Promise<boolean> {
   if (useAiStore.getState().backgroundRun === null) return false;
-  const connection = await resolveBridgeConnection();
-  return connection.mode === CHILD_BRIDGE_MODE;
+  return (await connectionMode()) === CHILD_BRIDGE_MODE;
+}
+
+/**
+ * The same answered at once, for a page being unloaded: while the host has not yet told the
+ * Bridge's mode, the run counts as one on the program's own Bridge.
+ */
+export function closeEndsBackgroundRunNow(): boolean {
+  if (useAiStore.getState().backgroundRun === null) return false;
+  if (knownMode === null) void connectionMode().catch(() => undefined);
+  return knownMode === null || knownMode === CHILD_BRIDGE_MODE;
 }
