@@ -7,6 +7,7 @@ and the open panel follows an approval ceiling changed on the settings page."""
 from __future__ import annotations
 
 import pytest
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
 
 import harness
@@ -91,8 +92,26 @@ def cancel_plan(app) -> None:
     wait(app).until(lambda s: not s.find_elements(By.CSS_SELECTOR, "section[aria-label=Plan]"))
 
 
+def buttons_in_panel(shown) -> bool:
+    return sorted(shown["buttons"]) == ["Cancel", "Run in background", "Run plan"] and all(
+        inside(rect, shown["panel"]) and inside(rect, shown["view"])
+        for rect in shown["buttons"].values())
+
+
 def assert_buttons_in_panel(app, steps: int) -> None:
-    shown = app.session.execute_script(RECTS)
+    # The layout settles after a resize and after the disclosure card arrives: wait for two
+    # equal readings, then check the last.
+    readings = [app.session.execute_script(RECTS)]
+
+    def settled(_):
+        readings.append(app.session.execute_script(RECTS))
+        return readings[-1] == readings[-2] and buttons_in_panel(readings[-1])
+
+    try:
+        wait(app, 10).until(settled)
+    except TimeoutException:
+        pass  # the checks below say what is wrong
+    shown = readings[-1]
     assert sorted(shown["buttons"]) == ["Cancel", "Run in background", "Run plan"], shown
     for label, rect in shown["buttons"].items():
         assert inside(rect, shown["panel"]), (label, shown)

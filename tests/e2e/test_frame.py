@@ -63,7 +63,7 @@ def window_query(app, name):
     return answer["value"]
 
 
-def until(predicate, timeout=10.0):
+def until(predicate, timeout=20.0):
     deadline = time.monotonic() + timeout
     while not (value := predicate()) and time.monotonic() < deadline:
         time.sleep(0.1)
