@@ -7,6 +7,7 @@ from __future__ import annotations
 import json
 import os
 import subprocess
+import time
 from pathlib import Path
 
 from selenium.webdriver.common.by import By
@@ -107,12 +108,27 @@ def idle(app) -> bool:
     return any(e.is_enabled() for e in app.session.find_elements(By.CSS_SELECTOR, COMPOSER))
 
 
+def posture_option(app, label: str):
+    return next((o for o in app.session.find_elements(By.CSS_SELECTOR,
+                                                      "[role=listbox] [role=option]")
+                 if o.find_element(By.CSS_SELECTOR, "span > span").text.strip() == label), None)
+
+
 def choose_posture(app, name: str) -> None:
     label = POSTURE_LABELS[name]
-    app.session.find_element(By.CSS_SELECTOR, PICKER).click()
-    option = wait(app).until(lambda s: next(
-        (o for o in s.find_elements(By.CSS_SELECTOR, "[role=listbox] [role=option]")
-         if o.find_element(By.CSS_SELECTOR, "span > span").text.strip() == label), None))
+
+    pressed = [0.0]
+
+    def opened(_):
+        # A press that landed while the panel was still laid out anew (after a resize) opens
+        # nothing: when no list has shown for a while, press the picker again, as a user would.
+        listed = app.session.find_elements(By.CSS_SELECTOR, "[role=listbox]")
+        if not listed and time.monotonic() - pressed[0] > 4:
+            app.session.find_element(By.CSS_SELECTOR, PICKER).click()
+            pressed[0] = time.monotonic()
+        return posture_option(app, label)
+
+    option = wait(app).until(opened)
     option.click()
     wait(app).until(lambda s: s.find_element(By.CSS_SELECTOR, PICKER).get_attribute(
         "aria-label") == f"Vantry posture: {label}")
