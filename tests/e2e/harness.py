@@ -525,8 +525,8 @@ class App:
         self.driver.stop()
 
 
-def top_level_window_titles(display: Display) -> list[str]:
-    """Titles (WM_NAME) of the windows directly under the root window of `display`."""
+def libx11():
+    """libX11 with the calls that open a display and walk and name its windows."""
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -539,6 +539,12 @@ def top_level_window_titles(display: Display) -> list[str]:
     x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
     x11.XFree.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def top_level_window_titles(display: Display) -> list[str]:
+    """Titles (WM_NAME) of the windows directly under the root window of `display`."""
+    x11 = libx11()
     connection = x11.XOpenDisplay(display.name.encode())
     if not connection:
         raise RuntimeError(f"cannot open display {display.name}")
