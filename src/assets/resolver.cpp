@@ -169,7 +169,8 @@ ServedAsset serve_asset(const AssetTables& tables, std::string_view request_url,
   answer.path = std::string(asset->path);
   answer.body = std::move(body.value());
   answer.content_type = std::string(content_type_for(asset->path));
-  if (asset->path.ends_with(".html")) {
+  // A page and a worker take their policy from their own answer; other answers ignore it.
+  if (answer.content_type == "text/html" || answer.content_type == "text/javascript") {
     answer.content_security_policy = content_security_policy(
         policy, tables.global_script_hashes, page_script_hashes(tables, asset->path));
   }

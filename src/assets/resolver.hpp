@@ -16,7 +16,7 @@ struct ServedAsset {
   std::string path;  // the asset served; empty when none
   std::string body;
   std::string content_type;
-  std::optional<std::string> content_security_policy;  // set on ".html" answers
+  std::optional<std::string> content_security_policy;  // set on page and script answers
 };
 
 // Answers a request URL of the origin (e.g. "corvane://localhost/settings?x#y"). A path without

@@ -3,7 +3,9 @@ controls and drag region act on the real window, the command palette and the not
 work inside the frame, the compact layout replaces the activity bar, and high contrast stays on
 across a restart."""
 
+import http.server
 import subprocess
+import threading
 import time
 
 import pytest
@@ -236,10 +238,11 @@ def test_pages_load_and_settle(launch, profile, keyring, build_dir):
         wait(app, 20).until(lambda s: heading(app) == title)
         assert animations_after_settling(app) == [], path
     # Every script of the build is embedded and allowed (the export worker is not a module of the
-    # page; it starts as a worker under the same policy).
-    chunks = sorted(p.name for p in (build_dir / "frontend-out" / "assets").glob("*.js")
-                    if "Worker" not in p.name)
-    assert len(chunks) > len(PAGES)
+    # page; it starts as a worker, checked below).
+    scripts = sorted(p.name for p in (build_dir / "frontend-out" / "assets").glob("*.js"))
+    chunks = [name for name in scripts if "Worker" not in name]
+    workers = [name for name in scripts if "Worker" in name]
+    assert len(chunks) > len(PAGES) and workers
     failed = app.session.execute_async_script("""
         const [names, done] = arguments;
         Promise.all(names.map((name) => import("/assets/" + name).then(() => null,
@@ -248,4 +251,67 @@ def test_pages_load_and_settle(launch, profile, keyring, build_dir):
     """, chunks)
     assert failed == []
     assert app.session.execute_script("return window.__e2eViolations") == []
+    # A worker takes its policy from its own script's answer: it reaches the Bridge, and a
+    # listening loopback address that the policy does not name receives nothing.
+    bridge = app.invoke("get_bridge_connection")["value"]["apiBase"] + "/api/health"
+    with LoopbackServer("127.0.0.2") as outside:
+        for name in workers:
+            answers = app.session.execute_async_script(WORKER_FETCHES_SCRIPT, "/assets/" + name,
+                                                       [bridge, outside.url + "/files"])
+            assert answers == ["answered", "unreachable"], name
+        assert outside.requests == []
     app.stop()
+
+
+# Starts the worker and has it fetch each URL in turn: "answered", "unreachable", or "error" when
+# the worker itself fails.
+WORKER_FETCHES_SCRIPT = """
+const [script, urls, done] = arguments;
+const worker = new Worker(script, { type: "module" });
+const answers = [];
+const next = () => {
+  if (answers.length === urls.length) { worker.terminate(); done(answers); return; }
+  worker.postMessage({ url: urls[answers.length], limitMs: 10000 });
+};
+worker.onmessage = (event) => {
+  answers.push(event.data.unreachable ? "unreachable" : "answered");
+  next();
+};
+worker.onerror = (event) => { worker.terminate(); done([...answers, "error: " + event.message]); };
+next();
+"""
+
+
+class LoopbackServer:
+    """An HTTP server on a loopback address that answers every GET with an envelope any page
+    may read, and records the paths it was asked for."""
+
+    def __init__(self, host):
+        requests = self.requests = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append(self.path)
+                body = b'{"success":true,"data":{"files":{}}}'
+                self.send_response(200)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer((host, 0), Handler)
+        self.url = f"http://{host}:{self.server.server_address[1]}"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join()

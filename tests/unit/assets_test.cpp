@@ -98,6 +98,8 @@ class AssetResolverTest : public ::testing::Test {
         .file("/caf\xEF\xBF\xBD.txt", "replaced")
         .file("/caf\xC3\xA9.txt", "accented")
         .file("/empty.txt", "")
+        .file("/assets/exportWorker-x.js", "self.onmessage = () => {};")
+        .file("/assets/index-x.css", "body{}")
         .global_hash("'sha256-G1'")
         .global_hash("'sha256-G2'")
         .page("/index.html", {"'sha256-H1'", "'sha256-H2'"})
@@ -170,6 +172,9 @@ TEST_F(AssetResolverTest, ContentTypeAndPolicyFollowTheServedAsset) {
       {"/settings", "text/html", true},
       {"/settings.txt?_rsc=abc", "text/plain", false},
       {"/icon.png?v=2", "image/png", false},
+      {"/assets/index-x.css", "text/css", false},
+      // A worker's script carries the policy the worker runs under.
+      {"/assets/exportWorker-x.js", "text/javascript", true},
       {"/does-not-exist.png", "text/html", true},
   };
   for (const Case& c : cases) {
@@ -196,6 +201,9 @@ TEST_F(AssetResolverTest, PagePolicyListsSelfThenGlobalThenPageHashes) {
   EXPECT_EQ(serve("/seed").content_security_policy,
             header("'self' 'sha256-G1' 'sha256-G2' 'sha256-S1' 'sha256-S2'"));
   EXPECT_EQ(serve("/settings").content_security_policy, header("'self' 'sha256-G1' 'sha256-G2'"));
+  // A script is no page: it reaches what a page reaches, with no page's inline hashes.
+  EXPECT_EQ(serve("/assets/exportWorker-x.js?v=1").content_security_policy,
+            header("'self' 'sha256-G1' 'sha256-G2'"));
 }
 
 TEST(AssetPolicy, BuilderNormalisesSpacingAndKeepsOrder) {
