@@ -1,5 +1,5 @@
-// The asset resolver on arbitrary request URLs, and the brotli reader on arbitrary bytes.
-// Input: the first byte picks the reader, the rest is its input.
+// The asset resolver on arbitrary request URLs, and the brotli reader on arbitrary bytes; every
+// error text is UTF-8. Input: the first byte picks the reader, the rest is its input.
 #include <brotli/encode.h>
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 
 #include "assets/resolver.hpp"
 #include "config/app_config.hpp"
+#include "utf8_check.hpp"
 
 namespace {
 
@@ -68,10 +69,13 @@ void check_request(std::string_view url) {
   if (t.stored.find(answer.path) == t.stored.end()) std::abort();
   if (answer.path == "/broken.txt") {
     if (answer.status != 500) std::abort();
+    corvane_fuzz::require_utf8("asset resolver", answer.body);
     return;
   }
   if (answer.status != 200 || answer.body != t.plain.at(answer.path)) std::abort();
-  if (answer.path.ends_with(".html") != answer.content_security_policy.has_value()) std::abort();
+  // Pages and scripts (a worker's among them) carry the policy, nothing else does.
+  const bool governs = answer.path.ends_with(".html") || answer.path.ends_with(".js");
+  if (governs != answer.content_security_policy.has_value()) std::abort();
 }
 
 }  // namespace
@@ -83,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_request(rest);
   } else {
     // Corrupt, truncated or trailing bytes are errors, never a crash.
-    (void)decompress(rest);
+    const auto body = decompress(rest);
+    if (!body) corvane_fuzz::require_utf8("brotli reader", body.error());
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 // The stand-in Bridge's DDL reader on arbitrary bytes, for every provider: it answers a schema
-// or an error, never crashes, and a schema it answers holds no table or column without a name.
+// or a UTF-8 error text, never crashes, and a schema it answers holds no table or column without
+// a name.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "bridge/ddl_parser.hpp"
 #include "bridge/table_classifier.hpp"
+#include "utf8_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace corvane_standins::bridge;
@@ -19,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto parsed = parse_ddl(script, provider);
   if (!parsed.ok()) {
     if (parsed.error().message.empty()) std::abort();
+    corvane_fuzz::require_utf8("DDL reader", parsed.error().message);
     return 0;
   }
   Schema& schema = parsed.value().schema;

@@ -1,6 +1,6 @@
 // The strict record readers on arbitrary bytes: the stored token record, the redeem answer and a
 // token's payload. A token record that reads must write back to a text that reads to the same
-// record.
+// record; a refusal's text is UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "auth/jwt.hpp"
 #include "auth/redeem.hpp"
 #include "auth/token_store.hpp"
+#include "utf8_check.hpp"
 
 namespace {
 
@@ -18,7 +19,10 @@ using namespace corvane_desktop;
 
 void check_token_record(std::string_view text) {
   const auto record = auth::parse_tokens(text);
-  if (!record.ok()) return;
+  if (!record.ok()) {
+    corvane_fuzz::require_utf8("token record", record.error().message());
+    return;
+  }
   const std::string written = auth::serialize_tokens(record.value());
   const auto again = auth::parse_tokens(written);
   if (!again.ok() || !(again.value() == record.value())) {
@@ -32,7 +36,8 @@ void check_token_record(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   check_token_record(text);
-  (void)auth::read_redeem_answer(200, text);
+  const auto redeemed = auth::read_redeem_answer(200, text);
+  if (!redeemed) corvane_fuzz::require_utf8("redeem answer", redeemed.error());
   (void)auth::payload_subject(text);
   return 0;
 }

@@ -1,5 +1,6 @@
 // The URL parser on arbitrary bytes. Input: the URL text, then optionally a NUL byte and a base
-// URL. Whatever parses must serialise to a text that parses again to the same serialisation.
+// URL. Whatever parses must serialise to a text that parses again to the same serialisation;
+// whatever fails has a UTF-8 error text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "url/url.hpp"
+#include "utf8_check.hpp"
 
 namespace {
 
@@ -35,6 +37,15 @@ void check_round_trip(const Url& url) {
   (void)corvane_desktop::url::form_urlencode(corvane_desktop::url::query_pairs(url));
 }
 
+// Parses `input`, checks what parses and the error text of what does not.
+void check(std::string_view input, const Url* base = nullptr) {
+  const auto url = parse(input, base);
+  if (url)
+    check_round_trip(*url);
+  else
+    corvane_fuzz::require_utf8("URL parser", url.error());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -43,12 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input = bytes.substr(0, nul);
 
   if (nul == std::string_view::npos) {
-    if (const auto url = parse(input)) check_round_trip(*url);
+    check(input);
     return 0;
   }
   const auto base = parse(bytes.substr(nul + 1));
-  if (!base) return 0;
+  if (!base) {
+    corvane_fuzz::require_utf8("URL parser", base.error());
+    return 0;
+  }
   check_round_trip(*base);
-  if (const auto url = parse(input, &*base)) check_round_trip(*url);
+  check(input, &*base);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/json_depth.hpp"
+#include "url/percent_encoding.hpp"
 
 namespace corvane_desktop::channel {
 namespace {
@@ -37,11 +38,12 @@ std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
 bool is_high(std::optional<unsigned> unit) { return unit && *unit >= 0xD800 && *unit <= 0xDBFF; }
 bool is_low(std::optional<unsigned> unit) { return unit && *unit >= 0xDC00 && *unit <= 0xDFFF; }
 
-// The parser's message without its "[json.exception...] " prefix.
+// The parser's message without its "[json.exception...] " prefix. It quotes the bytes last
+// read, which may end inside a UTF-8 sequence or be none: those become U+FFFD.
 std::string reason_of(const json::exception& error) {
   std::string_view what = error.what();
   if (auto end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
-  return std::string(what);
+  return url::repair_utf8(what);
 }
 
 struct Parsed {

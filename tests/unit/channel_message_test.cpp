@@ -59,9 +59,13 @@ TEST(ChannelMessage, RefusalsNameTheirCause) {
       {R"({"key": "k")", true,
        unreadable + "parse error at line 1, column 12: syntax error while parsing object - "
                     "unexpected end of input; expected '}'"},
+      // The bytes the parser quotes are no UTF-8 of their own: replaced, so the refusal is.
       {"{\"key\": \"\xff\"}", true,
        unreadable + "parse error at line 1, column 10: syntax error while parsing value - "
-                    "invalid string: ill-formed UTF-8 byte; last read: '\"\xff'"},
+                    "invalid string: ill-formed UTF-8 byte; last read: '\"\xEF\xBF\xBD'"},
+      {"{\xE5\x94\x9A\x86\": 5}", true,
+       unreadable + "parse error at line 1, column 2: syntax error while parsing object key - "
+                    "invalid literal; last read: '{\xEF\xBF\xBD'; expected string literal"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.value_or("<not a text>"));
