@@ -6,7 +6,9 @@ export function useSchemaLost(onLost: () => void): void {
   const schema = useCorvaneStore((s) => s.schema);
   const had = useRef(schema !== null);
   const latest = useRef(onLost);
-  latest.current = onLost;
+  useEffect(() => {
+    latest.current = onLost;
+  });
   useEffect(() => {
     if (schema === null && had.current) latest.current();
     had.current = schema !== null;
