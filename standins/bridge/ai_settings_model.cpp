@@ -4,6 +4,7 @@
 #include <random>
 #include <utility>
 
+#include "ai_settings_file.hpp"
 #include "common/utc_clock.hpp"
 
 namespace corvane_standins::bridge {
@@ -101,9 +102,26 @@ ordered_json resource_evidence(const std::string& now) {
 
 }  // namespace
 
-AiSettingsModel::AiSettingsModel() : revision_prefix_(new_revision_prefix()) {
+AiSettingsModel::AiSettingsModel(std::filesystem::path file)
+    : file_(std::move(file)), revision_prefix_(new_revision_prefix()) {
   for (const auto& definition : setting_definitions()) {
     values_[definition.key] = definition.initial;
+  }
+  if (file_.empty()) return;
+  for (auto& [key, value] : load_ai_settings(file_)) {
+    values_[key] = std::move(value);
+    written_.insert(key);
+  }
+}
+
+void AiSettingsModel::keep_locked() const {
+  if (file_.empty()) return;
+  std::map<std::string, json> written;
+  for (const auto& key : written_) written.emplace(key, value_locked(key));
+  if (!save_ai_settings(file_, written)) {
+    std::fprintf(stderr, "Aldrem.Bridge: cannot keep the AI settings in %s\n",
+                 file_.string().c_str());
+    std::fflush(stderr);
   }
 }
 
@@ -211,6 +229,7 @@ Expected<ordered_json, Refusal> AiSettingsModel::write(
     written_.insert(key);
   }
   advance_locked();
+  keep_locked();
   return effective_locked();
 }
 
@@ -335,6 +354,7 @@ std::string AiSettingsModel::set_profile(const SettingsProfile& profile) {
   values_ = std::move(values);
   profile_ = profile;
   advance_locked();
+  keep_locked();
   return revision_locked();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The assistant's effective settings, held in memory behind one lock: the setting values, the
 // revision that every accepted write moves on, and the answers built from them (the effective
-// settings, the topology verdicts, the redacted support bundle, the assistant's policy).
-// Credentials are kept here only; every answer shows them as "present".
+// settings, the topology verdicts, the redacted support bundle, the assistant's policy). With a
+// file, what a client wrote is kept there and read back when the model is made again
+// (ai_settings_file.hpp). Credentials are kept here only; every answer shows them as "present".
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -41,7 +43,8 @@ struct CapabilityCheck {
 
 class AiSettingsModel {
  public:
-  AiSettingsModel();
+  // `file` empty: the settings are kept in memory only.
+  explicit AiSettingsModel(std::filesystem::path file = {});
 
   nlohmann::ordered_json effective() const;
   AssistantPolicy assistant_policy() const;
@@ -76,7 +79,9 @@ class AiSettingsModel {
   std::optional<Refusal> check_revision_locked(const std::optional<std::string>& expected) const;
   std::string revision_locked() const;
   void advance_locked();
+  void keep_locked() const;
 
+  const std::filesystem::path file_;
   mutable std::mutex mutex_;
   std::map<std::string, nlohmann::json> values_;  // every setting's current value
   std::set<std::string> written_;                 // the keys a client has set

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "population_file.hpp"
 #include "request_body.hpp"
 #include "request_fields.hpp"
 #include "text_quote.hpp"
@@ -15,7 +16,9 @@ namespace {
 
 constexpr std::size_t kMaxNameLength = 100;
 
-Expected<SavedConfig, Reply> read_config(const nlohmann::json& body) {
+}  // namespace
+
+Expected<SavedConfig, Reply> read_saved_config(const nlohmann::json& body) {
   SavedConfig config;
   const auto name_value = body.find("name");
   const auto name = name_value != body.end() && name_value->is_string()
@@ -36,7 +39,7 @@ Expected<SavedConfig, Reply> read_config(const nlohmann::json& body) {
   return config;
 }
 
-nlohmann::ordered_json config_json(const SavedConfig& config) {
+nlohmann::ordered_json saved_config_json(const SavedConfig& config) {
   nlohmann::ordered_json out;
   out["name"] = config.name;
   out["schemaRef"] = config.schema_ref;
@@ -45,18 +48,20 @@ nlohmann::ordered_json config_json(const SavedConfig& config) {
   return out;
 }
 
+namespace {
+
 nlohmann::ordered_json recipe_json(const Recipe& recipe) {
   nlohmann::ordered_json out;
   out["recipeId"] = recipe.id;
   out["title"] = recipe.title;
-  out["corvanePopulationConfig"] = config_json(recipe.config);
+  out["corvanePopulationConfig"] = saved_config_json(recipe.config);
   return out;
 }
 
 Reply save_config(const Call& call, PopulationState& state) {
   const auto body = object_body(call.request);
   if (!body) return body.error();
-  auto config = read_config(body.value());
+  auto config = read_saved_config(body.value());
   if (!config) return config.error();
   std::lock_guard lock(state.mutex);
   const auto same = std::find_if(
@@ -67,13 +72,14 @@ Reply save_config(const Call& call, PopulationState& state) {
   } else {
     state.configs.push_back(std::move(config.value()));
   }
+  keep_configs(state);
   return ok_reply();
 }
 
 Reply list_configs(PopulationState& state) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   std::lock_guard lock(state.mutex);
-  for (const auto& config : state.configs) list.push_back(config_json(config));
+  for (const auto& config : state.configs) list.push_back(saved_config_json(config));
   return ordered_reply(std::move(list));
 }
 
@@ -82,7 +88,7 @@ Reply get_config(const Call& call, PopulationState& state) {
   const auto name = percent_decode(segment);
   std::lock_guard lock(state.mutex);
   for (const auto& config : state.configs) {
-    if (name && config.name == *name) return ordered_reply(config_json(config));
+    if (name && config.name == *name) return ordered_reply(saved_config_json(config));
   }
   return error_reply(404, "NOT_FOUND",
                      "No saved configuration named " + quote_text(name.value_or(segment)));
@@ -102,7 +108,7 @@ Reply export_recipe(const Call& call, PopulationState& state, int port) {
   if (given == body.value().end() || !given->is_object()) {
     return validation_error("corvanePopulationConfig must be a saved configuration");
   }
-  auto config = read_config(*given);
+  auto config = read_saved_config(*given);
   if (!config) return config.error();
   const auto title_value = body.value().find("title");
   const auto title = title_value != body.value().end() && title_value->is_string()

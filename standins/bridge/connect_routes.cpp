@@ -1,6 +1,7 @@
 #include "connect_routes.hpp"
 
 #include "connection_string.hpp"
+#include "population_file.hpp"
 #include "provider.hpp"
 #include "request_body.hpp"
 
@@ -38,6 +39,7 @@ Reply connect(const Call& call, const Library& library, PopulationState& state) 
   std::lock_guard lock(state.mutex);
   state.schema = sample->schema;
   state.source = "connected";
+  keep_schema(state);
   return ok_reply(std::move(data));
 }
 

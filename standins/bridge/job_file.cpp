@@ -1,12 +1,10 @@
 #include "job_file.hpp"
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
-#include <type_traits>
 
+#include "data_file.hpp"
 #include "request_fields.hpp"
 
 namespace corvane_standins::bridge {
@@ -16,117 +14,6 @@ using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr int kVersion = 1;
-// Far above any schema the stand-in accepts.
-constexpr std::uintmax_t kMaxFileBytes = 64ULL * 1024 * 1024;
-
-Json column_json(const Column& column) {
-  return {{"name", column.name},
-          {"dataType", column.data_type},
-          {"isPrimaryKey", column.primary_key},
-          {"isForeignKey", column.foreign_key},
-          {"referencedTable", column.referenced_table},
-          {"referencedColumn", column.referenced_column},
-          {"nullable", column.nullable}};
-}
-
-Json schema_store_json(const Schema& schema) {
-  Json tables = Json::array();
-  for (const auto& table : schema.tables) {
-    Json columns = Json::array();
-    for (const auto& column : table.columns) columns.push_back(column_json(column));
-    tables.push_back({{"name", table.name},
-                      {"classification", table.classification},
-                      {"confidence", table.confidence},
-                      {"columns", std::move(columns)}});
-  }
-  Json relationships = Json::array();
-  for (const auto& relationship : schema.relationships) {
-    relationships.push_back({{"fromTable", relationship.from_table},
-                             {"toTable", relationship.to_table},
-                             {"cardinality", relationship.cardinality},
-                             {"fromColumns", relationship.from_columns},
-                             {"optional", relationship.optional}});
-  }
-  return {{"tables", std::move(tables)}, {"relationships", std::move(relationships)}};
-}
-
-// Typed reads that fail instead of throwing: the file may have been changed by anyone.
-const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
-}
-
-template <class T>
-bool holds(const Json& value) {
-  if constexpr (std::is_same_v<T, std::string>) return value.is_string();
-  if constexpr (std::is_same_v<T, bool>) return value.is_boolean();
-  if constexpr (std::is_same_v<T, std::uint64_t>) return value.is_number_unsigned();
-  if constexpr (std::is_same_v<T, double>) return value.is_number();
-}
-
-template <class T>
-bool read(const Json& object, const char* key, T& out) {
-  const Json* value = member(object, key);
-  if (value == nullptr || !holds<T>(*value)) return false;
-  out = value->get<T>();
-  return true;
-}
-
-const Json* list(const Json& object, const char* key) {
-  const Json* value = member(object, key);
-  return value != nullptr && value->is_array() ? value : nullptr;
-}
-
-bool read_column(const Json& json, Column& column) {
-  return read(json, "name", column.name) && read(json, "dataType", column.data_type) &&
-         read(json, "isPrimaryKey", column.primary_key) &&
-         read(json, "isForeignKey", column.foreign_key) &&
-         read(json, "referencedTable", column.referenced_table) &&
-         read(json, "referencedColumn", column.referenced_column) &&
-         read(json, "nullable", column.nullable);
-}
-
-bool read_table(const Json& json, Table& table) {
-  const Json* columns = list(json, "columns");
-  if (columns == nullptr || !read(json, "name", table.name) ||
-      !read(json, "classification", table.classification) ||
-      !read(json, "confidence", table.confidence)) {
-    return false;
-  }
-  for (const auto& item : *columns) {
-    if (!read_column(item, table.columns.emplace_back())) return false;
-  }
-  return true;
-}
-
-bool read_relationship(const Json& json, Relationship& relationship) {
-  const Json* keys = list(json, "fromColumns");
-  if (keys == nullptr || !read(json, "fromTable", relationship.from_table) ||
-      !read(json, "toTable", relationship.to_table) ||
-      !read(json, "cardinality", relationship.cardinality) ||
-      !read(json, "optional", relationship.optional)) {
-    return false;
-  }
-  for (const auto& key : *keys) {
-    if (!key.is_string()) return false;
-    relationship.from_columns.push_back(key.get<std::string>());
-  }
-  return true;
-}
-
-bool read_schema(const Json& json, Schema& schema) {
-  const Json* tables = list(json, "tables");
-  const Json* relationships = list(json, "relationships");
-  if (tables == nullptr || relationships == nullptr || tables->empty()) return false;
-  for (const auto& item : *tables) {
-    if (!read_table(item, schema.tables.emplace_back())) return false;
-  }
-  for (const auto& item : *relationships) {
-    if (!read_relationship(item, schema.relationships.emplace_back())) return false;
-  }
-  return true;
-}
 
 bool read_spec(const Json& json, GenerationSpec& spec) {
   std::uint64_t count = 0;
@@ -146,12 +33,9 @@ bool read_spec(const Json& json, GenerationSpec& spec) {
 }
 
 std::optional<JobRecord> read_job(const fs::path& path) {
-  std::error_code error;
-  const auto size = fs::file_size(path, error);
-  if (error || size > kMaxFileBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
-  const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const std::optional<Json> read_back = read_data_file(path);
+  if (!read_back) return std::nullopt;
+  const Json& json = *read_back;
   std::uint64_t version = 0;
   JobRecord job;
   const Json* request = member(json, "request");
@@ -188,19 +72,7 @@ bool save_job(const fs::path& folder, const JobRecord& job) {
                      {"error", job.error},
                      {"request", std::move(request)},
                      {"schema", schema_store_json(job.schema)}};
-  const std::string text = json.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
-  std::error_code error;
-  fs::create_directories(folder, error);
-  const fs::path path = folder / (job.id + ".json");
-  const fs::path temporary = folder / (job.id + ".json.tmp");
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out.flush()) return false;
-  }
-  fs::rename(temporary, path, error);
-  if (error) fs::remove(temporary, error);
-  return !error;
+  return write_data_file(folder / (job.id + ".json"), json);
 }
 
 std::vector<JobRecord> load_jobs(const fs::path& folder) {

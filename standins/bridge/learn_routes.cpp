@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/utc_clock.hpp"
+#include "population_file.hpp"
 #include "request_body.hpp"
 
 namespace corvane_standins::bridge {
@@ -52,6 +53,7 @@ Reply learn(const Call& call, PopulationState& state) {
     std::lock_guard lock(state.mutex);
     profile.name = source + "-profile-" + std::to_string(++state.learned);
     state.profiles.push_back(profile);
+    keep_profiles(state);
   }
   return ok_reply(nlohmann::json{{"profile", profile_json(profile)}});
 }

@@ -1,5 +1,6 @@
 #include "library_routes.hpp"
 
+#include "population_file.hpp"
 #include "request_body.hpp"
 #include "text_quote.hpp"
 
@@ -19,6 +20,7 @@ Reply use_library_schema(const Call& call, const Library& library, PopulationSta
   std::lock_guard lock(state.mutex);
   state.schema = entry->schema;
   state.source = entry->name;
+  keep_schema(state);
   return ok_reply(schema_json(entry->schema));
 }
 

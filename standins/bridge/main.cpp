@@ -6,10 +6,11 @@
 // under "/control/".
 // ALDREM_STANDIN_JOB_MS sets the least time a job runs (default 2500, 0: no pacing);
 // ALDREM_STANDIN_AI_STEP_MS the time a background run takes per step (default 400). The
-// assistant's settings live in memory, with the approval ceiling its tools obey. The jobs
-// are kept in the "jobs" folder of the data folder (ALDREM_STANDIN_DATA_DIR, by default
-// ~/.aldrem/bridge/standin), so that they outlive a restart. Ends with exit code 0 on SIGTERM
-// or SIGINT.
+// jobs are kept in the "jobs" folder of the data folder (ALDREM_STANDIN_DATA_DIR, by default
+// ~/.aldrem/bridge/standin), and the current schema, the learned profiles, the saved
+// configurations and the assistant's settings (with the approval ceiling its tools obey,
+// credentials left out) in its "state" folder, so that they outlive a restart. Ends with exit
+// code 0 on SIGTERM or SIGINT.
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +45,7 @@
 #include "job_store.hpp"
 #include "learn_routes.hpp"
 #include "library_routes.hpp"
+#include "population_file.hpp"
 #include "population_state.hpp"
 #include "routes.hpp"
 #include "sample_library.hpp"
@@ -131,9 +134,12 @@ int run() {
 
   block_stop_signals();
 
+  const std::filesystem::path data = standin_data_folder();
   PopulationState state;
-  JobStore jobs(*timing, standin_data_folder() / "jobs");
-  AiSettingsModel ai_settings;
+  state.folder = data / "state";
+  load_population_state(state);
+  JobStore jobs(*timing, data / "jobs");
+  AiSettingsModel ai_settings(data / "state" / "ai-settings.json");
   const PolicySource assistant_policy = [&ai_settings] { return ai_settings.assistant_policy(); };
   StreamFaults faults;
   CatalogState catalog;

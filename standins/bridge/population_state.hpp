@@ -1,9 +1,11 @@
 #pragma once
 // What the population endpoints remember between calls: the current schema and where it came
 // from, the learned profiles, the saved configurations, the exported recipes and the last seed
-// dry run. One lock
-// guards all of it; both listeners share it. Generation jobs live in the `JobStore`.
+// dry run. One lock guards all of it; both listeners share it. The schema, the profiles and the
+// configurations are kept in `folder` (population_file.hpp). Generation jobs live in the
+// `JobStore`.
 #include <cstddef>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -55,6 +57,7 @@ struct PopulationState {
   std::vector<SavedConfig> configs;      // in the order first saved
   std::vector<Recipe> recipes;
   std::optional<DryRunRecord> last_dry_run;
+  std::filesystem::path folder;  // empty: memory only
 };
 
 }  // namespace corvane_standins::bridge

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "ddl_parser.hpp"
+#include "population_file.hpp"
 #include "provider.hpp"
 #include "request_body.hpp"
 #include "table_classifier.hpp"
@@ -56,6 +57,7 @@ Reply upload_ddl(const Call& call, PopulationState& state) {
   std::lock_guard lock(state.mutex);
   state.schema = std::move(result.schema);
   state.source = "uploaded";
+  keep_schema(state);
   return ok_reply(std::move(data));
 }
 

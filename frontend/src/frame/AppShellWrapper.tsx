@@ -200,7 +200,7 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
         onOpenHelp={() => setHelpOpen(true)}
         userInfo={USER_INFO}
         onSignOut={onSignOut}
-        statusBarLeftSlot={<SchemaStatusChip />}
+        statusBarLeftSlot={<SchemaStatusChip bridgeStatus={bridgeStatus} />}
         rightPanelSlot={
           <ErrorBoundary>
             <Suspense fallback={null}>

@@ -3,11 +3,13 @@ import userEvent from "@testing-library/user-event";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { BridgeResult } from "../populations/api.ts";
 import { useCorvaneStore } from "../populations/store.ts";
-import type { LibrarySchema, Schema } from "../populations/types.ts";
+import type { LearnedProfile, LibrarySchema, Schema } from "../populations/types.ts";
 
 const api = vi.hoisted(() => ({
   listLibrary: vi.fn<() => Promise<BridgeResult<LibrarySchema[]>>>(),
   useLibrarySchema: vi.fn<(name: string) => Promise<BridgeResult<Schema>>>(),
+  getSchema: vi.fn<() => Promise<BridgeResult<Schema>>>(),
+  getProfiles: vi.fn<() => Promise<BridgeResult<LearnedProfile[]>>>(),
 }));
 vi.mock("../populations/api.ts", () => api);
 
@@ -42,6 +44,8 @@ beforeAll(() => {
 beforeEach(() => {
   api.listLibrary.mockReset();
   api.useLibrarySchema.mockReset();
+  api.getSchema.mockReset();
+  api.getProfiles.mockReset().mockResolvedValue({ success: true, data: [] });
   useCorvaneStore.setState({ schema: null, connected: false, activeSchemaName: null });
 });
 
@@ -101,5 +105,66 @@ describe("SchemaStatusChip", () => {
       expect({ schema, connected, activeSchemaName }).toEqual(after);
     });
     expect(screen.queryByRole("alert")).toBeNull();
+  });
+});
+
+describe("SchemaStatusChip when the Bridge comes back", () => {
+  const CLINIC: Schema = {
+    tables: [{ name: "patients", classification: "Patient", confidence: 1, columns: [] }],
+    relationships: [],
+  };
+  const NOT_FOUND = { success: false, error: { code: "NOT_FOUND", message: "No schema" } };
+
+  function showClinic() {
+    api.listLibrary.mockResolvedValue({ success: true, data: LIBRARY });
+    useCorvaneStore.setState({ schema: CLINIC, connected: true, activeSchemaName: "clinic-demo" });
+  }
+
+  it("reads the Bridge again only after it was offline", async () => {
+    showClinic();
+    api.getSchema.mockResolvedValue({ success: true, data: CLINIC });
+    const view = render(<SchemaStatusChip bridgeStatus="connecting" />);
+    view.rerender(<SchemaStatusChip bridgeStatus="online" />);
+    view.rerender(<SchemaStatusChip bridgeStatus="connecting" />);
+    view.rerender(<SchemaStatusChip bridgeStatus="online" />);
+    await waitFor(() => expect(api.listLibrary).toHaveBeenCalledTimes(1));
+    expect(api.getSchema).not.toHaveBeenCalled();
+
+    // Killed, then Retry: offline, connecting while the host starts it again, online.
+    for (const status of ["offline", "connecting", "online"]) {
+      view.rerender(<SchemaStatusChip bridgeStatus={status} />);
+    }
+    await waitFor(() => expect(api.getSchema).toHaveBeenCalledTimes(1));
+    expect(api.getProfiles).toHaveBeenCalledTimes(1);
+    await waitFor(() => expect(api.listLibrary).toHaveBeenCalledTimes(2));
+    view.rerender(<SchemaStatusChip bridgeStatus="online" />);
+    expect(api.getSchema).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    {
+      name: "still holds the schema, the chip keeps its name",
+      answer: { success: true, data: CLINIC },
+      label: "SchemaOutpatient clinic",
+      schema: CLINIC,
+    },
+    {
+      name: "holds none, the chip shows no schema",
+      answer: NOT_FOUND,
+      label: "SchemaNo schema",
+      schema: null,
+    },
+  ])("when the Bridge $name", async ({ answer, label, schema }) => {
+    showClinic();
+    api.getSchema.mockResolvedValue(answer);
+    const view = render(<SchemaStatusChip bridgeStatus="online" />);
+    expect(await screen.findByRole("button", { name: "Switch schema" })).toHaveTextContent(
+      "SchemaOutpatient clinic",
+    );
+    view.rerender(<SchemaStatusChip bridgeStatus="offline" />);
+    view.rerender(<SchemaStatusChip bridgeStatus="online" />);
+    await waitFor(() => expect(api.getSchema).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(useCorvaneStore.getState().schema).toEqual(schema));
+    expect(screen.getByRole("button", { name: "Switch schema" })).toHaveTextContent(label);
   });
 });

@@ -7,6 +7,7 @@ import {
   type SampleData,
 } from "../../frame/onboarding/sampleData.tsx";
 import { CORVANE_TOUR_KEY, readTourRecord } from "../../frame/onboarding/tourRecord.ts";
+import { useSchemaLost } from "../schema/useSchemaLost.ts";
 import { useCorvaneStore } from "../store.ts";
 import { CorvaneHome } from "./CorvaneHome.tsx";
 import { CorvaneWizard, type WizardTourAnchors } from "./CorvaneWizard.tsx";
@@ -42,6 +43,8 @@ export function CorvanePane() {
     [],
   );
   const tourSteps = useMemo(() => buildWizardSteps(anchors), [anchors]);
+  // Without a schema the later steps have nothing to stand on.
+  useSchemaLost(() => setStep(0));
 
   useEffect(() => {
     if (!tourActive) return;
