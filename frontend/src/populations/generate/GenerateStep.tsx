@@ -2,9 +2,9 @@ import { useId, useState } from "react";
 import { Button } from "../../kit/Button.tsx";
 import { cn } from "../../kit/cn.ts";
 import { Input } from "../../kit/Input.tsx";
+import { countOf } from "../../kit/numbers.ts";
 import { ProgressBar } from "../../kit/ProgressBar.tsx";
 import { Select, SelectItem } from "../../kit/Select.tsx";
-import { formatCount } from "../format.ts";
 import { MessageLine } from "../MessageLine.tsx";
 import { StepNav, type WizardStepProps } from "../StepNav.tsx";
 import { useCorvaneStore } from "../store.ts";
@@ -118,7 +118,7 @@ export function GenerateStep({ onContinue, onBack, tourAnchor }: WizardStepProps
         <div className="flex flex-col gap-desktop-xs" aria-live="polite">
           <ProgressBar
             value={percent}
-            label={`Generating ${formatCount(runCount)} patients...`}
+            label={`Generating ${countOf(runCount, "patient")}...`}
             showPercent
           />
           {elapsed >= ELAPSED_SHOWN_FROM && (
