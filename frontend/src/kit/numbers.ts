@@ -50,6 +50,11 @@ export function countOf(count: number, singular: string, plural = `${singular}s`
 
 const LEADING_NUMBER = /^\s*[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:e[+-]?\d+)?/i;
 
+/** Whether a typed text starts with a number. */
+export function hasLeadingNumber(text: string): boolean {
+  return LEADING_NUMBER.test(text);
+}
+
 /** The number a typed text starts with ("42abc" is 42, "2500.5" is 2500.5); 0 when none. */
 export function leadingNumber(text: string): number {
   const match = LEADING_NUMBER.exec(text);
