@@ -141,7 +141,7 @@ def test_the_wizard_gives_up_on_a_bridge_that_never_answers(silent):
     # The library answered `null`: the list stops loading and says it has nothing.
     wait(silent).until(lambda s: "No bundled schemas available" in page_text(silent))
     assert "Loading schemas…" not in page_text(silent)
-    wait(silent).until(lambda s: "Schema Preview — 1 tables detected" in page_text(silent))
+    wait(silent).until(lambda s: "Schema Preview — 1 table detected" in page_text(silent))
     click_button(silent, "Continue →")
     click_button(silent, "Continue →")
     wait(silent).until(lambda s: s.find_elements(By.CSS_SELECTOR,

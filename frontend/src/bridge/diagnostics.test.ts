@@ -57,7 +57,13 @@ describe("collectBridgeDiagnostics", () => {
       true,
       "The Bridge returned an unexpected response — check its version, then Retry.",
     ],
-    ["NETWORK_ERROR", true, "Restart the app, then Retry."],
+    ["NETWORK_ERROR", true, "Restart the app, or open Bridge settings, then Retry."],
+    [undefined, true, "Restart the app, or open Bridge settings, then Retry."],
+    [
+      "BRIDGE_UNHEALTHY",
+      false,
+      "The Bridge is responding but not healthy — check its logs, then Retry.",
+    ],
     [
       undefined,
       false,

@@ -34,8 +34,7 @@ function suggestedFix(code: string, inShell: boolean): string {
   if (code === "MALFORMED_RESPONSE") {
     return `The ${BRIDGE_NOUN} returned an unexpected response — check its version, then Retry.`;
   }
-  // There is no Bridge settings page to send the user to; Retry restarts a Bridge the host runs.
-  if (inShell) return "Restart the app, then Retry.";
+  if (inShell) return `Restart the app, or open ${BRIDGE_NOUN} settings, then Retry.`;
   return `Start the ${BRIDGE_NOUN} with \`${DEV_START_COMMAND}\`, then Retry.`;
 }
 

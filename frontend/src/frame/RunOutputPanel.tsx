@@ -1,5 +1,6 @@
 import { Check, X } from "lucide-react";
 import { BUSY_PULSE, cn, EmptyState, ProgressBar } from "../kit/index.ts";
+import { countOf, formatCount, nounFor } from "../kit/numbers.ts";
 import { useCorvaneStore, type GenerationHistoryEntry } from "../populations/store.ts";
 import type { JobProgress } from "../populations/types.ts";
 
@@ -40,8 +41,8 @@ function StatusIcon({ status }: { status: string }) {
 }
 
 function JobCard({ jobId, progress }: { jobId: string | null; progress: JobProgress }) {
-  const generated = progress.generatedCount.toLocaleString();
-  const total = progress.totalCount.toLocaleString();
+  const generated = formatCount(progress.generatedCount);
+  const total = formatCount(progress.totalCount);
   return (
     <section
       aria-label="Current job"
@@ -65,7 +66,7 @@ function JobCard({ jobId, progress }: { jobId: string | null; progress: JobProgr
       <ProgressBar
         className="mt-2"
         value={progress.progressPercent}
-        label={`${generated} of ${total} records`}
+        label={`${generated} of ${total} ${nounFor(progress.totalCount, "record")}`}
       />
       {progress.error && (
         <p role="alert" className="mt-2 text-desktop-xs text-status-error">
@@ -85,7 +86,7 @@ function RecentRuns({ entries }: { entries: readonly GenerationHistoryEntry[] })
           <li key={entry.id} className="flex items-center gap-3 text-desktop-xs">
             <span className="font-mono text-text-tertiary">{formatRunTime(entry.timestamp)}</span>
             <span className="text-text-primary">
-              {`${entry.count.toLocaleString()} records · ${entry.format}`}
+              {`${countOf(entry.count, "record")} · ${entry.format}`}
             </span>
             <span className="text-text-secondary">{entry.location}</span>
           </li>

@@ -215,7 +215,7 @@ describe("GeneratePage recovery", () => {
   });
 
   it.each([
-    [{ generatedCount: 300, totalCount: 1000 }, " (300 of 1000 generated)"],
+    [{ generatedCount: 300, totalCount: 1000 }, " (300 of 1,000 generated)"],
     [{ generatedCount: undefined as never, totalCount: 80 }, " (0 of 80 generated)"],
     [{ generatedCount: 12, totalCount: 0 }, ""],
   ])("tells of a job left running: %j", async (counts, progress) => {

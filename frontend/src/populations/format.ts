@@ -16,7 +16,4 @@ export function formatLocalTime(text: string): string {
   return formatDateText(text, (date) => date.toLocaleTimeString());
 }
 
-/** A count with thousands grouping; anything that is not a number as text. */
-export function formatCount(count: number): string {
-  return typeof count === "number" ? count.toLocaleString() : String(count);
-}
+export { formatCount } from "../kit/numbers.ts";

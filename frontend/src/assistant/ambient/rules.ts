@@ -1,3 +1,4 @@
+import { countOf } from "../../kit/numbers.ts";
 import { isTerminal } from "../../populations/types.ts";
 import { fnv1a32 } from "../fnv1a.ts";
 import type { AmbientSnapshot, Boundary, Finding, Severity } from "./types.ts";
@@ -13,8 +14,6 @@ interface AmbientRule {
   ) => Omit<Finding, "ruleId" | "severity" | "tierCeiling"> | null;
 }
 
-const plural = (n: number, noun: string) => `${n} ${noun}${n === 1 ? "" : "s"}`;
-
 function jobEnded({ route, jobProgress }: AmbientSnapshot) {
   if (route === "/generate" || jobProgress === null || !isTerminal(jobProgress.status)) return null;
   const { id } = jobProgress;
@@ -25,7 +24,7 @@ function jobEnded({ route, jobProgress }: AmbientSnapshot) {
     evidenceKeys: [`job:${id}`],
     text: failed
       ? `Job ${id} failed — explain what went wrong?`
-      : `Job ${id} finished with ${plural(errors, "validation error")} — explain what failed?`,
+      : `Job ${id} finished with ${countOf(errors, "validation error")} — explain what failed?`,
     citation: { source: "corvaneStore.jobProgress", detail: `job ${id}` },
     cta: {
       kind: "seed" as const,
@@ -33,7 +32,7 @@ function jobEnded({ route, jobProgress }: AmbientSnapshot) {
       mode: "explain" as const,
       prompt: failed
         ? `Explain why Corvane job ${id} failed.`
-        : `Explain the ${plural(errors, "validation error")} in Corvane job ${id}.`,
+        : `Explain the ${countOf(errors, "validation error")} in Corvane job ${id}.`,
     },
   };
 }
@@ -44,8 +43,8 @@ function dryRunViolations({ route, seedDryRun }: AmbientSnapshot) {
   if (seedDryRun.passed || n <= 0) return null;
   return {
     evidenceKeys: [seedDryRun.evidenceId],
-    text: `The seed dry-run found ${plural(n, "FK violation")} — review before seeding.`,
-    citation: { source: "seed dry-run", detail: `${n} violations` },
+    text: `The seed dry-run found ${countOf(n, "FK violation")} — review before seeding.`,
+    citation: { source: "seed dry-run", detail: countOf(n, "violation") },
     cta: { kind: "navigate" as const, label: "Review", route: "/seed" },
   };
 }

@@ -1,5 +1,5 @@
 import { Card, CardContent, CardHeader, CardTitle } from "../../kit/index.ts";
-import { formatCount } from "../../populations/format.ts";
+import { formatCount } from "../../kit/numbers.ts";
 import type { SeedDisclosure } from "./disclosure.ts";
 
 export interface CopilotSeedDisclosureCardProps {

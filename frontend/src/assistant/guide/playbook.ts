@@ -1,3 +1,4 @@
+import { countOf } from "../../kit/numbers.ts";
 import { isRecord } from "../isRecord.ts";
 
 // Playbooks as the Bridge offers them, and the plan a user approves from one.
@@ -124,5 +125,5 @@ export function writesExternally(steps: PlaybookStep[]): boolean {
 /** "bands a · b · 3 steps" under a playbook's title in the list. */
 export function playbookMetaLine(playbook: Playbook): string {
   const bands = playbook.supportedExecutionBands.join(" · ");
-  return `bands ${bands} · ${playbook.steps.length} steps`;
+  return `bands ${bands} · ${countOf(playbook.steps.length, "step")}`;
 }

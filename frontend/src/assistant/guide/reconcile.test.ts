@@ -40,7 +40,18 @@ describe("reconcileSeed", () => {
         fkIntegrity: [fk(false, 3)],
       },
       false,
-      "Seed did not reconcile — table patients confirmed 999 rows, plan approved 1000. Review the target before seeding again.",
+      "Seed did not reconcile — table patients confirmed 999 rows, plan approved 1,000. Review the target before seeding again.",
+    ],
+    [
+      "one row where the plan has more",
+      {
+        tableRowCounts: [
+          { tableName: "patients", rows: 1 },
+          { tableName: "visits", rows: 1 },
+        ],
+      },
+      false,
+      "Seed did not reconcile — table patients confirmed 1 row, plan approved 1,000. Review the target before seeding again.",
     ],
     [
       "one failed FK check",

@@ -1,6 +1,6 @@
 // Whether a seed's confirmed row counts and foreign-key checks match the approved dry run.
 
-import { formatCount } from "../../populations/format.ts";
+import { countOf, formatCount, nounFor } from "../../kit/numbers.ts";
 import type { SeedReport } from "../../populations/types.ts";
 
 export interface SeedOutcome {
@@ -19,13 +19,13 @@ function mismatch(planned: SeedReport, confirmed: SeedReport): string | null {
     const match = counts.find((count) => count.tableName === table.tableName);
     if (match === undefined) return `table ${table.tableName} has no confirmed count`;
     if (match.rows !== table.rows) {
-      return `table ${table.tableName} confirmed ${match.rows} rows, plan approved ${table.rows}`;
+      return `table ${table.tableName} confirmed ${countOf(match.rows, "row")}, plan approved ${formatCount(table.rows)}`;
     }
   }
   const failed = (confirmed.fkIntegrity ?? []).find((check) => !check.passed);
   if (failed === undefined) return null;
   const n = failed.violationCount;
-  return `FK check ${failed.constraintName} (${failed.fromTable} → ${failed.toTable}) reported ${n} ${n === 1 ? "violation" : "violations"}`;
+  return `FK check ${failed.constraintName} (${failed.fromTable} → ${failed.toTable}) reported ${countOf(n, "violation")}`;
 }
 
 export function reconcileSeed(planned: SeedReport, confirmed: SeedReport): SeedOutcome {
@@ -34,7 +34,7 @@ export function reconcileSeed(planned: SeedReport, confirmed: SeedReport): SeedO
   const detail = mismatch(planned, confirmed);
   const text =
     detail === null
-      ? `Seed reconciled — ${formatCount(seededRows)} database-confirmed rows match the approved plan.`
+      ? `Seed reconciled — ${countOf(seededRows, "database-confirmed row")} ${nounFor(seededRows, "matches", "match")} the approved plan.`
       : `Seed did not reconcile — ${detail}. Review the target before seeding again.`;
   return { resolved: detail === null, plannedRows, seededRows, text };
 }

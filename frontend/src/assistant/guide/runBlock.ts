@@ -1,3 +1,4 @@
+import { countOf } from "../../kit/numbers.ts";
 import type { DisclosureState } from "./useSeedDisclosure.ts";
 
 export interface RunBlockInput {
@@ -30,5 +31,5 @@ export function runBlockReason({
 }
 
 export function approvedStepsText(count: number): string {
-  return `${count} approved ${count === 1 ? "step" : "steps"}`;
+  return countOf(count, "approved step");
 }

@@ -1,6 +1,6 @@
 // The deterministic seed walk without a model: fingerprint, approve, seed, reconcile.
 
-import { formatCount } from "../../populations/format.ts";
+import { countOf } from "../../kit/numbers.ts";
 import type { SeedReport } from "../../populations/types.ts";
 import type { SeedDisclosure } from "./disclosure.ts";
 import { reconcileSeed, type SeedOutcome } from "./reconcile.ts";
@@ -142,7 +142,7 @@ export function walkOutcomes(state: WalkState): {
       ? undefined
       : {
           tone: "neutral" as const,
-          text: `${tables} ${tables === 1 ? "table" : "tables"} · ${formatCount(disclosure.totalRowEstimate)} planned rows disclosed for approval.`,
+          text: `${countOf(tables, "table")} · ${countOf(disclosure.totalRowEstimate, "planned row")} disclosed for approval.`,
         };
   const seed =
     state.outcome === undefined

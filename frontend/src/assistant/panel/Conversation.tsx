@@ -42,7 +42,9 @@ function AssistantMessage({ message, live }: { message: MessageView; live: boole
         <p className="text-desktop-xs text-status-warning">{BROKEN_OFF_TEXT}</p>
       ) : null}
       {message.tokensUsed ? (
-        <span className="text-desktop-xs text-text-tertiary">{message.tokensUsed} tokens</span>
+        <span className="text-desktop-xs text-text-tertiary">
+          {counted(message.tokensUsed, "token")}
+        </span>
       ) : null}
     </div>
   );

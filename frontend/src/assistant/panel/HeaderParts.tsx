@@ -4,6 +4,7 @@ import { useState } from "react";
 import { Badge } from "../../kit/Badge.tsx";
 import { Icon } from "../../kit/Icon.tsx";
 import type { AiPaneContext } from "../types.ts";
+import { counted } from "./format.ts";
 import type { AutonomyVerdict } from "./postures.ts";
 
 // The small parts under the panel's title: approval posture, run notice, context and pins.
@@ -56,7 +57,7 @@ export interface PanelContext {
 const missing = (value: unknown) => value === undefined || value === null || value === "";
 
 function fieldText(value: unknown): string {
-  if (Array.isArray(value)) return `[${value.length} items]`;
+  if (Array.isArray(value)) return `[${counted(value.length, "item")}]`;
   if (typeof value === "object") return JSON.stringify(value).slice(0, 60);
   return String(value);
 }

@@ -32,11 +32,12 @@ describe("panel text forms", () => {
   });
 
   it("counts in the singular and plural", () => {
-    expect([counted(1, "step"), counted(2, "step"), counted(0, "message")]).toEqual([
-      "1 step",
-      "2 steps",
-      "0 messages",
-    ]);
+    expect([
+      counted(1, "step"),
+      counted(2, "step"),
+      counted(0, "message"),
+      counted(12000, "message"),
+    ]).toEqual(["1 step", "2 steps", "0 messages", "12,000 messages"]);
   });
 
   const now = Date.parse("2026-12-16T12:00:00Z");

@@ -1,8 +1,9 @@
 // Small text forms the panel shows: counts, sizes, ids, enum words and ages.
+import { countOf } from "../../kit/numbers.ts";
 
 /** "1 step", "2 steps". */
 export function counted(count: number, noun: string): string {
-  return `${count} ${noun}${count === 1 ? "" : "s"}`;
+  return countOf(count, noun);
 }
 
 const KIB = 1024;

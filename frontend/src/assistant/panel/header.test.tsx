@@ -131,6 +131,7 @@ describe("run notice, context and pins", () => {
             data: {
               table: "users",
               columns: [1, 2, 3],
+              ids: [7],
               shape: { a: "x".repeat(80) },
               empty: "",
               none: null,
@@ -145,6 +146,7 @@ describe("run notice, context and pins", () => {
     expect(screen.getByText("Context shared with Vantry")).toBeInTheDocument();
     expect(screen.getByText("users")).toBeInTheDocument();
     expect(screen.getByText("[3 items]")).toBeInTheDocument();
+    expect(screen.getByText("[1 item]")).toBeInTheDocument();
     expect(
       screen.getByText(JSON.stringify({ a: "x".repeat(80) }).slice(0, 60)),
     ).toBeInTheDocument();

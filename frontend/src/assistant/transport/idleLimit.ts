@@ -3,14 +3,15 @@
 // sends one event per finished step, and one on-device step takes up to 120 seconds, so a run
 // stream gets more time.
 
+import { countOf } from "../../kit/numbers.ts";
+
 export const CHAT_IDLE_LIMIT_MS = 45_000;
 export const RUN_IDLE_LIMIT_MS = 180_000;
 
 function duration(ms: number): string {
   const seconds = Math.round(ms / 1000);
-  if (seconds % 60 !== 0) return `${seconds} ${seconds === 1 ? "second" : "seconds"}`;
-  const minutes = seconds / 60;
-  return `${minutes} ${minutes === 1 ? "minute" : "minutes"}`;
+  if (seconds % 60 !== 0) return countOf(seconds, "second");
+  return countOf(seconds / 60, "minute");
 }
 
 /** The failure text of a stream that went silent for `ms`. */

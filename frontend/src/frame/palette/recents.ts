@@ -2,6 +2,7 @@ import { Database, History } from "lucide-react";
 import { createElement } from "react";
 import { analyticsPath } from "../../app/paths.ts";
 import { kvStore } from "../../host/kvStore.ts";
+import { countOf } from "../../kit/numbers.ts";
 import { STORAGE_KEYS } from "../../host/storageKeys.ts";
 import type { PaletteCommand } from "./paletteQuery.ts";
 
@@ -101,7 +102,7 @@ export function recentCandidates(
     id: `population-${entry.jobId}`,
     kind: "population",
     label:
-      `${entry.count.toLocaleString()} patients · ${entry.format.toUpperCase()}` +
+      `${countOf(entry.count, "patient")} · ${entry.format.toUpperCase()}` +
       (entry.location ? ` · ${entry.location}` : ""),
     route: analyticsPath(entry.jobId),
     useCount: 1,

@@ -2,7 +2,8 @@ import { ChartColumn } from "lucide-react";
 import { Link, useNavigate } from "react-router";
 import { analyticsPath, PATHS } from "../../app/paths.ts";
 import { EmptyState } from "../../kit/EmptyState.tsx";
-import { formatCount, formatLocalDate } from "../format.ts";
+import { countOf } from "../../kit/numbers.ts";
+import { formatLocalDate } from "../format.ts";
 import { UnavailableNote, useUnknownJobMarks } from "../jobAvailability.tsx";
 import { useCorvaneStore, type GenerationHistoryEntry } from "../store.ts";
 
@@ -59,7 +60,7 @@ function EntrySummary({ entry }: { entry: GenerationHistoryEntry }) {
   return (
     <div className="flex min-w-0 flex-col">
       <span className="text-desktop-sm font-medium text-text-primary">
-        {`${formatCount(entry.count)} patients`}
+        {countOf(entry.count, "patient")}
       </span>
       <span className="flex flex-wrap gap-x-2 text-desktop-xs text-text-secondary">
         <span className="font-mono">{entry.format.toUpperCase()}</span>

@@ -15,6 +15,7 @@ import {
   YAxis,
   type YAxisTickContentProps,
 } from "recharts";
+import { formatCount } from "../../kit/numbers.ts";
 import { CHART_PALETTE, paletteColour, type ChartDatum } from "./distribution.ts";
 
 const TICK = { fontSize: 11, fill: "rgb(var(--text-tertiary))" };
@@ -33,6 +34,7 @@ const TOOLTIP = {
   },
   labelStyle: { color: "rgb(var(--text-primary))" },
   itemStyle: { color: "rgb(var(--text-secondary))" },
+  formatter: (value: unknown) => (typeof value === "number" ? formatCount(value) : String(value)),
   // The hovered band, faint on the dark theme.
   cursor: { fill: "rgb(var(--text-primary) / 0.06)" },
 } as const;
@@ -50,7 +52,7 @@ export function ColumnChart({ data }: ChartProps) {
       <BarChart data={data}>
         <CartesianGrid {...GRID} vertical={false} />
         <XAxis dataKey="label" tick={TICK} />
-        <YAxis width={40} tick={TICK} />
+        <YAxis width={40} tick={TICK} tickFormatter={formatCount} />
         <Tooltip {...TOOLTIP} />
         <Bar dataKey="count" fill={CHART_PALETTE[0]} radius={[4, 4, 0, 0]} {...STILL} />
       </BarChart>
@@ -117,7 +119,7 @@ export function HorizontalBarChart({ data }: ChartProps) {
     <ResponsiveContainer width="100%" height={CHART_HEIGHT}>
       <BarChart data={data} layout="vertical">
         <CartesianGrid {...GRID} horizontal={false} />
-        <XAxis type="number" tick={TICK} />
+        <XAxis type="number" tick={TICK} tickFormatter={formatCount} />
         <YAxis type="category" dataKey="label" width={LABEL_BAND} tick={BandTick} interval={0} />
         <Tooltip {...TOOLTIP} />
         <Bar dataKey="count" fill={CHART_PALETTE[1]} radius={[0, 4, 4, 0]} {...STILL} />

@@ -51,12 +51,18 @@ describe("Configurator", () => {
   it("stores the typed count unchanged and follows a count set elsewhere", () => {
     renderConfigurator();
     const count = screen.getByRole("spinbutton", { name: "Count" });
-    fireEvent.change(count, { target: { value: "2500.5" } });
-    expect(useCorvaneStore.getState().generationConfig.count).toBe(2500.5);
-    fireEvent.change(count, { target: { value: "" } });
-    expect(count).toHaveValue(null);
+    for (const [typed, stored] of [
+      ["2500.5", 2500.5],
+      ["42abc", 42],
+      ["2000000", 2000000],
+      ["", 0],
+    ] as const) {
+      fireEvent.change(count, { target: { value: typed } });
+      expect(useCorvaneStore.getState().generationConfig.count).toBe(stored);
+      expect(count).toHaveValue(typed);
+    }
     act(() => useCorvaneStore.getState().updateGenerationConfig({ count: 640 }));
-    expect(screen.getByRole("spinbutton", { name: "Count" })).toHaveValue(640);
+    expect(screen.getByRole("spinbutton", { name: "Count" })).toHaveValue("640");
   });
 
   it("offers the Data Profile only when profiles were learned", () => {

@@ -1,6 +1,7 @@
 import { useId, useState } from "react";
 import { Button } from "../../kit/Button.tsx";
-import { Input } from "../../kit/Input.tsx";
+import { leadingNumber } from "../../kit/numbers.ts";
+import { NumericInput } from "../../kit/NumericInput.tsx";
 import { Select, SelectItem } from "../../kit/Select.tsx";
 import { useCorvaneStore } from "../store.ts";
 import { TitledCard } from "../TitledCard.tsx";
@@ -23,28 +24,27 @@ export interface ConfiguratorProps {
   onGenerate: () => void;
 }
 
-/** The Count field: the typed number goes to the shared configuration unchanged. */
+/** The Count field: the number typed goes to the shared configuration unchanged. */
 function CountField() {
   const count = useCorvaneStore((s) => s.generationConfig.count);
   const update = useCorvaneStore((s) => s.updateGenerationConfig);
   // The typed text, so an emptied field stays empty; a count set elsewhere replaces it.
   const [text, setText] = useState(String(count));
-  const shown = Number(text) === count ? text : String(count);
+  const shown = leadingNumber(text) === count ? text : String(count);
   const id = useId();
   return (
     <div className="flex max-w-xs flex-col gap-1">
       <label htmlFor={id} className={FIELD_LABEL}>
         Count
       </label>
-      <Input
+      <NumericInput
         id={id}
-        type="number"
         min={COUNT_MIN}
         max={COUNT_MAX}
         value={shown}
-        onChange={(event) => {
-          setText(event.target.value);
-          update({ count: Number(event.target.value) });
+        onValueChange={(typed) => {
+          setText(typed);
+          update({ count: leadingNumber(typed) });
         }}
       />
     </div>

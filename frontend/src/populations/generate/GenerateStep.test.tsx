@@ -196,7 +196,7 @@ describe("GenerateStep start", () => {
     resetStore({ selectedProfile: "admissions", generationConfig: { count: 250, format: "hl7" } });
     vi.mocked(getProgress).mockReturnValue(new Promise(() => {}));
     renderStep();
-    expect(sizeField()).toHaveValue(250);
+    expect(sizeField()).toHaveValue("250");
     expect(screen.getByRole("button", { name: "SQL INSERT" })).toHaveAttribute(
       "aria-pressed",
       "true",
@@ -244,11 +244,12 @@ describe("GenerateStep start", () => {
     ["", 1],
     ["abc", 1],
     ["-40", 1],
+    ["42abc", 42],
   ])("turns the size entry %j into %i when it is sent", async (entry, size) => {
     renderStep();
     fireEvent.change(sizeField(), { target: { value: entry } });
     await startJob();
-    expect(sizeField()).toHaveValue(size);
+    expect(sizeField()).toHaveValue(String(size));
     expect(startGeneration).toHaveBeenCalledWith({ count: size, format: "sql" });
   });
 
@@ -256,6 +257,7 @@ describe("GenerateStep start", () => {
     ["250", 250],
     ["-5", 1],
     ["", 1],
+    ["42abc", 42],
   ])("keeps the typed entry %j until the field is left, then shows %i", async (typed, size) => {
     vi.useRealTimers();
     renderStep();
@@ -265,7 +267,7 @@ describe("GenerateStep start", () => {
     if (typed !== "") await userEvent.keyboard(typed);
     expect(sizeField()).toHaveDisplayValue(typed);
     await userEvent.tab();
-    expect(sizeField()).toHaveValue(size);
+    expect(sizeField()).toHaveValue(String(size));
   });
 
   it.each([

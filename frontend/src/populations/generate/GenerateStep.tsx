@@ -1,10 +1,10 @@
 import { useId, useState } from "react";
 import { Button } from "../../kit/Button.tsx";
 import { cn } from "../../kit/cn.ts";
-import { Input } from "../../kit/Input.tsx";
+import { countOf } from "../../kit/numbers.ts";
+import { NumericInput } from "../../kit/NumericInput.tsx";
 import { ProgressBar } from "../../kit/ProgressBar.tsx";
 import { Select, SelectItem } from "../../kit/Select.tsx";
-import { formatCount } from "../format.ts";
 import { MessageLine } from "../MessageLine.tsx";
 import { StepNav, type WizardStepProps } from "../StepNav.tsx";
 import { useCorvaneStore } from "../store.ts";
@@ -64,14 +64,13 @@ export function GenerateStep({ onContinue, onBack, tourAnchor }: WizardStepProps
           <label htmlFor={sizeId} className={FIELD_LABEL}>
             Population Size
           </label>
-          <Input
+          <NumericInput
             id={sizeId}
             data-testid="population-size"
-            type="number"
             min={1}
             max={SIZE_STEP_MAX}
             value={sizeText}
-            onChange={(event) => setSizeText(event.target.value)}
+            onValueChange={setSizeText}
             onBlur={applySizeRule}
           />
           <p className={HELP_TEXT}>Number of patients to generate</p>
@@ -118,7 +117,7 @@ export function GenerateStep({ onContinue, onBack, tourAnchor }: WizardStepProps
         <div className="flex flex-col gap-desktop-xs" aria-live="polite">
           <ProgressBar
             value={percent}
-            label={`Generating ${formatCount(runCount)} patients...`}
+            label={`Generating ${countOf(runCount, "patient")}...`}
             showPercent
           />
           {elapsed >= ELAPSED_SHOWN_FROM && (

@@ -4,6 +4,7 @@ import { analyticsPath, PATHS } from "../../app/paths.ts";
 import { Button } from "../../kit/Button.tsx";
 import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
 import { ProgressBar } from "../../kit/ProgressBar.tsx";
+import { nounFor } from "../../kit/numbers.ts";
 import { Spinner } from "../../kit/Spinner.tsx";
 import { formatCount, formatLocalTime } from "../format.ts";
 import { isTerminal } from "../types.ts";
@@ -49,7 +50,7 @@ export function ProgressView({ jobId }: { jobId: string }) {
       </CardHeader>
       <CardContent className="flex flex-col gap-desktop-sm">
         <div className="flex items-center justify-between text-desktop-sm text-text-secondary">
-          <span>{`${generated} / ${total} records`}</span>
+          <span>{`${generated} / ${total} ${nounFor(job?.totalCount ?? 0, "record")}`}</span>
           <span className="tabular-nums">{`${percent}%`}</span>
         </div>
         <ProgressBar value={percent} variant={status === "failed" ? "error" : "default"} />

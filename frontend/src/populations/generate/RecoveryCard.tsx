@@ -1,10 +1,13 @@
 import { Button } from "../../kit/Button.tsx";
 import { Card, CardContent } from "../../kit/Card.tsx";
+import { formatCount } from "../../kit/numbers.ts";
 import type { JobProgress } from "../types.ts";
 
 export function recoveryText(job: JobProgress): string {
   const progress =
-    job.totalCount > 0 ? ` (${job.generatedCount ?? 0} of ${job.totalCount} generated)` : "";
+    job.totalCount > 0
+      ? ` (${formatCount(job.generatedCount ?? 0)} of ${formatCount(job.totalCount)} generated)`
+      : "";
   return (
     `A population job from a previous session was still running${progress} when the app ` +
     "closed."

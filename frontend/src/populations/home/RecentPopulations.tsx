@@ -2,8 +2,9 @@ import { useState } from "react";
 import { Link } from "react-router";
 import { analyticsPath } from "../../app/paths.ts";
 import { Button } from "../../kit/Button.tsx";
+import { countOf } from "../../kit/numbers.ts";
 import { getProgress } from "../api.ts";
-import { formatCount, formatLocalDate } from "../format.ts";
+import { formatLocalDate } from "../format.ts";
 import { UnavailableNote, useUnavailableMarks } from "../jobAvailability.tsx";
 import { useCorvaneStore, type GenerationHistoryEntry } from "../store.ts";
 
@@ -60,7 +61,7 @@ export function RecentPopulations({ onReExport }: RecentPopulationsProps) {
           <li key={entry.id} className={ENTRY}>
             <div className="flex min-w-0 flex-col">
               <span className="text-desktop-sm font-medium text-text-primary">
-                {`${formatCount(entry.count)} patients`}
+                {countOf(entry.count, "patient")}
               </span>
               <span className="flex flex-wrap gap-x-2 text-desktop-xs text-text-secondary">
                 <span>{entry.format.toUpperCase()}</span>

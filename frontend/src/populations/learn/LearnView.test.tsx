@@ -70,6 +70,8 @@ describe("LearnView", () => {
     ["the initial value", null, 500],
     ["a typed value", "2500", 2500],
     ["an emptied field", "", 0],
+    ["the number a typed text starts with", "750abc", 750],
+    ["a value beyond the bounds", "20000", 20000],
   ])("sends %s as the sample size", async (_case, typed, sent) => {
     vi.mocked(getProfiles).mockResolvedValue({ success: false });
     vi.mocked(startLearning).mockResolvedValue({ success: false });

@@ -1,7 +1,8 @@
 import { useEffect, useId, useState } from "react";
 import { usePaneSelection } from "../../assistant/context/usePaneSelection.ts";
 import { Button } from "../../kit/Button.tsx";
-import { Input } from "../../kit/Input.tsx";
+import { leadingNumber } from "../../kit/numbers.ts";
+import { NumericInput } from "../../kit/NumericInput.tsx";
 import { Ribbon } from "../../kit/Ribbon.tsx";
 import { MessageLine } from "../MessageLine.tsx";
 import { useCorvaneStore } from "../store.ts";
@@ -23,9 +24,9 @@ const TEXTS: LearnTexts = { fallback: "Learning failed", unreachable: "Cannot re
 export function LearnView() {
   const setProfiles = useCorvaneStore((s) => s.setProfiles);
   const selectedProfile = useCorvaneStore((s) => s.selectedProfile);
-  // The field's text; an emptied field counts as 0.
+  // The field's text; the number it starts with is sent, 0 for an emptied field.
   const [sampleText, setSampleText] = useState("500");
-  const sampleSize = Number(sampleText);
+  const sampleSize = leadingNumber(sampleText);
   const [running, setRunning] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const fieldId = useId();
@@ -67,13 +68,12 @@ export function LearnView() {
               <label htmlFor={fieldId} className="text-desktop-xs text-text-secondary">
                 Sample Size
               </label>
-              <Input
+              <NumericInput
                 id={fieldId}
-                type="number"
                 min={10}
                 max={10000}
                 value={sampleText}
-                onChange={(event) => setSampleText(event.target.value)}
+                onValueChange={setSampleText}
               />
             </div>
             <Button loading={running} onClick={() => void start()}>

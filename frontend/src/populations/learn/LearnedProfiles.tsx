@@ -1,8 +1,9 @@
 import type { KeyboardEvent } from "react";
 import { Card } from "../../kit/Card.tsx";
 import { cn } from "../../kit/cn.ts";
+import { countOf } from "../../kit/numbers.ts";
 import { useCorvaneStore } from "../store.ts";
-import { formatCount, formatLocalDate } from "../format.ts";
+import { formatLocalDate } from "../format.ts";
 import { CHOSEN } from "../styles.ts";
 
 /** The store's learned profiles as cards; clicking one selects it. */
@@ -28,7 +29,7 @@ export function LearnedProfiles() {
               event.preventDefault();
               select();
             };
-            const counts = `${profile.tableCount} tables · ${formatCount(profile.rowCount)}`;
+            const counts = `${countOf(profile.tableCount, "table")} · ${countOf(profile.rowCount, "row")}`;
             return (
               <Card
                 key={`${index}:${profile.name}`}
@@ -43,9 +44,7 @@ export function LearnedProfiles() {
                 <span className="truncate text-desktop-base font-semibold text-text-primary">
                   {profile.name}
                 </span>
-                <span className="text-desktop-sm text-text-secondary">
-                  {`${counts} rows sampled`}
-                </span>
+                <span className="text-desktop-sm text-text-secondary">{`${counts} sampled`}</span>
                 <span className="text-desktop-xs text-text-tertiary">
                   {`Created ${formatLocalDate(profile.createdAt)}`}
                 </span>

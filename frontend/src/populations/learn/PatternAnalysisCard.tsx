@@ -2,7 +2,7 @@ import type { RefObject } from "react";
 import { Button } from "../../kit/Button.tsx";
 import { cn } from "../../kit/cn.ts";
 import { ProgressBar } from "../../kit/ProgressBar.tsx";
-import { formatCount } from "../format.ts";
+import { countOf } from "../../kit/numbers.ts";
 import { MessageLine } from "../MessageLine.tsx";
 import { useCorvaneStore } from "../store.ts";
 import { CHOSEN } from "../styles.ts";
@@ -60,7 +60,7 @@ export function PatternAnalysisCard({
                   {profile.name}
                 </span>
                 <span className="shrink-0 text-text-secondary">
-                  {`${profile.tableCount} tables, ${formatCount(profile.rowCount)} rows`}
+                  {`${countOf(profile.tableCount, "table")}, ${countOf(profile.rowCount, "row")}`}
                 </span>
               </button>
             );

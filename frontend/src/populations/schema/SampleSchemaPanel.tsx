@@ -2,6 +2,7 @@ import type { RefObject } from "react";
 
 import { useBridgePort } from "../../bridge/useBridgePort.ts";
 import { CONTROL_FOCUS, Spinner, cn } from "../../kit/index.ts";
+import { countOf } from "../../kit/numbers.ts";
 import type { LibrarySchema } from "../types.ts";
 
 export interface SampleSchemaPanelProps {
@@ -92,9 +93,9 @@ function LibraryCard({
         <span className="rounded-data bg-surface-overlay px-1.5 text-text-secondary">
           {entry.category}
         </span>
-        <span>{`${entry.tableCount} tables`}</span>
+        <span>{countOf(entry.tableCount, "table")}</span>
         <span aria-hidden="true">·</span>
-        <span>{`${entry.relationshipCount} FKs`}</span>
+        <span>{countOf(entry.relationshipCount, "FK")}</span>
       </span>
     </button>
   );

@@ -3,6 +3,7 @@ import { Suspense, useState, type RefObject } from "react";
 import { useSampleData } from "../../frame/onboarding/sampleData.tsx";
 import { Button, Card, EmptyState, Skeleton } from "../../kit/index.ts";
 import { lazyNamed } from "../../kit/lazyNamed.ts";
+import { countOf } from "../../kit/numbers.ts";
 import { MessageLine } from "../MessageLine.tsx";
 import { useCorvaneStore } from "../store.ts";
 import { ConnectPanel } from "./ConnectPanel.tsx";
@@ -95,7 +96,7 @@ export function SchemaStep({ onContinue, tourAnchor }: SchemaStepProps) {
         <>
           <div className="flex items-center justify-between gap-3">
             <h3 className="text-desktop-base font-semibold text-text-primary">
-              {`Schema Preview — ${tableCount} tables detected`}
+              {`Schema Preview — ${countOf(tableCount, "table")} detected`}
             </h3>
             <Button onClick={onContinue}>Continue →</Button>
           </div>

@@ -1,6 +1,7 @@
 import { Handle, Position, type NodeProps } from "@xyflow/react";
 
 import { Badge, cn } from "../../kit/index.ts";
+import { countOf, formatCount } from "../../kit/numbers.ts";
 import type { SchemaTable } from "../types.ts";
 import { classificationColor, confidencePercent } from "./domainColors.ts";
 import type { TableFlowNode } from "./graphModel.ts";
@@ -51,7 +52,7 @@ export function TableCard({ table, selected = false }: { table: SchemaTable; sel
           </li>
         ))}
         {hidden > 0 && (
-          <li className="py-0.5 text-desktop-xs text-text-tertiary">{`+${hidden} more`}</li>
+          <li className="py-0.5 text-desktop-xs text-text-tertiary">{`+${formatCount(hidden)} more`}</li>
         )}
       </ul>
       <div
@@ -60,7 +61,7 @@ export function TableCard({ table, selected = false }: { table: SchemaTable; sel
           "text-desktop-xs text-text-tertiary",
         )}
       >
-        <span>{columns.length} cols</span>
+        <span>{countOf(columns.length, "col")}</span>
         <span>{confidencePercent(table.confidence)}% confidence</span>
       </div>
     </div>

@@ -33,7 +33,7 @@ const FK_COLUMNS: DataTableColumn<FkIntegrityCheck>[] = [
       row.passed ? (
         <Badge variant="success">Pass</Badge>
       ) : (
-        <Badge variant="danger">Fail ({row.violationCount})</Badge>
+        <Badge variant="danger">Fail ({formatCount(row.violationCount)})</Badge>
       ),
   },
 ];

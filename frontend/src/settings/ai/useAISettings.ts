@@ -1,6 +1,7 @@
 import { useCallback, useRef } from "react";
 import { useBridgeCall } from "../../bridge/useBridgeCall.ts";
 import type { BridgeResult } from "../../bridge/envelope.ts";
+import { countOf } from "../../kit/numbers.ts";
 import type {
   AISettingsClient,
   AutonomyLevel,
@@ -43,7 +44,7 @@ export interface AISettings {
 
 /** "1 background run stopped.", "3 background runs stopped." */
 export function stoppedRunsText(count: number): string {
-  return `${count} background run${count === 1 ? "" : "s"} stopped.`;
+  return `${countOf(count, "background run")} stopped.`;
 }
 
 function failureMessage(result: BridgeResult<unknown>, fallback: string): string {

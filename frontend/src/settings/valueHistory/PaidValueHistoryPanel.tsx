@@ -5,6 +5,7 @@ import { Button } from "../../kit/Button.tsx";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../kit/Card.tsx";
 import { KpiStrip, type KpiTile } from "../../kit/KpiStrip.tsx";
 import { cn } from "../../kit/cn.ts";
+import { formatCount } from "../../kit/numbers.ts";
 import { eventContract } from "./contract.ts";
 import type { ValueReceipt } from "./receipt.ts";
 import type { PaidValueHistory } from "./valueHistory.ts";
@@ -26,9 +27,9 @@ function saveJson(fileName: string, text: string): void {
 function summaryTiles(receipts: readonly ValueReceipt[]): KpiTile[] {
   const first = receipts.filter((r) => eventContract(r.event).moment === "first").length;
   return [
-    { id: "completed", label: "Completed outcomes", value: receipts.length },
-    { id: "first", label: "First value moments", value: first },
-    { id: "repeat", label: "Repeat value moments", value: receipts.length - first },
+    { id: "completed", label: "Completed outcomes", value: formatCount(receipts.length) },
+    { id: "first", label: "First value moments", value: formatCount(first) },
+    { id: "repeat", label: "Repeat value moments", value: formatCount(receipts.length - first) },
   ];
 }
 

@@ -5,6 +5,7 @@ import { Button } from "../../kit/Button.tsx";
 import { Checkbox } from "../../kit/Checkbox.tsx";
 import { cn } from "../../kit/cn.ts";
 import { Icon } from "../../kit/Icon.tsx";
+import { countOf } from "../../kit/numbers.ts";
 import type { EffectiveSettings } from "../ai/effectiveSettings.ts";
 import {
   HOSTED_MODEL_PATTERN,
@@ -142,7 +143,10 @@ function HostedInferenceForm({
     <form className="flex min-w-0 flex-col gap-3" onSubmit={submit}>
       <dl className="grid min-w-0 gap-3 md:grid-cols-2">
         <ReadOnlyValue label="Managed provider" value={view.provider} />
-        <ReadOnlyValue label="Monthly Agentic allowance" value={`${view.allowance} credits`} />
+        <ReadOnlyValue
+          label="Monthly Agentic allowance"
+          value={countOf(view.allowance, "credit")}
+        />
       </dl>
       <div className="grid min-w-0 gap-3 md:grid-cols-2">
         <LabelledInput

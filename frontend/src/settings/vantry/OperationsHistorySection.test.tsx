@@ -233,7 +233,7 @@ describe("OperationsHistorySection", () => {
     ]);
     expect(picker("Maximum steps")).toHaveTextContent("5 turns");
     expect(picker("Wall-clock limit")).toHaveTextContent("10 min");
-    expect(picker("Keep history")).toHaveTextContent("1000000000 days");
+    expect(picker("Keep history")).toHaveTextContent("1,000,000,000 days");
     expect(picker("Maximum conversations")).toHaveTextContent("50 conversations");
   });
 });

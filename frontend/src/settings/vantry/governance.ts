@@ -1,4 +1,5 @@
 // The governance summary's texts: where the effective configuration's authority comes from.
+import { countOf } from "../../kit/numbers.ts";
 import type { EffectiveSettings } from "../ai/effectiveSettings.ts";
 import { textOf } from "./settingLookup.ts";
 
@@ -13,8 +14,6 @@ const FRESHNESS = new Map([
   ["fresh", "Current"],
   ["expired", "Expired"],
 ]);
-
-const plural = (count: number, noun: string) => `${count} ${noun}${count === 1 ? "" : "s"}`;
 
 /** Non-empty text, else undefined. */
 function filled(value: unknown): string | undefined {
@@ -50,7 +49,9 @@ export function governanceCards(
     {
       label: "Authority",
       value: authorityValue(filled(policy.issuer), accountHost),
-      detail: managed ? `${controls.length} organization controls` : "Standalone configuration",
+      detail: managed
+        ? countOf(controls.length, "organization control")
+        : "Standalone configuration",
     },
     {
       label: "Policy state",
@@ -64,7 +65,7 @@ export function governanceCards(
     },
     {
       label: "Local custody",
-      value: inputs.length > 0 ? plural(inputs.length, "protected input") : "No OS inputs",
+      value: inputs.length > 0 ? countOf(inputs.length, "protected input") : "No OS inputs",
       detail: "Secrets and private targets stay here",
     },
   ];

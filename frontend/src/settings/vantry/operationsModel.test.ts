@@ -119,15 +119,20 @@ describe("choiceOptions", () => {
 
 describe("choiceLabel", () => {
   it.each([
-    { field: "maxSteps", value: 1, want: "1 turns" },
+    { field: "maxSteps", value: 1, want: "1 turn" },
+    { field: "maxSteps", value: 10, want: "10 turns" },
+    { field: "maxConcurrentBackground", value: 1, want: "1 run" },
     { field: "maxWallClockSeconds", value: 30, want: "30 sec" },
     { field: "maxWallClockSeconds", value: 90, want: "1.5 min" },
     { field: "maxWallClockSeconds", value: 1800, want: "30 min" },
     { field: "maxConcurrentBackground", value: 0, want: "0 runs" },
     { field: "retentionDays", value: 0, want: "This session only" },
     { field: "retentionDays", value: 7, want: "7 days" },
+    { field: "retentionDays", value: 1, want: "1 day" },
     { field: "maxThreads", value: 0, want: "No persistence" },
     { field: "maxThreads", value: 200, want: "200 conversations" },
+    { field: "maxThreads", value: 1, want: "1 conversation" },
+    { field: "maxThreads", value: 5000, want: "5,000 conversations" },
   ] as const)("labels $value of $field as $want", ({ field, value, want }) => {
     expect(choiceLabel(labelling(field), value)).toBe(want);
   });

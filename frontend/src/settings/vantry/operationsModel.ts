@@ -1,5 +1,6 @@
 // The operations form: its fields, their defaults and offered choices, and the options a picker
 // shows under a setting's allowed values and range.
+import { countOf, formatCount, nounFor } from "../../kit/numbers.ts";
 import type { EffectiveSettings, SettingEntry } from "../ai/effectiveSettings.ts";
 import { allowedRange, allowedValues, findVantrySetting, settingNumber } from "./settingLookup.ts";
 import type { ConfirmationQuestion } from "./ConfirmationDialog.tsx";
@@ -16,11 +17,11 @@ export interface OperationsFieldSpec {
   choice: ChoiceLabelling;
 }
 
-/** How a choice is labelled: its value and a unit, or a label of its own. */
+/** How a choice is labelled: its value and a unit (singular), or a label of its own. */
 export type ChoiceLabelling = { unit: string } | { format: (value: number) => string };
 
 export function choiceLabel(labelling: ChoiceLabelling, value: number): string {
-  return "format" in labelling ? labelling.format(value) : `${value} ${labelling.unit}`;
+  return "format" in labelling ? labelling.format(value) : countOf(value, labelling.unit);
 }
 
 export const OPERATIONS_FIELDS: readonly OperationsFieldSpec[] = [
@@ -30,7 +31,7 @@ export const OPERATIONS_FIELDS: readonly OperationsFieldSpec[] = [
     label: "Maximum steps",
     fallback: 5,
     offered: [1, 3, 5, 10],
-    choice: { unit: "turns" },
+    choice: { unit: "turn" },
   },
   {
     field: "maxWallClockSeconds",
@@ -46,7 +47,7 @@ export const OPERATIONS_FIELDS: readonly OperationsFieldSpec[] = [
     label: "Background concurrency",
     fallback: 1,
     offered: [0, 1, 2, 3, 4],
-    choice: { unit: "runs" },
+    choice: { unit: "run" },
   },
   {
     field: "retentionDays",
@@ -54,7 +55,7 @@ export const OPERATIONS_FIELDS: readonly OperationsFieldSpec[] = [
     label: "Keep history",
     fallback: 30,
     offered: [0, 7, 30, 90],
-    choice: { format: (value) => (value === 0 ? "This session only" : `${value} days`) },
+    choice: { format: (value) => (value === 0 ? "This session only" : countOf(value, "day")) },
   },
   {
     field: "maxThreads",
@@ -62,7 +63,9 @@ export const OPERATIONS_FIELDS: readonly OperationsFieldSpec[] = [
     label: "Maximum conversations",
     fallback: 50,
     offered: [0, 25, 50, 100, 200],
-    choice: { format: (value) => (value === 0 ? "No persistence" : `${value} conversations`) },
+    choice: {
+      format: (value) => (value === 0 ? "No persistence" : countOf(value, "conversation")),
+    },
   },
 ];
 
@@ -119,9 +122,8 @@ export function managedInferenceLine(settings: EffectiveSettings): string {
 
 export function clearHistoryQuestion(scope: string, threadCount: number): ConfirmationQuestion {
   const count = Number.isFinite(threadCount) ? threadCount : 0;
-  const conversations = `conversation${count === 1 ? "" : "s"}`;
   return {
-    title: `Clear ${count} ${scope} ${conversations}?`,
+    title: `Clear ${formatCount(count)} ${scope} ${nounFor(count, "conversation")}?`,
     description:
       "This removes stored conversations for this product on this device. It cannot be undone.",
     confirmLabel: "Clear local history",
