@@ -30,7 +30,8 @@ Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams);
 // Kills and waits for the child in the slot, if any, and sets the status Stopped.
 void stop_bridge(const AppHandlePtr& app);
 
-// stop_bridge, then start_bridge to its end.
+// stop_bridge, then start_bridge to its end. A retry asked for while another runs joins that
+// one and answers what it answers.
 Status retry_bridge(const AppHandlePtr& app);
 Status retry_bridge(const AppHandlePtr& app, const SupervisorSeams& seams);
 

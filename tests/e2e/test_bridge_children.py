@@ -1,0 +1,233 @@
+"""The program's Bridge children: one at a time however the page asks for restarts, each holding
+only its own descriptors, reaped when it ends, and reached on the loopback address whose port
+the program tested."""
+
+import errno
+import json
+import os
+import signal
+import socket
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+from urllib.parse import urlsplit
+
+import pytest
+
+import harness
+
+STANDIN = Path("resources") / "bridge" / "Aldrem.Bridge"
+FAKE = Path("tests") / "fixtures" / "fake-bridge" / "fake_bridge"
+KILLED_MESSAGE = "Bridge exited with status: signal: 9 (SIGKILL)"
+
+
+def wait_for(condition, timeout, what):
+    """The first truthy value of `condition` within `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            pytest.fail(f"{what} (waited {timeout:.0f} s)")
+        time.sleep(0.1)
+
+
+def status(app):
+    return app.invoke("get_bridge_status")["value"]
+
+
+def wait_status(app, wanted, timeout=40.0):
+    return wait_for(lambda: (found := status(app))["type"] == wanted and found, timeout,
+                    f"the Bridge status did not become {wanted}")
+
+
+def children(pid, name):
+    """The direct children of `pid` named `name`, with their process state ("Z": zombie)."""
+    found = {}
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+        except OSError:
+            continue
+        comm = stat[stat.index("(") + 1:stat.rindex(")")]
+        state, parent = stat.rsplit(")", 1)[1].split()[:2]
+        if int(parent) == pid and comm == name[:15]:
+            found[int(entry.name)] = state
+    return found
+
+
+def live(found):
+    return [pid for pid, state in found.items() if state not in ("Z", "X")]
+
+
+def zombies(found):
+    return [pid for pid, state in found.items() if state == "Z"]
+
+
+def descriptors(pid):
+    """Descriptor number to what it names (readlink of /proc/PID/fd/N)."""
+    folder = Path(f"/proc/{pid}/fd")
+    named = {}
+    for entry in folder.iterdir():
+        try:
+            named[int(entry.name)] = os.readlink(entry)
+        except OSError:
+            continue
+    return named
+
+
+def environment(pid):
+    raw = Path(f"/proc/{pid}/environ").read_bytes()
+    return dict(item.split("=", 1) for item in raw.decode(errors="replace").split("\0") if "=" in item)
+
+
+def page_fetch(app, url):
+    return app.session.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        fetch(arguments[0]).then((r) => r.text()).then(done, (e) => done("failed: " + String(e)));
+    """, url)
+
+
+@pytest.fixture
+def start(launch, profile, build_dir):
+    """Starts the program with `binary` (below the build folder) as its Bridge."""
+    started = []
+
+    def run(binary, extra=None):
+        app = launch(profile, {"ALDREM_BRIDGE_BIN": str(build_dir / binary), **(extra or {})})
+        started.append(app)
+        return app
+
+    yield run
+    for app in started:
+        app.stop()
+
+
+def test_overlapping_retries_leave_one_bridge_that_holds_none_of_the_hosts_descriptors(
+        start, profile):
+    app = start(STANDIN)
+    wait_status(app, "Healthy")
+    app.session.set_script_timeout(180)
+
+    answers = app.session.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const calls = Array.from({ length: 20 }, () =>
+          window.__SHELL__.core.invoke("retry_bridge").then(() => "ok", (e) => String(e)));
+        Promise.all(calls).then(done);
+    """)
+
+    assert answers == ["ok"] * 20
+    found = wait_for(lambda: (now := children(app.pid, STANDIN.name)) and len(live(now)) == 1
+                     and not zombies(now) and now, 10,
+                     f"not one Bridge child without zombies: {children(app.pid, STANDIN.name)}")
+    [bridge] = live(found)
+    assert status(app) == {"type": "Healthy"}
+    api_base = app.invoke("get_bridge_connection")["value"]["apiBase"]
+    assert environment(bridge)["ALDREM_BRIDGE_PORT"] == str(urlsplit(api_base).port)
+
+    host = descriptors(app.pid)
+    child = descriptors(bridge)
+    log = str(profile.home / ".aldrem" / "logs" / "bridge.log")
+    assert (child.get(0), child.get(1), child.get(2)) == (host.get(0), log, log)
+    # A socket or pipe is the same one in both only when the child got it from its host.
+    ours = {target for target in host.values() if target.startswith(("socket:", "pipe:"))}
+    shared = {number: target for number, target in child.items() if number > 2 and target in ours}
+    assert shared == {}, "the Bridge child holds sockets or pipes of its host"
+
+
+class Squatter:
+    """An HTTP server of someone else's on [::1] at `port` that answers every GET with 200 and
+    notes the paths it was asked for."""
+
+    def __init__(self, port):
+        paths = self.paths = []
+
+        class Handler(BaseHTTPRequestHandler):
+            def do_GET(self):  # noqa: N802 - the handler's name is fixed
+                paths.append(self.path)
+                body = json.dumps({"success": True, "data": {"status": "squatter"}}).encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        class Server(ThreadingHTTPServer):
+            address_family = socket.AF_INET6
+            allow_reuse_address = True  # over connections in TIME_WAIT, never a listener
+
+        self.server = Server(("::1", port), Handler)
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join(10)
+
+
+def free_on_ipv4(port):
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            probe.bind(("127.0.0.1", port))
+        except OSError:
+            return False
+    return True
+
+
+def test_a_listener_on_the_ipv6_loopback_is_never_taken_for_the_bridge(start):
+    port = 5102  # the port the program prefers whenever it is free
+    if not free_on_ipv4(port):
+        pytest.skip(f"127.0.0.1:{port} is in use, so the program would not choose it")
+    try:
+        squatter = Squatter(port)
+    except OSError as error:
+        if error.errno in (errno.EADDRNOTAVAIL, errno.EAFNOSUPPORT):
+            pytest.skip("this machine has no IPv6 loopback")
+        if error.errno == errno.EADDRINUSE:
+            pytest.skip(f"[::1]:{port} is in use")
+        raise
+    try:
+        app = start(STANDIN)
+        wait_status(app, "Healthy")
+        api_base = app.invoke("get_bridge_connection")["value"]["apiBase"]
+        health = json.loads(page_fetch(app, api_base + "/api/health"))
+        bridges = live(children(app.pid, STANDIN.name))
+        ports = [environment(bridge)["ALDREM_BRIDGE_PORT"] for bridge in bridges]
+        asked = list(squatter.paths)
+    finally:
+        squatter.stop()
+
+    assert asked == [], "the squatter on [::1] was taken for the Bridge"
+    assert urlsplit(api_base).hostname == "127.0.0.1"
+    assert ports == [str(urlsplit(api_base).port)], "no Bridge child on the port it was given"
+    assert health["data"]["status"] == "ok"
+
+
+@pytest.mark.parametrize("binary, extra, before, after", [
+    # Nothing watches a child once it has answered: its end leaves the status as it was.
+    pytest.param(STANDIN, {}, "Healthy", {"type": "Healthy"}, id="after-it-answered"),
+    # A child that ends while its start waits for it fails that start.
+    pytest.param(FAKE, {"FAKE_BRIDGE_SILENT": "1"}, "Starting",
+                 {"type": "Failed", "message": KILLED_MESSAGE}, id="while-it-starts"),
+])
+def test_a_killed_bridge_is_reaped(start, binary, extra, before, after):
+    app = start(binary, extra)
+    wait_status(app, before)
+    [bridge] = live(children(app.pid, binary.name))
+
+    os.kill(bridge, signal.SIGKILL)
+
+    wait_for(lambda: not Path(f"/proc/{bridge}").exists(), 15,
+             f"the killed Bridge child stays {children(app.pid, binary.name)}")
+    assert wait_status(app, after["type"], 10) == after
+    assert children(app.pid, binary.name) == {}
