@@ -9,7 +9,6 @@
 #include <utility>
 #include <variant>
 
-#include "bridge/bridge_state.hpp"
 #include "platform/brand_folder.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -59,11 +58,11 @@ bool free_on_ipv6(std::uint16_t port) {
 
 }  // namespace
 
-Result<std::uint16_t> choose_bridge_port() {
+Result<std::uint16_t> choose_bridge_port(std::uint16_t preferred) {
   {
-    const auto preferred = listen_loopback(AF_INET, kDefaultBridgePort);
-    if (std::holds_alternative<platform::UniqueFd>(preferred) && free_on_ipv6(kDefaultBridgePort)) {
-      return static_cast<std::uint16_t>(kDefaultBridgePort);
+    const auto listener = listen_loopback(AF_INET, preferred);
+    if (std::holds_alternative<platform::UniqueFd>(listener) && free_on_ipv6(preferred)) {
+      return preferred;
     }
   }
   for (int attempt = 0; attempt < kEphemeralTries; ++attempt) {

@@ -103,7 +103,7 @@ Status restart(const AppHandlePtr& app, const SupervisorSeams& seams) {
 
 SupervisorSeams system_seams() {
   return {[] { return std::chrono::steady_clock::now(); }, runtime::sleep_for, 5050,
-          system_search_places()};
+          static_cast<std::uint16_t>(kDefaultBridgePort), system_search_places()};
 }
 
 Status start_bridge(const AppHandlePtr& app) { return start_bridge(app, system_seams()); }
@@ -117,7 +117,7 @@ Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams) {
     }
   }
 
-  auto port = choose_bridge_port();
+  auto port = choose_bridge_port(seams.preferred_port);
   if (!port) return Error{port.error()};
 
   if (probe_answers(loopback_base(seams.service_probe_port) + "/")) {

@@ -784,22 +784,32 @@ TEST_F(BridgeSupervisor, TakenPort5102GivesASystemPort) {
   EXPECT_EQ(status_text(), R"({"type":"Healthy"})");
 }
 
+// A port that nobody listens on, on 127.0.0.1 or on [::1]; 0 when none was found or the
+// machine has no IPv6 loopback.
+std::uint16_t port_free_on_both() {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const HeldPort ipv4(0, true);
+    if (ipv4.held() && Listener6(ipv4.port).held()) return ipv4.port;
+  }
+  return 0;
+}
+
 // A listener of someone else's on [::1] at the port that 127.0.0.1 leaves free is never taken
 // for the child: the child gets another port, and its probe and connection name 127.0.0.1.
 TEST_F(BridgeSupervisor, AListenerOnTheIpv6LoopbackIsNotTakenForTheChild) {
-  port_5102_.reset();
-  if (!HeldPort(5102, true).held()) GTEST_SKIP() << "port 5102 is in use on this machine";
-  const Listener6 squatter(5102);
-  if (!squatter.held()) GTEST_SKIP() << "no IPv6 loopback, or [::1]:5102 is in use";
+  seams_.preferred_port = port_free_on_both();
+  if (seams_.preferred_port == 0) GTEST_SKIP() << "no IPv6 loopback on this machine";
+  const Listener6 squatter(seams_.preferred_port);
+  ASSERT_TRUE(squatter.held());
   use_fake_bridge();
 
   auto started = start_bridge(app_, seams_);
 
   ASSERT_TRUE(started) << started.error();
-  EXPECT_FALSE(squatter.asked()) << "a probe went to [::1]:5102";
+  EXPECT_FALSE(squatter.asked()) << "a probe went to [::1]";
   const int port = sidecar_port();
   EXPECT_NE(port, 0) << connection_text();
-  EXPECT_NE(port, 5102);
+  EXPECT_NE(port, seams_.preferred_port);
 }
 
 TEST(BridgePortChoice, APortFreeOnBothLoopbacks) {
@@ -807,25 +817,25 @@ TEST(BridgePortChoice, APortFreeOnBothLoopbacks) {
     const char* name;
     bool hold_ipv4;
     bool hold_ipv6;
-    bool preferred;  // 5102 is chosen
+    bool preferred;  // the preferred port is chosen
   };
   const Case cases[] = {
       {"free on both", false, false, true},
       {"taken on 127.0.0.1", true, false, false},
       {"taken on [::1]", false, true, false},
+      {"taken on both", true, true, false},
   };
-  if (!HeldPort(5102, true).held() || !Listener6(5102).held()) {
-    GTEST_SKIP() << "port 5102 is in use on this machine, or there is no IPv6 loopback";
-  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto ipv4 = c.hold_ipv4 ? std::make_unique<HeldPort>(5102, true) : nullptr;
-    auto ipv6 = c.hold_ipv6 ? std::make_unique<Listener6>(5102) : nullptr;
+    const std::uint16_t preferred = port_free_on_both();
+    if (preferred == 0) GTEST_SKIP() << "no IPv6 loopback on this machine";
+    auto ipv4 = c.hold_ipv4 ? std::make_unique<HeldPort>(preferred, true) : nullptr;
+    auto ipv6 = c.hold_ipv6 ? std::make_unique<Listener6>(preferred) : nullptr;
 
-    auto port = choose_bridge_port();
+    auto port = choose_bridge_port(preferred);
 
     ASSERT_TRUE(port) << port.error();
-    EXPECT_EQ(*port == 5102, c.preferred) << *port;
+    EXPECT_EQ(*port == preferred, c.preferred) << *port;
     ipv4.reset();
     ipv6.reset();
     EXPECT_TRUE(HeldPort(*port, true).held());
