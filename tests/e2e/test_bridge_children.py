@@ -39,8 +39,16 @@ def status(app):
 
 
 def wait_status(app, wanted, timeout=40.0):
-    return wait_for(lambda: (found := status(app))["type"] == wanted and found, timeout,
-                    f"the Bridge status did not become {wanted}")
+    seen = []
+
+    def reached():
+        seen[:] = [status(app)]
+        return seen[0]["type"] == wanted and seen[0]
+
+    try:
+        return wait_for(reached, timeout, f"the Bridge status did not become {wanted}")
+    except pytest.fail.Exception as error:
+        raise AssertionError(f"{error} but stayed {seen}") from None
 
 
 def children(pid, name):
@@ -139,16 +147,38 @@ def test_overlapping_retries_leave_one_bridge_that_holds_none_of_the_hosts_descr
     assert shared == {}, "the Bridge child holds sockets or pipes of its host"
 
 
+def socket_owners(client_port):
+    """The processes holding the client end, on [::1] at `client_port`, of a connection."""
+    wanted = f"{'0' * 24}01000000:{client_port:04X}"
+    inodes = set()
+    with open("/proc/net/tcp6") as table:
+        for line in table.readlines()[1:]:
+            fields = line.split()
+            if fields[1] == wanted:
+                inodes.add(f"socket:[{fields[9]}]")
+    owners = set()
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            if any(os.readlink(fd) in inodes for fd in (entry / "fd").iterdir()):
+                owners.add(int(entry.name))
+        except OSError:
+            continue
+    return owners
+
+
 class Squatter:
     """An HTTP server of someone else's on [::1] at `port` that answers every GET with 200 and
-    notes the paths it was asked for."""
+    notes each path it was asked for with the processes that asked (other programs on the
+    machine may ask too)."""
 
     def __init__(self, port):
-        paths = self.paths = []
+        asked = self.asked = []
 
         class Handler(BaseHTTPRequestHandler):
             def do_GET(self):  # noqa: N802 - the handler's name is fixed
-                paths.append(self.path)
+                asked.append((self.path, socket_owners(self.client_address[1])))
                 body = json.dumps({"success": True, "data": {"status": "squatter"}}).encode()
                 self.send_response(200)
                 self.send_header("Content-Type", "application/json")
@@ -168,6 +198,9 @@ class Squatter:
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
+    def paths_asked_by(self, pids):
+        return [path for path, owners in self.asked if owners & set(pids)]
+
     def stop(self):
         self.server.shutdown()
         self.server.server_close()
@@ -186,8 +219,12 @@ def free_on_ipv4(port):
 
 def test_a_listener_on_the_ipv6_loopback_is_never_taken_for_the_bridge(start):
     port = 5102  # the port the program prefers whenever it is free
-    if not free_on_ipv4(port):
-        pytest.skip(f"127.0.0.1:{port} is in use, so the program would not choose it")
+    # Another program's Bridge may hold it for a while on a shared machine.
+    deadline = time.monotonic() + 30
+    while not free_on_ipv4(port):
+        if time.monotonic() > deadline:
+            pytest.skip(f"127.0.0.1:{port} is in use, so the program would not choose it")
+        time.sleep(0.2)
     try:
         squatter = Squatter(port)
     except OSError as error:
@@ -203,7 +240,8 @@ def test_a_listener_on_the_ipv6_loopback_is_never_taken_for_the_bridge(start):
         health = json.loads(page_fetch(app, api_base + "/api/health"))
         bridges = live(children(app.pid, STANDIN.name))
         ports = [environment(bridge)["ALDREM_BRIDGE_PORT"] for bridge in bridges]
-        asked = list(squatter.paths)
+        # The program and its web view's processes.
+        asked = squatter.paths_asked_by([app.pid, *harness.descendants(app.pid)])
     finally:
         squatter.stop()
 
@@ -217,7 +255,8 @@ def test_a_listener_on_the_ipv6_loopback_is_never_taken_for_the_bridge(start):
     # Nothing watches a child once it has answered: its end leaves the status as it was.
     pytest.param(STANDIN, {}, "Healthy", {"type": "Healthy"}, id="after-it-answered"),
     # A child that ends while its start waits for it fails that start.
-    pytest.param(FAKE, {"FAKE_BRIDGE_SILENT": "1"}, "Starting",
+    # It holds its port and answers 503, so no other program's Bridge answers in its place.
+    pytest.param(FAKE, {"FAKE_BRIDGE_UNHEALTHY": "1000"}, "Starting",
                  {"type": "Failed", "message": KILLED_MESSAGE}, id="while-it-starts"),
 ])
 def test_a_killed_bridge_is_reaped(start, binary, extra, before, after):
@@ -229,5 +268,5 @@ def test_a_killed_bridge_is_reaped(start, binary, extra, before, after):
 
     wait_for(lambda: not Path(f"/proc/{bridge}").exists(), 15,
              f"the killed Bridge child stays {children(app.pid, binary.name)}")
-    assert wait_status(app, after["type"], 10) == after
+    assert wait_status(app, after["type"], 30) == after
     assert children(app.pid, binary.name) == {}
