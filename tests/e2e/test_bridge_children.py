@@ -115,11 +115,48 @@ def start(launch, profile, build_dir):
         app.stop()
 
 
+class SilentServer:
+    """Takes connections on 127.0.0.1 and never answers them, until stopped."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.connections = []
+        self.thread = threading.Thread(target=self._take, daemon=True)
+        self.thread.start()
+
+    def _take(self):
+        while True:
+            try:
+                self.connections.append(self.listener.accept()[0])
+            except OSError:
+                return
+
+    def stop(self):
+        self.listener.shutdown(socket.SHUT_RDWR)
+        self.listener.close()
+        self.thread.join(10)
+        for connection in self.connections:
+            connection.close()
+
+
+@pytest.fixture
+def account_service():
+    """An account service that never answers: a request to it stays open in the host."""
+    server = SilentServer()
+    yield server
+    server.stop()
+
+
 def test_overlapping_retries_leave_one_bridge_that_holds_none_of_the_hosts_descriptors(
-        start, profile):
-    app = start(STANDIN)
+        start, profile, account_service):
+    app = start(STANDIN, {"ALDREM_ACCOUNT_URL": f"http://127.0.0.1:{account_service.port}"})
     wait_status(app, "Healthy")
     app.session.set_script_timeout(180)
+    # A sign-in redeem in flight: its socket is open in the host while the Bridge starts anew.
+    app.session.execute_script(
+        "window.__SHELL__.core.invoke('complete_relay', { token: 'pending' }).catch(() => {});")
+    wait_for(lambda: account_service.connections, 15, "the redeem did not reach the service")
 
     answers = app.session.execute_async_script("""
         const done = arguments[arguments.length - 1];
