@@ -23,14 +23,15 @@ KILLED_MESSAGE = "Bridge exited with status: signal: 9 (SIGKILL)"
 
 
 def wait_for(condition, timeout, what):
-    """The first truthy value of `condition` within `timeout` seconds."""
+    """The first truthy value of `condition` within `timeout` seconds; `what` (a text, or a
+    function that makes it at the time) tells the failure."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() > deadline:
-            pytest.fail(f"{what} (waited {timeout:.0f} s)")
+            pytest.fail(f"{what() if callable(what) else what} (waited {timeout:.0f} s)")
         time.sleep(0.1)
 
 
@@ -45,10 +46,7 @@ def wait_status(app, wanted, timeout=40.0):
         seen[:] = [status(app)]
         return seen[0]["type"] == wanted and seen[0]
 
-    try:
-        return wait_for(reached, timeout, f"the Bridge status did not become {wanted}")
-    except pytest.fail.Exception as error:
-        raise AssertionError(f"{error} but stayed {seen}") from None
+    return wait_for(reached, timeout, lambda: f"the Bridge status stayed {seen}, not {wanted}")
 
 
 def children(pid, name):
@@ -166,10 +164,16 @@ def test_overlapping_retries_leave_one_bridge_that_holds_none_of_the_hosts_descr
     """)
 
     assert answers == ["ok"] * 20
-    found = wait_for(lambda: (now := children(app.pid, STANDIN.name)) and len(live(now)) == 1
-                     and not zombies(now) and now, 10,
-                     f"not one Bridge child without zombies: {children(app.pid, STANDIN.name)}")
-    [bridge] = live(found)
+    seen = {}
+
+    def one_bridge_and_no_zombie():
+        seen.clear()
+        seen.update(children(app.pid, STANDIN.name))
+        return len(live(seen)) == 1 and not zombies(seen)
+
+    wait_for(one_bridge_and_no_zombie, 10,
+             lambda: f"not one Bridge child without zombies: {seen} (state by process)")
+    [bridge] = live(seen)
     assert status(app) == {"type": "Healthy"}
     api_base = app.invoke("get_bridge_connection")["value"]["apiBase"]
     assert environment(bridge)["ALDREM_BRIDGE_PORT"] == str(urlsplit(api_base).port)
@@ -304,6 +308,6 @@ def test_a_killed_bridge_is_reaped(start, binary, extra, before, after):
     os.kill(bridge, signal.SIGKILL)
 
     wait_for(lambda: not Path(f"/proc/{bridge}").exists(), 15,
-             f"the killed Bridge child stays {children(app.pid, binary.name)}")
+             lambda: f"the killed Bridge child stays: {children(app.pid, binary.name)}")
     assert wait_status(app, after["type"], 30) == after
     assert children(app.pid, binary.name) == {}
