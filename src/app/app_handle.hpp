@@ -1,6 +1,8 @@
 #pragma once
 // What host code (commands, tasks) may ask of the running application. Implemented by the
 // window shell; every member is safe to call from any thread.
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -20,6 +22,9 @@ class AppHandle {
   virtual void show_and_focus(std::string_view label) = 0;
   // Runs `work` on the main thread.
   virtual void dispatch(std::function<void()> work) = 0;
+  // Runs `ended` on the main thread once the child process `pid` has ended, without reaping it
+  // (its owner does). Nothing happens where it cannot be watched.
+  virtual void watch_child_exit(pid_t /*pid*/, std::function<void()> /*ended*/) {}
   virtual StateRegistry& states() = 0;
 };
 

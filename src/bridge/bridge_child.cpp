@@ -6,11 +6,11 @@
 
 namespace corvane_desktop::bridge {
 
-RunToken BridgeChild::replace(ChildProcess child) {
+BridgeChild::Replaced BridgeChild::replace(ChildProcess child) {
   return slot_.with([&](Slot& slot) {
-    slot.child = std::move(child);
-    slot.owner = ++last_;
-    return slot.owner;
+    Replaced replaced{++last_, std::exchange(slot.child, std::move(child))};
+    slot.owner = replaced.run;
+    return replaced;
   });
 }
 

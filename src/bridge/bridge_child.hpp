@@ -19,9 +19,12 @@ using RunToken = std::uint64_t;
 
 class BridgeChild {
  public:
-  // Puts `child` into the slot as the child of a new run. An earlier record is dropped: its
-  // handles close, its process is left running.
-  RunToken replace(ChildProcess child);
+  struct Replaced {
+    RunToken run;
+    std::optional<ChildProcess> displaced;  // the earlier record, to be stopped and reaped
+  };
+  // Puts `child` into the slot as the child of a new run and hands back what it displaces.
+  Replaced replace(ChildProcess child);
 
   struct Taken {
     std::optional<ChildProcess> child;
@@ -37,8 +40,8 @@ class BridgeChild {
 
   // Whether the slot still holds the child that `run` put in.
   bool holds(RunToken run) const;
-  // Without waiting: the failure text once the child of `run` has ended; nullopt while it runs
-  // or once it has left the slot.
+  // Without waiting: the failure text once the child of `run` has ended (it is reaped then);
+  // nullopt while it runs or once it has left the slot.
   std::optional<std::string> ended(RunToken run);
 
   // The process number of the record in the slot (-1 once reaped), if there is one.

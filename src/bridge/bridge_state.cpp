@@ -6,8 +6,10 @@ namespace corvane_desktop::bridge {
 
 std::string loopback_base(int port) { return "http://localhost:" + std::to_string(port); }
 
+std::string child_base(int port) { return "http://127.0.0.1:" + std::to_string(port); }
+
 BridgeState::BridgeState()
-    : connection_(BridgeConnection{BridgeMode::Sidecar, loopback_base(kDefaultBridgePort)}) {}
+    : connection_(BridgeConnection{BridgeMode::Sidecar, child_base(kDefaultBridgePort)}) {}
 
 void BridgeState::set_status(BridgeStatus status) { status_.set(std::move(status)); }
 

@@ -8,6 +8,7 @@
 
 #include "bridge/bridge_child.hpp"
 #include "bridge/locked.hpp"
+#include "bridge/retry_join.hpp"
 
 namespace corvane_desktop::bridge {
 
@@ -27,7 +28,10 @@ struct BridgeConnection {
 };
 
 inline constexpr int kDefaultBridgePort = 5102;
-std::string loopback_base(int port);  // "http://localhost:{port}"
+std::string loopback_base(int port);  // "http://localhost:{port}", the service's bases
+// "http://127.0.0.1:{port}": the address whose port was tested, never [::1] where someone else
+// may listen.
+std::string child_base(int port);
 
 class BridgeState {
  public:
@@ -46,11 +50,13 @@ class BridgeState {
   void set_connection(BridgeConnection connection) { connection_.set(std::move(connection)); }
 
   BridgeChild& child() { return child_; }
+  RetryJoin& retries() { return retries_; }
 
  private:
   Locked<BridgeStatus> status_{Stopped{}};
   Locked<BridgeConnection> connection_;
   BridgeChild child_;
+  RetryJoin retries_;
 };
 
 const char* mode_name(BridgeMode mode);

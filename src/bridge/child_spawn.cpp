@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,13 +35,26 @@ struct ExecPlan {
   char* const* envp;
   int out;
   int err;
-  int report;  // carries the errno of a child that cannot exec
-  pid_t host;  // read before the fork
+  int report;    // carries the errno of a child that cannot exec
+  pid_t host;    // read before the fork
+  int fd_limit;  // above every descriptor the host may hold
 };
 
 bool put_on(int fd, int target) {
   if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
   return ::dup2(fd, target) == target;
+}
+
+// Every descriptor above standard error closes at the exec, whether it was made close-on-exec
+// or not (libcurl's sockets and what the launching shell left open are not): the report pipe
+// still works until then.
+bool close_others_at_exec(int fd_limit) {
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return true;
+  for (int fd = 3; fd < fd_limit; ++fd) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) != 0) return false;
+  }
+  return true;
 }
 
 [[noreturn]] void fail_in_child(int report) {
@@ -64,7 +78,8 @@ bool put_on(int fd, int target) {
   if (::prctl(PR_SET_PDEATHSIG, kHostGoneSignal) != 0) fail_in_child(plan.report);
   // The host may have ended before the signal was asked for: then nobody would send it.
   if (::getppid() != plan.host) ::_exit(1);
-  if (!put_on(plan.out, STDOUT_FILENO) || !put_on(plan.err, STDERR_FILENO)) {
+  if (!put_on(plan.out, STDOUT_FILENO) || !put_on(plan.err, STDERR_FILENO) ||
+      !close_others_at_exec(plan.fd_limit)) {
     fail_in_child(plan.report);
   }
   sigset_t none;
@@ -147,8 +162,13 @@ Result<ChildProcess> spawn_bridge(const std::filesystem::path& executable, std::
   std::string program = executable.string();
   char* argv[] = {program.data(), nullptr};
 
+  rlimit files{};
+  const int fd_limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < (1U << 20)
+                           ? static_cast<int>(files.rlim_cur)
+                           : (1 << 20);
   Result<pid_t> pid = Error{"the spawn thread cannot be started"};
-  const ExecPlan plan{program.c_str(), argv, envp.data(), out.get(), err.get(), -1, ::getpid()};
+  const ExecPlan plan{program.c_str(), argv, envp.data(), out.get(),
+                      err.get(),       -1,   ::getpid(),  fd_limit};
   // Forked on the long-lived spawn thread: the child's parent-death signal waits for the host.
   if (!run_on_spawn_thread([&] { pid = fork_and_exec(plan); }) || !pid) {
     return Error{"Failed to spawn Bridge: " + pid.error()};

@@ -17,8 +17,9 @@ std::vector<std::string> bridge_environment(char* const* host, std::uint16_t por
 
 // Opens `log` for appending (created when missing), hands it to the child as standard output
 // and, duplicated, as standard error, and starts `executable` without arguments. The child
-// gets SIGTERM when the host ends, however it ends. The host's copies of the log are closed
-// before this returns.
+// keeps the host's standard input and gets no other descriptor of the host, close-on-exec or
+// not. It gets SIGTERM when the host ends, however it ends. The host's copies of the log are
+// closed before this returns.
 Result<ChildProcess> spawn_bridge(const std::filesystem::path& executable, std::uint16_t port,
                                   const std::filesystem::path& log);
 

@@ -9,9 +9,10 @@
 namespace corvane_desktop::bridge {
 namespace {
 
-// The final status of the answer, once its status line has arrived.
+// The status of the answer, and whether its head has arrived whole.
 struct Answer {
   std::optional<long> status;
+  bool head_complete = false;
 };
 
 // "HTTP/1.1 200 OK": the three digits after the first space.
@@ -27,13 +28,21 @@ std::optional<long> status_of(std::string_view line) {
   return code;
 }
 
-// Only the status counts: the transfer ends at the first final status line, before any other
-// header or body byte is read. Informational answers (1xx) are passed over.
+bool is_blank_line(std::string_view line) { return line == "\r\n" || line == "\n"; }
+
+// The status counts once the head of a final answer has arrived up to its blank line; the
+// transfer ends there, before any body byte is read. Informational answers (1xx) are passed
+// over.
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* target) {
   const std::size_t length = size * count;
-  const auto status = status_of(std::string_view(data, length));
-  if (!status || *status < 200) return length;
-  static_cast<Answer*>(target)->status = status;
+  const std::string_view line(data, length);
+  auto& answer = *static_cast<Answer*>(target);
+  if (const auto status = status_of(line)) {
+    answer.status = status;
+    return length;
+  }
+  if (!is_blank_line(line) || !answer.status || *answer.status < 200) return length;
+  answer.head_complete = true;
   return 0;
 }
 
@@ -64,7 +73,7 @@ bool HttpProbe::succeeds(const std::string& url) {
   const CURLcode result = curl_easy_perform(curl);
   // Ending the transfer from the header callback reads as a write error.
   if (result != CURLE_OK && result != CURLE_WRITE_ERROR) return false;
-  return answer.status && *answer.status >= 200 && *answer.status <= 299;
+  return answer.head_complete && *answer.status >= 200 && *answer.status <= 299;
 }
 
 }  // namespace corvane_desktop::bridge

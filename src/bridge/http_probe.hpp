@@ -1,6 +1,6 @@
 #pragma once
-// A GET whose answer counts only by its status: 200 to 299 is a success. The answer is read
-// only up to its status line; its headers and body are never downloaded.
+// A GET whose answer counts only by its status: 200 to 299 is a success, once the answer's head
+// has arrived up to its blank line within the time limit. The body is never downloaded.
 #include <chrono>
 #include <memory>
 #include <optional>

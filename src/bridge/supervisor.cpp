@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -69,7 +70,7 @@ Status watch_health(const Report& report, std::uint16_t port, const SupervisorSe
     std::abort();
   }
   BridgeChild& child = report.state.child();
-  const std::string url = "http://localhost:" + std::to_string(port) + "/api/health";
+  const std::string url = child_base(port) + "/api/health";
   const auto start = seams.now();
   for (;;) {
     if (!child.holds(report.run) || !report.state.is_latest(report.run)) {
@@ -84,11 +85,25 @@ Status watch_health(const Report& report, std::uint16_t port, const SupervisorSe
   }
 }
 
+// Reaps the child of `run` as soon as it ends, so it never lingers as a zombie. Its health loop,
+// if still running, reports the exit; once that loop has ended nothing else reports it.
+void watch_exit(const AppHandlePtr& app, pid_t pid, RunToken run) {
+  app->watch_child_exit(pid, [weak = std::weak_ptr<AppHandle>(app), run] {
+    if (auto app = weak.lock()) (void)app->states().get<BridgeState>().child().ended(run);
+  });
+}
+
+// stop_bridge, then start_bridge to its end.
+Status restart(const AppHandlePtr& app, const SupervisorSeams& seams) {
+  stop_bridge(app);
+  return start_bridge(app, seams);
+}
+
 }  // namespace
 
 SupervisorSeams system_seams() {
   return {[] { return std::chrono::steady_clock::now(); }, runtime::sleep_for, 5050,
-          system_search_places()};
+          static_cast<std::uint16_t>(kDefaultBridgePort), system_search_places()};
 }
 
 Status start_bridge(const AppHandlePtr& app) { return start_bridge(app, system_seams()); }
@@ -102,13 +117,13 @@ Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams) {
     }
   }
 
-  auto port = choose_bridge_port();
+  auto port = choose_bridge_port(seams.preferred_port);
   if (!port) return Error{port.error()};
 
   if (probe_answers(loopback_base(seams.service_probe_port) + "/")) {
     return found_running(app, state, {BridgeMode::Service, loopback_base(kServiceApiPort)});
   }
-  state.set_connection({BridgeMode::Sidecar, loopback_base(*port)});
+  state.set_connection({BridgeMode::Sidecar, child_base(*port)});
 
   auto executable =
       find_bridge_executable(platform::unicode_env("ALDREM_BRIDGE_BIN"), seams.places);
@@ -116,8 +131,12 @@ Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams) {
 
   auto spawned = spawn_bridge(*executable, *port, bridge_log_path());
   if (!spawned) return Error{spawned.error()};
-  // An earlier record is dropped here; its process is left running.
-  const Report report{app, state, state.child().replace(std::move(spawned).value())};
+  const pid_t pid = spawned->pid();
+  auto replaced = state.child().replace(std::move(spawned).value());
+  // A child of an earlier start that is still in the slot is ours to end: only one runs.
+  if (replaced.displaced) terminate_and_wait(*replaced.displaced);
+  watch_exit(app, pid, replaced.run);
+  const Report report{app, state, replaced.run};
   if (!state.set_status_of_run(report.run, Starting{})) return Error{kSuperseded};
   return watch_health(report, *port, seams);
 }
@@ -133,8 +152,11 @@ void stop_bridge(const AppHandlePtr& app) {
 Status retry_bridge(const AppHandlePtr& app) { return retry_bridge(app, system_seams()); }
 
 Status retry_bridge(const AppHandlePtr& app, const SupervisorSeams& seams) {
-  stop_bridge(app);
-  return start_bridge(app, seams);
+  auto& retries = app->states().get<BridgeState>().retries();
+  if (auto under_way = retries.join()) return under_way->get();
+  Status answer = restart(app, seams);
+  retries.finish(answer);
+  return answer;
 }
 
 std::filesystem::path bridge_log_path() {

@@ -12,12 +12,13 @@
 
 namespace corvane_desktop::bridge {
 
-// What tests replace: the health loop's clock and pause, the port of the service probe and
-// the places of the executable search.
+// What tests replace: the health loop's clock and pause, the port of the service probe, the
+// child's preferred port and the places of the executable search.
 struct SupervisorSeams {
   std::function<std::chrono::steady_clock::time_point()> now;
   std::function<void(std::chrono::milliseconds)> sleep;
   std::uint16_t service_probe_port = 5050;
+  std::uint16_t preferred_port = 5102;
   SearchPlaces places;
 };
 SupervisorSeams system_seams();
@@ -30,7 +31,8 @@ Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams);
 // Kills and waits for the child in the slot, if any, and sets the status Stopped.
 void stop_bridge(const AppHandlePtr& app);
 
-// stop_bridge, then start_bridge to its end.
+// stop_bridge, then start_bridge to its end. A retry asked for while another runs joins that
+// one and answers what it answers.
 Status retry_bridge(const AppHandlePtr& app);
 Status retry_bridge(const AppHandlePtr& app, const SupervisorSeams& seams);
 

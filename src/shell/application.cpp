@@ -71,6 +71,9 @@ class GtkShellApp final : public Application,
     });
   }
   void dispatch(std::function<void()> work) override { run_on_main(std::move(work)); }
+  void watch_child_exit(pid_t pid, std::function<void()> ended) override {
+    shell::watch_child_exit(pid, std::move(ended));
+  }
   StateRegistry& states() override { return parts_.states; }
 
   // Application

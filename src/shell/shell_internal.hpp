@@ -47,6 +47,10 @@ void register_app_commands(webview::PluginTable& table);
 // Runs `work` on the main thread; callable from any thread.
 void run_on_main(std::function<void()> work);
 
+// Runs `ended` on the main thread once the child `pid` has ended, leaving it unreaped; nothing
+// when it cannot be watched. Callable from any thread (child_watch.cpp).
+void watch_child_exit(pid_t pid, std::function<void()> ended);
+
 // Makes window `main` of `app` around `view` (main_window.cpp).
 void build_main_window(GtkApplication* app, MainWindow& main, WebKitWebView* view,
                        const assets::AssetTables& assets);

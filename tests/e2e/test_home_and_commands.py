@@ -37,7 +37,7 @@ def test_bridge_status_stays_stopped_when_the_start_fails_before_the_child(app):
     assert status == {"ok": True, "value": {"type": "Stopped"}, "text": '{"type":"Stopped"}'}
     # Key order is part of the answer: `mode` first.
     assert connection["ok"], connection
-    assert re.fullmatch(r'\{"mode":"sidecar","apiBase":"http://localhost:\d+"\}', connection["text"])
+    assert re.fullmatch(r'\{"mode":"sidecar","apiBase":"http://127\.0\.0\.1:\d+"\}', connection["text"])
 
 
 def test_inline_script_without_a_listed_hash_is_refused(app):

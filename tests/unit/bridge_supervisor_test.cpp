@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -15,7 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -27,6 +30,7 @@
 #include "bridge/child_spawn.hpp"
 #include "bridge/executable_search.hpp"
 #include "bridge/http_probe.hpp"
+#include "bridge/port_choice.hpp"
 #include "bridge/supervisor.hpp"
 #include "fake_app.hpp"
 #include "platform/opener.hpp"
@@ -66,6 +70,48 @@ bool live(pid_t pid) {
   const auto state_at = stat.rfind(')');
   return state_at != std::string::npos && state_at + 2 < stat.size() && stat[state_at + 2] != 'Z' &&
          stat[state_at + 2] != 'X';
+}
+
+// Whether the process is there at all, a zombie too; false once it has been reaped.
+bool exists(pid_t pid) { return pid > 0 && fs::exists("/proc/" + std::to_string(pid)); }
+
+// This process's children named `name` (as the kernel shortens it), with their state letter:
+// 'Z' for a zombie.
+std::map<pid_t, char> our_children(const std::string& name) {
+  std::map<pid_t, char> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string number = entry.path().filename().string();
+    if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_text(entry.path() / "stat");
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = '?';
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid() && stat.substr(open + 1, close - open - 1) == name.substr(0, 15)) {
+      found[std::stoi(number)] = state;
+    }
+  }
+  return found;
+}
+
+// Whether the child has ended, all its threads too, and waits to be reaped (it is left so).
+bool waitable(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+// A child of this process that sleeps for a minute.
+pid_t sleeping_child() {
+  std::string program = "/bin/sleep";
+  std::string seconds = "60";
+  char* argv[] = {program.data(), seconds.data(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  return pid;
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
@@ -108,6 +154,35 @@ struct HeldPort {
     if (fd >= 0) ::close(fd);
   }
   bool held() const { return fd >= 0; }
+};
+
+// A listener on [::1] at `port`; `asked` tells whether a client has connected to it.
+struct Listener6 {
+  int fd = -1;
+  explicit Listener6(std::uint16_t port) {
+    fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(port);
+    address.sin6_addr = in6addr_loopback;
+    if (fd >= 0 && (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                    ::listen(fd, 16) != 0)) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  Listener6(const Listener6&) = delete;
+  Listener6& operator=(const Listener6&) = delete;
+  ~Listener6() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool held() const { return fd >= 0; }
+  bool asked() const {
+    pollfd waiting{fd, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) == 1;
+  }
 };
 
 // This test program, run again with CORVANE_TEST_BRIDGE_HOST naming a file, is the host of a
@@ -261,7 +336,7 @@ class BridgeSupervisor : public ::testing::Test {
   // The port of a sidecar connection, or 0.
   int sidecar_port() {
     auto connection = state().connection();
-    const std::string prefix = "http://localhost:";
+    const std::string prefix = "http://127.0.0.1:";
     if (connection.mode != BridgeMode::Sidecar || !connection.api_base.starts_with(prefix)) {
       return 0;
     }
@@ -530,11 +605,13 @@ class OneAnswerServer {
   std::thread thread_;
 };
 
-TEST(BridgeHealthProbe, CountsOnlyTheStatusLine) {
+// The status counts once the answer's head has arrived up to its blank line.
+TEST(BridgeHealthProbe, CountsTheStatusOfAWholeHead) {
   struct Case {
     const char* name;
     std::string answer;
     bool healthy;
+    bool then_silent = false;  // the server keeps the connection open without a word more
   };
   const Case cases[] = {
       {"200 with a body", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", true},
@@ -542,7 +619,12 @@ TEST(BridgeHealthProbe, CountsOnlyTheStatusLine) {
       {"299", "HTTP/1.1 299 Whatever\r\nContent-Length: 0\r\n\r\n", true},
       {"200 that closes mid-body",
        "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n{\"success\":tr", true},
-      {"200 that closes inside its head", "HTTP/1.1 200 OK\r\nContent-Le", true},
+      {"200 without headers", "HTTP/1.0 200 OK\r\n\r\n", true},
+      {"200 that closes inside its head", "HTTP/1.1 200 OK\r\nContent-Le", false},
+      {"only a status line, then silence", "HTTP/1.1 200 OK\r\n", false, true},
+      {"a head without its blank line, then silence", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n",
+       false, true},
+      {"an early hint, then silence", "HTTP/1.1 103 Early Hints\r\n\r\n", false, true},
       {"an early hint, then 200",
        "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\nHTTP/1.1 200 OK\r\n\r\n", true},
       {"503", "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n", false},
@@ -553,12 +635,16 @@ TEST(BridgeHealthProbe, CountsOnlyTheStatusLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto probe = HttpProbe::create(5000ms);
+    auto probe = HttpProbe::create(1000ms);
     ASSERT_TRUE(probe);
-    OneAnswerServer server([answer = c.answer](int fd, std::atomic<std::size_t>& sent) {
-      OneAnswerServer::send_all(fd, answer, sent);
+    OneAnswerServer server([&c](int fd, std::atomic<std::size_t>& sent) {
+      if (OneAnswerServer::send_all(fd, c.answer, sent) && c.then_silent) {
+        (void)OneAnswerServer::client_left(fd, 10'000ms);
+      }
     });
+    const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(probe->succeeds(server.url()), c.healthy);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s) << "the probe waited past its limit";
   }
 }
 
@@ -679,7 +765,7 @@ TEST_F(BridgeSupervisor, FreePort5102IsTaken) {
   auto started = start_bridge(app_, seams_);
 
   ASSERT_TRUE(started) << started.error();
-  EXPECT_EQ(connection_text(), R"({"mode":"sidecar","apiBase":"http://localhost:5102"})");
+  EXPECT_EQ(connection_text(), R"({"mode":"sidecar","apiBase":"http://127.0.0.1:5102"})");
   EXPECT_EQ(recorded_environment(root_ / "env")["ALDREM_BRIDGE_PORT"], "5102");
 }
 
@@ -696,6 +782,65 @@ TEST_F(BridgeSupervisor, TakenPort5102GivesASystemPort) {
   EXPECT_NE(port, 5102);
   EXPECT_EQ(recorded_environment(root_ / "env")["ALDREM_BRIDGE_PORT"], std::to_string(port));
   EXPECT_EQ(status_text(), R"({"type":"Healthy"})");
+}
+
+// A port that nobody listens on, on 127.0.0.1 or on [::1]; 0 when none was found or the
+// machine has no IPv6 loopback.
+std::uint16_t port_free_on_both() {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const HeldPort ipv4(0, true);
+    if (ipv4.held() && Listener6(ipv4.port).held()) return ipv4.port;
+  }
+  return 0;
+}
+
+// A listener of someone else's on [::1] at the port that 127.0.0.1 leaves free is never taken
+// for the child: the child gets another port, and its probe and connection name 127.0.0.1.
+TEST_F(BridgeSupervisor, AListenerOnTheIpv6LoopbackIsNotTakenForTheChild) {
+  seams_.preferred_port = port_free_on_both();
+  if (seams_.preferred_port == 0) GTEST_SKIP() << "no IPv6 loopback on this machine";
+  const Listener6 squatter(seams_.preferred_port);
+  ASSERT_TRUE(squatter.held());
+  use_fake_bridge();
+
+  auto started = start_bridge(app_, seams_);
+
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_FALSE(squatter.asked()) << "a probe went to [::1]";
+  const int port = sidecar_port();
+  EXPECT_NE(port, 0) << connection_text();
+  EXPECT_NE(port, seams_.preferred_port);
+}
+
+TEST(BridgePortChoice, APortFreeOnBothLoopbacks) {
+  struct Case {
+    const char* name;
+    bool hold_ipv4;
+    bool hold_ipv6;
+    bool preferred;  // the preferred port is chosen
+  };
+  const Case cases[] = {
+      {"free on both", false, false, true},
+      {"taken on 127.0.0.1", true, false, false},
+      {"taken on [::1]", false, true, false},
+      {"taken on both", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint16_t preferred = port_free_on_both();
+    if (preferred == 0) GTEST_SKIP() << "no IPv6 loopback on this machine";
+    auto ipv4 = c.hold_ipv4 ? std::make_unique<HeldPort>(preferred, true) : nullptr;
+    auto ipv6 = c.hold_ipv6 ? std::make_unique<Listener6>(preferred) : nullptr;
+
+    auto port = choose_bridge_port(preferred);
+
+    ASSERT_TRUE(port) << port.error();
+    EXPECT_EQ(*port == preferred, c.preferred) << *port;
+    ipv4.reset();
+    ipv6.reset();
+    EXPECT_TRUE(HeldPort(*port, true).held());
+    EXPECT_TRUE(Listener6(*port).held());
+  }
 }
 
 TEST_F(BridgeSupervisor, ChildThatExitsFails) {
@@ -760,7 +905,8 @@ TEST_F(BridgeSupervisor, TwoStartsAppendBothOutputsToTheLog) {
             "earlier\nfirst to stdout\nfirst to stderr\nsecond to stdout\nsecond to stderr\n");
 }
 
-TEST_F(BridgeSupervisor, StartingOverAnEarlierChildLeavesThatChildRunning) {
+// A start over a child still in the slot ends and reaps that child: only one Bridge runs.
+TEST_F(BridgeSupervisor, StartingOverAnEarlierChildEndsThatChild) {
   use_fake_bridge();
   ASSERT_TRUE(start_bridge(app_, seams_));
   const pid_t earlier = child_pid().value_or(-1);
@@ -769,12 +915,33 @@ TEST_F(BridgeSupervisor, StartingOverAnEarlierChildLeavesThatChildRunning) {
   const pid_t later = child_pid().value_or(-1);
 
   EXPECT_NE(later, earlier);
-  EXPECT_TRUE(running(later));
-  EXPECT_TRUE(running(earlier));
-  if (earlier > 0) {
-    ::kill(earlier, SIGKILL);
-    waitpid(earlier, nullptr, 0);
-  }
+  EXPECT_TRUE(live(later));
+  EXPECT_FALSE(exists(earlier)) << "the displaced child was not ended and reaped";
+  EXPECT_EQ(our_children("fake_bridge"), (std::map<pid_t, char>{{later, 'S'}}));
+}
+
+TEST(BridgeChildSlot, ReplaceHandsBackTheDisplacedChild) {
+  BridgeChild slot;
+  const pid_t first = sleeping_child();
+  const pid_t second = sleeping_child();
+  ASSERT_GT(first, 0);
+  ASSERT_GT(second, 0);
+
+  auto put = slot.replace(ChildProcess(first));
+  EXPECT_FALSE(put.displaced);
+  auto replaced = slot.replace(ChildProcess(second));
+
+  ASSERT_TRUE(replaced.displaced);
+  EXPECT_EQ(replaced.displaced->pid(), first);
+  EXPECT_GT(replaced.run, put.run);
+  EXPECT_FALSE(slot.holds(put.run));
+  EXPECT_TRUE(slot.holds(replaced.run));
+  terminate_and_wait(*replaced.displaced);
+  EXPECT_FALSE(exists(first));
+  auto taken = slot.take();
+  ASSERT_TRUE(taken.child);
+  terminate_and_wait(*taken.child);
+  EXPECT_FALSE(exists(second));
 }
 
 // --- start: failures before the child runs -------------------------------------------------
@@ -1111,6 +1278,120 @@ TEST_F(BridgeSupervisor, ChildOutlivesTheThreadThatAskedForIt) {
     ASSERT_TRUE(probe);
     EXPECT_TRUE(probe->succeeds(state().connection().api_base + "/api/health"));
     EXPECT_TRUE(live(child_pid().value_or(-1)));
+  }
+}
+
+// --- one Bridge at a time, holding only what is its own ----------------------------------
+
+// Descriptors that the host holds without close-on-exec, as libcurl's sockets and a launching
+// shell's leftovers are, never reach the child: it keeps standard input, the log as output and
+// error, and nothing else.
+TEST_F(BridgeSupervisor, ChildGetsOnlyItsStandardDescriptors) {
+  int pipe_ends[2];
+  int pair[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const int high = ::fcntl(pair[0], F_DUPFD, 900);  // far above the others
+  ASSERT_GE(high, 900);
+  const fs::path script = root_ / "bridge.sh";
+  std::ofstream(script) << "#!/bin/sh\nexec sleep 60\n";
+  fs::permissions(script, fs::perms::owner_all);
+
+  auto spawned = spawn_bridge(script, 1, bridge_log_path());
+  ASSERT_TRUE(spawned) << spawned.error();
+  const std::string proc = "/proc/" + std::to_string(spawned->pid());
+  const bool execed = eventually(
+      [&] {
+        std::error_code error;
+        return fs::read_symlink(proc + "/exe", error).filename() == "sleep";
+      },
+      10s);
+  std::map<int, std::string> held;
+  for (const auto& entry : fs::directory_iterator(proc + "/fd")) {
+    std::error_code error;
+    held[std::stoi(entry.path().filename().string())] = fs::read_symlink(entry, error).string();
+  }
+  std::error_code error;
+  const std::string own_input = fs::read_symlink("/proc/self/fd/0", error).string();
+  terminate_and_wait(*spawned);
+  for (int fd : {pipe_ends[0], pipe_ends[1], pair[0], pair[1], high}) ::close(fd);
+
+  ASSERT_TRUE(execed);
+  EXPECT_EQ(held, (std::map<int, std::string>{
+                      {0, own_input}, {1, log_file().string()}, {2, log_file().string()}}));
+}
+
+// The main loop's watch of the child's end, as the window shell gives it: the test fires the
+// watches itself.
+class WatchingApp : public FakeApp {
+ public:
+  void watch_child_exit(pid_t pid, std::function<void()> ended) override {
+    std::lock_guard lock(mutex_);
+    watches_.emplace_back(pid, std::move(ended));
+  }
+  std::vector<std::pair<pid_t, std::function<void()>>> watches() {
+    std::lock_guard lock(mutex_);
+    return watches_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<pid_t, std::function<void()>>> watches_;
+};
+
+// A child that ends after its start is reaped when its watch fires, not at the next retry. Its
+// end reaches the status only while its health loop runs: once it has answered, nothing
+// reports it.
+TEST_F(BridgeSupervisor, AChildThatEndsIsReapedWhenItsWatchFires) {
+  auto app = std::make_shared<WatchingApp>();
+  app_ = app;
+  use_fake_bridge();
+  ASSERT_TRUE(start_bridge(app_, seams_));
+  const pid_t pid = child_pid().value_or(-1);
+  const auto watches = app->watches();
+  ASSERT_EQ(watches.size(), 1U);
+  EXPECT_EQ(watches[0].first, pid);
+
+  ::kill(pid, SIGKILL);
+  ASSERT_TRUE(eventually([&] { return waitable(pid); }, 10s));
+  watches[0].second();
+
+  EXPECT_FALSE(exists(pid)) << "the ended child is still a zombie";
+  EXPECT_EQ(status_text(), R"({"type":"Healthy"})");
+  stop_bridge(app_);
+  EXPECT_EQ(status_text(), R"({"type":"Stopped"})");
+}
+
+// Retries asked for all at once (the page may send many) and starts that overlap them leave
+// one running Bridge of ours and no zombie.
+TEST_F(BridgeSupervisor, OverlappingRetriesLeaveOneChild) {
+  struct Case {
+    const char* name;
+    bool with_a_start;  // a start (as at start-up) among them; its child may displace a retry's
+  };
+  const Case cases[] = {{"retries only", false}, {"retries and a start", true}};
+  use_fake_bridge();
+  constexpr int kRetries = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app_ = FakeApp::create();
+    std::vector<Status> answers(kRetries);
+    std::vector<std::thread> askers;
+    for (int i = 0; i < kRetries; ++i) {
+      askers.emplace_back([&, i] { answers[i] = retry_bridge(app_, seams_); });
+      if (c.with_a_start && i == kRetries / 2) {
+        askers.emplace_back([&] { (void)start_bridge(app_, seams_); });
+      }
+    }
+    for (auto& asker : askers) asker.join();
+
+    for (int i = 0; i < kRetries && !c.with_a_start; ++i) {
+      EXPECT_TRUE(answers[i]) << "retry " << i << ": " << answers[i].error();
+    }
+    const pid_t pid = child_pid().value_or(-1);
+    EXPECT_EQ(our_children("fake_bridge"), (std::map<pid_t, char>{{pid, 'S'}}));
+    stop_bridge(app_);
+    EXPECT_TRUE(our_children("fake_bridge").empty());
   }
 }
 

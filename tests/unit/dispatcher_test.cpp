@@ -197,7 +197,7 @@ TEST_F(Dispatcher, BridgeStatusAnswersCompactJsonBeforeReturning) {
 TEST_F(Dispatcher, BridgeConnectionAnswersModeFirst) {
   auto initial = invoke("get_bridge_connection");
   ASSERT_EQ(initial.answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-  EXPECT_EQ(answer_text(initial), R"({"mode":"sidecar","apiBase":"http://localhost:5102"})");
+  EXPECT_EQ(answer_text(initial), R"({"mode":"sidecar","apiBase":"http://127.0.0.1:5102"})");
 
   bridge_state().set_connection({bridge::BridgeMode::Service, "http://127.0.0.1:6001/"});
   auto service = invoke("get_bridge_connection");
