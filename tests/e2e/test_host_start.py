@@ -158,3 +158,39 @@ def test_a_locked_keyring_never_holds_the_first_paint_and_a_later_sign_in_works(
     record = ring.token_record()
     assert record is not None and record["provider"] == "relay"
     assert app.invoke("sign_out")["ok"]
+
+
+@pytest.mark.parametrize("screen, opening", [
+    ((1152, 768), (1152, 768)),
+    # Never below the minimum size, 1024 by 700.
+    ((800, 600), (1024, 700)),
+])
+def test_the_first_start_fits_the_window_to_a_small_screen(launch, profile, screen, opening):
+    small = harness.Display(*screen)
+    app = None
+    try:
+        app = launch(profile, {"DISPLAY": small.name})
+        ui.wait(app).until(lambda s: s.find_elements(By.CSS_SELECTOR,
+                                                     "[data-testid=window-controls]"))
+        rect = app.session.get_window_rect()
+        assert (rect["width"], rect["height"]) == opening
+        if opening == screen:
+            controls = app.session.find_element(By.CSS_SELECTOR, "[data-testid=window-controls]")
+            assert rect["x"] + controls.rect["x"] + controls.rect["width"] <= screen[0]
+    finally:
+        if app is not None:
+            app.stop()
+        small.stop()
+
+
+def test_the_start_removes_what_cut_short_writes_left_and_nothing_else(launch, profile):
+    folder = profile.app_folder
+    leftovers = [".aldrem-layout.json.W9FU03", "..window-state.json.Q7xk2P"]
+    others = [".aldrem-layout.json.W9FU0", "notes.json.W9FU03", ".notes.txt"]
+    for name in leftovers + others:
+        (folder / name).write_text("{")
+    app = launch(profile)
+    ui.wait(app).until(lambda s: not any((folder / name).exists() for name in leftovers))
+    assert all((folder / name).exists() for name in others)
+    assert profile.store_file.exists()
+    app.stop()
