@@ -160,13 +160,22 @@ Reply call_with_deadline(std::function<Reply(GCancellable*)> call) {
   } catch (const std::system_error& error) {
     return failed(std::string(kFailure) + error.what());
   }
-  std::unique_lock lock(shared->mutex);
-  const auto deadline = std::chrono::milliseconds(deadline_ms.load());
-  if (shared->finished.wait_for(lock, deadline, [&] { return shared->reply.has_value(); })) {
-    return std::move(*shared->reply);
+  Reply reply;
+  {
+    std::unique_lock lock(shared->mutex);
+    const auto deadline = std::chrono::milliseconds(deadline_ms.load());
+    if (shared->finished.wait_for(lock, deadline, [&] { return shared->reply.has_value(); })) {
+      reply = std::move(*shared->reply);
+    } else {
+      g_cancellable_cancel(shared->cancellable.get());
+      reply = failed(std::string(kUnreachable) + "the Secret Service did not answer in time");
+    }
   }
-  g_cancellable_cancel(shared->cancellable.get());
-  return failed(std::string(kUnreachable) + "the Secret Service did not answer in time");
+  // libsecret keeps one service object, and its session, for the process. After a failure the
+  // service may have ended and been started again, which no longer knows that session: the next
+  // call opens a new one.
+  if (reply.failure) secret_service_disconnect();
+  return reply;
 }
 
 TokenStoreError store_error(std::string text) {

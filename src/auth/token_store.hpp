@@ -51,6 +51,7 @@ TokenResult<void> check_secret_limit(std::string_view text);
 // unlock prompt included, and then answers as if the service could not be reached. For tests.
 void set_store_deadline_for_testing(std::chrono::milliseconds deadline);
 
+// After a call that failed, the next one opens a new connection to the Secret Service.
 TokenResult<OAuthTokens> load_tokens();
 TokenResult<void> save_tokens(const OAuthTokens& tokens);
 TokenResult<void> delete_tokens();

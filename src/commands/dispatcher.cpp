@@ -89,7 +89,8 @@ struct Command {
 };
 
 const std::array<Command, 10> kCommands = {{
-    {"get_session", Runs::MainThread,
+    // It may read the keyring, which can wait on an unlock prompt: never on the main thread.
+    {"get_session", Runs::Task,
      [](const Call& c) {
        return to_answer(
            session::get_session(c.state<RateLimitState>(), c.state<session::SessionState>()));

@@ -5,6 +5,7 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,13 @@
 
 namespace corvane_desktop::shell {
 namespace {
+
+// The temporary file's suffix; g_mkstemp replaces the six X with letters and digits.
+constexpr std::string_view kTempSuffix = ".XXXXXX";
+
+bool is_temp_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 std::filesystem::path absolute_env(const char* name) {
   const char* value = std::getenv(name);
@@ -50,7 +58,8 @@ Status write_file_atomically(const std::filesystem::path& file, std::string_view
   auto failure = [&file](int error) {
     return Error{"cannot write " + file.string() + ": " + std::strerror(error)};
   };
-  std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+  std::string temp =
+      (file.parent_path() / ("." + file.filename().string() + std::string(kTempSuffix))).string();
   int fd = g_mkstemp_full(temp.data(), O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0) return failure(errno);
   int error = 0;
@@ -68,6 +77,34 @@ Status write_file_atomically(const std::filesystem::path& file, std::string_view
   if (error == 0) return {};
   ::unlink(temp.c_str());
   return failure(error);
+}
+
+std::optional<std::string> atomic_write_target(std::string_view name) {
+  // ".", at least one character of the target, then the suffix.
+  if (name.size() < 2 + kTempSuffix.size() || name.front() != '.') return std::nullopt;
+  const std::string_view suffix = name.substr(name.size() - kTempSuffix.size());
+  if (suffix.front() != '.' || !std::all_of(suffix.begin() + 1, suffix.end(), is_temp_letter)) {
+    return std::nullopt;
+  }
+  std::string target(name.substr(1, name.size() - 1 - kTempSuffix.size()));
+  if (target == "." || target == ".." || target.find('/') != std::string::npos) return std::nullopt;
+  return target;
+}
+
+void remove_atomic_write_leftovers(const std::filesystem::path& folder,
+                                   const std::function<bool(std::string_view target)>& ours) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) return;
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    const auto target = atomic_write_target(name);
+    if (!target || !ours(*target)) continue;
+    // Not through a link, and never a folder.
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(entry.symlink_status(ignored))) continue;
+    std::filesystem::remove(entry.path(), ignored);
+  }
 }
 
 }  // namespace corvane_desktop::shell

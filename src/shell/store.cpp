@@ -315,7 +315,13 @@ Answer run_store_command(StoreSet& stores, const std::filesystem::path& folder,
   return op->second(*store, args);
 }
 
+void remove_store_write_leftovers(const std::filesystem::path& folder) {
+  remove_atomic_write_leftovers(
+      folder, [&folder](std::string_view target) { return store_file_path(folder, target).ok(); });
+}
+
 void register_store_commands(webview::PluginTable& table) {
+  remove_store_write_leftovers(per_application_folder());
   static constexpr std::string_view kCommands[] = {
       "load",  "get_store", "set",    "get",     "has",    "delete", "clear",
       "reset", "keys",      "values", "entries", "length", "reload", "save"};

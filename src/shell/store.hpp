@@ -66,7 +66,11 @@ class StoreSet {
 Answer run_store_command(StoreSet& stores, const std::filesystem::path& folder,
                          std::string_view name, const nlohmann::json& args);
 
-// The process's stores, in the per-application folder.
+// Removes what store writes cut short left in `folder`: the temporary files of store files.
+void remove_store_write_leftovers(const std::filesystem::path& folder);
+
+// The process's stores, in the per-application folder. Called once at start, when it also
+// removes the leftovers of the last run's store writes.
 void register_store_commands(webview::PluginTable& table);
 // At exit: writes every changed store of the process.
 void save_all_stores();

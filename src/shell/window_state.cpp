@@ -117,6 +117,12 @@ WindowStateRecord fit_to_work_area(WindowStateRecord record, const ScreenArea& a
   return record;
 }
 
+WindowStateRecord opening_state(const std::optional<WindowStateRecord>& saved,
+                                const WindowStateRecord& own, const ScreenArea& area, int min_width,
+                                int min_height) {
+  return fit_to_work_area(saved.value_or(own), area, min_width, min_height);
+}
+
 std::filesystem::path window_state_file() {
   return per_application_folder() / ".window-state.json";
 }
@@ -152,13 +158,18 @@ WindowStateTracker::WindowStateTracker(GtkWindow* window, std::string label,
   state_.decorated = gtk_window_get_decorated(window_);
   state_.maximized = gtk_window_is_maximized(window_);
 
-  WindowStates saved = load_window_states(file_);
-  if (auto it = saved.find(label_); it != saved.end()) {
-    state_ =
-        fit_to_work_area(it->second, work_area_for(window_, it->second), min_width, min_height);
-    // The normal geometry is applied also under maximized or full screen: it is where the
-    // window returns to when they end.
-    gtk_window_set_default_size(window_, state_.width, state_.height);
+  remove_atomic_write_leftovers(
+      file_.parent_path(),
+      [name = file_.filename().string()](std::string_view target) { return target == name; });
+  WindowStates states = load_window_states(file_);
+  std::optional<WindowStateRecord> saved;
+  if (auto it = states.find(label_); it != states.end()) saved = it->second;
+  const WindowStateRecord& opening = saved ? *saved : state_;
+  state_ = opening_state(saved, state_, work_area_for(window_, opening), min_width, min_height);
+  // The normal geometry is applied also under maximized or full screen: it is where the window
+  // returns to when they end.
+  gtk_window_set_default_size(window_, state_.width, state_.height);
+  if (saved) {
     if (state_.position) gtk_window_move(window_, state_.position->x, state_.position->y);
     gtk_window_set_decorated(window_, state_.decorated);
     if (state_.maximized) gtk_window_maximize(window_);

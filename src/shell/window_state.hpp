@@ -46,6 +46,12 @@ struct ScreenArea {
 WindowStateRecord fit_to_work_area(WindowStateRecord record, const ScreenArea& area, int min_width,
                                    int min_height);
 
+// The state a window opens with: the saved one, else the window's own (`own`, a first start),
+// either fitted to `area` as above.
+WindowStateRecord opening_state(const std::optional<WindowStateRecord>& saved,
+                                const WindowStateRecord& own, const ScreenArea& area, int min_width,
+                                int min_height);
+
 using WindowStates = std::map<std::string, WindowStateRecord, std::less<>>;
 
 // ".window-state.json" in the per-application folder.
@@ -56,9 +62,10 @@ std::filesystem::path window_state_file();
 WindowStates load_window_states(const std::filesystem::path& file);
 Status save_window_states(const std::filesystem::path& file, const WindowStates& states);
 
-// Restores a window's saved state, fitted to the work area of the monitor it lands on, before it
-// is shown and follows it afterwards, so that the
-// last known state can be saved at exit, also after the window has been destroyed. Main thread.
+// Restores a window's saved state, or on a first start its own size, fitted to the work area of
+// the monitor it lands on, before it is shown and follows it afterwards, so that the last known
+// state can be saved at exit, also after the window has been destroyed. At start it removes the
+// temporary files that cut-short writes of the state file left. Main thread.
 class WindowStateTracker {
  public:
   WindowStateTracker(GtkWindow* window, std::string label, std::filesystem::path file,

@@ -1,13 +1,19 @@
 // The token store against a real Secret Service (gnome-keyring on a private bus).
 #include "auth/token_store.hpp"
 
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "config/app_config.hpp"
 #include "keyring_session.hpp"
@@ -284,6 +290,120 @@ std::string locked_collection_problems() {
 
 TEST(TokenStoreDeathTest, ALockedCollectionNeverHoldsTheCallerBeyondTheDeadline) {
   EXPECT_EXIT(finish(locked_collection_problems()), ::testing::ExitedWithCode(0), "");
+}
+
+// gnome-keyring's Secret Service on the session bus of DBUS_SESSION_BUS_ADDRESS, its files in
+// `folder` (kept between runs), the login collection unlocked with "test". SIGTERM when it goes.
+class KeyringDaemon {
+ public:
+  explicit KeyringDaemon(const std::filesystem::path& folder) {
+    std::vector<std::string> env = {
+        "PATH=/usr/bin:/bin",
+        "DBUS_SESSION_BUS_ADDRESS=" + std::string(std::getenv("DBUS_SESSION_BUS_ADDRESS"))};
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+      env.push_back(std::string(name) + "=" + folder.string());
+    }
+    std::filesystem::create_directories(folder / "run");
+    std::filesystem::permissions(folder / "run", std::filesystem::perms::owner_all);
+    env.push_back("XDG_RUNTIME_DIR=" + (folder / "run").string());
+    std::vector<char*> envp;
+    for (auto& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const char* argv[] = {"gnome-keyring-daemon", "--foreground", "--unlock",
+                          "--components=secrets", nullptr};
+    gint input = -1;
+    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (!g_spawn_async_with_pipes_and_fds(
+            nullptr, argv, envp.data(),
+            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+            nullptr, -1, null_fd, null_fd, nullptr, nullptr, 0, &pid_, &input, nullptr, nullptr,
+            nullptr)) {
+      pid_ = -1;
+    }
+    ::close(null_fd);
+    if (input >= 0) {
+      [[maybe_unused]] const auto written = ::write(input, "test", 4);
+      ::close(input);
+    }
+  }
+  ~KeyringDaemon() { stop(); }
+  KeyringDaemon(const KeyringDaemon&) = delete;
+  KeyringDaemon& operator=(const KeyringDaemon&) = delete;
+
+  void stop() {
+    if (pid_ < 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  GPid pid_ = -1;
+};
+
+// Whether the Secret Service's name reaches `owned` within 15 seconds.
+bool await_secret_service(bool owned) {
+  std::unique_ptr<GDBusConnection, ObjectUnref> bus(
+      g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!bus) return false;
+  const gint64 deadline = g_get_monotonic_time() + 15 * G_USEC_PER_SEC;
+  while (g_get_monotonic_time() < deadline) {
+    GVariant* answer = g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    gboolean has_owner = FALSE;
+    if (answer != nullptr) {
+      g_variant_get(answer, "(b)", &has_owner);
+      g_variant_unref(answer);
+    }
+    if (static_cast<bool>(has_owner) == owned) return true;
+    g_usleep(20'000);
+  }
+  return false;
+}
+
+// The desktop's Secret Service fails while an unlock prompt waits, and a new one takes its
+// place (started again and unlocked): the next calls reach the new service.
+std::string service_started_again_problems() {
+  auto bus = test_support::PrivateBus::start();
+  if (!bus) return "no bus: " + bus.error();
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.value()->address().c_str(), 1);
+  test_support::SharedBusConnection shared_bus;
+  test_support::TempFolder files("corvane-keyring-files");
+
+  std::string problems;
+  {
+    KeyringDaemon first(files.path());
+    if (!await_secret_service(true)) return "the first keyring did not come up";
+    if (!save_tokens(full_token_record()).ok() || !lock_default_collection()) {
+      return "cannot store and lock";
+    }
+    const auto prompter = start_silent_prompter(bus.value()->address());
+    if (!prompter) return "no prompter";
+    set_store_deadline_for_testing(std::chrono::milliseconds(500));
+    const auto waited = load_tokens();
+    check(problems, !waited.ok() && waited.error().kind == TokenStoreError::Kind::NotFound,
+          "prompted load: " + (waited.ok() ? "ok" : waited.error().message()));
+  }
+  if (!await_secret_service(false)) return problems + "the first keyring did not end\n";
+
+  KeyringDaemon second(files.path());
+  if (!await_secret_service(true)) return problems + "the second keyring did not come up\n";
+  set_store_deadline_for_testing(std::chrono::seconds(20));
+  for (const char* refresh : {"refresh-2", "refresh-3"}) {
+    const auto saved = save_tokens(full_token_record(refresh));
+    check(problems, saved.ok(),
+          std::string("save ") + refresh + ": " + (saved.ok() ? "ok" : saved.error().message()));
+  }
+  const auto loaded = load_tokens();
+  check(problems, loaded.ok() && loaded.value().refresh_token == "refresh-3",
+        "load: " + (loaded.ok() ? loaded.value().refresh_token : loaded.error().message()));
+  return problems;
+}
+
+TEST(TokenStoreDeathTest, AfterAFailureTheNextCallsReachTheServiceThatReplacedTheFailedOne) {
+  EXPECT_EXIT(finish(service_started_again_problems()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "shell/app_folder.hpp"
@@ -215,6 +217,73 @@ TEST_F(StoreCommandTest, ValuesNestedTooDeepAreRefusedFromFilesAndCommands) {
               std::string::npos);
   }
   EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "k"}}), ordered_json::array({nested(255), true}));
+}
+
+TEST(AtomicWrite, TemporaryNamesLeadBackToTheirFile) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {".aldrem-layout.json.W9FU03", "aldrem-layout.json"},
+      {"..window-state.json.a1B2c3", ".window-state.json"},
+      {".a.000000", "a"},
+      {".aldrem-layout.json.W9FU0", std::nullopt},    // five letters
+      {".aldrem-layout.json.W9FU03x", std::nullopt},  // seven
+      {".aldrem-layout.json.W9-U03", std::nullopt},
+      {".aldrem-layout.json-W9FU03", std::nullopt},
+      {"aldrem-layout.json.W9FU03", std::nullopt},  // not hidden
+      {"..W9FU03", std::nullopt},                   // no file name
+      {"...W9FU03", std::nullopt},
+      {".com.aldremhq.corvane.sock", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [name, target] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(atomic_write_target(name), target);
+  }
+}
+
+// What a kill between creating and renaming a temporary file leaves, and what lies beside it.
+class WriteLeftoversTest : public test::TempEnvTest {
+ protected:
+  void SetUp() override {
+    test::TempEnvTest::SetUp();
+    folder_ = per_application_folder();
+    outside_ = root_ / "outside.json";
+    std::ofstream(outside_) << "{}";
+    for (const char* name :
+         {"aldrem-layout.json", ".aldrem-layout.json.W9FU03", ".prefs.json.abc123",
+          ".window-state.json", "..window-state.json.Q7xk2P", ".aldrem-layout.json.W9FU0",
+          "aldrem-layout.json.W9FU03", ".com.aldremhq.corvane.sock", ".notes.txt.tmp123x"}) {
+      std::ofstream(folder_ / name) << "{}";
+    }
+    std::filesystem::create_directories(folder_ / ".cache.json.ABCDEF");
+    std::filesystem::create_directories(folder_ / "webview");
+    std::ofstream(folder_ / "webview" / ".data.json.ABCDEF") << "{}";
+    std::filesystem::create_symlink(outside_, folder_ / ".linked.json.ABCDEF");
+  }
+
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      found.insert(entry.path().filename().string());
+    }
+    return found;
+  }
+
+  std::filesystem::path folder_;
+  std::filesystem::path outside_;
+};
+
+TEST_F(WriteLeftoversTest, AtStartTheStoresRemoveOnlyTheTemporariesOfStoreFiles) {
+  std::set<std::string> expected = names();
+  expected.erase(".aldrem-layout.json.W9FU03");
+  expected.erase(".prefs.json.abc123");
+
+  webview::PluginTable table;
+  register_store_commands(table);
+  EXPECT_EQ(names(), expected);
+  // Never below the folder, never a folder, never through a link.
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "webview" / ".data.json.ABCDEF"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ / ".cache.json.ABCDEF"));
+  EXPECT_TRUE(std::filesystem::exists(outside_));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "shell/app_folder.hpp"
@@ -117,6 +119,28 @@ TEST(WindowGeometry, FitsTheWorkAreaButNeverBelowTheMinimum) {
             (WindowStateRecord{1024, 700, WindowPosition{0, 0}}));
 }
 
+TEST(WindowGeometry, AFirstStartIsFittedAsASavedStateIs) {
+  const WindowStateRecord own{1280, 800, std::nullopt};
+  const WindowStateRecord saved{1400, 900, WindowPosition{100, 50}, true, true, false, false};
+  struct Case {
+    std::optional<WindowStateRecord> saved;
+    ScreenArea area;
+    WindowStateRecord opening;
+  };
+  const Case cases[] = {
+      {std::nullopt, {0, 0, 1600, 1000}, own},
+      {std::nullopt, {0, 0, 1152, 768}, {1152, 768, std::nullopt}},
+      {std::nullopt, {0, 24, 800, 576}, {1024, 700, std::nullopt}},  // never below the minimum
+      {saved, {0, 0, 1600, 1000}, saved},
+      {saved, {0, 0, 1152, 768}, {1152, 768, WindowPosition{0, 0}, true, true, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.area.width) + "x" + std::to_string(c.area.height) +
+                 (c.saved ? " saved" : " first start"));
+    EXPECT_EQ(opening_state(c.saved, own, c.area, 1024, 700), c.opening);
+  }
+}
+
 // Serves GTK until `done` holds or a generous deadline has passed.
 template <class F>
 void pump_until(F done) {
@@ -145,6 +169,14 @@ class WindowStateTrackerTest : public WindowStateTest {
     }
     WindowStateTest::TearDown();
   }
+  GdkRectangle primary_work_area() const {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    GdkRectangle area{};
+    if (monitor != nullptr) gdk_monitor_get_workarea(monitor, &area);
+    return area;
+  }
   // The size the window opens with.
   std::pair<int, int> default_size() const {
     int width = 0, height = 0;
@@ -154,11 +186,29 @@ class WindowStateTrackerTest : public WindowStateTest {
   GtkWindow* window_ = nullptr;
 };
 
-TEST_F(WindowStateTrackerTest, FirstStartKeepsTheWindowsOwnSettings) {
+TEST_F(WindowStateTrackerTest, FirstStartKeepsTheWindowsOwnSettingsWithinTheWorkArea) {
   WindowStateTracker tracker(window_, "main", window_state_file(), 1024, 700);
   EXPECT_TRUE(tracker.show_at_start());
-  EXPECT_EQ(default_size(), std::pair(1280, 800));
+  const GdkRectangle area = primary_work_area();
+  EXPECT_EQ(default_size(), std::pair(std::max(std::min(1280, area.width), 1024),
+                                      std::max(std::min(800, area.height), 700)));
   EXPECT_FALSE(gtk_window_get_decorated(window_));
+}
+
+TEST_F(WindowStateTrackerTest, AtStartTheTemporariesOfTheStateFileGoAndNothingElse) {
+  const auto folder = per_application_folder();
+  const std::set<std::string> kept = {"aldrem-layout.json", ".aldrem-layout.json.W9FU03",
+                                      ".window-state.json.Q7xk2P", "..window-state.json.Q7xk2"};
+  for (const auto& name : kept) std::ofstream(folder / name) << "{}";
+  std::ofstream(folder / "..window-state.json.Q7xk2P") << "{";
+  std::ofstream(folder / "..window-state.json.000000") << "";
+
+  WindowStateTracker tracker(window_, "main", window_state_file(), 1024, 700);
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    left.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, kept);
 }
 
 TEST_F(WindowStateTrackerTest, SavedStateIsAppliedNeverBelowTheMinimumAndOtherLabelsStay) {

@@ -1,0 +1,196 @@
+"""The host's start: a locked keyring never holds the first paint and a sign-in after the keyring
+failed reaches the Secret Service that replaced it; the first start's window fits a small
+screen."""
+
+import os
+import signal
+import subprocess
+import time
+from pathlib import Path
+
+import pytest
+from selenium.webdriver.common.by import By
+
+import harness
+import ui
+from test_sign_in import services_env, start_services, stop_services
+
+REPO = Path(__file__).resolve().parents[2]
+FAKE_BROWSER = Path(__file__).with_name("fake_browser.py")
+KEY = "e2e-publishable-key"
+PROMPTER = Path("/usr/libexec/gcr-prompter")
+CHECKING = "Checking your session…"
+SIGN_IN = "Sign in with Aldrem"
+
+
+class LockedKeyring(harness.Keyring):
+    """gnome-keyring whose login collection holds the program's session but is locked, as in a
+    desktop session that did not unlock it at login. Its unlock prompts go to the desktop's
+    prompter on `display`, where nobody answers them."""
+
+    def __init__(self, bus: harness.SessionBus, display: harness.Display):
+        super().__init__(bus)
+        self.prompter = None
+        try:
+            ui.store_session(self)
+            harness.stop_popen(self.process)
+            self.process = self._daemon(unlock=False)
+            self.prompter = subprocess.Popen(
+                [str(PROMPTER)], env={**self.env, "DISPLAY": display.name, "NO_AT_BRIDGE": "1"},
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                preexec_fn=harness._die_with_parent)
+            self._await(lambda: self._owned("org.freedesktop.secrets")
+                        and self._owned("org.gnome.keyring.SystemPrompter"))
+        except BaseException:
+            self.stop()
+            raise
+
+    def _daemon(self, unlock: bool) -> subprocess.Popen:
+        command = ["gnome-keyring-daemon", "--foreground", "--components=secrets"]
+        process = subprocess.Popen(
+            command + (["--unlock"] if unlock else []), env=self.env,
+            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=harness._die_with_parent)
+        process.stdin.write(b"e2e-keyring" if unlock else b"")
+        process.stdin.close()
+        return process
+
+    def _owned(self, name: str) -> bool:
+        probe = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
+            env=self.env, capture_output=True, text=True, timeout=10)
+        return "boolean true" in probe.stdout
+
+    def _await(self, condition, timeout: float = 15) -> None:
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise RuntimeError("the keyring did not reach the state the test needs")
+            time.sleep(0.05)
+
+    def fail(self) -> None:
+        """The Secret Service dies with the unlock prompt still open."""
+        self.process.send_signal(signal.SIGKILL)
+        self.process.wait(timeout=10)
+        self._await(lambda: not self._owned("org.freedesktop.secrets"))
+
+    def start_again_unlocked(self) -> None:
+        """The desktop starts the Secret Service again, and the user unlocks it."""
+        self.process = self._daemon(unlock=True)
+        self._await(self._answers)
+
+    def stop(self) -> None:
+        if self.prompter is not None:
+            harness.stop_popen(self.prompter)
+        super().stop()
+
+
+@pytest.fixture
+def services(build_dir):
+    pair = start_services(build_dir, KEY)
+    yield pair
+    stop_services(pair)
+
+
+@pytest.fixture
+def locked_start(launch, profile, program, display, services):
+    """The program signed in earlier, started on a bus of its own whose keyring is locked. The
+    program goes before its bus: it ends with its session bus."""
+    register_desktop(profile, program)
+    bus = harness.SessionBus()
+    ring = app = None
+    try:
+        ring = LockedKeyring(bus, display)
+        env = {**services_env(services, profile), "DBUS_SESSION_BUS_ADDRESS": bus.address}
+        app = launch(profile, env)
+        yield app, ring
+    finally:
+        if app is not None:
+            app.stop()
+        if ring is not None:
+            ring.stop()
+        bus.stop()
+
+
+def register_desktop(profile: harness.Profile, program: Path) -> None:
+    """The profile's desktop: Corvane handles aldrem-corvane URLs, the stand-in browser web
+    pages."""
+    env = {"PATH": "/usr/bin:/bin", **profile.env()}
+    subprocess.run([str(REPO / "scripts" / "register-url-handler"), str(program)], env=env,
+                   check=True, capture_output=True, timeout=30)
+    applications = profile.data / "applications"
+    applications.mkdir(parents=True, exist_ok=True)
+    (applications / "corvane-e2e-browser.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=E2E browser\nNoDisplay=true\n"
+        f'Exec=/usr/bin/python3 "{FAKE_BROWSER}" %u\n'
+        "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+    for scheme in ("http", "https"):
+        subprocess.run(["gio", "mime", f"x-scheme-handler/{scheme}", "corvane-e2e-browser.desktop"],
+                       env=env, check=True, capture_output=True, timeout=30)
+
+
+def sign_in_outcome(app):
+    """"signed in" once there is a session, else the sign-in screen's error line, if any."""
+    answer = app.invoke("get_session")
+    if answer["ok"] and answer["value"] is not None:
+        return "signed in"
+    return next((e.text for e in app.session.find_elements(
+        By.CSS_SELECTOR, "[role=alert]:not([data-testid=bridge-error-banner])") if e.text), None)
+
+
+def test_a_locked_keyring_never_holds_the_first_paint_and_a_later_sign_in_works(locked_start):
+    app, ring = locked_start
+    # The page paints while the stored session is read, and the window answers meanwhile.
+    ui.wait(app, 20).until(lambda s: CHECKING in ui.page_text(app))
+    assert app.invoke("get_bridge_status")["ok"]
+    assert CHECKING in ui.page_text(app), "the session read did not wait on the prompt"
+
+    # The keyring fails with its prompt open. The read gives up at its deadline (60 s), and the
+    # signed-out screen shows.
+    ring.fail()
+    ui.wait(app, 150).until(lambda s: ui.by_text(app, "button", SIGN_IN))
+
+    # Started again and unlocked, the keyring takes the next sign-in.
+    ring.start_again_unlocked()
+    ui.click_button(app, SIGN_IN)
+    assert ui.wait(app, 30).until(lambda s: sign_in_outcome(app)) == "signed in"
+    record = ring.token_record()
+    assert record is not None and record["provider"] == "relay"
+    assert app.invoke("sign_out")["ok"]
+
+
+@pytest.mark.parametrize("screen, opening", [
+    ((1152, 768), (1152, 768)),
+    # Never below the minimum size, 1024 by 700.
+    ((800, 600), (1024, 700)),
+])
+def test_the_first_start_fits_the_window_to_a_small_screen(launch, profile, screen, opening):
+    small = harness.Display(*screen)
+    app = None
+    try:
+        app = launch(profile, {"DISPLAY": small.name})
+        ui.wait(app).until(lambda s: s.find_elements(By.CSS_SELECTOR,
+                                                     "[data-testid=window-controls]"))
+        rect = app.session.get_window_rect()
+        assert (rect["width"], rect["height"]) == opening
+        if opening == screen:
+            controls = app.session.find_element(By.CSS_SELECTOR, "[data-testid=window-controls]")
+            assert rect["x"] + controls.rect["x"] + controls.rect["width"] <= screen[0]
+    finally:
+        if app is not None:
+            app.stop()
+        small.stop()
+
+
+def test_the_start_removes_what_cut_short_writes_left_and_nothing_else(launch, profile):
+    folder = profile.app_folder
+    leftovers = [".aldrem-layout.json.W9FU03", "..window-state.json.Q7xk2P"]
+    others = [".aldrem-layout.json.W9FU0", "notes.json.W9FU03", ".notes.txt"]
+    for name in leftovers + others:
+        (folder / name).write_text("{")
+    app = launch(profile)
+    ui.wait(app).until(lambda s: not any((folder / name).exists() for name in leftovers))
+    assert all((folder / name).exists() for name in others)
+    assert profile.store_file.exists()
+    app.stop()
