@@ -67,7 +67,10 @@ nlohmann::json to_json(const WindowStateRecord& record) {
   return json;
 }
 
-int fit_length(int length, int room, int least) { return std::max(std::min(length, room), least); }
+// The minimum gives way only to a work area smaller than itself, so the window always fits.
+int fit_length(int length, int room, int least) {
+  return std::max(std::min(length, room), std::min(least, room));
+}
 
 int fit_start(int start, int length, int area_start, int room) {
   const std::int64_t latest = std::int64_t{area_start} + room - length;
@@ -165,7 +168,14 @@ WindowStateTracker::WindowStateTracker(GtkWindow* window, std::string label,
   std::optional<WindowStateRecord> saved;
   if (auto it = states.find(label_); it != states.end()) saved = it->second;
   const WindowStateRecord& opening = saved ? *saved : state_;
-  state_ = opening_state(saved, state_, work_area_for(window_, opening), min_width, min_height);
+  const ScreenArea area = work_area_for(window_, opening);
+  state_ = opening_state(saved, state_, area, min_width, min_height);
+  if (area.width < min_width || area.height < min_height) {
+    GdkGeometry hints{};
+    hints.min_width = std::min(min_width, area.width);
+    hints.min_height = std::min(min_height, area.height);
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
   // The normal geometry is applied also under maximized or full screen: it is where the window
   // returns to when they end.
   gtk_window_set_default_size(window_, state_.width, state_.height);

@@ -162,8 +162,8 @@ def test_a_locked_keyring_never_holds_the_first_paint_and_a_later_sign_in_works(
 
 @pytest.mark.parametrize("screen, opening", [
     ((1152, 768), (1152, 768)),
-    # Never below the minimum size, 1024 by 700.
-    ((800, 600), (1024, 700)),
+    # Below the minimum size (1024 by 700) the window takes the screen.
+    ((800, 600), (800, 600)),
 ])
 def test_the_first_start_fits_the_window_to_a_small_screen(launch, profile, screen, opening):
     small = harness.Display(*screen)
@@ -174,9 +174,8 @@ def test_the_first_start_fits_the_window_to_a_small_screen(launch, profile, scre
                                                      "[data-testid=window-controls]"))
         rect = app.session.get_window_rect()
         assert (rect["width"], rect["height"]) == opening
-        if opening == screen:
-            controls = app.session.find_element(By.CSS_SELECTOR, "[data-testid=window-controls]")
-            assert rect["x"] + controls.rect["x"] + controls.rect["width"] <= screen[0]
+        controls = app.session.find_element(By.CSS_SELECTOR, "[data-testid=window-controls]")
+        assert rect["x"] + controls.rect["x"] + controls.rect["width"] <= screen[0]
     finally:
         if app is not None:
             app.stop()

@@ -114,9 +114,11 @@ TEST(WindowGeometry, FitsTheWorkAreaButNeverBelowTheMinimum) {
     EXPECT_EQ(fitted, (WindowStateRecord{c.fitted_width, c.fitted_height, c.fitted_position, true,
                                          false, false, true}));
   }
-  // A work area smaller than the minimum: the minimum wins, at the area's corner.
+  // A work area smaller than the minimum: the window takes the whole area, at its corner.
   EXPECT_EQ(fit_to_work_area({2000, 2000, WindowPosition{50, 50}}, {0, 0, 800, 600}, 1024, 700),
-            (WindowStateRecord{1024, 700, WindowPosition{0, 0}}));
+            (WindowStateRecord{800, 600, WindowPosition{0, 0}}));
+  EXPECT_EQ(fit_to_work_area({500, 300, std::nullopt}, {0, 0, 800, 600}, 1024, 700),
+            (WindowStateRecord{800, 600, std::nullopt}));
 }
 
 TEST(WindowGeometry, AFirstStartIsFittedAsASavedStateIs) {
@@ -130,7 +132,7 @@ TEST(WindowGeometry, AFirstStartIsFittedAsASavedStateIs) {
   const Case cases[] = {
       {std::nullopt, {0, 0, 1600, 1000}, own},
       {std::nullopt, {0, 0, 1152, 768}, {1152, 768, std::nullopt}},
-      {std::nullopt, {0, 24, 800, 576}, {1024, 700, std::nullopt}},  // never below the minimum
+      {std::nullopt, {0, 24, 800, 576}, {800, 576, std::nullopt}},  // a screen below the minimum
       {saved, {0, 0, 1600, 1000}, saved},
       {saved, {0, 0, 1152, 768}, {1152, 768, WindowPosition{0, 0}, true, true, false, false}},
   };
@@ -190,8 +192,7 @@ TEST_F(WindowStateTrackerTest, FirstStartKeepsTheWindowsOwnSettingsWithinTheWork
   WindowStateTracker tracker(window_, "main", window_state_file(), 1024, 700);
   EXPECT_TRUE(tracker.show_at_start());
   const GdkRectangle area = primary_work_area();
-  EXPECT_EQ(default_size(), std::pair(std::max(std::min(1280, area.width), 1024),
-                                      std::max(std::min(800, area.height), 700)));
+  EXPECT_EQ(default_size(), std::pair(std::min(1280, area.width), std::min(800, area.height)));
   EXPECT_FALSE(gtk_window_get_decorated(window_));
 }
 
@@ -246,8 +247,8 @@ TEST_F(WindowStateTrackerTest, HugeSavedGeometryOpensWithinTheMonitorAndIsSavedS
     GdkRectangle area{};
     gdk_monitor_get_workarea(monitor, &area);
     const auto [width, height] = default_size();
-    EXPECT_EQ(width, std::max(area.width, 1024));
-    EXPECT_EQ(height, std::max(area.height, 700));
+    EXPECT_EQ(width, area.width);
+    EXPECT_EQ(height, area.height);
 
     ASSERT_TRUE(tracker.save());
     auto saved = load_window_states(window_state_file())["main"];
