@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,89 @@ TEST(PopulationDates, EveryClinicVisitHasAReason) {
     ++reasons[encounter.at("reason_code")];
   }
   EXPECT_GT(reasons.size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PopulationRecords, TheFhirBundleHoldsEveryTableWithAResource) {
+  const Schema schema = schema_of(kHospital);
+  const GenerationSpec spec = spec_of(120, 9);
+  auto tables = tables_of(schema, spec);
+  auto files = render_population(schema, spec, PopulationFormat::Fhir);
+  ASSERT_TRUE(files.ok());
+  ASSERT_EQ(files.value().size(), 1u);
+  const nlohmann::json bundle = nlohmann::json::parse(files.value()[0].text);
+  std::map<std::string, std::size_t> kinds;
+  std::set<std::string> urls;
+  for (const auto& entry : bundle["entry"]) {
+    ++kinds[entry["resource"]["resourceType"]];
+    urls.insert(entry["fullUrl"].get<std::string>());
+  }
+  // Every table of the schema has a resource, one per row.
+  const std::map<std::string, std::string> resource_of = {{"patients", "Patient"},
+                                                          {"providers", "Practitioner"},
+                                                          {"encounters", "Encounter"},
+                                                          {"diagnoses", "Condition"},
+                                                          {"lab_results", "Observation"},
+                                                          {"medications", "MedicationRequest"},
+                                                          {"insurance_plans", "InsurancePlan"},
+                                                          {"coverages", "Coverage"},
+                                                          {"claims", "Claim"},
+                                                          {"payments", "PaymentReconciliation"}};
+  for (const auto& [table, kind] : resource_of) {
+    EXPECT_GT(tables[table].size(), 0u) << table;
+    EXPECT_EQ(kinds[kind], tables[table].size()) << table;
+  }
+  EXPECT_EQ(kinds.size(), resource_of.size());
+  // Every reference points at a resource of the bundle.
+  std::size_t references = 0;
+  const auto check = [&](const nlohmann::json& value, const auto& self) -> void {
+    if (value.is_object()) {
+      if (value.contains("reference")) {
+        ++references;
+        EXPECT_EQ(urls.count(value["reference"].get<std::string>()), 1u) << value.dump();
+      }
+      for (const auto& [key, member] : value.items()) self(member, self);
+    } else if (value.is_array()) {
+      for (const auto& member : value) self(member, self);
+    }
+  };
+  check(bundle, check);
+  EXPECT_GT(references, tables["claims"].size() * 2);
+  for (const auto& entry : bundle["entry"]) {
+    const auto& resource = entry["resource"];
+    if (resource["resourceType"] == "Claim") {
+      EXPECT_TRUE(resource.contains("patient"));
+      EXPECT_TRUE(resource.contains("provider"));
+      EXPECT_TRUE(resource.contains("created"));
+    } else if (resource["resourceType"] == "MedicationRequest") {
+      EXPECT_EQ(resource["medicationCodeableConcept"]["coding"][0]["system"],
+                "http://www.nlm.nih.gov/research/umls/rxnorm");
+      EXPECT_TRUE(resource.contains("encounter"));
+    }
+  }
+}
+
+TEST(PopulationRecords, TheFhirBundleLeavesOutOnlyTablesWithoutAResource) {
+  const Schema schema = library_schema("claims-billing");
+  const GenerationSpec spec = spec_of(60, 5);
+  auto tables = tables_of(schema, spec);
+  auto files = render_population(schema, spec, PopulationFormat::Fhir);
+  ASSERT_TRUE(files.ok());
+  std::map<std::string, std::size_t> kinds;
+  const nlohmann::json bundle = nlohmann::json::parse(files.value()[0].text);
+  for (const auto& entry : bundle["entry"]) {
+    ++kinds[entry["resource"]["resourceType"]];
+  }
+  EXPECT_EQ(kinds, (std::map<std::string, std::size_t>{
+                       {"Claim", tables["claims"].size()},
+                       {"Coverage", tables["coverages"].size()},
+                       {"InsurancePlan", tables["insurance_plans"].size()},
+                       {"Patient", 60},
+                       {"PaymentReconciliation", tables["payments"].size()},
+                       {"Practitioner", tables["providers"].size()}}));
 }
 
 }  // namespace
