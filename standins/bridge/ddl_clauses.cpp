@@ -84,6 +84,22 @@ bool read_operand(Cursor& cursor) {
   return read_suffixes(cursor);
 }
 
+// One word, name, string or number: the choice of an option.
+bool take_value(Cursor& cursor) {
+  if (cursor.done() || cursor.peek()->kind == TokenKind::Symbol) return false;
+  cursor.advance();
+  return true;
+}
+
+// Options of one word, and the words after which one more token names a choice.
+constexpr std::string_view kColumnFlags[] = {
+    "AUTO_INCREMENT", "AUTOINCREMENT", "ROWGUIDCOL", "SPARSE",  "FILESTREAM", "VISIBLE",
+    "INVISIBLE",      "PERSISTED",     "STORED",     "VIRTUAL", "ASC",        "DESC",
+    "CLUSTERED",      "NONCLUSTERED",  "DEFERRABLE", "KEY",     "UNSIGNED",   "ZEROFILL",
+    "BINARY",         "ASCII",         "UNICODE"};
+constexpr std::string_view kColumnChoices[] = {"COLUMN_FORMAT", "STORAGE", "COMPRESSION", "SRID",
+                                               "INITIALLY"};
+
 }  // namespace
 
 bool skip_group(Cursor& cursor) {
@@ -137,6 +153,116 @@ bool read_expression(Cursor& cursor) {
     }
     if (!read_operand(cursor)) return false;
   }
+}
+
+// One option of a column after its type, not a key; false with the cursor on what it could
+// not read.
+bool read_column_option(Cursor& cursor, Column& column) {
+  if (cursor.take_word("CONSTRAINT")) return read_name(cursor).has_value();
+  if (cursor.take_word("NOT")) {
+    if (cursor.take_word("NULL")) {
+      column.nullable = false;
+      return true;
+    }
+    if (cursor.take_word("FOR")) return cursor.take_word("REPLICATION");
+    return cursor.take_word("DEFERRABLE") || cursor.take_word("ENFORCED");
+  }
+  if (cursor.take_word("NULL")) {
+    column.nullable = true;
+    return true;
+  }
+  if (cursor.take_word("DEFAULT")) return read_expression(cursor);
+  if (cursor.take_word("CHECK")) return skip_group(cursor);
+  if (cursor.take_word("IDENTITY")) return !cursor.is_symbol('(') || skip_group(cursor);
+  if (cursor.take_word("GENERATED")) {
+    if (cursor.take_word("BY")) {
+      if (!cursor.take_word("DEFAULT")) return false;
+      if (cursor.take_word("ON") && !cursor.take_word("NULL")) return false;
+    } else {
+      cursor.take_word("ALWAYS");
+    }
+    if (!cursor.take_word("AS")) return false;
+    if (cursor.take_word("IDENTITY")) return !cursor.is_symbol('(') || skip_group(cursor);
+    return skip_group(cursor);
+  }
+  if (cursor.take_word("AS")) return read_expression(cursor);
+  if (cursor.take_word("ON")) {
+    if (cursor.take_word("UPDATE")) return read_expression(cursor);
+    return cursor.take_word("CONFLICT") && take_value(cursor);
+  }
+  if (cursor.is_word("CHARACTER") && cursor.is_word("SET", 1)) {
+    cursor.advance();
+    cursor.advance();
+    return take_value(cursor);
+  }
+  if (cursor.take_word("COLLATE") || cursor.take_word("COMMENT") || cursor.take_word("CHARSET")) {
+    cursor.take_symbol('=');
+    return take_value(cursor);
+  }
+  if (cursor.is_any_word({"MASKED", "ENCRYPTED"})) {
+    cursor.advance();
+    return cursor.take_word("WITH") && skip_group(cursor);
+  }
+  if (cursor.is_any_word({"ENGINE_ATTRIBUTE", "SECONDARY_ENGINE_ATTRIBUTE"})) {
+    cursor.advance();
+    cursor.take_symbol('=');
+    if (cursor.done() || cursor.peek()->kind != TokenKind::String) return false;
+    cursor.advance();
+    return true;
+  }
+  if (is_any(cursor, kColumnFlags)) {
+    cursor.advance();
+    return true;
+  }
+  if (is_any(cursor, kColumnChoices)) {
+    cursor.advance();
+    return take_value(cursor);
+  }
+  return false;
+}
+
+// What may follow the columns of a key: index options, deferral, a filegroup.
+bool read_key_options(Cursor& cursor) {
+  while (!cursor.done()) {
+    if (cursor.take_word("WITH") || cursor.take_word("INCLUDE")) {
+      if (cursor.is_symbol('(')) {
+        if (!skip_group(cursor)) return false;
+      } else if (!read_expression(cursor)) {
+        return false;
+      }
+    } else if (cursor.take_word("ON")) {
+      if (cursor.take_word("CONFLICT")) {
+        if (!cursor.is_name()) return false;
+        cursor.advance();
+      } else if (!read_name(cursor)) {
+        return false;
+      } else if (cursor.is_symbol('(') && !skip_group(cursor)) {
+        return false;
+      }
+    } else if (cursor.take_word("USING")) {
+      if (cursor.take_word("INDEX")) {
+        if (!cursor.take_word("TABLESPACE") || !read_name(cursor)) return false;
+      } else if (!read_name(cursor)) {
+        return false;
+      }
+    } else if (cursor.take_word("NOT")) {
+      if (!cursor.take_word("DEFERRABLE") && !cursor.take_word("ENFORCED") &&
+          !cursor.take_word("VALID") &&
+          !(cursor.take_word("FOR") && cursor.take_word("REPLICATION"))) {
+        return false;
+      }
+    } else if (cursor.take_word("INITIALLY") || cursor.take_word("COMMENT") ||
+               cursor.take_word("KEY_BLOCK_SIZE")) {
+      cursor.take_symbol('=');
+      if (!take_value(cursor)) return false;
+    } else if (cursor.is_any_word({"DEFERRABLE", "ENFORCED", "VISIBLE", "INVISIBLE", "CLUSTERED",
+                                   "NONCLUSTERED"})) {
+      cursor.advance();
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace corvane_standins::bridge

@@ -124,83 +124,6 @@ std::optional<KeyClause> read_key_clause(Cursor& cursor) {
   return key;
 }
 
-// Options of one word, and the words after which one more token names a choice.
-constexpr std::string_view kColumnFlags[] = {
-    "AUTO_INCREMENT", "AUTOINCREMENT", "ROWGUIDCOL", "SPARSE",  "FILESTREAM", "VISIBLE",
-    "INVISIBLE",      "PERSISTED",     "STORED",     "VIRTUAL", "ASC",        "DESC",
-    "CLUSTERED",      "NONCLUSTERED",  "DEFERRABLE", "KEY",     "UNSIGNED",   "ZEROFILL",
-    "BINARY",         "ASCII",         "UNICODE"};
-constexpr std::string_view kColumnChoices[] = {"COLUMN_FORMAT", "STORAGE", "COMPRESSION", "SRID",
-                                               "INITIALLY"};
-
-// One option of a column after its type, not a key; false with the cursor on what it could
-// not read.
-bool read_column_option(Cursor& cursor, Column& column) {
-  if (cursor.take_word("CONSTRAINT")) return read_name(cursor).has_value();
-  if (cursor.take_word("NOT")) {
-    if (cursor.take_word("NULL")) {
-      column.nullable = false;
-      return true;
-    }
-    if (cursor.take_word("FOR")) return cursor.take_word("REPLICATION");
-    return cursor.take_word("DEFERRABLE") || cursor.take_word("ENFORCED");
-  }
-  if (cursor.take_word("NULL")) {
-    column.nullable = true;
-    return true;
-  }
-  if (cursor.take_word("DEFAULT")) return read_expression(cursor);
-  if (cursor.take_word("CHECK")) return skip_group(cursor);
-  if (cursor.take_word("IDENTITY")) return !cursor.is_symbol('(') || skip_group(cursor);
-  if (cursor.take_word("GENERATED")) {
-    if (cursor.take_word("BY")) {
-      if (!cursor.take_word("DEFAULT")) return false;
-      if (cursor.take_word("ON") && !cursor.take_word("NULL")) return false;
-    } else {
-      cursor.take_word("ALWAYS");
-    }
-    if (!cursor.take_word("AS")) return false;
-    if (cursor.take_word("IDENTITY")) return !cursor.is_symbol('(') || skip_group(cursor);
-    return skip_group(cursor);
-  }
-  if (cursor.take_word("AS")) return read_expression(cursor);
-  if (cursor.take_word("ON")) {
-    if (cursor.take_word("UPDATE")) return read_expression(cursor);
-    return cursor.take_word("CONFLICT") && cursor.is_name() && (cursor.advance(), true);
-  }
-  if (cursor.take_word("COLLATE") || cursor.take_word("COMMENT") || cursor.take_word("CHARSET") ||
-      (cursor.is_word("CHARACTER") && cursor.is_word("SET", 1) &&
-       (cursor.advance(), cursor.advance(), true))) {
-    cursor.take_symbol('=');
-    const Token* value = cursor.peek();
-    if (value == nullptr || value->kind == TokenKind::Symbol) return false;
-    cursor.advance();
-    return true;
-  }
-  if (cursor.is_any_word({"MASKED", "ENCRYPTED"})) {
-    cursor.advance();
-    return cursor.take_word("WITH") && skip_group(cursor);
-  }
-  if (cursor.is_any_word({"ENGINE_ATTRIBUTE", "SECONDARY_ENGINE_ATTRIBUTE"})) {
-    cursor.advance();
-    cursor.take_symbol('=');
-    if (cursor.done() || cursor.peek()->kind != TokenKind::String) return false;
-    cursor.advance();
-    return true;
-  }
-  if (at_any(cursor, kColumnFlags)) {
-    cursor.advance();
-    return true;
-  }
-  if (at_any(cursor, kColumnChoices)) {
-    cursor.advance();
-    if (cursor.done() || cursor.peek()->kind == TokenKind::Symbol) return false;
-    cursor.advance();
-    return true;
-  }
-  return false;
-}
-
 std::string unexpected(const Cursor& cursor, const std::string& where) {
   const Token& token = cursor.place();
   // Past the range: the "," or ")" that ends it, unless the statement ends there.
@@ -259,51 +182,6 @@ std::optional<ScriptProblem> read_column(Cursor& cursor, TableDraft& draft) {
   }
   draft.table.columns.push_back(std::move(column));
   return std::nullopt;
-}
-
-// What may follow the columns of a key: index options, deferral, a filegroup.
-bool read_key_options(Cursor& cursor) {
-  while (!cursor.done()) {
-    if (cursor.take_word("WITH") || cursor.take_word("INCLUDE")) {
-      if (cursor.is_symbol('(')) {
-        if (!skip_group(cursor)) return false;
-      } else if (!read_expression(cursor)) {
-        return false;
-      }
-    } else if (cursor.take_word("ON")) {
-      if (cursor.take_word("CONFLICT")) {
-        if (!cursor.is_name()) return false;
-        cursor.advance();
-      } else if (!read_name(cursor)) {
-        return false;
-      } else if (cursor.is_symbol('(') && !skip_group(cursor)) {
-        return false;
-      }
-    } else if (cursor.take_word("USING")) {
-      if (cursor.take_word("INDEX")) {
-        if (!cursor.take_word("TABLESPACE") || !read_name(cursor)) return false;
-      } else if (!read_name(cursor)) {
-        return false;
-      }
-    } else if (cursor.take_word("NOT")) {
-      if (!cursor.take_word("DEFERRABLE") && !cursor.take_word("ENFORCED") &&
-          !cursor.take_word("VALID") &&
-          !(cursor.take_word("FOR") && cursor.take_word("REPLICATION"))) {
-        return false;
-      }
-    } else if (cursor.take_word("INITIALLY") || cursor.take_word("COMMENT") ||
-               cursor.take_word("KEY_BLOCK_SIZE")) {
-      cursor.take_symbol('=');
-      if (cursor.done() || cursor.peek()->kind == TokenKind::Symbol) return false;
-      cursor.advance();
-    } else if (cursor.is_any_word({"DEFERRABLE", "ENFORCED", "VISIBLE", "INVISIBLE", "CLUSTERED",
-                                   "NONCLUSTERED"})) {
-      cursor.advance();
-    } else {
-      return false;
-    }
-  }
-  return true;
 }
 
 std::optional<ScriptProblem> read_entry(Cursor cursor, TableDraft& draft,
