@@ -300,7 +300,8 @@ Value column_value(const ColumnRule& rule, const RowContext& row, Rng& rng) {
     case Field::Death:
       if (type.kind == TypeClass::Boolean) return boolean(false);
       if (rule.nullable) return {};
-      return dated(row.day, row.second, rule);
+      // At the end of the row's span: for a patient, after every visit.
+      return dated(row.end_day, row.end_second, rule);
     case Field::EventDate:
       return dated(row.day, row.second, rule);
     case Field::EndDate:

@@ -105,7 +105,7 @@ const Row& parent(std::map<std::string, Table>& tables, const std::string& table
   return found == tables[table].end() ? none : found->second;
 }
 
-TEST(PopulationDates, EveryPatientsDatesKeepTheirOrder) {
+TEST(PopulationRecords, EveryPatientsDatesKeepTheirOrder) {
   const Schema schema = schema_of(kHospital);
   ASSERT_EQ(schema.tables.size(), 10u);
   for (const std::uint64_t seed : {7u, 1234u}) {
@@ -169,7 +169,7 @@ TEST(PopulationDates, EveryPatientsDatesKeepTheirOrder) {
   }
 }
 
-TEST(PopulationDates, EveryClinicVisitHasAReason) {
+TEST(PopulationRecords, EveryClinicVisitHasAReason) {
   auto tables = tables_of(library_schema("clinic-demo"), spec_of(200, 3));
   ASSERT_FALSE(tables["encounters"].empty());
   std::map<std::string, std::size_t> reasons;
@@ -240,6 +240,21 @@ TEST(PopulationRecords, TheFhirBundleHoldsEveryTableWithAResource) {
                 "http://www.nlm.nih.gov/research/umls/rxnorm");
       EXPECT_TRUE(resource.contains("encounter"));
     }
+  }
+}
+
+TEST(PopulationRecords, ADeathDateThatMustBeGivenComesAfterEveryVisit) {
+  const Schema schema = schema_of(
+      "CREATE TABLE patients (id SERIAL PRIMARY KEY, birth_date DATE NOT NULL,\n"
+      "  deceased_date DATE NOT NULL);\n"
+      "CREATE TABLE encounters (id SERIAL PRIMARY KEY,\n"
+      "  patient_id INTEGER NOT NULL REFERENCES patients (id), admit_date TIMESTAMP NOT NULL);");
+  auto tables = tables_of(schema, spec_of(100, 11));
+  ASSERT_FALSE(tables["encounters"].empty());
+  for (const auto& [id, encounter] : tables["encounters"]) {
+    const Row& patient = parent(tables, "patients", encounter.at("patient_id"));
+    EXPECT_TRUE(within("admission " + id, encounter.at("admit_date"), patient.at("birth_date"),
+                       patient.at("deceased_date")));
   }
 }
 
