@@ -109,6 +109,7 @@ Expected<DdlResult, DdlError> parse_ddl(std::string_view script, Provider provid
   std::unordered_set<std::string> defined;  // table names, folded
   std::vector<PendingKey> altered;
   std::vector<ScriptProblem> problems;
+  std::vector<ScriptProblem> unread;  // valid tables that are not read
   std::vector<std::string> notes;
   std::vector<Skipped> skipped;
   std::vector<Statement> statements;
@@ -133,7 +134,10 @@ Expected<DdlResult, DdlError> parse_ddl(std::string_view script, Provider provid
     if (kind == "CREATE TABLE") {
       CreateTableRead read = read_create_table(statement);
       notes.insert(notes.end(), read.notes.begin(), read.notes.end());
-      if (read.problem) {
+      if (read.problem && read.unread) {
+        unread.push_back(*read.problem);
+        notes.push_back(read.problem->message + "; skipped");
+      } else if (read.problem) {
         problems.push_back(*read.problem);
       } else if (!defined.insert(folded(read.draft->table.name)).second) {
         notes.push_back(line_prefix(statement.line) + "table " +
@@ -169,6 +173,9 @@ Expected<DdlResult, DdlError> parse_ddl(std::string_view script, Provider provid
           " (and " + std::to_string(more) + (more == 1 ? " more problem)" : " more problems)");
     }
     return DdlError{first->line, first->column, message};
+  }
+  if (drafts.empty() && !unread.empty()) {
+    return DdlError{unread.front().line, unread.front().column, unread.front().message};
   }
   if (drafts.empty()) return DdlError{0, 0, "No CREATE TABLE statement found in the script"};
 

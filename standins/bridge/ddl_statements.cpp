@@ -264,7 +264,15 @@ CreateTableRead read_create_table(const Statement& statement) {
     return read;
   }
   const auto close = cursor.closing_paren();
-  if (!close) return fail(cursor.place(), shown + " has no column list");
+  if (!close) {
+    // Tables made from a query, a partition's parent, a type or another table are valid but not
+    // read; anything else there is refused.
+    read.problem = problem_at(cursor.place(), shown + " has no column list");
+    if (cursor.is_any_word({"AS", "PARTITION", "OF", "LIKE", "CLONE", "SELECT"})) {
+      read.unread = true;
+    }
+    return read;
+  }
 
   TableDraft draft;
   draft.table.name = *name;

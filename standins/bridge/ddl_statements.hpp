@@ -30,6 +30,7 @@ struct CreateTableRead {
   std::optional<TableDraft> draft;       // nullopt: the statement is refused, see `problem`
   std::optional<ScriptProblem> problem;  // "Line 3, column 14: CREATE TABLE \"x\" has no ..."
   std::vector<std::string> notes;        // lines of the table that were skipped
+  bool unread = false;  // `problem` is valid SQL that is not read (CREATE TABLE ... AS SELECT)
 };
 
 // The first ")" that closes nothing, else the first "(" that is never closed; `subject`

@@ -348,19 +348,21 @@ TEST(DdlParser, JoinsForeignKeysIntoRelationships) {
 
 TEST(DdlParser, SkipsStatementsItDoesNotReadAndSaysWhere) {
   const std::string ddl =
-      "\\restrict Zq9\n"                     // 1
-      "CREATE TABLE t (\n"                   // 2
-      "  id int,\n"                          // 3
-      "  LIKE other\n"                       // 4
-      ");\n"                                 // 5
-      "CREATE TABLE T (x int);\n"            // 6
-      "CREATE INDEX i1 ON t (id);\n"         // 7
-      "CREATE INDEX i2 ON t (id);\n"         // 8
-      "CREATE UNIQUE INDEX i3 ON t (id);\n"  // 9
-      "INSERT INTO t VALUES (1);\n"          // 10
-      "CREATE VIEW v AS SELECT 1;\n"         // 11
-      "CREATE TABLE u (a int);\n"            // 12
-      "CREATE TABLE empty ();\n"             // 13
+      "\\restrict Zq9\n"                                      // 1
+      "CREATE TABLE t (\n"                                    // 2
+      "  id int,\n"                                           // 3
+      "  LIKE other\n"                                        // 4
+      ");\n"                                                  // 5
+      "CREATE TABLE T (x int);\n"                             // 6
+      "CREATE INDEX i1 ON t (id);\n"                          // 7
+      "CREATE INDEX i2 ON t (id);\n"                          // 8
+      "CREATE UNIQUE INDEX i3 ON t (id);\n"                   // 9
+      "INSERT INTO t VALUES (1);\n"                           // 10
+      "CREATE VIEW v AS SELECT 1;\n"                          // 11
+      "CREATE TABLE u (a int);\n"                             // 12
+      "CREATE TABLE empty ();\n"                              // 13
+      "CREATE TABLE copy AS SELECT * FROM u;\n"               // 14
+      "CREATE TABLE m_1 PARTITION OF m FOR VALUES IN (1);\n"  // 15
       "\\unrestrict Zq9\n";
   auto parsed = parse_ddl(ddl, Provider::Postgres);
   ASSERT_TRUE(parsed.ok()) << parsed.error().message;
@@ -369,6 +371,8 @@ TEST(DdlParser, SkipsStatementsItDoesNotReadAndSaysWhere) {
   const std::vector<std::string> warnings = {
       "Line 4: skipped a line of table \"t\" that could not be read: \"LIKE other\"",
       "Line 6: table \"T\" is defined again; skipped this definition",
+      "Line 14, column 19: CREATE TABLE \"copy\" has no column list; skipped",
+      "Line 15, column 18: CREATE TABLE \"m_1\" has no column list; skipped",
       "Skipped 3 CREATE INDEX statements (first on line 7)",
       "Skipped 1 INSERT statement (line 10)",
       "Skipped 1 CREATE VIEW statement (line 11)",
@@ -444,8 +448,11 @@ TEST(DdlParser, RefusesABrokenScriptWholeWithTheLineAndColumn) {
        "unexpected \",\" in column \"a\" of table \"t\""},
       {"CREATE TABLE without a name", "\n\nCREATE TABLE (a int);", Provider::Postgres, 3, 14,
        "CREATE TABLE without a table name"},
-      {"CREATE TABLE without columns", "CREATE TABLE t AS SELECT * FROM s;", Provider::Postgres, 1,
-       16, "CREATE TABLE \"t\" has no column list"},
+      {"CREATE TABLE without columns", "CREATE TABLE t\n  id int,\n  name text;",
+       Provider::Postgres, 2, 3, "CREATE TABLE \"t\" has no column list"},
+      // Valid, but nothing the reader can load.
+      {"CREATE TABLE from a query only", "CREATE TABLE t AS SELECT * FROM s;", Provider::Postgres,
+       1, 16, "CREATE TABLE \"t\" has no column list"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
