@@ -1,9 +1,10 @@
 // The stand-in Bridge's DDL reader on arbitrary bytes, for every provider: it answers a schema
-// or a UTF-8 error text, never crashes, and a schema it answers holds no table or column without
-// a name.
+// or a UTF-8 error with its place, never crashes, and a schema it answers holds no table or
+// column without a name.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "bridge/ddl_parser.hpp"
@@ -20,8 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view script(reinterpret_cast<const char*>(data) + 1, size - 1);
   auto parsed = parse_ddl(script, provider);
   if (!parsed.ok()) {
-    if (parsed.error().message.empty()) std::abort();
-    corvane_fuzz::require_utf8("DDL reader", parsed.error().message);
+    // A refusal names its place as "Line L, column C: ..." or names none at all.
+    const DdlError& error = parsed.error();
+    if (error.message.empty() || (error.line > 0) != (error.column > 0)) std::abort();
+    const std::string place =
+        "Line " + std::to_string(error.line) + ", column " + std::to_string(error.column) + ": ";
+    if (error.line > 0 && error.message.rfind(place, 0) != 0) std::abort();
+    corvane_fuzz::require_utf8("DDL reader", error.message);
     return 0;
   }
   Schema& schema = parsed.value().schema;

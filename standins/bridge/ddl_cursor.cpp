@@ -15,6 +15,11 @@ int Cursor::line() const {
   return tokens_->empty() ? 1 : tokens_->back().line;
 }
 
+const Token& Cursor::place() const {
+  if (const Token* token = peek()) return *token;
+  return pos_ < tokens_->size() ? (*tokens_)[pos_] : tokens_->back();
+}
+
 bool Cursor::is_word(std::string_view keyword, std::size_t ahead) const {
   const Token* token = peek(ahead);
   return token != nullptr && token->kind == TokenKind::Word && same_name(token->text, keyword);

@@ -25,6 +25,8 @@ class Cursor {
   // nullptr past the end.
   const Token* peek(std::size_t ahead = 0) const;
   int line() const;  // of the next token, else of the one after the range, else the last
+  // The token line() tells of; the statement must have one.
+  const Token& place() const;
 
   // An unquoted word equal to `keyword` without regard to case.
   bool is_word(std::string_view keyword, std::size_t ahead = 0) const;

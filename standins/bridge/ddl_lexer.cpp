@@ -15,6 +15,12 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
+ScriptProblem problem_at(int line, int column, std::string_view what) {
+  return ScriptProblem{line, column,
+                       "Line " + std::to_string(line) + ", column " + std::to_string(column) +
+                           ": " + std::string(what)};
+}
+
 namespace {
 
 bool is_word_start(char c) {
@@ -45,13 +51,16 @@ class Lexer {
 
   void step() {
     const char c = text_[pos_];
+    start_line_ = line_;
+    start_column_ = column_at(pos_);
     if (c == '\n') {
-      ++line_;
+      newline(pos_);
       ++pos_;
       line_start_ = true;
     } else if (std::isspace(static_cast<unsigned char>(c)) != 0) {
       ++pos_;
-    } else if ((c == '-' && at(pos_ + 1) == '-') || (c == '#' && mysql_)) {
+    } else if ((c == '-' && at(pos_ + 1) == '-') || (c == '#' && mysql_) ||
+               (c == '\\' && postgres_ && line_start_)) {
       skip_line();
     } else if (c == '/' && at(pos_ + 1) == '*') {
       block_comment();
@@ -66,8 +75,8 @@ class Lexer {
       quoted(TokenKind::Quoted, '`', false, "quoted name");
     } else if (c == '[' && at(pos_ + 1) == ']' && postgres_ && after_word()) {
       // "text []": array bounds, which PostgreSQL lets stand apart from the type.
-      push(TokenKind::Symbol, "[", line_);
-      push(TokenKind::Symbol, "]", line_);
+      push(TokenKind::Symbol, "[");
+      push(TokenKind::Symbol, "]", 1);
       pos_ += 2;
     } else if (c == '[' && !right_after_name()) {
       quoted(TokenKind::Quoted, ']', false, "quoted name");
@@ -79,9 +88,9 @@ class Lexer {
                (c == '.' && std::isdigit(static_cast<unsigned char>(at(pos_ + 1))) != 0)) {
       const std::size_t start = pos_;
       while (pos_ < text_.size() && (is_word_char(text_[pos_]) || text_[pos_] == '.')) ++pos_;
-      push(TokenKind::Number, std::string(text_.substr(start, pos_ - start)), line_);
+      push(TokenKind::Number, std::string(text_.substr(start, pos_ - start)));
     } else {
-      push(TokenKind::Symbol, std::string(1, c), line_);
+      push(TokenKind::Symbol, std::string(1, c));
       ++pos_;
     }
   }
@@ -98,14 +107,23 @@ class Lexer {
     return !current_.tokens.empty() && current_.tokens.back().kind == TokenKind::Word;
   }
 
-  // 1-based, in characters, of the cursor on its line.
-  int column() const {
-    const std::size_t newline = pos_ == 0 ? std::string_view::npos : text_.rfind('\n', pos_ - 1);
-    int column = 1;
-    for (std::size_t i = newline == std::string_view::npos ? 0 : newline + 1; i < pos_; ++i) {
-      column += (static_cast<unsigned char>(text_[i]) & 0xc0) != 0x80 ? 1 : 0;
+  // A newline at `index` was passed.
+  void newline(std::size_t index) {
+    ++line_;
+    line_offset_ = index + 1;
+  }
+
+  // 1-based, in characters, of `index` on the current line; counted on from the last call, so
+  // that a long line is counted once.
+  int column_at(std::size_t index) {
+    if (counted_ < line_offset_ || counted_ > index) {
+      counted_ = line_offset_;
+      counted_column_ = 1;
     }
-    return column;
+    for (; counted_ < index; ++counted_) {
+      counted_column_ += (static_cast<unsigned char>(text_[counted_]) & 0xc0) != 0x80 ? 1 : 0;
+    }
+    return counted_column_;
   }
 
   void skip_line() {
@@ -113,7 +131,6 @@ class Lexer {
   }
 
   void block_comment() {
-    const int start_line = line_;
     int depth = 0;
     while (pos_ < text_.size()) {
       if (text_[pos_] == '/' && at(pos_ + 1) == '*' && (depth == 0 || !mysql_)) {
@@ -123,17 +140,16 @@ class Lexer {
         pos_ += 2;
         if (--depth == 0) return;
       } else {
-        if (text_[pos_] == '\n') ++line_;
+        if (text_[pos_] == '\n') newline(pos_);
         ++pos_;
       }
     }
-    fail(start_line, "unterminated block comment");
+    fail("unterminated block comment");
   }
 
   // A literal or name closed by `close`; the closing character doubled stands for itself.
   void quoted(TokenKind kind, char close, bool backslash_escapes, const char* what,
               std::string prefix = "") {
-    const int start_line = line_;
     const std::size_t start = pos_;
     if (kind == TokenKind::Quoted && at(pos_ + 1) == close && at(pos_ + 2) != close) {
       empty_name(close);
@@ -143,9 +159,9 @@ class Lexer {
     ++pos_;
     while (pos_ < text_.size()) {
       const char c = text_[pos_];
-      if (c == '\n') ++line_;
+      if (c == '\n') newline(pos_);
       if (backslash_escapes && c == '\\' && pos_ + 1 < text_.size()) {
-        if (text_[pos_ + 1] == '\n') ++line_;
+        if (text_[pos_ + 1] == '\n') newline(pos_ + 1);
         name += text_[pos_ + 1];
         pos_ += 2;
         continue;
@@ -158,13 +174,13 @@ class Lexer {
         }
         ++pos_;
         const std::string written = prefix + std::string(text_.substr(start, pos_ - start));
-        push(kind, kind == TokenKind::String ? written : name, start_line);
+        push(kind, kind == TokenKind::String ? written : name);
         return;
       }
       name += c;
       ++pos_;
     }
-    fail(start_line, std::string("unterminated ") + what);
+    fail(std::string("unterminated ") + what);
   }
 
   // $tag$ ... $tag$ (PostgreSQL function bodies); false when "$" does not start one.
@@ -176,14 +192,15 @@ class Lexer {
     if (at(end) != '$') return false;
     const std::string_view tag = text_.substr(pos_, end - pos_ + 1);
     const std::size_t close = text_.find(tag, end + 1);
-    const int start_line = line_;
     if (close == std::string_view::npos) {
-      fail(start_line, "unterminated dollar-quoted string");
+      fail("unterminated dollar-quoted string");
       return true;
     }
     const std::size_t after = close + tag.size();
-    for (std::size_t i = pos_; i < after; ++i) line_ += text_[i] == '\n' ? 1 : 0;
-    push(TokenKind::String, std::string(text_.substr(pos_, after - pos_)), start_line);
+    for (std::size_t i = pos_; i < after; ++i) {
+      if (text_[i] == '\n') newline(i);
+    }
+    push(TokenKind::String, std::string(text_.substr(pos_, after - pos_)));
     pos_ = after;
     return true;
   }
@@ -203,7 +220,7 @@ class Lexer {
       end_statement();
       return;
     }
-    push(TokenKind::Word, std::string(text), line_);
+    push(TokenKind::Word, std::string(text));
   }
 
   // After a "GO" that begins a line: only blanks, a repeat count or a comment before its end.
@@ -221,9 +238,10 @@ class Lexer {
     return true;
   }
 
-  void push(TokenKind kind, std::string text, int line) {
-    if (current_.tokens.empty()) current_.line = line;
-    current_.tokens.push_back(Token{kind, std::move(text), line});
+  // A token that begins where the current step began (`shift` characters further on).
+  void push(TokenKind kind, std::string text, int shift = 0) {
+    if (current_.tokens.empty()) current_.line = start_line_;
+    current_.tokens.push_back(Token{kind, std::move(text), start_line_, start_column_ + shift});
     line_start_ = false;
   }
 
@@ -235,20 +253,17 @@ class Lexer {
   // Databases refuse a quoted name without characters; MySQL reads "" as an empty string.
   void empty_name(char close) {
     if (close == '"' && mysql_) {
-      push(TokenKind::String, "\"\"", line_);
+      push(TokenKind::String, "\"\"");
       pos_ += 2;
       return;
     }
     const std::string written{text_[pos_], close};
-    fail(line_, "empty quoted name " + written + " (a name needs at least one character)",
-         column());
+    fail("empty quoted name " + written + " (a name needs at least one character)");
   }
 
-  void fail(int line, const std::string& what, int column = 0) {
-    const std::string where = "Line " + std::to_string(line) +
-                              (column > 0 ? ", column " + std::to_string(column) : std::string()) +
-                              ": ";
-    result_.problem = ScriptProblem{line, where + what};
+  // At the token the current step began.
+  void fail(const std::string& what) {
+    result_.problem = problem_at(start_line_, start_column_, what);
   }
 
   std::string_view text_;
@@ -256,6 +271,11 @@ class Lexer {
   bool postgres_;
   std::size_t pos_ = 0;
   int line_ = 1;
+  std::size_t line_offset_ = 0;  // where the current line begins
+  std::size_t counted_ = 0;      // see column_at
+  int counted_column_ = 1;
+  int start_line_ = 1;  // of the current step's first character
+  int start_column_ = 1;
   bool line_start_ = true;
   Statement current_;
   LexedScript result_;

@@ -22,6 +22,7 @@ struct Token {
   TokenKind kind = TokenKind::Word;
   std::string text;
   int line = 1;
+  int column = 1;  // 1-based, in characters, of its first character
 };
 
 struct Statement {
@@ -31,9 +32,15 @@ struct Statement {
 
 struct ScriptProblem {
   int line = 1;
-  std::string
-      message;  // "Line 4: unterminated string", "Line 2, column 7: empty quoted name \"\" ..."
+  int column = 1;
+  std::string message;  // "Line 4, column 9: unterminated string"
 };
+
+// "Line {line}, column {column}: {what}".
+ScriptProblem problem_at(int line, int column, std::string_view what);
+inline ScriptProblem problem_at(const Token& token, std::string_view what) {
+  return problem_at(token.line, token.column, what);
+}
 
 struct LexedScript {
   std::vector<Statement> statements;
@@ -45,7 +52,8 @@ struct LexedScript {
 // MySQL strings take backslash escapes and "#" starts a comment there; the rest is the same for
 // every provider. "[" right after a name is an array bracket, elsewhere it quotes a name (for
 // PostgreSQL "[]" after a word is an array bracket too). A quoted name may not be empty; MySQL
-// reads an empty "" as a string.
+// reads an empty "" as a string. For PostgreSQL a backslash that begins a line starts a psql
+// command (\connect, \restrict), which runs to the end of the line.
 LexedScript split_statements(std::string_view script, Provider provider);
 
 // Whether two names are the same without regard to ASCII case.

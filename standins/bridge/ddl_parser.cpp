@@ -109,22 +109,36 @@ Expected<DdlResult, DdlError> parse_ddl(std::string_view script, Provider provid
   std::unordered_set<std::string> defined;  // table names, folded
   std::vector<PendingKey> altered;
   std::vector<ScriptProblem> problems;
+  std::vector<ScriptProblem> unread;  // valid tables that are not read
   std::vector<std::string> notes;
   std::vector<Skipped> skipped;
   std::vector<Statement> statements;
   for (const auto& statement : lexed.statements) {
-    for (auto& part : split_run_on(statement, statement_kind(statement))) {
-      statements.push_back(std::move(part));
+    const std::string kind = statement_kind(statement);
+    if (kind.empty()) {
+      problems.push_back(problem_at(statement.tokens.front(),
+                                    "unexpected " + quote_text(render(statement.tokens, 0, 1), 40) +
+                                        " where a statement should begin"));
+      continue;
     }
+    if (auto problem = unbalanced_parenthesis(statement.tokens)) {
+      // A table's own reader names the table.
+      if (kind == "CREATE TABLE") problem = read_create_table(statement).problem.value_or(*problem);
+      problems.push_back(std::move(*problem));
+      continue;
+    }
+    for (auto& part : split_run_on(statement, kind)) statements.push_back(std::move(part));
   }
   for (const auto& statement : statements) {
     const std::string kind = statement_kind(statement);
     if (kind == "CREATE TABLE") {
       CreateTableRead read = read_create_table(statement);
       notes.insert(notes.end(), read.notes.begin(), read.notes.end());
-      if (read.problem) {
-        problems.push_back(*read.problem);
+      if (read.problem && read.unread) {
+        unread.push_back(*read.problem);
         notes.push_back(read.problem->message + "; skipped");
+      } else if (read.problem) {
+        problems.push_back(*read.problem);
       } else if (!defined.insert(folded(read.draft->table.name)).second) {
         notes.push_back(line_prefix(statement.line) + "table " +
                         quote_text(read.draft->table.name) +
@@ -140,33 +154,34 @@ Expected<DdlResult, DdlError> parse_ddl(std::string_view script, Provider provid
       } else {
         count_skipped(skipped, kind, statement.line);
       }
-    } else if (kind.empty()) {
-      const std::size_t shown = std::min<std::size_t>(statement.tokens.size(), 12);
-      notes.push_back(line_prefix(statement.line) + "skipped text that is not a statement: " +
-                      quote_text(render(statement.tokens, 0, shown), 40));
     } else {
       count_skipped(skipped, kind, statement.line);
     }
   }
   if (lexed.problem) problems.push_back(*lexed.problem);
 
-  if (drafts.empty()) {
-    if (problems.empty()) return DdlError{0, "No CREATE TABLE statement found in the script"};
-    std::string message = problems.front().message;
+  // Nothing is loaded from a script with a fault: the first one in the script is named.
+  if (!problems.empty()) {
+    const auto first = std::min_element(
+        problems.begin(), problems.end(), [](const ScriptProblem& a, const ScriptProblem& b) {
+          return a.line != b.line ? a.line < b.line : a.column < b.column;
+        });
+    std::string message = first->message;
     if (problems.size() > 1) {
       const std::size_t more = problems.size() - 1;
       message +=
           " (and " + std::to_string(more) + (more == 1 ? " more problem)" : " more problems)");
     }
-    return DdlError{problems.front().line, message};
+    return DdlError{first->line, first->column, message};
   }
+  if (drafts.empty() && !unread.empty()) {
+    return DdlError{unread.front().line, unread.front().column, unread.front().message};
+  }
+  if (drafts.empty()) return DdlError{0, 0, "No CREATE TABLE statement found in the script"};
 
   DdlResult result;
   result.schema = join_keys(std::move(drafts), altered, notes);
   result.warnings = std::move(notes);
-  if (lexed.problem) {
-    result.warnings.push_back(lexed.problem->message + "; the rest of the script was not read");
-  }
   for (const auto& entry : skipped) result.warnings.push_back(skipped_text(entry));
   return result;
 }

@@ -3,6 +3,7 @@
 #include <span>
 #include <string_view>
 
+#include "ddl_clauses.hpp"
 #include "ddl_cursor.hpp"
 #include "text_quote.hpp"
 
@@ -19,11 +20,6 @@ constexpr std::string_view kTypeEnd[] = {
     "FOREIGN",       "AS",        "CHARSET",    "ROWGUIDCOL", "SPARSE",
     "MASKED",        "ENCRYPTED", "FILESTREAM", "PERSISTED",  "VISIBLE",
     "INVISIBLE",     "STORED",    "VIRTUAL"};
-
-// Words that end a DEFAULT expression.
-constexpr std::string_view kDefaultEnd[] = {
-    "CONSTRAINT", "NOT", "NULL",    "PRIMARY",   "REFERENCES",     "UNIQUE",        "CHECK",
-    "COLLATE",    "ON",  "COMMENT", "GENERATED", "AUTO_INCREMENT", "AUTOINCREMENT", "FOREIGN"};
 
 bool at_any(const Cursor& cursor, std::span<const std::string_view> words) {
   for (const auto word : words) {
@@ -128,16 +124,33 @@ std::optional<KeyClause> read_key_clause(Cursor& cursor) {
   return key;
 }
 
-// name type [constraints and options]; false when it cannot be read.
-bool read_column(Cursor& cursor, TableDraft& draft) {
+std::string unexpected(const Cursor& cursor, const std::string& where) {
+  const Token& token = cursor.place();
+  // Past the range: the "," or ")" that ends it, unless the statement ends there.
+  if (cursor.done() && cursor.position() >= cursor.tokens().size()) {
+    return "unexpected end of " + where;
+  }
+  const std::string shown =
+      token.kind == TokenKind::Quoted ? quote_text(token.text) : quote_text(token.text, 40);
+  std::string text = "unexpected " + shown + " in " + where;
+  if (token.kind == TokenKind::Word || token.kind == TokenKind::Quoted) {
+    text += "; a comma may be missing before it";
+  }
+  return text;
+}
+
+// name type [constraints and options]; nullopt when read, else where it went wrong.
+std::optional<ScriptProblem> read_column(Cursor& cursor, TableDraft& draft) {
   Column column;
   column.name = cursor.peek()->text;
   const int line = cursor.line();
+  const std::string where =
+      "column " + quote_text(column.name) + " of table " + quote_text(draft.table.name);
   cursor.advance();
   const std::size_t type_begin = cursor.position();
-  while (!cursor.done() && !at_any(cursor, kTypeEnd) &&
-         !(cursor.is_word("CHARACTER") && cursor.is_word("SET", 1))) {
-    cursor.skip_item();
+  if (cursor.is_name() && !at_any(cursor, kTypeEnd) &&
+      !(cursor.is_word("CHARACTER") && cursor.is_word("SET", 1)) && !read_type(cursor)) {
+    return problem_at(cursor.place(), unexpected(cursor, "the type of " + where));
   }
   column.data_type = render(cursor.tokens(), type_begin, cursor.position());
   const auto key_on_column = [&](Kind kind) {
@@ -148,82 +161,92 @@ bool read_column(Cursor& cursor, TableDraft& draft) {
     return key;
   };
   while (!cursor.done()) {
-    if (cursor.take_word("CONSTRAINT")) {
-      if (cursor.is_name()) cursor.advance();
-    } else if (cursor.is_word("NOT") && cursor.is_word("NULL", 1)) {
-      column.nullable = false;
-      cursor.advance();
-      cursor.advance();
-    } else if (cursor.take_word("NULL")) {
-      column.nullable = true;
-    } else if (cursor.take_word("PRIMARY")) {
-      cursor.take_word("KEY");
-      draft.keys.push_back(key_on_column(Kind::Primary));
+    bool read = true;
+    if (cursor.take_word("PRIMARY")) {
+      read = cursor.take_word("KEY");
+      if (read) draft.keys.push_back(key_on_column(Kind::Primary));
     } else if (cursor.take_word("UNIQUE")) {
       cursor.take_word("KEY");
       draft.keys.push_back(key_on_column(Kind::Unique));
+    } else if (cursor.take_word("FOREIGN")) {
+      // SQL Server: FOREIGN KEY REFERENCES t (c)
+      read = cursor.take_word("KEY") && cursor.is_word("REFERENCES");
     } else if (cursor.take_word("REFERENCES")) {
       KeyClause key = key_on_column(Kind::Foreign);
-      if (!read_reference(cursor, key)) return false;
-      draft.keys.push_back(std::move(key));
-    } else if (cursor.take_word("DEFAULT")) {
-      if (!cursor.done()) cursor.skip_item();
-      while (!cursor.done() && !at_any(cursor, kDefaultEnd)) cursor.skip_item();
-    } else if (cursor.take_word("COLLATE") || cursor.take_word("COMMENT")) {
-      if (!read_name(cursor) && !cursor.done()) cursor.skip_item();
+      read = read_reference(cursor, key);
+      if (read) draft.keys.push_back(std::move(key));
     } else {
-      // CHECK (...), IDENTITY(1,1), AUTO_INCREMENT, ON UPDATE ..., GENERATED ..., FOREIGN KEY
-      // before REFERENCES (SQL Server), options of one word.
-      cursor.skip_item();
+      read = read_column_option(cursor, column);
     }
+    if (!read) return problem_at(cursor.place(), unexpected(cursor, where));
   }
   draft.table.columns.push_back(std::move(column));
-  return true;
+  return std::nullopt;
 }
 
-void read_entry(Cursor cursor, TableDraft& draft, std::vector<std::string>& notes) {
+std::optional<ScriptProblem> read_entry(Cursor cursor, TableDraft& draft,
+                                        std::vector<std::string>& notes) {
   const int line = cursor.line();
   const std::string table = quote_text(draft.table.name);
   if (cursor.done()) {
-    notes.push_back(line_prefix(line) + "table " + table +
-                    " has an empty entry (a stray comma); skipped it");
-    return;
+    // At the stray comma: the one that ends the entry, else the one before it.
+    const auto& tokens = cursor.tokens();
+    const std::size_t at = cursor.end() < tokens.size() && tokens[cursor.end()].text == ","
+                               ? cursor.end()
+                               : cursor.position() - 1;
+    return problem_at(tokens[at], "table " + table + " has an empty entry (a stray comma)");
   }
   const std::size_t begin = cursor.position();
-  bool understood = false;
   if (starts_constraint(cursor)) {
     const auto key = read_key_clause(cursor);
-    understood = key.has_value();
-    if (key && key->kind != Kind::Other) draft.keys.push_back(*key);
-  } else if (cursor.is_name() && !cursor.is_word("LIKE")) {
-    understood = read_column(cursor, draft);
+    if (!key) {
+      return problem_at(cursor.tokens()[begin],
+                        "could not read this key of table " + table + ": " +
+                            quote_text(render(cursor.tokens(), begin, cursor.end()), 60));
+    }
+    if (key->kind != Kind::Other) {
+      if (!read_key_options(cursor)) {
+        return problem_at(cursor.place(), unexpected(cursor, "a key of table " + table));
+      }
+      draft.keys.push_back(*key);
+    }
+    return std::nullopt;
   }
-  if (!understood) {
+  if (cursor.is_word("LIKE")) {
     notes.push_back(
         line_prefix(line) + "skipped a line of table " + table +
         " that could not be read: " + quote_text(render(cursor.tokens(), begin, cursor.end()), 60));
+    return std::nullopt;
   }
-}
-
-bool balanced(const std::vector<Token>& tokens) {
-  int depth = 0;
-  for (const auto& token : tokens) {
-    if (token.kind != TokenKind::Symbol) continue;
-    if (token.text == "(") ++depth;
-    if (token.text == ")" && --depth < 0) return false;
-  }
-  return depth == 0;
+  if (!cursor.is_name()) return problem_at(cursor.place(), unexpected(cursor, "table " + table));
+  return read_column(cursor, draft);
 }
 
 }  // namespace
 
+std::optional<ScriptProblem> unbalanced_parenthesis(const std::vector<Token>& tokens,
+                                                    const std::string& subject) {
+  const std::string what = (subject.empty() ? "" : subject + " has ") + "unbalanced parentheses: ";
+  std::vector<const Token*> open;
+  for (const auto& token : tokens) {
+    if (token.kind != TokenKind::Symbol) continue;
+    if (token.text == "(") open.push_back(&token);
+    if (token.text == ")") {
+      if (open.empty()) return problem_at(token, what + "this \")\" closes nothing");
+      open.pop_back();
+    }
+  }
+  if (open.empty()) return std::nullopt;
+  return problem_at(*open.front(), what + "this \"(\" is never closed");
+}
+
 CreateTableRead read_create_table(const Statement& statement) {
   CreateTableRead read;
-  const auto fail = [&](const std::string& what) {
-    read.problem = ScriptProblem{statement.line, line_prefix(statement.line) + what};
+  Cursor cursor(statement.tokens);
+  const auto fail = [&](const Token& token, const std::string& what) {
+    read.problem = problem_at(token, what);
     return read;
   };
-  Cursor cursor(statement.tokens);
   cursor.take_word("CREATE");
   while (
       cursor.is_any_word({"OR", "REPLACE", "GLOBAL", "LOCAL", "TEMPORARY", "TEMP", "UNLOGGED"})) {
@@ -234,18 +257,32 @@ CreateTableRead read_create_table(const Statement& statement) {
     for (int i = 0; i < 3; ++i) cursor.advance();
   }
   const auto name = read_name(cursor);
-  if (!name) return fail("CREATE TABLE without a table name");
+  if (!name) return fail(cursor.place(), "CREATE TABLE without a table name");
   const std::string shown = "CREATE TABLE " + quote_text(*name);
-  if (!balanced(statement.tokens)) return fail(shown + " has unbalanced parentheses");
+  if (auto problem = unbalanced_parenthesis(statement.tokens, shown)) {
+    read.problem = std::move(problem);
+    return read;
+  }
   const auto close = cursor.closing_paren();
-  if (!close) return fail(shown + " has no column list");
+  if (!close) {
+    // Tables made from a query, a partition's parent, a type or another table are valid but not
+    // read; anything else there is refused.
+    read.problem = problem_at(cursor.place(), shown + " has no column list");
+    if (cursor.is_any_word({"AS", "PARTITION", "OF", "LIKE", "CLONE", "SELECT"})) {
+      read.unread = true;
+    }
+    return read;
+  }
 
   TableDraft draft;
   draft.table.name = *name;
   draft.line = statement.line;
   for (const auto& [begin, end] :
        split_at_commas(statement.tokens, cursor.position() + 1, *close)) {
-    read_entry(Cursor(statement.tokens, begin, end), draft, read.notes);
+    if (auto problem = read_entry(Cursor(statement.tokens, begin, end), draft, read.notes)) {
+      read.problem = std::move(problem);
+      return read;
+    }
   }
   read.draft = std::move(draft);
   return read;

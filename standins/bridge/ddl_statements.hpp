@@ -27,12 +27,19 @@ struct TableDraft {
 };
 
 struct CreateTableRead {
-  std::optional<TableDraft> draft;       // nullopt: the statement could not be read, see `problem`
-  std::optional<ScriptProblem> problem;  // "Line 3: CREATE TABLE \"x\" has no column list"
+  std::optional<TableDraft> draft;       // nullopt: the statement is refused, see `problem`
+  std::optional<ScriptProblem> problem;  // "Line 3, column 14: CREATE TABLE \"x\" has no ..."
   std::vector<std::string> notes;        // lines of the table that were skipped
+  bool unread = false;  // `problem` is valid SQL that is not read (CREATE TABLE ... AS SELECT)
 };
 
-// `statement` is a CREATE [TEMPORARY ...] TABLE statement.
+// The first ")" that closes nothing, else the first "(" that is never closed; `subject`
+// ("CREATE TABLE \"x\"") begins the message when given.
+std::optional<ScriptProblem> unbalanced_parenthesis(const std::vector<Token>& tokens,
+                                                    const std::string& subject = "");
+
+// `statement` is a CREATE [TEMPORARY ...] TABLE statement. It is refused where a database
+// would refuse it: a missing comma, a stray comma, a word out of place, unbalanced parentheses.
 CreateTableRead read_create_table(const Statement& statement);
 
 struct AlterTableRead {

@@ -64,6 +64,25 @@ Value dated(std::int32_t day, std::int32_t second, const ColumnRule& rule) {
   return {Value::Kind::Text, with_time ? iso_timestamp(day, second) : iso_date(day)};
 }
 
+// A condition the row's patient can have, for a visit's reason when the schema keeps none of
+// their diagnoses.
+const Condition& visit_reason(const RowContext& row) {
+  const auto all = conditions();
+  std::size_t fitting = 0;
+  const auto fits = [&row](const Condition& condition) {
+    const Patient& patient = *row.patient;
+    return condition.kind == ConditionKind::General && patient.age >= condition.min_age &&
+           patient.age <= condition.max_age && (condition.sex < 0 || condition.sex == patient.sex);
+  };
+  for (const auto& condition : all) fitting += fits(condition) ? 1 : 0;
+  if (fitting == 0) return one_of(all, row.pick);
+  std::size_t wanted = row.pick % fitting;
+  for (const auto& condition : all) {
+    if (fits(condition) && wanted-- == 0) return condition;
+  }
+  return all[0];
+}
+
 const DiagnosisDraw* row_diagnosis(const RowContext& row) {
   if (row.patient == nullptr || row.patient->diagnosis_count == 0) return nullptr;
   const auto diagnoses = row.patient->diagnoses();
@@ -191,12 +210,14 @@ Value text_value(const ColumnRule& rule, const RowContext& row, Rng& rng) {
       if (diagnosis != nullptr) {
         return text(conditions()[diagnosis->condition].code);
       }
+      if (row.patient != nullptr && row.visit_type >= 0) return text(visit_reason(row).code);
       if (row.patient != nullptr && rule.nullable) return {};
       return text(one_of(conditions(), row.pick).code);
     case Field::DiagnosisLabel:
       if (diagnosis != nullptr) {
         return text(conditions()[diagnosis->condition].label);
       }
+      if (row.patient != nullptr && row.visit_type >= 0) return text(visit_reason(row).label);
       if (row.patient != nullptr && rule.nullable) return {};
       return text(one_of(conditions(), row.pick).label);
     case Field::LabCode:
@@ -279,14 +300,12 @@ Value column_value(const ColumnRule& rule, const RowContext& row, Rng& rng) {
     case Field::Death:
       if (type.kind == TypeClass::Boolean) return boolean(false);
       if (rule.nullable) return {};
-      return dated(row.day, row.second, rule);
+      // At the end of the row's span: for a patient, after every visit.
+      return dated(row.end_day, row.end_second, rule);
     case Field::EventDate:
       return dated(row.day, row.second, rule);
-    case Field::EndDate: {
-      const auto later = static_cast<std::int32_t>(rng.range(0, 14));
-      const auto second = std::min<std::int32_t>(86399, row.second + 3600 * (later == 0 ? 2 : 0));
-      return dated(row.day + later, second, rule);
-    }
+    case Field::EndDate:
+      return dated(row.end_day, row.end_second, rule);
     case Field::Age:
       return number(std::to_string(row.patient != nullptr ? row.patient->age : rng.range(18, 90)));
     case Field::PrimaryFlag:

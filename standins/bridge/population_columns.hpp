@@ -107,6 +107,8 @@ struct RowContext {
   int visit_type = -1;      // the visit's type, for a row of the encounter table
   std::int32_t day = 0;     // the row's own date and time of day
   std::int32_t second = 0;
+  std::int32_t end_day = 0;  // when what the row stands for ended (a stay, a coverage)
+  std::int32_t end_second = 0;
   std::size_t pick = 0;  // one choice shared by related columns (a drug's code and name)
   int person_sex = 0;    // someone other than the patient (a provider, a contact)
   int person_first = 0;

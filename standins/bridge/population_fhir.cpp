@@ -1,94 +1,16 @@
 // The "fhir" file: a Bundle of the population model's patients with their encounters,
-// conditions and lab observations, written straight as JSON text (no tree of it is built).
-#include <cstdio>
-
+// conditions and lab observations, and a resource for every row of the other tables that have
+// one (practitioners, medications, coverages, insurance plans, claims, payments), written
+// straight as JSON text (no tree of it is built).
+#include "population_fhir_json.hpp"
+#include "population_fhir_rows.hpp"
 #include "population_render.hpp"
 #include "population_values.hpp"
 
 namespace corvane_standins::bridge {
 namespace {
 
-void append_string(std::string& out, std::string_view text) {
-  out += '"';
-  std::size_t plain = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-    out.append(text, plain, i - plain);
-    plain = i + 1;
-    if (byte >= 0x20) {
-      out += '\\';
-      out += static_cast<char>(byte);
-      continue;
-    }
-    char escaped[8];
-    std::snprintf(escaped, sizeof(escaped), "\\u%04x", byte);
-    out += escaped;
-  }
-  out.append(text, plain);
-  out += '"';
-}
-
-// One JSON object, written member by member and closed when it goes out of scope.
-class Object {
- public:
-  explicit Object(std::string& out) : out_(out) { out_ += '{'; }
-  Object(const Object&) = delete;
-  Object& operator=(const Object&) = delete;
-  ~Object() { out_ += '}'; }
-
-  Object& text(std::string_view name, std::string_view value) {
-    append_string(key(name), value);
-    return *this;
-  }
-  // A number, an array or an object as JSON text.
-  Object& raw(std::string_view name, std::string_view json) {
-    key(name) += json;
-    return *this;
-  }
-  // The member's name; the caller writes its value.
-  std::string& key(std::string_view name) {
-    if (!first_) out_ += ',';
-    first_ = false;
-    append_string(out_, name);
-    out_ += ':';
-    return out_;
-  }
-
- private:
-  std::string& out_;
-  bool first_ = true;
-};
-
-void concept_of(std::string& out, std::string_view system, std::string_view code,
-                std::string_view display) {
-  Object concept_json(out);
-  concept_json.key("coding") += '[';
-  {
-    Object coding(out);
-    coding.text("system", system).text("code", code);
-    if (!display.empty()) coding.text("display", display);
-  }
-  out += ']';
-  if (!display.empty()) concept_json.text("text", display);
-}
-
-void reference(std::string& out, std::string_view id) {
-  Object json(out);
-  json.text("reference", "urn:uuid:" + std::string(id));
-}
-
-// {"fullUrl": ..., "resource": {"resourceType": ..., "id": ..., ...}}: `body` adds the rest.
-template <class Body>
-void entry(std::string& out, bool& first, const std::string& id, std::string_view type, Body body) {
-  out += first ? "\n" : ",\n";
-  first = false;
-  Object json(out);
-  json.text("fullUrl", "urn:uuid:" + id);
-  Object resource(json.key("resource"));
-  resource.text("resourceType", type).text("id", id);
-  body(resource);
-}
+using namespace fhir_json;
 
 void patient_body(Object& resource, std::string& out, const Patient& patient) {
   resource.key("identifier") += '[';
@@ -176,12 +98,38 @@ void observation_body(Object& resource, std::string& out, const LabDraw& draw,
 PopulationFile render_fhir(const PopulationPlan& plan, const GenerationSpec& spec) {
   std::string text = R"({"resourceType":"Bundle","type":"collection","entry":[)";
   bool first = true;
+  std::vector<std::string_view> kinds;
+  bool row_values = false;
+  for (std::size_t t = 0; t < plan.tables.size(); ++t) {
+    kinds.push_back(resource_kind(plan, t));
+    row_values = row_values || (!kinds.back().empty() && !from_record(kinds.back()) &&
+                                plan.tables[t].role != TableRole::Reference);
+  }
   PopulationRows rows(plan, spec);
+  // The ids of each table's resources: a reference table's all, else the patient's.
+  std::vector<std::vector<std::string>> ids(plan.tables.size());
+  const auto write_rows = [&](std::size_t t, Rng& rng) {
+    ids[t].clear();
+    for (const GeneratedRow& row : rows.rows(t)) {
+      ids[t].push_back(uuid_text(rng));
+      const RowResource resource(plan, kinds, ids, t, row);
+      entry(text, first, ids[t].back(), kinds[t],
+            [&](Object& json) { row_body(json, text, kinds[t], resource); });
+    }
+  };
+  Rng reference_ids = stream(spec.seed, Stream::Identifiers, kMaxPopulationCount + 1);
+  for (std::size_t t = 0; t < plan.tables.size(); ++t) {
+    if (!kinds[t].empty() && plan.tables[t].role == TableRole::Reference) {
+      write_rows(t, reference_ids);
+    }
+  }
   std::vector<std::string> visit_ids;
+  std::vector<std::string> condition_ids;
+  std::vector<std::string> observation_ids;
   for (std::size_t i = 0; i < spec.count; ++i) {
     // Room for the rest at the size so far, so that the text is not copied as it grows.
     if (i == 1000) text.reserve(text.size() / i * spec.count * 11 / 10);
-    const PatientRecord& record = rows.add_patient(i, false);
+    const PatientRecord& record = rows.add_patient(i, row_values);
     const Patient& patient = record.patient;
     Rng rng = stream(spec.seed, Stream::Identifiers, i);
     const std::string patient_id = uuid_text(rng);
@@ -197,15 +145,40 @@ PopulationFile render_fhir(const PopulationPlan& plan, const GenerationSpec& spe
       const int visit = visit_of(item, record.visits);
       return visit < 0 ? nullptr : &visit_ids[static_cast<std::size_t>(visit)];
     };
+    condition_ids.clear();
     for (std::size_t k = 0; k < patient.diagnosis_count; ++k) {
-      entry(text, first, uuid_text(rng), "Condition", [&](Object& resource) {
+      condition_ids.push_back(uuid_text(rng));
+      entry(text, first, condition_ids.back(), "Condition", [&](Object& resource) {
         condition_body(resource, patient.diagnosis_draws[k], patient_id, visit_id(k));
       });
     }
+    observation_ids.clear();
     for (std::size_t k = 0; k < patient.lab_count; ++k) {
-      entry(text, first, uuid_text(rng), "Observation", [&](Object& resource) {
+      observation_ids.push_back(uuid_text(rng));
+      entry(text, first, observation_ids.back(), "Observation", [&](Object& resource) {
         observation_body(resource, text, patient.lab_draws[k], patient_id, visit_id(k));
       });
+    }
+    if (!row_values) continue;
+    // The rows of the record's tables stand for its resources.
+    const auto by_item = [&](int table, const std::vector<std::string>& items) {
+      if (table < 0) return;
+      auto& table_ids = ids[static_cast<std::size_t>(table)];
+      table_ids.clear();
+      for (const GeneratedRow& row : rows.rows(static_cast<std::size_t>(table))) {
+        const bool known = row.item >= 0 && static_cast<std::size_t>(row.item) < items.size();
+        table_ids.push_back(known ? items[static_cast<std::size_t>(row.item)] : std::string());
+      }
+    };
+    ids[plan.patient] = {patient_id};
+    by_item(plan.encounters, visit_ids);
+    by_item(plan.diagnoses, condition_ids);
+    by_item(plan.labs, observation_ids);
+    for (std::size_t t = 0; t < plan.tables.size(); ++t) {
+      if (!kinds[t].empty() && !from_record(kinds[t]) &&
+          plan.tables[t].role != TableRole::Reference) {
+        write_rows(t, rng);
+      }
     }
   }
   text += "\n]}\n";

@@ -42,7 +42,8 @@ PopulationRows::PopulationRows(const PopulationPlan& plan, const GenerationSpec&
   for (std::size_t t = 0; t < count; ++t) {
     if (plan.tables[t].role != TableRole::Reference) continue;
     Rng rng = stream(spec.seed, Stream::Reference, count + t);
-    fill_links(t, rng);
+    fill_links(t, rng, false);
+    fill_links(t, rng, true);
   }
 }
 
@@ -67,12 +68,15 @@ const PatientRecord& PopulationRows::add_patient(std::size_t index, bool values)
     for (std::size_t k = 0; k < visits.size(); ++k) visits[k].item = static_cast<int>(k);
   }
   if (!values) return record_;
+  // Table by table in insert order: a row's parents first, so that its dates can follow theirs.
   Rng rng = stream(spec_.seed, Stream::Values, index);
   for (std::size_t t = 0; t < plan_.tables.size(); ++t) {
-    if (plan_.tables[t].role != TableRole::Reference) fill_values(&patient, t, rng);
+    if (plan_.tables[t].role == TableRole::Reference) continue;
+    fill_links(t, rng, false);
+    fill_values(&patient, t, rng);
   }
   for (std::size_t t = 0; t < plan_.tables.size(); ++t) {
-    if (plan_.tables[t].role != TableRole::Reference) fill_links(t, rng);
+    if (plan_.tables[t].role != TableRole::Reference) fill_links(t, rng, true);
   }
   return record_;
 }
@@ -133,10 +137,32 @@ void PopulationRows::lay_out(const Patient& patient) {
   }
 }
 
+Span PopulationRows::bounds_of(const GeneratedRow& row, std::size_t t, std::int32_t born,
+                               bool& bounded) const {
+  const PlannedTable& table = plan_.tables[t];
+  Span bounds{std::int64_t{born} * kDaySeconds, kLastMoment};
+  bounded = false;
+  for (std::size_t l = 0; l < table.links.size() && l < row.parents.size(); ++l) {
+    const ParentLink& link = table.links[l];
+    if (row.parents[l] < 0 || link.back || link.parent == t ||
+        plan_.tables[link.parent].role == TableRole::Reference) {
+      continue;
+    }
+    const Span& parent = rows_[link.parent][static_cast<std::size_t>(row.parents[l])].span;
+    bounds.start = std::max(bounds.start, parent.start);
+    bounds.end = std::min(bounds.end, parent.end);
+    bounded = bounded || link.parent != plan_.patient;
+  }
+  // Parents whose spans do not meet: the latest start of them.
+  bounds.end = std::max(bounds.end, bounds.start);
+  return bounds;
+}
+
 void PopulationRows::fill_values(const Patient* patient, std::size_t t, Rng& rng) {
   const PlannedTable& table = plan_.tables[t];
   const std::int32_t born = patient != nullptr ? patient->birth_day : kReferenceDay - 3 * 365;
   const std::int32_t first_day = std::max(born, kReferenceDay - 3 * 365);
+  const std::string& classification = table.table->classification;
   for (GeneratedRow& row : rows_[t]) {
     RowContext context;
     context.patient = patient;
@@ -163,13 +189,53 @@ void PopulationRows::fill_values(const Patient* patient, std::size_t t, Rng& rng
       context.day = lab.day;
       context.second = lab.second;
     }
-    if (static_cast<int>(t) == plan_.encounters && row.item >= 0) {
-      const Visit& visit = record_.visits[static_cast<std::size_t>(row.item)];
-      context.day = visit.day;
-      context.second = visit.second;
-      context.visit_type = static_cast<int>(visit.type);
+    const bool visit = static_cast<int>(t) == plan_.encounters && row.item >= 0;
+    if (visit) {
+      const Visit& drawn = record_.visits[static_cast<std::size_t>(row.item)];
+      context.day = drawn.day;
+      context.second = drawn.second;
+      context.visit_type = static_cast<int>(drawn.type);
+      // Its reason: the first diagnosis made at it.
+      for (std::size_t k = 0; patient != nullptr && k < patient->diagnosis_count; ++k) {
+        if (visit_of(k, record_.visits) == row.item) {
+          context.diagnosis = static_cast<int>(k);
+          break;
+        }
+      }
     }
-    row.values.assign(table.rules.size(), Value{});
+    bool bounded = false;
+    const Span bounds = bounds_of(row, t, born, bounded);
+    std::int64_t start = std::int64_t{context.day} * kDaySeconds + context.second;
+    const bool own_date = visit || context.diagnosis >= 0 || context.lab >= 0;
+    if (table.role == TableRole::Patient) {
+      start = std::int64_t{born} * kDaySeconds;
+    } else if (!own_date && classification == "Insurance") {
+      // A coverage runs from before the patient's visits to after the last of them.
+      const std::int64_t latest = std::max(bounds.start, std::int64_t{first_day} * kDaySeconds);
+      start = std::max(bounds.start, latest - rng.range(0, 2 * 365) * kDaySeconds);
+    } else if (!own_date && bounded) {
+      start = rng.range(bounds.start, bounds.end);
+    } else if (!own_date) {
+      start = std::clamp(start, bounds.start, bounds.end);
+    }
+    std::int64_t end = start;
+    if (table.role == TableRole::Patient) {
+      end = kLastMoment;
+    } else if (classification == "Insurance") {
+      end = std::max(start + 365 * kDaySeconds, kLastMoment + rng.range(30, 730) * kDaySeconds);
+    } else if (classification == "Medication") {
+      end = std::min(std::max(start, kLastMoment), start + rng.range(7, 180) * kDaySeconds);
+    } else {
+      const std::int64_t days = rng.range(0, 14);
+      end = std::min(std::max(start, kLastMoment),
+                     start + days * kDaySeconds + (days == 0 ? 7200 : 0));
+    }
+    row.span = {start, end};
+    context.day = static_cast<std::int32_t>(start / kDaySeconds);
+    context.second = static_cast<std::int32_t>(start % kDaySeconds);
+    context.end_day = static_cast<std::int32_t>(end / kDaySeconds);
+    context.end_second = static_cast<std::int32_t>(end % kDaySeconds);
+    row.values.resize(table.rules.size());
     for (std::size_t c = 0; c < table.rules.size(); ++c) {
       if (table.rules[c].field != Field::Foreign) {
         row.values[c] = column_value(table.rules[c], context, rng);
@@ -178,13 +244,16 @@ void PopulationRows::fill_values(const Patient* patient, std::size_t t, Rng& rng
   }
 }
 
-void PopulationRows::fill_links(std::size_t t, Rng& rng) {
+void PopulationRows::fill_links(std::size_t t, Rng& rng, bool later) {
   const PlannedTable& table = plan_.tables[t];
   const bool reference = table.role == TableRole::Reference;
   auto& rows = rows_[t];
   for (std::size_t k = 0; k < rows.size(); ++k) {
+    rows[k].values.resize(table.rules.size());
+    rows[k].parents.resize(table.links.size(), -1);
     for (std::size_t l = 0; l < table.links.size(); ++l) {
       const ParentLink& link = table.links[l];
+      if ((link.back || link.parent == t) != later) continue;
       const bool nullable = table.rules[link.column].nullable;
       const auto& parents = rows_[link.parent];
       const bool parent_reference = plan_.tables[link.parent].role == TableRole::Reference;
@@ -219,6 +288,7 @@ void PopulationRows::fill_links(std::size_t t, Rng& rng) {
                  : link.one_to_one ? k
                                    : pick_below(rng, parents.size());
       }
+      rows[k].parents[l] = chosen < parents.size() ? static_cast<int>(chosen) : -1;
       value = chosen < parents.size() ? parents[chosen].values[link.parent_column] : Value{};
     }
   }

@@ -7,6 +7,7 @@
 // its visits are the encounter table's rows, its diagnoses and lab results those the diagnosis
 // and lab tables hold.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -59,12 +60,24 @@ std::vector<std::size_t> insert_positions(const Schema& schema);
 // Fails on a schema without tables.
 Expected<PopulationPlan> plan_population(const Schema& schema, std::size_t count);
 
+inline constexpr std::int64_t kDaySeconds = 86400;
+// The last second of the reference day.
+inline constexpr std::int64_t kLastMoment = (kReferenceDay + 1) * kDaySeconds - 1;
+
+// Seconds since 1970-01-01T00:00:00: when a row begins and ends.
+struct Span {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+};
+
 struct GeneratedRow {
   int parent_row = -1;        // the driving parent's row among this patient's rows
   std::size_t ordinal = 0;    // place under the parent row
   std::size_t local = 0;      // place among this patient's rows of the table
   int item = -1;              // the diagnosis, lab result or visit the row stands for
   std::vector<Value> values;  // one per column; empty when values were not asked for
+  std::vector<int> parents;   // per link, the parent row it holds (-1 for NULL or not yet)
+  Span span;                  // its dates; its children's dates begin within it
 };
 
 class PopulationRows {
@@ -85,8 +98,14 @@ class PopulationRows {
  private:
   void lay_out(const Patient& patient);
   std::size_t rows_of(int table) const;
+  // Where a row's dates may begin: within the patient's life and the spans of the rows it
+  // refers to; `bounded` tells whether a row other than the patient's bounds it.
+  Span bounds_of(const GeneratedRow& row, std::size_t table, std::int32_t born,
+                 bool& bounded) const;
   void fill_values(const Patient* patient, std::size_t table, Rng& rng);
-  void fill_links(std::size_t table, Rng& rng);
+  // `later`: only the links to the table itself and to tables inserted after it, which need
+  // every value made; else only the others, which the values' dates follow.
+  void fill_links(std::size_t table, Rng& rng, bool later);
 
   const PopulationPlan& plan_;
   const GenerationSpec& spec_;

@@ -346,72 +346,211 @@ TEST(DdlParser, JoinsForeignKeysIntoRelationships) {
   }
 }
 
-TEST(DdlParser, SkipsWhatItCannotReadAndSaysWhereWhenOtherTablesParse) {
+TEST(DdlParser, SkipsStatementsItDoesNotReadAndSaysWhere) {
   const std::string ddl =
-      "CREATE TABLE t (\n"                   // 1
-      "  id int,\n"                          // 2
-      "  LIKE other,\n"                      // 3
-      "  ,\n"                                // 4
-      "  42 oops\n"                          // 5
-      ");\n"                                 // 6
-      "CREATE TABLE T (x int);\n"            // 7
-      "CREATE INDEX i1 ON t (id);\n"         // 8
-      "CREATE INDEX i2 ON t (id);\n"         // 9
-      "CREATE UNIQUE INDEX i3 ON t (id);\n"  // 10
-      "INSERT INTO t VALUES (1);\n"          // 11
-      "CREATE VIEW v AS SELECT 1;\n"         // 12
-      "CREATE TABLE broken (a int;\n"        // 13
-      "CREATE TABLE u (a int);\n"            // 14
-      ") stray;\n"                           // 15
-      "INSERT INTO u VALUES ('never closed);\n"
-      "CREATE TABLE lost (b int);\n";
+      "\\restrict Zq9\n"                                      // 1
+      "CREATE TABLE t (\n"                                    // 2
+      "  id int,\n"                                           // 3
+      "  LIKE other\n"                                        // 4
+      ");\n"                                                  // 5
+      "CREATE TABLE T (x int);\n"                             // 6
+      "CREATE INDEX i1 ON t (id);\n"                          // 7
+      "CREATE INDEX i2 ON t (id);\n"                          // 8
+      "CREATE UNIQUE INDEX i3 ON t (id);\n"                   // 9
+      "INSERT INTO t VALUES (1);\n"                           // 10
+      "CREATE VIEW v AS SELECT 1;\n"                          // 11
+      "CREATE TABLE u (a int);\n"                             // 12
+      "CREATE TABLE empty ();\n"                              // 13
+      "CREATE TABLE copy AS SELECT * FROM u;\n"               // 14
+      "CREATE TABLE m_1 PARTITION OF m FOR VALUES IN (1);\n"  // 15
+      "\\unrestrict Zq9\n";
   auto parsed = parse_ddl(ddl, Provider::Postgres);
   ASSERT_TRUE(parsed.ok()) << parsed.error().message;
-  EXPECT_EQ(table_names(parsed.value().schema), (std::vector<std::string>{"t", "u"}));
+  EXPECT_EQ(table_names(parsed.value().schema), (std::vector<std::string>{"t", "u", "empty"}));
   EXPECT_EQ(columns_of(parsed.value().schema, "t"), std::vector<std::string>{"id int"});
   const std::vector<std::string> warnings = {
-      "Line 3: skipped a line of table \"t\" that could not be read: \"LIKE other\"",
-      "Line 4: table \"t\" has an empty entry (a stray comma); skipped it",
-      "Line 5: skipped a line of table \"t\" that could not be read: \"42 oops\"",
-      "Line 7: table \"T\" is defined again; skipped this definition",
-      "Line 13: CREATE TABLE \"broken\" has unbalanced parentheses; skipped",
-      "Line 15: skipped text that is not a statement: \") stray\"",
-      "Line 16: unterminated string; the rest of the script was not read",
-      "Skipped 3 CREATE INDEX statements (first on line 8)",
-      "Skipped 1 INSERT statement (line 11)",
-      "Skipped 1 CREATE VIEW statement (line 12)",
+      "Line 4: skipped a line of table \"t\" that could not be read: \"LIKE other\"",
+      "Line 6: table \"T\" is defined again; skipped this definition",
+      "Line 14, column 19: CREATE TABLE \"copy\" has no column list; skipped",
+      "Line 15, column 18: CREATE TABLE \"m_1\" has no column list; skipped",
+      "Skipped 3 CREATE INDEX statements (first on line 7)",
+      "Skipped 1 INSERT statement (line 10)",
+      "Skipped 1 CREATE VIEW statement (line 11)",
   };
   EXPECT_EQ(parsed.value().warnings, warnings);
 }
 
-TEST(DdlParser, FailsWithTheLineWhenNoTableCanBeRead) {
+// A database refuses these scripts, and so does the reader: nothing of them is loaded, and the
+// error names the line and column of the fault.
+TEST(DdlParser, RefusesABrokenScriptWholeWithTheLineAndColumn) {
   struct Case {
+    const char* title;
     std::string ddl;
+    Provider provider;
     int line;
-    std::string message;
+    int column;
+    std::string message;  // after "Line {line}, column {column}: "
   };
-  const std::string none = "No CREATE TABLE statement found in the script";
+  const std::string comma = "; a comma may be missing before it";
   const Case cases[] = {
-      {"", 0, none},
-      {"  \n-- nothing\n/* at all */\n", 0, none},
-      {"INSERT INTO t VALUES (1);\nCREATE INDEX i ON t (a);", 0, none},
-      {"CREATE TABLE t (a int", 1, "Line 1: CREATE TABLE \"t\" has unbalanced parentheses"},
-      {"CREATE TABLE t (a int));", 1, "Line 1: CREATE TABLE \"t\" has unbalanced parentheses"},
-      {"\n\nCREATE TABLE (a int);", 3, "Line 3: CREATE TABLE without a table name"},
-      {"CREATE TABLE;", 1, "Line 1: CREATE TABLE without a table name"},
-      {"CREATE TABLE t AS SELECT * FROM s;", 1, "Line 1: CREATE TABLE \"t\" has no column list"},
-      {"CREATE TABLE t (a text DEFAULT 'oops);", 1, "Line 1: unterminated string"},
-      {"/* never closed\nCREATE TABLE t (a int);", 1, "Line 1: unterminated block comment"},
-      {"\nCREATE TABLE \"t (a int);", 2, "Line 2: unterminated quoted name"},
-      {"CREATE TABLE a (x int;\nCREATE TABLE b (y int;", 1,
-       "Line 1: CREATE TABLE \"a\" has unbalanced parentheses (and 1 more problem)"},
+      {"missing comma after a key",
+       "CREATE TABLE patients (\n  id SERIAL PRIMARY KEY\n"
+       "  first_name VARCHAR(100) NOT NULL,\n  last_name text\n);",
+       Provider::Postgres, 3, 3,
+       "unexpected \"first_name\" in column \"id\" of table \"patients\"" + comma},
+      {"missing comma after a type", "CREATE TABLE t (\n  id int\n  name text\n);",
+       Provider::Postgres, 3, 3, "unexpected \"name\" in column \"id\" of table \"t\"" + comma},
+      {"missing comma after a default", "CREATE TABLE t (\n  a timestamp DEFAULT now()\n  b int);",
+       Provider::Postgres, 3, 3, "unexpected \"b\" in column \"a\" of table \"t\"" + comma},
+      {"missing comma after a cast default",
+       "CREATE TABLE t (s varchar(9) DEFAULT 'x'::character varying  n int);", Provider::Postgres,
+       1, 62, "unexpected \"n\" in column \"s\" of table \"t\"" + comma},
+      {"missing comma before a table key", "CREATE TABLE t (\n  id int\n  PRIMARY KEY (id)\n);",
+       Provider::Postgres, 3, 15, "unexpected \"(\" in column \"id\" of table \"t\""},
+      {"missing comma after a table key",
+       "CREATE TABLE t (\n  id int,\n  PRIMARY KEY (id)\n  name text\n);", Provider::Postgres, 4, 3,
+       "unexpected \"name\" in a key of table \"t\"" + comma},
+      {"missing comma between quoted names",
+       "CREATE TABLE [t] (\n\t[a] [int] NOT NULL\n\t[b] [int]\n)", Provider::SqlServer, 3, 2,
+       "unexpected \"b\" in column \"a\" of table \"t\"" + comma},
+      {"stray comma", "CREATE TABLE t (\n  a int,,\n  b int\n);", Provider::Postgres, 2, 9,
+       "table \"t\" has an empty entry (a stray comma)"},
+      {"trailing comma", "CREATE TABLE t (\n  a int,\n  b int,\n);", Provider::MySql, 3, 8,
+       "table \"t\" has an empty entry (a stray comma)"},
+      {"a number where a column begins", "CREATE TABLE t (a int, 42 oops);", Provider::Postgres, 1,
+       24, "unexpected \"42\" in table \"t\""},
+      {"unclosed type parameters hide the rest of the table",
+       "CREATE TABLE a (id int);\nCREATE TABLE b (id int, note varchar(10);\n", Provider::Postgres,
+       2, 16, "CREATE TABLE \"b\" has unbalanced parentheses: this \"(\" is never closed"},
+      {"one \")\" too many", "CREATE TABLE t (a int));", Provider::Postgres, 1, 23,
+       "CREATE TABLE \"t\" has unbalanced parentheses: this \")\" closes nothing"},
+      {"unbalanced parentheses in another statement",
+       "CREATE TABLE t (a int);\nCREATE INDEX i ON t (a;", Provider::Postgres, 2, 21,
+       "unbalanced parentheses: this \"(\" is never closed"},
+      {"text that is not a statement", "CREATE TABLE t (a int);\n) stray;", Provider::Postgres, 2,
+       1, "unexpected \")\" where a statement should begin"},
+      {"unterminated string after a table",
+       "CREATE TABLE t (a int);\nINSERT INTO t VALUES ('never closed);\n", Provider::Postgres, 2,
+       23, "unterminated string"},
+      {"unterminated string in a default", "CREATE TABLE t (a text DEFAULT 'oops);",
+       Provider::Postgres, 1, 32, "unterminated string"},
+      {"unterminated block comment", "CREATE TABLE t (a int);\n  /* never closed\n",
+       Provider::Postgres, 2, 3, "unterminated block comment"},
+      {"unterminated quoted name", "\nCREATE TABLE \"t (a int);", Provider::Postgres, 2, 14,
+       "unterminated quoted name"},
+      {"unterminated bracket name", "CREATE TABLE t (\n  [a int\n);", Provider::SqlServer, 2, 3,
+       "unterminated quoted name"},
+      {"unterminated dollar quote", "CREATE TABLE t (a int);\nDO $x$ BEGIN", Provider::Postgres, 2,
+       4, "unterminated dollar-quoted string"},
+      {"columns counted in characters", "CREATE TABLE \"é\" (a int\n  ü int);", Provider::Postgres,
+       2, 3, "unexpected \"ü\" in column \"a\" of table \"é\"" + comma},
+      {"a column option cut short", "CREATE TABLE t (a int NOT, b int);", Provider::Postgres, 1, 26,
+       "unexpected \",\" in column \"a\" of table \"t\""},
+      {"CREATE TABLE without a name", "\n\nCREATE TABLE (a int);", Provider::Postgres, 3, 14,
+       "CREATE TABLE without a table name"},
+      {"CREATE TABLE without columns", "CREATE TABLE t\n  id int,\n  name text;",
+       Provider::Postgres, 2, 3, "CREATE TABLE \"t\" has no column list"},
+      // Valid, but nothing the reader can load.
+      {"CREATE TABLE from a query only", "CREATE TABLE t AS SELECT * FROM s;", Provider::Postgres,
+       1, 16, "CREATE TABLE \"t\" has no column list"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.ddl);
-    auto parsed = parse_ddl(c.ddl, Provider::Postgres);
-    ASSERT_FALSE(parsed.ok());
+    SCOPED_TRACE(c.title);
+    auto parsed = parse_ddl(c.ddl, c.provider);
+    ASSERT_FALSE(parsed.ok()) << table_names(parsed.value().schema).size() << " tables loaded";
     EXPECT_EQ(parsed.error().line, c.line);
-    EXPECT_EQ(parsed.error().message, c.message);
+    EXPECT_EQ(parsed.error().column, c.column);
+    EXPECT_EQ(parsed.error().message, "Line " + std::to_string(c.line) + ", column " +
+                                          std::to_string(c.column) + ": " + c.message);
+  }
+  // Several faults: the first is named, and the others counted.
+  auto parsed = parse_ddl("CREATE TABLE a (x int;\nCREATE TABLE b (y int;", Provider::Postgres);
+  ASSERT_FALSE(parsed.ok());
+  EXPECT_EQ(parsed.error().message,
+            "Line 1, column 16: CREATE TABLE \"a\" has unbalanced parentheses: this \"(\" is "
+            "never closed (and 1 more problem)");
+}
+
+// What the reader now checks word by word, written as databases take it.
+TEST(DdlParser, AcceptsColumnDefinitionsDatabasesAccept) {
+  const InlineCase cases[] = {
+      {"defaults of every shape",
+       "CREATE TABLE d (\n  a int DEFAULT -1 NOT NULL,\n  b text DEFAULT 'x'::text,\n"
+       "  c timestamp DEFAULT (now() AT TIME ZONE 'utc'),\n  d text[] DEFAULT ARRAY[]::text[],\n"
+       "  e date DEFAULT DATE '2024-01-01',\n  f int DEFAULT nextval('s'::regclass) + 1,\n"
+       "  g boolean DEFAULT NOT false,\n  h int DEFAULT CASE WHEN true THEN 1 ELSE 2 END,\n"
+       "  i interval DEFAULT INTERVAL '1 day' * 2 CHECK (i > '0'::interval)\n);",
+       Provider::Postgres,
+       {"d"},
+       {"d",
+        {"a int NN", "b text", "c timestamp", "d text[]", "e date", "f int", "g boolean", "h int",
+         "i interval"}}},
+      {"identity and computed columns",
+       "CREATE TABLE g (\n  id bigint GENERATED BY DEFAULT AS IDENTITY (START WITH 10) PRIMARY "
+       "KEY,\n  n int GENERATED ALWAYS AS IDENTITY,\n  total numeric GENERATED ALWAYS AS (n * 2) "
+       "STORED,\n  u text COLLATE \"C\" UNIQUE NOT DEFERRABLE INITIALLY IMMEDIATE\n);",
+       Provider::Postgres,
+       {"g"},
+       {"g", {"id bigint PK NN", "n int", "total numeric", "u text"}}},
+      {"SQL Server options",
+       "CREATE TABLE [s] (\n  [id] [int] IDENTITY(1,1) NOT FOR REPLICATION NOT NULL,\n"
+       "  [name] [nvarchar](50) COLLATE Latin1_General_CI_AS DEFAULT N'none',\n"
+       "  [seq] int DEFAULT NEXT VALUE FOR dbo.s_seq,\n  [full] AS ([name] + N'!') PERSISTED,\n"
+       "  [g] uniqueidentifier ROWGUIDCOL DEFAULT newid() SPARSE NULL,\n"
+       "  [ssn] char(9) MASKED WITH (FUNCTION = 'default()') NULL,\n"
+       "  [p] int FOREIGN KEY REFERENCES [s] ([id]),\n"
+       "  CONSTRAINT [pk] PRIMARY KEY NONCLUSTERED ([id]) WITH (FILLFACTOR = 90) ON [PRIMARY]\n"
+       ") ON [PRIMARY]",
+       Provider::SqlServer,
+       {"s"},
+       {"s",
+        {"id int PK NN", "name nvarchar(50)", "seq int", "full", "g uniqueidentifier",
+         "ssn char(9)", "p int FK>s.id"}}},
+      {"MySQL options",
+       "CREATE TABLE m (\n  id int(11) unsigned zerofill NOT NULL AUTO_INCREMENT,\n"
+       "  n varchar(9) CHARACTER SET latin1 BINARY DEFAULT '' COMMENT 'nick',\n"
+       "  t timestamp(6) NULL DEFAULT CURRENT_TIMESTAMP(6) ON UPDATE CURRENT_TIMESTAMP(6),\n"
+       "  v int AS (id + 1) VIRTUAL INVISIBLE COLUMN_FORMAT FIXED,\n"
+       "  PRIMARY KEY (id) USING BTREE COMMENT 'pk',\n"
+       "  UNIQUE KEY u (n) KEY_BLOCK_SIZE=8\n) ENGINE=InnoDB;",
+       Provider::MySql,
+       {"m"},
+       {"m", {"id int(11) unsigned zerofill PK NN", "n varchar(9)", "t timestamp(6)", "v int"}}},
+      {"SQLite options and free type names",
+       "CREATE TABLE q (\n  id INTEGER PRIMARY KEY ASC ON CONFLICT ROLLBACK AUTOINCREMENT,\n"
+       "  big UNSIGNED BIG INT,\n  c VARYING CHARACTER(20) UNIQUE ON CONFLICT IGNORE,\n"
+       "  r REFERENCES q ON DELETE SET NULL DEFERRABLE INITIALLY DEFERRED\n);",
+       Provider::Sqlite,
+       {"q"},
+       {"q", {"id INTEGER PK NN", "big UNSIGNED BIG INT", "c VARYING CHARACTER(20)", "r FK>q.id"}}},
+      {"table keys with index options",
+       "CREATE TABLE k (\n  a int, b int,\n  CONSTRAINT k_pk PRIMARY KEY (a) USING INDEX "
+       "TABLESPACE fast,\n  UNIQUE (b) INCLUDE (a) DEFERRABLE INITIALLY DEFERRED,\n"
+       "  FOREIGN KEY (b) REFERENCES k (a) ON UPDATE CASCADE NOT VALID\n);",
+       Provider::Postgres,
+       {"k"},
+       {"k", {"a int PK NN", "b int FK>k.a"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    auto parsed = parse_ddl(c.ddl, c.provider);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+    EXPECT_EQ(table_names(parsed.value().schema), c.tables);
+    EXPECT_EQ(columns_of(parsed.value().schema, c.columns.table), c.columns.columns);
+    EXPECT_EQ(parsed.value().warnings, std::vector<std::string>{});
+  }
+}
+
+TEST(DdlParser, FailsWhenTheScriptHoldsNoTable) {
+  const std::string none = "No CREATE TABLE statement found in the script";
+  for (const std::string ddl : {"", "  \n-- nothing\n/* at all */\n",
+                                "INSERT INTO t VALUES (1);\nCREATE INDEX i ON t (a);"}) {
+    SCOPED_TRACE(ddl);
+    auto parsed = parse_ddl(ddl, Provider::Postgres);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error().line, 0);
+    EXPECT_EQ(parsed.error().column, 0);
+    EXPECT_EQ(parsed.error().message, none);
   }
 }
 
@@ -438,7 +577,7 @@ TEST(DdlParser, RefusesEmptyQuotedNamesWithTheirPlace) {
        "Line 1, column 34: " + empty + "\"\"" + rest},
       // PostgreSQL has no bracket names: "[]" there is an array bound, also apart from its type.
       {"CREATE TABLE [] (id int);", Provider::Postgres,
-       "Line 1: CREATE TABLE without a table name"},
+       "Line 1, column 14: CREATE TABLE without a table name"},
       {"CREATE TABLE t (tags text [], grid int[][]);", Provider::Postgres, ""},
       // Doubled quotes inside a name are one quote, not an empty name.
       {"CREATE TABLE \"\"\"\" (\"a\"\"\" int);", Provider::Postgres, ""},
@@ -462,13 +601,10 @@ TEST(DdlParser, RefusesEmptyQuotedNamesWithTheirPlace) {
     EXPECT_EQ(parsed.error().message, c.message);
     EXPECT_EQ(parsed.error().line, c.ddl.find("\n  \"\"") == std::string::npos ? 1 : 3);
   }
-  // After a table that parses, the empty name stops the reading with a warning.
+  // Also after a table that parses, the whole script is refused.
   auto parsed = parse_ddl("CREATE TABLE a (x int);\nCREATE TABLE [] (y int);", Provider::SqlServer);
-  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
-  EXPECT_EQ(table_names(parsed.value().schema), std::vector<std::string>{"a"});
-  EXPECT_EQ(parsed.value().warnings,
-            std::vector<std::string>{"Line 2, column 14: " + empty + "[]" + rest +
-                                     "; the rest of the script was not read"});
+  ASSERT_FALSE(parsed.ok());
+  EXPECT_EQ(parsed.error().message, "Line 2, column 14: " + empty + "[]" + rest);
 }
 
 TEST(DdlParser, WritesAMermaidDiagramWithNamesMermaidAccepts) {
@@ -592,7 +728,8 @@ TEST(DdlSampleLibrary, RefusesASourceThatDoesNotParseCleanly) {
   auto first = build_library(broken);
   ASSERT_FALSE(first.ok());
   EXPECT_EQ(first.error().message,
-            "library schema broken: Line 1: CREATE TABLE \"x\" has unbalanced parentheses");
+            "library schema broken: Line 1, column 16: CREATE TABLE \"x\" has unbalanced "
+            "parentheses: this \"(\" is never closed");
   auto second = build_library(noisy);
   ASSERT_FALSE(second.ok());
   EXPECT_EQ(second.error().message,

@@ -148,6 +148,8 @@ inline PopulationFacts facts_from_fhir(const std::string& text) {
                               gender == "male" ? "M" : "F", resource["birthDate"]);
       continue;
     }
+    // The resources of the schema's other tables tell nothing of these facts.
+    if (type != "Encounter" && type != "Condition" && type != "Observation") continue;
     const auto mrn = mrn_of_url.find(resource["subject"]["reference"]);
     EXPECT_NE(mrn, mrn_of_url.end()) << type << " before its patient";
     if (mrn == mrn_of_url.end()) continue;
@@ -159,7 +161,6 @@ inline PopulationFacts facts_from_fhir(const std::string& text) {
     } else if (type == "Condition") {
       ++patient.diagnoses;
     } else {
-      EXPECT_EQ(type, "Observation");
       ++patient.labs;
     }
   }

@@ -132,11 +132,11 @@ TEST(PopulationRender, FhirBundleLinksItsResourcesToItsPatients) {
       EXPECT_EQ(resource["class"]["system"], "http://terminology.hl7.org/CodeSystem/v3-ActCode");
       EXPECT_EQ(patients.count(resource["subject"]["reference"]), 1u);
       encounters.insert(url);
-    } else {
+    } else if (resource["resourceType"] == "Condition" ||
+               resource["resourceType"] == "Observation") {
       if (resource["resourceType"] == "Condition") {
         EXPECT_EQ(resource["code"]["coding"][0]["system"], "http://hl7.org/fhir/sid/icd-10-cm");
       } else {
-        EXPECT_EQ(resource["resourceType"], "Observation");
         EXPECT_EQ(resource["valueQuantity"]["value"].type(), nlohmann::json::value_t::number_float);
       }
       EXPECT_EQ(patients.count(resource["subject"]["reference"]), 1u);

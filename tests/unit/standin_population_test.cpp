@@ -209,9 +209,10 @@ TEST(StandinPopulation, UploadRefusesBadBodiesWithTheirEnvelopes) {
        "Could not read the DDL: No CREATE TABLE statement found in the script"},
       {"broken table", json{{"ddl", "-- patients\n\nCREATE TABLE patients (id int"}}.dump(),
        "DDL_PARSE_ERROR",
-       "Could not read the DDL: Line 3: CREATE TABLE \"patients\" has unbalanced parentheses"},
+       "Could not read the DDL: Line 3, column 23: CREATE TABLE \"patients\" has unbalanced "
+       "parentheses: this \"(\" is never closed"},
       {"nothing readable", R"({"ddl": "CREATE TABLE (;"})", "DDL_PARSE_ERROR",
-       "Could not read the DDL: Line 1: CREATE TABLE without a table name"},
+       "Could not read the DDL: Line 1, column 14: CREATE TABLE without a table name"},
   };
   Running bridge = start_ready();
   ASSERT_FALSE(testing::Test::HasFailure());

@@ -316,6 +316,23 @@ describe("SchemaStep, DDL upload", () => {
     expect(alertText()).toBe("Failed to parse DDL");
   });
 
+  it("shows the Bridge's refusal of a broken script and offers no Continue", async () => {
+    const refusal =
+      'Could not read the DDL: Line 3, column 3: unexpected "name" in column "id" of table ' +
+      '"t"; a comma may be missing before it';
+    vi.mocked(api.uploadDdl).mockResolvedValue({
+      success: false,
+      error: { code: "DDL_PARSE_ERROR", message: refusal },
+    });
+    const { user } = await openUpload();
+    typeDdl("CREATE TABLE t (\n  id int\n  name text\n);");
+    await user.click(screen.getByRole("button", { name: "Ingest schema" }));
+    await waitFor(() => expect(alertText()).toBe(refusal));
+    expect(useCorvaneStore.getState().schema).toBeNull();
+    expect(screen.queryByRole("button", { name: "Continue →" })).toBeNull();
+    expect(screen.getByText("No schema connected yet")).toBeInTheDocument();
+  });
+
   it("replaces the text with a chosen or dropped file's text", async () => {
     await openUpload();
     const ddl = screen.getByTestId("ddl-input");
