@@ -57,7 +57,7 @@ export interface CorvaneState {
   setSelectedTable: (table: string | null) => void;
   setProfiles: (profiles: LearnedProfile[]) => void;
   setSelectedProfile: (profile: string | null) => void;
-  /** Sets the job without what it was started with. */
+  /** Sets the job without what it was started with; another job (or none) drops the progress. */
   setActiveJobId: (jobId: string | null) => void;
   /** Sets the job with what it was started with; clears the last job's progress. */
   setActiveJob: (jobId: string, request: ActiveJobRequest) => void;
@@ -98,7 +98,13 @@ export const useCorvaneStore = create<CorvaneState>()(
       setSelectedTable: (selectedTable) => set({ selectedTable }),
       setProfiles: (profiles) => set({ profiles }),
       setSelectedProfile: (selectedProfile) => set({ selectedProfile }),
-      setActiveJobId: (activeJobId) => set({ activeJobId, activeJobRequest: null }),
+      setActiveJobId: (activeJobId) =>
+        set((s) => ({
+          activeJobId,
+          activeJobRequest: null,
+          // The progress belongs to the active job.
+          jobProgress: activeJobId === s.activeJobId ? s.jobProgress : null,
+        })),
       setActiveJob: (activeJobId, request) =>
         set({ activeJobId, activeJobRequest: { ...request }, jobProgress: null }),
       setJobProgress: (jobProgress) => set({ jobProgress }),
