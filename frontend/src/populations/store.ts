@@ -33,6 +33,9 @@ export interface ActiveJobRequest {
   geographicFocus?: string;
 }
 
+/** The count and format a generation form on screen shows. */
+export type ShownGeneration = Pick<GenerationRequest, "count" | "format">;
+
 export interface CorvaneState {
   connected: boolean;
   connectionString: string;
@@ -47,6 +50,8 @@ export interface CorvaneState {
   activeJobRequest: ActiveJobRequest | null;
   jobProgress: JobProgress | null;
   generationConfig: GenerationRequest;
+  /** Set by a form with choices of its own; null while the shared configuration is shown. */
+  shownGeneration: ShownGeneration | null;
   generationHistory: GenerationHistoryEntry[];
   lastSeedResult: SeedReport | null;
 
@@ -63,6 +68,7 @@ export interface CorvaneState {
   setActiveJob: (jobId: string, request: ActiveJobRequest) => void;
   setJobProgress: (progress: JobProgress | null) => void;
   updateGenerationConfig: (changes: Partial<GenerationRequest>) => void;
+  setShownGeneration: (shown: ShownGeneration | null) => void;
   addToHistory: (entry: GenerationHistoryEntry) => void;
   setLastSeedResult: (result: SeedReport | null) => void;
 }
@@ -88,6 +94,7 @@ export const useCorvaneStore = create<CorvaneState>()(
       activeJobRequest: null,
       jobProgress: null,
       generationConfig: { count: 100, format: "sql" },
+      shownGeneration: null,
       generationHistory: [],
       lastSeedResult: null,
 
@@ -110,6 +117,7 @@ export const useCorvaneStore = create<CorvaneState>()(
       setJobProgress: (jobProgress) => set({ jobProgress }),
       updateGenerationConfig: (changes) =>
         set((s) => ({ generationConfig: { ...s.generationConfig, ...changes } })),
+      setShownGeneration: (shownGeneration) => set({ shownGeneration }),
       addToHistory: (entry) =>
         set((s) => ({
           generationHistory: [entry, ...s.generationHistory].slice(0, HISTORY_LIMIT),

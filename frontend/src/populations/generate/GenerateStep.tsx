@@ -15,6 +15,7 @@ import { FORMAT_OPTIONS } from "./formats.ts";
 import { AUTO_FOCUS, AUTO_FOCUS_LABEL, US_STATES } from "./geography.ts";
 import { populationSizeOf } from "./sizeField.ts";
 import { FIELD_LABEL, HELP_TEXT } from "./styles.ts";
+import { useShownGeneration } from "./useShownGeneration.ts";
 import { useWizardGeneration } from "./useWizardGeneration.ts";
 
 /** The size field's stepping bound. */
@@ -36,6 +37,7 @@ export function GenerateStep({ onContinue, onBack, tourAnchor }: WizardStepProps
   const [format, setFormat] = useState<PopulationFormat>("sql");
   const { running, progress, elapsed, error, generate } = useWizardGeneration(onContinue);
   const sizeId = useId();
+  useShownGeneration(populationSizeOf(sizeText), format);
   const percent = Math.round(progress);
 
   const applySizeRule = () => {
