@@ -77,6 +77,12 @@ def start_wizard_job(app, count: int) -> str:
     return wait(app).until(lambda s: (stored_state(app) or {}).get("activeJobId"))
 
 
+def leave_for_learn(app) -> None:
+    """Goes to the Learn page and waits until it shows (the page before it is gone)."""
+    go_to(app, "/learn")
+    wait(app).until(lambda s: "Analyze sample data from a connected database" in page_text(app))
+
+
 def progress_shown(app) -> bool:
     """Whether the wizard's bar shows some progress of the job."""
     return app.session.execute_script("""
@@ -98,8 +104,8 @@ def stored_dock(app) -> dict | None:
 def test_a_running_job_reopens_its_generation_on_the_home_page(start):
     app = start(SLOW_JOB_MS)
     start_wizard_job(app, 500)
-    go_to(app, "/learn")
-    wait(app).until(lambda s: not generating(app))
+    leave_for_learn(app)
+    assert not generating(app)
     go_to(app, "/")
     wait(app).until(lambda s: generating(app))
     assert "Population Configuration" in page_text(app)
@@ -109,8 +115,8 @@ def test_a_job_the_bridge_forgot_leaves_no_running_figures_on_the_seed_page(star
     app = start(SLOW_JOB_MS)
     start_wizard_job(app, 500)
     wait(app, 30).until(lambda s: progress_shown(app))
-    go_to(app, "/learn")
-    wait(app).until(lambda s: not generating(app))
+    leave_for_learn(app)
+    assert not generating(app)
 
     # The Bridge comes back without its job files: it no longer knows the job.
     kill_bridge(app)
@@ -154,8 +160,8 @@ def test_the_generation_page_says_how_a_job_cut_short_ended(start):
     go_to(app, "/generate")
     click_button(app, "Generate Population", timeout=30)
     wait(app).until(lambda s: "Generation In Progress" in page_text(app))
-    go_to(app, "/learn")
-    wait(app).until(lambda s: "Generation In Progress" not in page_text(app))
+    leave_for_learn(app)
+    assert "Generation In Progress" not in page_text(app)
 
     # A Bridge that stopped in the middle of the job keeps it as interrupted.
     kill_bridge(app)
