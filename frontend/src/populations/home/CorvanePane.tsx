@@ -86,8 +86,8 @@ export function CorvanePane() {
   useCheckStoredJob(tourActive ? null : activeJobId, showFailedJob);
   const heldByJob = jobRunning && activeJobId !== leftJob;
   useLayoutEffect(() => {
-    if (heldByJob && !wizardOpen) openOn(GENERATE_STEP);
-  }, [heldByJob, wizardOpen, openOn]);
+    if (heldByJob && !wizardOpen && !tourActive) openOn(GENERATE_STEP);
+  }, [heldByJob, wizardOpen, tourActive, openOn]);
   const showWizard = wizardOpen || heldByJob || tourActive;
   return (
     <SampleDataProvider active={tourActive} data={tourActive ? TOUR_SAMPLE : null}>
