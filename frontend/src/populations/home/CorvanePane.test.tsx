@@ -82,6 +82,7 @@ const RUNNING: JobProgress = {
   totalCount: 100,
   validationErrorCount: 0,
 };
+const RUN_REQUEST = { count: 100, format: "sql" } as const;
 const HOME = "Generate epidemiologically grounded synthetic patient populations.";
 const UNKNOWN_JOB = { success: false, error: { code: "NOT_FOUND", message: "no such job" } };
 
@@ -219,6 +220,14 @@ describe("CorvanePane, home or wizard", () => {
     await act(async () => useCorvaneStore.getState().setActiveJobId("job-new"));
     expect(progress).toHaveBeenLastCalledWith("job-new");
     expect(currentStep()).toBe("Generate");
+  });
+
+  it("leaves a job started in the open wizard to the step that follows it", async () => {
+    renderPane();
+    await userEvent.click(screen.getByRole("button", { name: /^New population/ }));
+    await act(async () => useCorvaneStore.getState().setActiveJob("job-new", RUN_REQUEST));
+    expect(progress).not.toHaveBeenCalled();
+    expect(currentStep()).toBe("Schema");
   });
 
   it("walks the steps: New population, Continue, Back, the stepper, header Back", async () => {

@@ -81,9 +81,10 @@ export function CorvanePane() {
     setJobNotice(message);
   }, []);
 
-  // A kept job is looked up: a running one holds the wizard on its generation, a failed one
-  // shows its message there, a finished one leaves the home.
-  useCheckStoredJob(tourActive ? null : activeJobId, showFailedJob);
+  // A kept job is looked up while the home shows: a running one holds the wizard on its
+  // generation, a failed one shows its message there, a finished one leaves the home. (The
+  // open wizard follows the jobs it starts itself.)
+  useCheckStoredJob(tourActive || wizardOpen ? null : activeJobId, showFailedJob);
   const heldByJob = jobRunning && activeJobId !== leftJob;
   useLayoutEffect(() => {
     if (heldByJob && !wizardOpen && !tourActive) openOn(GENERATE_STEP);
