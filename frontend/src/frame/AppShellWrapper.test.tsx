@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { isValidElement } from "react";
+import { isValidElement, type ReactNode } from "react";
 import { MemoryRouter, useLocation } from "react-router";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { kvStore } from "../host/kvStore.ts";
@@ -57,6 +57,8 @@ import { useCopilotUiStore } from "../assistant/copilot/copilotUiStore.ts";
 import { NAVIGATION_SECTIONS } from "./navigation.ts";
 import { useOnboardingStore } from "./onboarding/onboardingStore.ts";
 import { RunOutputPanel } from "./RunOutputPanel.tsx";
+import { Configurator } from "../populations/generate/Configurator.tsx";
+import { GenerateStep } from "../populations/generate/GenerateStep.tsx";
 import { useAiStore } from "../assistant/store/useAiStore.ts";
 import { requestWindowClose } from "./titlebar/closeGuard.ts";
 
@@ -104,7 +106,11 @@ beforeEach(() => {
   clipboardWrite = vi.fn(async () => {});
   kvStore.remove(STORAGE_KEYS.copilotOpen);
   useCopilotUiStore.setState({ open: false });
-  useCorvaneStore.setState({ activeJobId: null, generationConfig: { count: 100, format: "sql" } });
+  useCorvaneStore.setState({
+    activeJobId: null,
+    generationConfig: { count: 100, format: "sql" },
+    shownGeneration: null,
+  });
   vi.spyOn(navigator, "platform", "get").mockReturnValue("Linux x86_64");
 });
 
@@ -181,6 +187,33 @@ describe("AppShellWrapper command line chord", () => {
     expect(clipboardWrite).toHaveBeenCalledWith(
       "aldrem corvane generate --population 250 --format fhir",
     );
+  });
+
+  it("copies the configuration shown: the wizard's Generate step, then the configurator", async () => {
+    const inside = (page: ReactNode) => (
+      <MemoryRouter>
+        <AppShellWrapper>{page}</AppShellWrapper>
+      </MemoryRouter>
+    );
+    const copied = async () => {
+      await act(async () => {
+        fireEvent.keyDown(window, { key: "C", ctrlKey: true, shiftKey: true });
+      });
+      return clipboardWrite.mock.lastCall?.[0];
+    };
+    const { rerender } = render(inside(<GenerateStep onContinue={() => {}} onBack={() => {}} />));
+    const size = screen.getByTestId("population-size");
+    await userEvent.clear(size);
+    await userEvent.type(size, "1000");
+    await userEvent.click(screen.getByRole("button", { name: "FHIR Bundle" }));
+    expect(await copied()).toBe("aldrem corvane generate --population 1000 --format fhir");
+
+    // The step left (the export step follows a generation): its choices stay the ones copied.
+    rerender(inside(<p>export step</p>));
+    expect(await copied()).toBe("aldrem corvane generate --population 1000 --format fhir");
+
+    rerender(inside(<Configurator online onGenerate={() => {}} />));
+    expect(await copied()).toBe("aldrem corvane generate --population 100 --format sql");
   });
 
   it("shows an error toast, not the success one, when the clipboard refuses", async () => {

@@ -126,10 +126,10 @@ function useWindowKeys(togglePalette: () => void, toggleAssistant: () => void): 
   useShortcut({ chord: "mod+j", scope: "global", handler: toggleAssistant }, isApplePlatform());
 }
 
-/** Publishes the command line of the current generation settings. */
+/** Publishes the command line of the generation settings on screen (or shown last). */
 function useCliMirrorPublisher(): void {
-  const count = useCorvaneStore((s) => s.generationConfig.count);
-  const format = useCorvaneStore((s) => s.generationConfig.format);
+  const count = useCorvaneStore((s) => (s.shownGeneration ?? s.generationConfig).count);
+  const format = useCorvaneStore((s) => (s.shownGeneration ?? s.generationConfig).format);
   useEffect(() => {
     publishCliMirror(cliLine(count, format));
   }, [count, format]);

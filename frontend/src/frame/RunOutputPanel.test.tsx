@@ -1,8 +1,11 @@
-import { render, screen, within } from "@testing-library/react";
-import { beforeEach, describe, expect, it } from "vitest";
+import { act, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { getProgress } from "../populations/api.ts";
 import { useCorvaneStore, type GenerationHistoryEntry } from "../populations/store.ts";
 import type { JobProgress } from "../populations/types.ts";
 import { formatRunTime, RunOutputPanel } from "./RunOutputPanel.tsx";
+
+vi.mock("../populations/api.ts", () => ({ getProgress: vi.fn() }));
 
 function progress(changes: Partial<JobProgress> = {}): JobProgress {
   return {
@@ -29,6 +32,14 @@ function entry(n: number): GenerationHistoryEntry {
 
 beforeEach(() => {
   useCorvaneStore.setState({ activeJobId: null, jobProgress: null, generationHistory: [] });
+  vi.mocked(getProgress).mockResolvedValue({
+    success: false,
+    error: { code: "NETWORK_ERROR", message: "Cannot reach Corvane API" },
+  });
+});
+
+afterEach(() => {
+  vi.mocked(getProgress).mockReset();
 });
 
 describe("RunOutputPanel", () => {
@@ -50,6 +61,20 @@ describe("RunOutputPanel", () => {
     expect(card.querySelectorAll(icon)).toHaveLength(1);
     expect(within(card).getByText("Job j-7")).toBeInTheDocument();
     expect(within(card).getByText(status.toUpperCase())).toBeInTheDocument();
+  });
+
+  it("keeps a running job current while shown", async () => {
+    vi.mocked(getProgress).mockResolvedValue({
+      success: true,
+      data: progress({ status: "complete", progressPercent: 100, generatedCount: 1000 }),
+    });
+    useCorvaneStore.setState({ activeJobId: "j-7", jobProgress: progress() });
+    render(<RunOutputPanel />);
+    await act(async () => {});
+    expect(getProgress).toHaveBeenCalledWith("j-7");
+    const card = screen.getByTestId("run-output-job");
+    expect(within(card).getByText("COMPLETE")).toBeInTheDocument();
+    expect(card).toHaveTextContent("1,000 of 1,000 records");
   });
 
   it("shows the job's start, progress and error", () => {

@@ -1,8 +1,9 @@
 import { Check, X } from "lucide-react";
 import { BUSY_PULSE, cn, EmptyState, ProgressBar } from "../kit/index.ts";
 import { countOf, formatCount, nounFor } from "../kit/numbers.ts";
+import { useFollowActiveJob } from "../populations/generate/useFollowActiveJob.ts";
 import { useCorvaneStore, type GenerationHistoryEntry } from "../populations/store.ts";
-import type { JobProgress } from "../populations/types.ts";
+import { isTerminal, type JobProgress } from "../populations/types.ts";
 
 const RECENT_RUNS_SHOWN = 5;
 const EMPTY_DESCRIPTION =
@@ -96,11 +97,12 @@ function RecentRuns({ entries }: { entries: readonly GenerationHistoryEntry[] })
   );
 }
 
-/** The dock's "Run Output" tab: the current job's progress and the latest runs. */
+/** The dock's "Run Output" tab: the current job's progress, kept current, and the latest runs. */
 export function RunOutputPanel() {
   const jobId = useCorvaneStore((s) => s.activeJobId);
   const progress = useCorvaneStore((s) => s.jobProgress);
   const history = useCorvaneStore((s) => s.generationHistory);
+  useFollowActiveJob(progress !== null && !isTerminal(progress.status));
   if (progress === null && history.length === 0) {
     return <EmptyState title="No runs yet" description={EMPTY_DESCRIPTION} />;
   }

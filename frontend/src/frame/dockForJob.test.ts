@@ -26,7 +26,9 @@ const OPEN_DEFAULT = { open: true, activeTabId: "run-output", height: 240 };
 describe("useDockForJob", () => {
   it.each([
     { name: "first job after mount", atMount: null, then: ["a"], writes: 1 },
-    { name: "job already set at mount", atMount: "a", then: [], writes: 1 },
+    { name: "job already set at mount", atMount: "a", then: [], writes: 0 },
+    { name: "kept job cleared, then a new job", atMount: "a", then: [null, "b"], writes: 1 },
+    { name: "kept job replaced by another", atMount: "a", then: ["b"], writes: 0 },
     { name: "second job while the first is set", atMount: null, then: ["a", "b"], writes: 1 },
     { name: "cleared, then a new job", atMount: null, then: ["a", null, "b"], writes: 2 },
     { name: "no job at all", atMount: null, then: [null], writes: 0 },

@@ -32,9 +32,10 @@ function isJobId(jobId: string | null): jobId is string {
 }
 
 /**
- * Stores an open dock when a job starts: the first job id seen since mount (one already set
- * counts) or since the id was cleared. Switching from one job straight to another writes nothing.
- * The running frame read its record at mount, so the open dock shows on the next load.
+ * Stores an open dock when a job starts: the first job id set since mount or since the id was
+ * cleared. A job kept from an earlier run is not new, and switching from one job straight to
+ * another writes nothing. The running frame read its record at mount, so the open dock shows on
+ * the next load.
  */
 export function useDockForJob(): void {
   const seen = useRef(false);
@@ -47,7 +48,7 @@ export function useDockForJob(): void {
         writeOpenDock();
       }
     };
-    follow(useCorvaneStore.getState().activeJobId);
+    seen.current = isJobId(useCorvaneStore.getState().activeJobId);
     return useCorvaneStore.subscribe((state, previous) => {
       if (state.activeJobId !== previous.activeJobId) follow(state.activeJobId);
     });

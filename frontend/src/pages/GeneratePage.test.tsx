@@ -183,6 +183,43 @@ describe("GeneratePage recovery", () => {
     },
   );
 
+  it.each<[string, JobProgress, string]>([
+    [
+      "its message",
+      job("failed", { error: "Generation was interrupted: the Bridge stopped." }),
+      "Generation was interrupted: the Bridge stopped.",
+    ],
+    ["no message", job("failed"), "Generation failed"],
+  ])("shows how a stored job failed (%s) until another job starts", async (_n, failed, text) => {
+    resetStore({ activeJobId: "old" });
+    vi.mocked(getProgress).mockResolvedValue(ok(failed));
+    await renderPage();
+    expect(screen.getByRole("alert")).toHaveTextContent(text);
+    expect(useCorvaneStore.getState().activeJobId).toBeNull();
+    expect(configuratorShown()).toBe(true);
+
+    vi.mocked(startGeneration).mockResolvedValue(ok({ jobId: "new" }));
+    vi.mocked(getProgress).mockResolvedValue(ok(job("running")));
+    fireEvent.click(generateButton());
+    await settle();
+    expect(screen.queryByText(text)).toBeNull();
+  });
+
+  it("keeps a failed job stored when its lookup answers after the page was left", async () => {
+    resetStore({ activeJobId: "old" });
+    const late = deferred<BridgeResult<JobProgress>>();
+    vi.mocked(getProgress).mockReturnValue(late.promise);
+    const { unmount } = render(
+      <MemoryRouter>
+        <GeneratePage />
+      </MemoryRouter>,
+    );
+    unmount();
+    late.resolve(ok(job("failed", { error: "Interrupted" })));
+    await settle();
+    expect(useCorvaneStore.getState().activeJobId).toBe("old");
+  });
+
   it.each<[string, BridgeResult<JobProgress>]>([
     ["a refusal", refused("Unknown job")],
     ["an unreachable Bridge", unreachable],

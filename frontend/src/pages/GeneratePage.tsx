@@ -38,7 +38,7 @@ export function GeneratePage() {
   const [following, setFollowing] = useState(false);
   const [startError, setStartError] = useState<string | null>(null);
   const progressShown = following && activeJobId !== null;
-  const recovered = useRecovery(activeJobId, !progressShown);
+  const { job: recovered, failure } = useRecovery(activeJobId, !progressShown);
 
   const generate = async () => {
     setStartError(null);
@@ -86,6 +86,11 @@ export function GeneratePage() {
         {startError !== null && (
           <div role="alert" className={ERROR_BOX}>
             {startError}
+          </div>
+        )}
+        {failure !== null && (
+          <div role="alert" className={ERROR_BOX}>
+            {failure}
           </div>
         )}
         {body}

@@ -88,6 +88,25 @@ describe("useCorvaneStore", () => {
     expect(error).toHaveBeenCalledTimes(merged ? 0 : 1);
   });
 
+  it.each<[string, string | null, boolean]>([
+    ["cleared", null, false],
+    ["replaced by another job", "job-2", false],
+    ["set again", "job-1", true],
+  ])("keeps the job's progress only while that job stays active: %s", async (_n, next, kept) => {
+    const store = await loadPage();
+    const running = {
+      status: "running",
+      progressPercent: 17,
+      generatedCount: 88,
+      totalCount: 500,
+      validationErrorCount: 0,
+    };
+    store.getState().setActiveJobId("job-1");
+    store.getState().setJobProgress(running);
+    store.getState().setActiveJobId(next);
+    expect(store.getState().jobProgress).toEqual(kept ? running : null);
+  });
+
   it("starts empty from a stored form that does not parse", async () => {
     localStorage.setItem(KEY, "{broken");
     const state = (await loadPage()).getState();

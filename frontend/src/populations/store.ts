@@ -33,6 +33,9 @@ export interface ActiveJobRequest {
   geographicFocus?: string;
 }
 
+/** The count and format a generation form on screen shows. */
+export type ShownGeneration = Pick<GenerationRequest, "count" | "format">;
+
 export interface CorvaneState {
   connected: boolean;
   connectionString: string;
@@ -47,6 +50,8 @@ export interface CorvaneState {
   activeJobRequest: ActiveJobRequest | null;
   jobProgress: JobProgress | null;
   generationConfig: GenerationRequest;
+  /** Set by a form with choices of its own; null while the shared configuration is shown. */
+  shownGeneration: ShownGeneration | null;
   generationHistory: GenerationHistoryEntry[];
   lastSeedResult: SeedReport | null;
 
@@ -57,12 +62,13 @@ export interface CorvaneState {
   setSelectedTable: (table: string | null) => void;
   setProfiles: (profiles: LearnedProfile[]) => void;
   setSelectedProfile: (profile: string | null) => void;
-  /** Sets the job without what it was started with. */
+  /** Sets the job without what it was started with; another job (or none) drops the progress. */
   setActiveJobId: (jobId: string | null) => void;
   /** Sets the job with what it was started with; clears the last job's progress. */
   setActiveJob: (jobId: string, request: ActiveJobRequest) => void;
   setJobProgress: (progress: JobProgress | null) => void;
   updateGenerationConfig: (changes: Partial<GenerationRequest>) => void;
+  setShownGeneration: (shown: ShownGeneration | null) => void;
   addToHistory: (entry: GenerationHistoryEntry) => void;
   setLastSeedResult: (result: SeedReport | null) => void;
 }
@@ -88,6 +94,7 @@ export const useCorvaneStore = create<CorvaneState>()(
       activeJobRequest: null,
       jobProgress: null,
       generationConfig: { count: 100, format: "sql" },
+      shownGeneration: null,
       generationHistory: [],
       lastSeedResult: null,
 
@@ -98,12 +105,19 @@ export const useCorvaneStore = create<CorvaneState>()(
       setSelectedTable: (selectedTable) => set({ selectedTable }),
       setProfiles: (profiles) => set({ profiles }),
       setSelectedProfile: (selectedProfile) => set({ selectedProfile }),
-      setActiveJobId: (activeJobId) => set({ activeJobId, activeJobRequest: null }),
+      setActiveJobId: (activeJobId) =>
+        set((s) => ({
+          activeJobId,
+          activeJobRequest: null,
+          // The progress belongs to the active job.
+          jobProgress: activeJobId === s.activeJobId ? s.jobProgress : null,
+        })),
       setActiveJob: (activeJobId, request) =>
         set({ activeJobId, activeJobRequest: { ...request }, jobProgress: null }),
       setJobProgress: (jobProgress) => set({ jobProgress }),
       updateGenerationConfig: (changes) =>
         set((s) => ({ generationConfig: { ...s.generationConfig, ...changes } })),
+      setShownGeneration: (shownGeneration) => set({ shownGeneration }),
       addToHistory: (entry) =>
         set((s) => ({
           generationHistory: [entry, ...s.generationHistory].slice(0, HISTORY_LIMIT),

@@ -8,6 +8,7 @@ import { TitledCard } from "../TitledCard.tsx";
 import { DemographicCards } from "./DemographicCards.tsx";
 import { EDGE_CASE_OPTIONS, NO_EDGE_CASE, edgeCaseOf } from "./edgeCases.ts";
 import { SaveConfigCard } from "./SaveConfigCard.tsx";
+import { useShownGeneration } from "./useShownGeneration.ts";
 import { FIELD_LABEL } from "./styles.ts";
 
 const COUNT_MIN = 1;
@@ -57,6 +58,7 @@ export function Configurator({ online, onGenerate }: ConfiguratorProps) {
   const profile = useCorvaneStore((s) => s.generationConfig.profile);
   const profiles = useCorvaneStore((s) => s.profiles);
   const update = useCorvaneStore((s) => s.updateGenerationConfig);
+  useShownGeneration();
 
   return (
     <div className="flex flex-col gap-desktop-md">

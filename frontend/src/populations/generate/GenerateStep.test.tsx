@@ -188,6 +188,41 @@ describe("GenerateStep polling", () => {
   });
 });
 
+describe("GenerateStep with a running active job", () => {
+  it("follows it from the start: its count, its elapsed time, and on to the next step", async () => {
+    vi.setSystemTime(Date.parse("2026-01-01T10:00:30Z"));
+    resetStore({
+      activeJobId: "job-kept",
+      activeJobRequest: { count: 100_000, format: "csv" },
+      jobProgress: job("running", { progressPercent: 68, startedAt: "2026-01-01T10:00:00Z" }),
+    });
+    const { onContinue } = renderStep();
+    expect(screen.getByText("Generating 100,000 patients...")).toBeInTheDocument();
+    expect(screen.getByText("Elapsed: 30s")).toBeInTheDocument();
+    expect(generateButton()).toBeDisabled();
+
+    vi.mocked(getProgress).mockResolvedValueOnce(running(90));
+    vi.mocked(getProgress).mockResolvedValue(ok(job("complete", { progressPercent: 100 })));
+    await advance(1000);
+    expect(getProgress).toHaveBeenLastCalledWith("job-kept");
+    expect(screen.getByRole("progressbar")).toHaveAttribute("aria-valuenow", "90");
+    await advance(1000);
+    expect(onContinue).toHaveBeenCalledOnce();
+  });
+
+  it.each<[string, Partial<ReturnType<typeof useCorvaneStore.getState>>]>([
+    ["an ended job", { activeJobId: "job-kept", jobProgress: job("complete") }],
+    ["a job of unknown progress", { activeJobId: "job-kept", jobProgress: null }],
+  ])("leaves %s alone and shows the notice it is given", async (_name, state) => {
+    resetStore(state);
+    render(<GenerateStep onContinue={() => {}} onBack={() => {}} jobNotice="Interrupted." />);
+    await advance(3000);
+    expect(getProgress).not.toHaveBeenCalled();
+    expect(generateButton()).toBeEnabled();
+    expect(screen.getByRole("alert")).toHaveTextContent("Interrupted.");
+  });
+});
+
 describe("GenerateStep start", () => {
   it("sends the step's choices and the selected profile, and records the job", async () => {
     vi.useRealTimers();

@@ -15,6 +15,7 @@ import { FORMAT_OPTIONS } from "./formats.ts";
 import { AUTO_FOCUS, AUTO_FOCUS_LABEL, US_STATES } from "./geography.ts";
 import { populationSizeOf } from "./sizeField.ts";
 import { FIELD_LABEL, HELP_TEXT } from "./styles.ts";
+import { useShownGeneration } from "./useShownGeneration.ts";
 import { useWizardGeneration } from "./useWizardGeneration.ts";
 
 /** The size field's stepping bound. */
@@ -24,18 +25,36 @@ const ELAPSED_SHOWN_FROM = 5;
 const DEMOGRAPHICS_TEXT =
   "Auto from CDC — age, sex, and race distributions grounded in census data for selected region.";
 
-/** The wizard's Generate step: size, focus and format, then a job followed to its end. */
-export function GenerateStep({ onContinue, onBack, tourAnchor }: WizardStepProps) {
+export interface GenerateStepProps extends WizardStepProps {
+  /** A message about the last job, shown until a generation starts. */
+  jobNotice?: string | null;
+}
+
+/** The number of patients of the running active job, for a step that picks it up. */
+function activeJobCount(): number {
+  const { activeJobRequest, jobProgress } = useCorvaneStore.getState();
+  return activeJobRequest?.count ?? jobProgress?.totalCount ?? 0;
+}
+
+/**
+ * The wizard's Generate step: size, focus and format, then a job followed to its end. A running
+ * active job is followed from the start.
+ */
+export function GenerateStep({ onContinue, onBack, tourAnchor, jobNotice }: GenerateStepProps) {
   // The typed text; the size rule applies when the field is left or the form is sent, so that
   // an emptied field can take new digits.
   const [sizeText, setSizeText] = useState(() =>
     String(useCorvaneStore.getState().generationConfig.count),
   );
-  const [runCount, setRunCount] = useState(0);
+  const [runCount, setRunCount] = useState(activeJobCount);
   const [focus, setFocus] = useState(AUTO_FOCUS);
   const [format, setFormat] = useState<PopulationFormat>("sql");
-  const { running, progress, elapsed, error, generate } = useWizardGeneration(onContinue);
+  const { running, progress, elapsed, error, generate } = useWizardGeneration(
+    onContinue,
+    jobNotice,
+  );
   const sizeId = useId();
+  useShownGeneration(populationSizeOf(sizeText), format);
   const percent = Math.round(progress);
 
   const applySizeRule = () => {

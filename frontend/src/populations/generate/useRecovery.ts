@@ -1,29 +1,42 @@
-// Finds a job left running by an earlier session.
+// Finds a job left running by an earlier session, or tells how it failed.
 import { useEffect, useState } from "react";
 import { getProgress } from "../api.ts";
 import { isTerminal, type JobProgress } from "../types.ts";
 import { dataOf, forgetEndedJob } from "./jobAnswers.ts";
+import { GENERATION_FAILED_TEXT } from "./useWizardGeneration.ts";
 
 interface Found {
   jobId: string;
   job: JobProgress;
 }
 
+export interface Recovery {
+  /** The stored job when the Bridge reports it still running. */
+  job: JobProgress | null;
+  /** The Bridge's message about a stored job that failed, until another job is active. */
+  failure: string | null;
+}
+
 /**
- * The stored active job when the Bridge reports it still running, else null. A job the Bridge
- * reports finished, or does not know, is cleared from the store, also when the answer comes after
- * the page was left. Looks only while `enabled`.
+ * Looks the stored active job up while `enabled`. A job the Bridge reports finished, or does not
+ * know, is cleared from the store, also when the answer comes after the page was left; a failed
+ * one only while the page shows its message.
  */
-export function useRecovery(jobId: string | null, enabled: boolean): JobProgress | null {
+export function useRecovery(jobId: string | null, enabled: boolean): Recovery {
   const [found, setFound] = useState<Found | null>(null);
+  const [failed, setFailed] = useState<Found | null>(null);
 
   useEffect(() => {
     if (!enabled || jobId === null) return;
     let current = true;
     void getProgress(jobId).then((result) => {
+      const job = dataOf(result);
+      if (job?.status === "failed") {
+        if (!current) return;
+        setFailed({ jobId, job });
+      }
       forgetEndedJob(jobId, result);
       if (!current) return;
-      const job = dataOf(result);
       setFound(job !== null && !isTerminal(job.status) ? { jobId, job } : null);
     });
     return () => {
@@ -31,5 +44,9 @@ export function useRecovery(jobId: string | null, enabled: boolean): JobProgress
     };
   }, [jobId, enabled]);
 
-  return enabled && found !== null && found.jobId === jobId ? found.job : null;
+  const failure =
+    failed !== null && (jobId === null || jobId === failed.jobId)
+      ? failed.job.error || GENERATION_FAILED_TEXT
+      : null;
+  return { job: enabled && found !== null && found.jobId === jobId ? found.job : null, failure };
 }

@@ -3,7 +3,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { failureText } from "../answerText.ts";
 import { getProgress, startGeneration } from "../api.ts";
 import { useCorvaneStore } from "../store.ts";
-import type { GenerationRequest, PopulationFormat } from "../types.ts";
+import { isTerminal, type GenerationRequest, type PopulationFormat } from "../types.ts";
 import { dataOf, forgetUnknownJob } from "./jobAnswers.ts";
 
 export const TICK_MS = 1000;
@@ -52,11 +52,32 @@ function stopRun(run: Run | null) {
   run.poll = null;
 }
 
-export function useWizardGeneration(onContinue: () => void): WizardGeneration {
-  const [running, setRunning] = useState(false);
-  const [progress, setProgress] = useState(0);
+/** The running active job with its progress, or null. */
+function runningActiveJob() {
+  const { activeJobId, jobProgress } = useCorvaneStore.getState();
+  if (activeJobId === null || jobProgress === null || isTerminal(jobProgress.status)) return null;
+  return { jobId: activeJobId, job: jobProgress };
+}
+
+/** The start of a job from its start time, now when that cannot be read. */
+function startOf(startedAt: string | undefined): number {
+  const time = startedAt === undefined ? Number.NaN : Date.parse(startedAt);
+  return Number.isNaN(time) ? Date.now() : time;
+}
+
+/**
+ * Starts and follows the wizard's jobs; a running active job is followed from the first render.
+ * `notice` is the error shown until a generation starts.
+ */
+export function useWizardGeneration(
+  onContinue: () => void,
+  notice: string | null = null,
+): WizardGeneration {
+  const [resumed] = useState(runningActiveJob);
+  const [running, setRunning] = useState(resumed !== null);
+  const [progress, setProgress] = useState(resumed?.job.progressPercent ?? 0);
   const [elapsed, setElapsed] = useState(0);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(resumed === null ? notice : null);
   const current = useRef<Run | null>(null);
   const continueRef = useRef(onContinue);
 
@@ -107,6 +128,21 @@ export function useWizardGeneration(onContinue: () => void): WizardGeneration {
     [end],
   );
 
+  const startClock = useCallback((run: Run, startedAt: number) => {
+    const tick = () => setElapsed(Math.max(0, Math.floor((Date.now() - startedAt) / 1000)));
+    tick();
+    run.clock = setInterval(tick, TICK_MS);
+  }, []);
+
+  useEffect(() => {
+    if (resumed === null) return;
+    const run: Run = { stopped: false, clock: null, poll: null };
+    current.current = run;
+    startClock(run, startOf(resumed.job.startedAt));
+    pollJob(run, resumed.jobId);
+    return () => stopRun(run);
+  }, [resumed, startClock, pollJob]);
+
   const generate = useCallback(
     async (choices: WizardChoices) => {
       if (current.current !== null && !current.current.stopped) return;
@@ -116,10 +152,7 @@ export function useWizardGeneration(onContinue: () => void): WizardGeneration {
       setError(null);
       setProgress(0);
       setElapsed(0);
-      const startedAt = Date.now();
-      run.clock = setInterval(() => {
-        setElapsed(Math.floor((Date.now() - startedAt) / 1000));
-      }, TICK_MS);
+      startClock(run, Date.now());
 
       const profile = useCorvaneStore.getState().selectedProfile;
       const request: GenerationRequest = { count: choices.count, format: choices.format };
@@ -139,7 +172,7 @@ export function useWizardGeneration(onContinue: () => void): WizardGeneration {
       });
       if (!run.stopped) pollJob(run, started.jobId);
     },
-    [end, pollJob],
+    [end, pollJob, startClock],
   );
 
   return { running, progress, elapsed, error, generate };

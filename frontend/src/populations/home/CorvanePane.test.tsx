@@ -23,6 +23,7 @@ import { useCorvaneStore, type GenerationHistoryEntry } from "../store.ts";
 import type { JobProgress } from "../types.ts";
 import { CorvanePane } from "./CorvanePane.tsx";
 import { useLeftWizard } from "./leftWizard.ts";
+import { RECHECK_MS } from "./useCheckStoredJob.ts";
 
 const seen = vi.hoisted(() => ({
   journey: null as JourneyControllerProps | null,
@@ -81,6 +82,8 @@ const RUNNING: JobProgress = {
   totalCount: 100,
   validationErrorCount: 0,
 };
+const RUN_REQUEST = { count: 100, format: "sql" } as const;
+const HOME = "Generate epidemiologically grounded synthetic patient populations.";
 const UNKNOWN_JOB = { success: false, error: { code: "NOT_FOUND", message: "no such job" } };
 
 function entry(n: number, extra: Partial<GenerationHistoryEntry> = {}): GenerationHistoryEntry {
@@ -133,40 +136,98 @@ afterEach(() => {
 });
 
 describe("CorvanePane, home or wizard", () => {
-  it("opens on step 0 with a kept job id; Back leads home and keeps the job", async () => {
-    useCorvaneStore.setState({ activeJobId: "job-kept" });
-    const { unmount } = renderPane();
-    expect(currentStep()).toBe("Schema");
-    await click("schema continue");
-    await click("learn continue");
-    expect(currentStep()).toBe("Generate");
-    await click("Back");
-    expect(currentStep()).toBeNull();
-    expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(
-      "Generate epidemiologically grounded synthetic patient populations.",
-    );
-    expect(useCorvaneStore.getState().activeJobId).toBe("job-kept");
-
-    // Coming back to the page keeps the home; a new job holds the wizard again.
-    unmount();
-    renderPane();
-    expect(currentStep()).toBeNull();
-    act(() => useCorvaneStore.setState({ activeJobId: "job-new" }));
-    expect(currentStep()).toBe("Schema");
+  const INTERRUPTED =
+    "Generation was interrupted: the Bridge stopped before the job finished. Generate the " +
+    "population again.";
+  const ended = (status: string, error?: string): BridgeResult<JobProgress> => ({
+    success: true,
+    data: { ...RUNNING, status, ...(error === undefined ? {} : { error }) },
   });
 
-  it.each<[string, BridgeResult<JobProgress>, string | null]>([
-    ["unknown to the Bridge is cleared and the home shows", UNKNOWN_JOB, null],
-    ["with an unreachable Bridge is kept", UNREACHABLE, "job-kept"],
-    ["still running is kept", { success: true, data: RUNNING }, "job-kept"],
-  ])("a kept job %s", async (_name, answer, kept) => {
+  it.each<[string, BridgeResult<JobProgress>, string | null, string | null, string | null]>([
+    ["unknown to the Bridge is cleared; the home shows", UNKNOWN_JOB, null, null, null],
+    ["with an unreachable Bridge is kept; the home shows", UNREACHABLE, "job-kept", null, null],
+    ["complete is kept; the home shows", ended("complete"), "job-kept", null, null],
+    ["cancelled is kept; the home shows", ended("cancelled"), "job-kept", null, null],
+    [
+      "still running opens its generation",
+      { success: true, data: RUNNING },
+      "job-kept",
+      "Generate",
+      "Generating 100 patients...",
+    ],
+    [
+      "failed is cleared; its generation shows the Bridge's message",
+      ended("failed", INTERRUPTED),
+      null,
+      "Generate",
+      INTERRUPTED,
+    ],
+    ["failed without a message says so", ended("failed"), null, "Generate", "Generation failed"],
+  ])("at the start a kept job %s", async (_name, answer, kept, step, text) => {
     progress.mockResolvedValue(answer);
     useCorvaneStore.setState({ activeJobId: "job-kept" });
     renderPane();
     await act(async () => {});
     expect(progress).toHaveBeenCalledWith("job-kept");
     expect(useCorvaneStore.getState().activeJobId).toBe(kept);
-    expect(currentStep()).toBe(kept === null ? null : "Schema");
+    expect(currentStep()).toBe(step);
+    if (text !== null) expect(screen.getByText(text)).toBeInTheDocument();
+    if (step === null) expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(HOME);
+  });
+
+  it("shows a failed job's message until the Generate step is left", async () => {
+    progress.mockResolvedValue(ended("failed", INTERRUPTED));
+    useCorvaneStore.setState({ activeJobId: "job-kept" });
+    renderPane();
+    await act(async () => {});
+    expect(screen.getByRole("alert")).toHaveTextContent(INTERRUPTED);
+    await click("← Back");
+    await click("learn continue");
+    expect(currentStep()).toBe("Generate");
+    expect(screen.queryByText(INTERRUPTED)).toBeNull();
+  });
+
+  it("asks an unreachable Bridge again, and follows the job once it answers", async () => {
+    vi.useFakeTimers();
+    try {
+      useCorvaneStore.setState({ activeJobId: "job-kept" });
+      renderPane();
+      await act(async () => {});
+      expect(currentStep()).toBeNull();
+      progress.mockResolvedValue({ success: true, data: RUNNING });
+      await act(async () => vi.advanceTimersByTimeAsync(RECHECK_MS));
+      expect(currentStep()).toBe("Generate");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("a running job held open: Back leads home, for good on this page; a new job opens again", async () => {
+    progress.mockResolvedValue({ success: true, data: RUNNING });
+    useCorvaneStore.setState({ activeJobId: "job-kept" });
+    const { unmount } = renderPane();
+    await act(async () => {});
+    expect(currentStep()).toBe("Generate");
+    await click("Back");
+    expect(currentStep()).toBeNull();
+    expect(useCorvaneStore.getState().activeJobId).toBe("job-kept");
+
+    // Coming back to the page keeps the home; a new job holds the wizard on its generation.
+    unmount();
+    renderPane();
+    expect(currentStep()).toBeNull();
+    await act(async () => useCorvaneStore.getState().setActiveJobId("job-new"));
+    expect(progress).toHaveBeenLastCalledWith("job-new");
+    expect(currentStep()).toBe("Generate");
+  });
+
+  it("leaves a job started in the open wizard to the step that follows it", async () => {
+    renderPane();
+    await userEvent.click(screen.getByRole("button", { name: /^New population/ }));
+    await act(async () => useCorvaneStore.getState().setActiveJob("job-new", RUN_REQUEST));
+    expect(progress).not.toHaveBeenCalled();
+    expect(currentStep()).toBe("Schema");
   });
 
   it("walks the steps: New population, Continue, Back, the stepper, header Back", async () => {
@@ -187,8 +248,8 @@ describe("CorvanePane, home or wizard", () => {
   });
 
   it("consumes a wizard request and opens on step 0", async () => {
-    useCorvaneStore.setState({ activeJobId: "job-kept" });
     renderPane();
+    await userEvent.click(screen.getByRole("button", { name: /^New population/ }));
     await click("schema continue");
     act(() => onboarding().openWizard());
     expect(currentStep()).toBe("Schema");

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { buildWizardSteps, JourneyController } from "../../frame/onboarding/JourneyController.tsx";
 import { useOnboardingStore } from "../../frame/onboarding/onboardingStore.ts";
 import {
@@ -9,11 +9,12 @@ import {
 import { CORVANE_TOUR_KEY, readTourRecord } from "../../frame/onboarding/tourRecord.ts";
 import { useSchemaLost } from "../schema/useSchemaLost.ts";
 import { useCorvaneStore } from "../store.ts";
+import { isTerminal } from "../types.ts";
 import { CorvaneHome } from "./CorvaneHome.tsx";
 import { CorvaneWizard, type WizardTourAnchors } from "./CorvaneWizard.tsx";
 import { useLeftWizard } from "./leftWizard.ts";
-import { useForgetUnknownJob } from "./useForgetUnknownJob.ts";
-import { tourStartStep, toWizardStep, type WizardStep } from "./wizardSteps.ts";
+import { useCheckStoredJob } from "./useCheckStoredJob.ts";
+import { GENERATE_STEP, tourStartStep, toWizardStep, type WizardStep } from "./wizardSteps.ts";
 
 const TOUR_SAMPLE: SampleData = { library: SAMPLE_LIBRARY };
 
@@ -23,6 +24,11 @@ export function CorvanePane() {
   const [step, setStep] = useState<WizardStep>(0);
   const leftJob = useLeftWizard((s) => s.leftJob);
   const activeJobId = useCorvaneStore((s) => s.activeJobId);
+  const jobRunning = useCorvaneStore(
+    (s) => s.jobProgress !== null && !isTerminal(s.jobProgress.status),
+  );
+  // The message of a kept job found failed, shown on the Generate step.
+  const [jobNotice, setJobNotice] = useState<string | null>(null);
   const tourActive = useOnboardingStore((s) => s.tourActive);
   const forceResume = useOnboardingStore((s) => s.forceResume);
   const wizardRequested = useOnboardingStore((s) => s.wizardRequested);
@@ -59,34 +65,48 @@ export function CorvanePane() {
     setWizardOpen(true);
   }, [wizardRequested, consumeWizardRequest]);
 
+  const openOn = useCallback((to: WizardStep) => {
+    setJobNotice(null);
+    setStep(to);
+    setWizardOpen(true);
+  }, []);
   const closeWizard = useCallback(() => {
+    setJobNotice(null);
     setWizardOpen(false);
     setStep(0);
     useLeftWizard.getState().leave(useCorvaneStore.getState().activeJobId);
   }, []);
-  const openExport = useCallback(() => {
-    setStep(3);
-    setWizardOpen(true);
-  }, []);
+  const openExport = useCallback(() => openOn(3), [openOn]);
   const moveToTourStep = useCallback((index: number) => setStep(toWizardStep(index)), []);
+  const showFailedJob = useCallback((message: string) => {
+    setStep(GENERATE_STEP);
+    setWizardOpen(true);
+    setJobNotice(message);
+  }, []);
 
-  const heldByJob = activeJobId !== null && activeJobId !== leftJob;
-  // A kept job that alone holds the wizard open is dropped when the Bridge no longer knows it.
-  useForgetUnknownJob(heldByJob && !wizardOpen ? activeJobId : null);
+  // A kept job is looked up while the home shows: a running one holds the wizard on its
+  // generation, a failed one shows its message there, a finished one leaves the home. (The
+  // open wizard follows the jobs it starts itself.)
+  useCheckStoredJob(tourActive || wizardOpen ? null : activeJobId, showFailedJob);
+  const heldByJob = jobRunning && activeJobId !== leftJob;
+  useLayoutEffect(() => {
+    if (heldByJob && !wizardOpen && !tourActive) openOn(GENERATE_STEP);
+  }, [heldByJob, wizardOpen, tourActive, openOn]);
   const showWizard = wizardOpen || heldByJob || tourActive;
   return (
     <SampleDataProvider active={tourActive} data={tourActive ? TOUR_SAMPLE : null}>
       <div className="flex h-full min-h-0 flex-col">
         {showWizard ? (
           <CorvaneWizard
-            step={step}
+            step={wizardOpen || tourActive ? step : GENERATE_STEP}
             tourActive={tourActive}
             anchors={anchors}
-            onStepChange={setStep}
+            jobNotice={jobNotice}
+            onStepChange={openOn}
             onClose={closeWizard}
           />
         ) : (
-          <CorvaneHome onStart={() => setWizardOpen(true)} onReExport={openExport} />
+          <CorvaneHome onStart={() => openOn(step)} onReExport={openExport} />
         )}
       </div>
       <JourneyController

@@ -30,6 +30,8 @@ export interface CorvaneWizardProps {
   step: WizardStep;
   tourActive: boolean;
   anchors: WizardTourAnchors;
+  /** A message about the last job, for the Generate step. */
+  jobNotice?: string | null;
   onStepChange: (step: WizardStep) => void;
   /** The header's Back. */
   onClose: () => void;
@@ -39,6 +41,7 @@ export function CorvaneWizard({
   step,
   tourActive,
   anchors,
+  jobNotice = null,
   onStepChange,
   onClose,
 }: CorvaneWizardProps) {
@@ -60,6 +63,7 @@ export function CorvaneWizard({
             onContinue={() => onStepChange(3)}
             onBack={() => onStepChange(1)}
             tourAnchor={anchors.generate}
+            jobNotice={jobNotice}
           />
         );
       case 3:

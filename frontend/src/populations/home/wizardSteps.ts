@@ -11,6 +11,9 @@ export const WIZARD_STEPS: readonly StepperStep[] = [
 /** 0 Schema, 1 Learn, 2 Generate, 3 Seed. */
 export type WizardStep = 0 | 1 | 2 | 3;
 
+/** Where a running job is followed. */
+export const GENERATE_STEP: WizardStep = 2;
+
 export function toWizardStep(index: number): WizardStep {
   if (!Number.isFinite(index)) return 0;
   return Math.min(3, Math.max(0, Math.floor(index))) as WizardStep;

@@ -1,9 +1,13 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { getProgress, type BridgeResult } from "../api.ts";
+import { FOLLOW_POLL_MS } from "../generate/useFollowActiveJob.ts";
 import { useCorvaneStore } from "../store.ts";
 import type { JobProgress } from "../types.ts";
 import { LiveGenerationView } from "./LiveGenerationView.tsx";
+
+vi.mock("../api.ts", () => ({ getProgress: vi.fn() }));
 
 const running = (generatedCount: number, changes: Partial<JobProgress> = {}): JobProgress => ({
   status: "running",
@@ -25,11 +29,12 @@ const tile = (id: string) => document.querySelector(`[data-kpi-tile="${id}"]`);
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["Date"] });
   vi.setSystemTime(0);
-  useCorvaneStore.setState({ jobProgress: null });
+  useCorvaneStore.setState({ activeJobId: null, jobProgress: null });
 });
 
 afterEach(() => {
   vi.useRealTimers();
+  vi.mocked(getProgress).mockReset();
 });
 
 describe("LiveGenerationView", () => {
@@ -75,5 +80,70 @@ describe("LiveGenerationView", () => {
     expect(tile("records")).toBeNull();
     progressAt(4, running(5000));
     expect(tile("rate")).toHaveTextContent("—");
+  });
+});
+
+describe("LiveGenerationView of the active job", () => {
+  const answers = (...list: BridgeResult<JobProgress>[]) => {
+    const mock = vi.mocked(getProgress);
+    for (const answer of list) mock.mockResolvedValueOnce(answer);
+    mock.mockResolvedValue(list[list.length - 1]);
+  };
+  const poll = () => act(async () => vi.advanceTimersByTimeAsync(FOLLOW_POLL_MS));
+  const ok = (progress: JobProgress) => ({ success: true, data: progress });
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    useCorvaneStore.setState({ activeJobId: "job-1", jobProgress: running(68_021) });
+  });
+
+  it("keeps a running job current while shown, and hides it once it completes", async () => {
+    answers(ok(running(90_000)), ok(running(100_000, { status: "complete" })));
+    const { unmount } = render(<LiveGenerationView />);
+    await act(async () => {});
+    expect(getProgress).toHaveBeenCalledWith("job-1");
+    expect(tile("records")).toHaveTextContent("90,000");
+
+    await poll();
+    expect(tile("records")).toBeNull();
+    expect(useCorvaneStore.getState().jobProgress?.status).toBe("complete");
+    const asked = vi.mocked(getProgress).mock.calls.length;
+    await poll();
+    unmount();
+    expect(getProgress).toHaveBeenCalledTimes(asked);
+  });
+
+  it("asks once per interval for every view that shows the job, and not once they are gone", async () => {
+    answers(ok(running(70_000)));
+    const first = render(<LiveGenerationView />);
+    const second = render(<LiveGenerationView />);
+    await poll();
+    expect(getProgress).toHaveBeenCalledTimes(2);
+    first.unmount();
+    second.unmount();
+    await poll();
+    expect(getProgress).toHaveBeenCalledTimes(2);
+  });
+
+  it.each<[string, () => void | Promise<void>]>([
+    [
+      "the active job is cleared (as the home does for a job the Bridge forgot)",
+      () => act(() => useCorvaneStore.getState().setActiveJobId(null)),
+    ],
+    [
+      "the Bridge answers that it does not know the job",
+      async () => {
+        answers({ success: false, error: { code: "NOT_FOUND", message: "No generation job" } });
+        await poll();
+      },
+    ],
+  ])("shows nothing once %s", async (_case, forget) => {
+    answers({ success: false, error: { code: "NETWORK_ERROR", message: "x" } });
+    render(<LiveGenerationView />);
+    await act(async () => {});
+    expect(tile("records")).toHaveTextContent("68,021");
+    await forget();
+    expect(tile("records")).toBeNull();
+    expect(useCorvaneStore.getState()).toMatchObject({ activeJobId: null, jobProgress: null });
   });
 });

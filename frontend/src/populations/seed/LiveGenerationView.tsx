@@ -2,6 +2,7 @@ import { useEffect, useState } from "react";
 
 import { KpiStrip, type KpiTile } from "../../kit/index.ts";
 import { formatCount } from "../format.ts";
+import { useFollowActiveJob } from "../generate/useFollowActiveJob.ts";
 import { useCorvaneStore } from "../store.ts";
 import { isTerminal, type JobProgress } from "../types.ts";
 import { addSample, formatThroughput, remainingText, type ProgressSample } from "./throughput.ts";
@@ -42,12 +43,14 @@ function liveTiles(progress: JobProgress, samples: readonly ProgressSample[]): K
   ];
 }
 
-/** The running generation's figures, from the job progress the store holds. */
+/** The running generation's figures, from the job progress the store holds and keeps current. */
 export function LiveGenerationView() {
   const progress = useCorvaneStore((s) => s.jobProgress);
   const [samples, setSamples] = useState<readonly ProgressSample[]>([]);
   const present = progress !== null;
   const count = progress?.generatedCount ?? 0;
+  const running = present && !isTerminal(progress.status);
+  useFollowActiveJob(running);
 
   useEffect(() => {
     if (!present) {
@@ -57,7 +60,7 @@ export function LiveGenerationView() {
     setSamples((current) => addSample(current, count, Date.now()));
   }, [present, count]);
 
-  if (progress === null || isTerminal(progress.status)) return null;
+  if (!running) return null;
   return (
     <section aria-label="Live generation">
       <KpiStrip tiles={liveTiles(progress, samples)} columns={4} />
