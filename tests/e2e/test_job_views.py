@@ -25,17 +25,22 @@ SLOW_JOB_MS = 120_000
 
 @pytest.fixture
 def start(launch, profile, keyring, build_dir):
-    """Starts the program signed in, with the stand-in Bridge pacing each job over `job_ms`."""
+    """Starts the program signed in, with the stand-in Bridge pacing each job over `job_ms`;
+    what it started is stopped when the test ends."""
     ui.store_session(keyring)
     binary = build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+    started: list[harness.App] = []
 
     def run(job_ms: int) -> harness.App:
         app = launch(profile, {"ALDREM_BRIDGE_BIN": str(binary),
                                "ALDREM_STANDIN_JOB_MS": str(job_ms)})
         app.bridge_binary = binary
+        started.append(app)
         return app
 
-    return run
+    yield run
+    for app in started:
+        app.stop()
 
 
 def bridge_online(app) -> bool:
