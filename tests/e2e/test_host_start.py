@@ -154,10 +154,19 @@ def test_a_locked_keyring_never_holds_the_first_paint_and_a_later_sign_in_works(
     # Started again and unlocked, the keyring takes the next sign-in.
     ring.start_again_unlocked()
     ui.click_button(app, SIGN_IN)
-    assert ui.wait(app, 30).until(lambda s: sign_in_outcome(app)) == "signed in"
-    record = ring.token_record()
-    assert record is not None and record["provider"] == "relay"
+    # The record the sign-in stored replaces the one stored before the keyring failed, and the
+    # callback's second launch has handed over and left.
+    redeemed = lambda: (ring.token_record() or {}).get("refresh_token") not in (None, "e2e-refresh")
+    ui.wait(app, 30).until(lambda s: redeemed() and not callback_launches())
+    assert sign_in_outcome(app) == "signed in"
+    assert ring.token_record()["provider"] == "relay"
     assert app.invoke("sign_out")["ok"]
+
+
+def callback_launches() -> list[int]:
+    """Live processes started for the sign-in's callback URL."""
+    return [int(entry.name) for entry in Path("/proc").iterdir() if entry.name.isdigit()
+            and "auth/callback" in harness.command_line(int(entry.name))]
 
 
 @pytest.mark.parametrize("screen, opening", [
