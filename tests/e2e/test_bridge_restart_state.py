@@ -14,6 +14,7 @@ from selenium.webdriver.common.by import By
 import harness
 import ui
 from settings_page import choose_level, open_ai_tab, radio_checked, wait_outcome
+from test_bridge import banner, indicator
 from ui import click_button, page_text, wait
 
 EXPORT = "Export Generated Population"
@@ -44,16 +45,6 @@ def program_run(launch, profile, keyring, bridge_binary):
 def bridge_children(app, binary):
     return [pid for pid in harness.descendants(app.pid)
             if harness.command_line(pid).startswith(str(binary))]
-
-
-def banner(app):
-    found = app.session.find_elements(By.CSS_SELECTOR, "[data-testid=bridge-error-banner]")
-    return found[0].get_attribute("data-status") if found else None
-
-
-def indicator(app):
-    found = app.session.find_elements(By.CSS_SELECTOR, "[data-testid=status-bar-bridge]")
-    return found[0].get_attribute("data-status") if found else None
 
 
 def chip(app) -> str:

@@ -2,7 +2,6 @@
 failed reaches the Secret Service that replaced it; the first start's window fits a small
 screen."""
 
-import os
 import signal
 import subprocess
 import time
@@ -13,10 +12,8 @@ from selenium.webdriver.common.by import By
 
 import harness
 import ui
-from test_sign_in import services_env, start_services, stop_services
+from test_sign_in import register_desktop, services_env, start_services, stop_services
 
-REPO = Path(__file__).resolve().parents[2]
-FAKE_BROWSER = Path(__file__).with_name("fake_browser.py")
 KEY = "e2e-publishable-key"
 PROMPTER = Path("/usr/libexec/gcr-prompter")
 CHECKING = "Checking your session…"
@@ -111,23 +108,6 @@ def locked_start(launch, profile, program, display, services):
         if ring is not None:
             ring.stop()
         bus.stop()
-
-
-def register_desktop(profile: harness.Profile, program: Path) -> None:
-    """The profile's desktop: Corvane handles aldrem-corvane URLs, the stand-in browser web
-    pages."""
-    env = {"PATH": "/usr/bin:/bin", **profile.env()}
-    subprocess.run([str(REPO / "scripts" / "register-url-handler"), str(program)], env=env,
-                   check=True, capture_output=True, timeout=30)
-    applications = profile.data / "applications"
-    applications.mkdir(parents=True, exist_ok=True)
-    (applications / "corvane-e2e-browser.desktop").write_text(
-        "[Desktop Entry]\nType=Application\nName=E2E browser\nNoDisplay=true\n"
-        f'Exec=/usr/bin/python3 "{FAKE_BROWSER}" %u\n'
-        "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
-    for scheme in ("http", "https"):
-        subprocess.run(["gio", "mime", f"x-scheme-handler/{scheme}", "corvane-e2e-browser.desktop"],
-                       env=env, check=True, capture_output=True, timeout=30)
 
 
 def sign_in_outcome(app):

@@ -58,12 +58,17 @@ def services(build_dir):
 
 @pytest.fixture(scope="module")
 def desktop(module_profile, program):
+    register_desktop(module_profile, program)
+    return module_profile
+
+
+def register_desktop(profile: harness.Profile, program: Path) -> None:
     """The profile's desktop: Corvane handles aldrem-corvane URLs, the stand-in browser web
     pages."""
-    env = {"PATH": "/usr/bin:/bin", **module_profile.env()}
+    env = {"PATH": "/usr/bin:/bin", **profile.env()}
     subprocess.run([str(REPO / "scripts" / "register-url-handler"), str(program)], env=env,
                    check=True, capture_output=True, timeout=30)
-    applications = module_profile.data / "applications"
+    applications = profile.data / "applications"
     applications.mkdir(parents=True, exist_ok=True)
     (applications / "corvane-e2e-browser.desktop").write_text(
         "[Desktop Entry]\nType=Application\nName=E2E browser\nNoDisplay=true\n"
@@ -72,7 +77,6 @@ def desktop(module_profile, program):
     for scheme in ("http", "https"):
         subprocess.run(["gio", "mime", f"x-scheme-handler/{scheme}", "corvane-e2e-browser.desktop"],
                        env=env, check=True, capture_output=True, timeout=30)
-    return module_profile
 
 
 def services_env(services, profile):

@@ -205,21 +205,6 @@ describe("GeneratePage recovery", () => {
     expect(screen.queryByText(text)).toBeNull();
   });
 
-  it("keeps a failed job stored when its lookup answers after the page was left", async () => {
-    resetStore({ activeJobId: "old" });
-    const late = deferred<BridgeResult<JobProgress>>();
-    vi.mocked(getProgress).mockReturnValue(late.promise);
-    const { unmount } = render(
-      <MemoryRouter>
-        <GeneratePage />
-      </MemoryRouter>,
-    );
-    unmount();
-    late.resolve(ok(job("failed", { error: "Interrupted" })));
-    await settle();
-    expect(useCorvaneStore.getState().activeJobId).toBe("old");
-  });
-
   it.each<[string, BridgeResult<JobProgress>]>([
     ["a refusal", refused("Unknown job")],
     ["an unreachable Bridge", unreachable],
@@ -236,20 +221,25 @@ describe("GeneratePage recovery", () => {
     ["finished", ok(job("complete")), null],
     ["unknown", { success: false, error: { code: "NOT_FOUND", message: "x" } }, null],
     ["running", ok(job("running")), "old"],
-  ])("clears a %s job whose lookup answers after the page was left", async (_n, answer, kept) => {
-    resetStore({ activeJobId: "old" });
-    const late = deferred<BridgeResult<JobProgress>>();
-    vi.mocked(getProgress).mockReturnValue(late.promise);
-    const { unmount } = render(
-      <MemoryRouter>
-        <GeneratePage />
-      </MemoryRouter>,
-    );
-    unmount();
-    late.resolve(answer);
-    await settle();
-    expect(useCorvaneStore.getState().activeJobId).toBe(kept);
-  });
+    // Kept so that its message shows when the page is opened again.
+    ["failed", ok(job("failed", { error: "Interrupted" })), "old"],
+  ])(
+    "clears or keeps a %s job whose lookup answers after the page was left",
+    async (_n, answer, kept) => {
+      resetStore({ activeJobId: "old" });
+      const late = deferred<BridgeResult<JobProgress>>();
+      vi.mocked(getProgress).mockReturnValue(late.promise);
+      const { unmount } = render(
+        <MemoryRouter>
+          <GeneratePage />
+        </MemoryRouter>,
+      );
+      unmount();
+      late.resolve(answer);
+      await settle();
+      expect(useCorvaneStore.getState().activeJobId).toBe(kept);
+    },
+  );
 
   it.each([
     [{ generatedCount: 300, totalCount: 1000 }, " (300 of 1,000 generated)"],
