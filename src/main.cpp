@@ -37,7 +37,7 @@ int app_main(int argc, char** argv) {
   builder.states().manage<session::SessionState>();
   builder.states().manage<commands::RateLimitState>();
 
-  auto& tasks = startup::startup_tasks();
+  startup::StartupTasks tasks;
   tasks.bridge_start = [](AppHandlePtr app) { (void)bridge::start_bridge(app); };
   tasks.stop_bridge = bridge::stop_bridge;
   tasks.restore_session = [](AppHandlePtr app) { auth::restore_session(app); };
@@ -45,8 +45,8 @@ int app_main(int argc, char** argv) {
   tasks.handle_auth_callback = auth::handle_auth_callback;
 
   builder.invoke_handler(commands::invoke_handler)
-      .on_window_event(startup::on_window_close_requested)
-      .setup(startup::setup_app);
+      .on_window_event(startup::on_window_close_requested(tasks))
+      .setup(startup::setup_app(tasks));
 
   AppContext context = build_context_on_thread(assets::embedded_asset_tables());
 

@@ -1,12 +1,12 @@
 #pragma once
 // The sign-in status published to the front end.
 #include <cstdint>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
 
 #include "app/app_handle.hpp"
+#include "base/locked.hpp"
 
 namespace corvane_desktop::auth {
 
@@ -27,18 +27,11 @@ nlohmann::ordered_json cloud_auth_status_json(const CloudAuthStatus& status);
 
 class AuthState {
  public:
-  CloudAuthStatus status() const {
-    std::lock_guard lock(mutex_);
-    return status_;
-  }
-  void set_status(CloudAuthStatus status) {
-    std::lock_guard lock(mutex_);
-    status_ = std::move(status);
-  }
+  CloudAuthStatus status() const { return status_.get(); }
+  void set_status(CloudAuthStatus status) { status_.set(std::move(status)); }
 
  private:
-  mutable std::mutex mutex_;
-  CloudAuthStatus status_ = Disconnected{};
+  corvane_base::Locked<CloudAuthStatus> status_{Disconnected{}};
 };
 
 // `cloud-auth-changed` with the status; a failed emit is ignored by every caller.

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "base/locked.hpp"
 #include "bridge/child_process.hpp"
-#include "bridge/locked.hpp"
 
 namespace corvane_desktop::bridge {
 
@@ -52,7 +52,7 @@ class BridgeChild {
     std::optional<ChildProcess> child;
     RunToken owner = 0;  // the run whose child is in the slot
   };
-  Locked<Slot> slot_;
+  corvane_base::Locked<Slot> slot_;
   // Counted up under the slot's lock, so runs are ordered as the slot's changes; read without.
   std::atomic<RunToken> last_{0};
 };

@@ -6,8 +6,8 @@
 #include <utility>
 #include <variant>
 
+#include "base/locked.hpp"
 #include "bridge/bridge_child.hpp"
-#include "bridge/locked.hpp"
 #include "bridge/retry_join.hpp"
 
 namespace corvane_desktop::bridge {
@@ -53,8 +53,8 @@ class BridgeState {
   RetryJoin& retries() { return retries_; }
 
  private:
-  Locked<BridgeStatus> status_{Stopped{}};
-  Locked<BridgeConnection> connection_;
+  corvane_base::Locked<BridgeStatus> status_{Stopped{}};
+  corvane_base::Locked<BridgeConnection> connection_;
   BridgeChild child_;
   RetryJoin retries_;
 };

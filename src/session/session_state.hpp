@@ -1,9 +1,10 @@
 #pragma once
 // The signed-in user's session, answered by `get_session`.
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "base/locked.hpp"
 
 namespace corvane_desktop::session {
 
@@ -22,18 +23,11 @@ struct SessionSnapshot {
 
 class SessionState {
  public:
-  std::optional<SessionSnapshot> snapshot() const {
-    std::lock_guard lock(mutex_);
-    return snapshot_;
-  }
-  void set(std::optional<SessionSnapshot> snapshot) {
-    std::lock_guard lock(mutex_);
-    snapshot_ = std::move(snapshot);
-  }
+  std::optional<SessionSnapshot> snapshot() const { return snapshot_.get(); }
+  void set(std::optional<SessionSnapshot> snapshot) { snapshot_.set(std::move(snapshot)); }
 
  private:
-  mutable std::mutex mutex_;
-  std::optional<SessionSnapshot> snapshot_;
+  corvane_base::Locked<std::optional<SessionSnapshot>> snapshot_;
 };
 
 }  // namespace corvane_desktop::session

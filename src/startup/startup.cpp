@@ -6,23 +6,20 @@
 
 namespace corvane_desktop::startup {
 
-StartupTasks& startup_tasks() {
-  static StartupTasks tasks;
-  return tasks;
+shell::SetupHook setup_app(StartupTasks tasks) {
+  return [tasks = std::move(tasks)](shell::Application& app) {
+    if (tasks.handle_auth_callback) app.on_open_urls(tasks.handle_auth_callback);
+    for (const auto* task : {&tasks.bridge_start, &tasks.restore_session, &tasks.refresh_loop}) {
+      if (*task) runtime::spawn([task = *task, handle = app.handle()] { task(handle); });
+    }
+  };
 }
 
-void setup_app(shell::Application& app) {
-  auto& tasks = startup_tasks();
-  if (tasks.handle_auth_callback) app.on_open_urls(tasks.handle_auth_callback);
-  for (auto* task : {&tasks.bridge_start, &tasks.restore_session, &tasks.refresh_loop}) {
-    if (*task) runtime::spawn([task = *task, handle = app.handle()] { task(handle); });
-  }
-}
-
-void on_window_close_requested(const AppHandlePtr& app, std::string_view,
-                               shell::WindowEvent event) {
-  if (event != shell::WindowEvent::CloseRequested) return;
-  if (auto& stop = startup_tasks().stop_bridge) stop(app);
+shell::WindowEventHandler on_window_close_requested(StartupTasks tasks) {
+  return [stop = std::move(tasks.stop_bridge)](const AppHandlePtr& app, std::string_view,
+                                               shell::WindowEvent event) {
+    if (event == shell::WindowEvent::CloseRequested && stop) stop(app);
+  };
 }
 
 void on_second_instance(shell::Application& app, shell::SecondLaunch launch) {

@@ -5,13 +5,8 @@
 
 namespace corvane_desktop::startup {
 
-void setup_app(shell::Application& app);
-void on_window_close_requested(const AppHandlePtr& app, std::string_view label,
-                               shell::WindowEvent event);
-void on_second_instance(shell::Application& app, shell::SecondLaunch launch);
-
-// Seams filled by the Bridge supervisor and the sign-in: each is a background task started by
-// the setup hook, or the listener for opened URLs. Unset seams start nothing.
+// What the Bridge supervisor and the sign-in run at start: each is a background task started by
+// the setup hook, or the listener for opened URLs. Unset tasks start nothing.
 struct StartupTasks {
   std::function<void(AppHandlePtr)> bridge_start;
   std::function<void(AppHandlePtr)> restore_session;
@@ -19,6 +14,11 @@ struct StartupTasks {
   std::function<void(AppHandlePtr)> stop_bridge;
   shell::OpenUrlsListener handle_auth_callback;
 };
-StartupTasks& startup_tasks();
+
+// The setup hook that starts `tasks`, and the window-event handler that stops the Bridge when
+// the window is asked to close.
+shell::SetupHook setup_app(StartupTasks tasks);
+shell::WindowEventHandler on_window_close_requested(StartupTasks tasks);
+void on_second_instance(shell::Application& app, shell::SecondLaunch launch);
 
 }  // namespace corvane_desktop::startup

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-namespace corvane_desktop::bridge {
+namespace corvane_base {
 
 template <typename T>
 class Locked {
@@ -34,4 +34,4 @@ class Locked {
   T value_{};
 };
 
-}  // namespace corvane_desktop::bridge
+}  // namespace corvane_base
