@@ -1,6 +1,7 @@
 #include "auth/redeem.hpp"
 
 #include "auth/auth_state.hpp"
+#include "auth/publish.hpp"
 #include "auth/relay.hpp"
 #include "auth/token_store.hpp"
 #include "config/app_config.hpp"
@@ -121,12 +122,8 @@ Result<session::SessionSnapshot> complete_with(const AppHandlePtr& app, session:
   if (auto saved = save_tokens(stored); !saved) {
     return Error{"keychain store failed: " + saved.error().message()};
   }
-  auto snapshot = session::session_from_tokens(stored);
-  session::set_session(sess, snapshot);
-  publish_auth_status(
-      app, Connected{stored.user_email.value_or(""), std::string(kProvider), stored.expires_at});
-  session::emit_session_changed(app);
-  return snapshot;
+  publish_sign_in(app, sess, stored, SessionEvent::Send);
+  return session::session_from_tokens(stored);
 }
 
 }  // namespace

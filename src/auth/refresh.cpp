@@ -4,6 +4,7 @@
 
 #include "auth/auth_state.hpp"
 #include "auth/clock.hpp"
+#include "auth/publish.hpp"
 #include "net/http_post.hpp"
 #include "platform/environment.hpp"
 #include "runtime/runtime.hpp"
@@ -42,20 +43,6 @@ std::int64_t lifetime(const json& answer) {
   }
   if (const auto* value = found->get_ptr<const json::number_integer_t*>()) return *value;
   return kDefaultLifetimeSeconds;
-}
-
-// Session and Connected status, then `cloud-auth-changed`.
-void publish_connected(const AppHandlePtr& app, const OAuthTokens& record) {
-  session::set_session(app->states().get<session::SessionState>(),
-                       session::session_from_tokens(record));
-  publish_auth_status(app, Connected{record.user_email.value_or(""),
-                                     default_provider(record.provider), record.expires_at});
-}
-
-// A refresh changes the session too, so `session-changed` follows.
-void publish_refreshed(const AppHandlePtr& app, const OAuthTokens& refreshed) {
-  publish_connected(app, refreshed);
-  session::emit_session_changed(app);
 }
 
 }  // namespace
@@ -114,7 +101,7 @@ void restore_session(const AppHandlePtr& app) {
   if (!stored) return;
   const auto& record = stored.value();
   if (now_unix_seconds() < record.expires_at) {
-    publish_connected(app, record);
+    publish_sign_in(app, app->states().get<session::SessionState>(), record, SessionEvent::Skip);
     return;
   }
   auto refreshed = refresh_tokens(record);
@@ -122,7 +109,7 @@ void restore_session(const AppHandlePtr& app) {
     (void)delete_tokens();
     return;
   }
-  publish_refreshed(app, *refreshed);
+  publish_sign_in(app, app->states().get<session::SessionState>(), *refreshed, SessionEvent::Send);
 }
 
 void refresh_check(const AppHandlePtr& app) {
@@ -132,7 +119,8 @@ void refresh_check(const AppHandlePtr& app) {
   if (time_left > kRefreshThresholdSeconds) return;
   auto refreshed = refresh_tokens(stored.value());
   if (refreshed) {
-    publish_refreshed(app, *refreshed);
+    publish_sign_in(app, app->states().get<session::SessionState>(), *refreshed,
+                    SessionEvent::Send);
     return;
   }
   if (time_left > 0) return;

@@ -1,6 +1,6 @@
 #include "auth/sign_out.hpp"
 
-#include "auth/auth_state.hpp"
+#include "auth/publish.hpp"
 #include "auth/token_store.hpp"
 #include "session/session.hpp"
 
@@ -9,10 +9,10 @@ namespace corvane_desktop::auth {
 Status sign_out(const AppHandlePtr& app, commands::RateLimitState& rate,
                 session::SessionState& sess) {
   if (auto allowed = commands::check_rate_limit(rate, "sign_out"); !allowed) return allowed;
+  // The session goes first, so that nothing reads it while the keyring is slow to answer.
   session::clear_session(sess);
   (void)delete_tokens();
-  publish_auth_status(app, Disconnected{});
-  session::emit_session_changed(app);
+  publish_sign_in(app, sess, std::nullopt, SessionEvent::Send);
   return {};
 }
 
