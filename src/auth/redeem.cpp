@@ -17,7 +17,7 @@ using nlohmann::json;
 
 constexpr std::string_view kProvider = "relay";
 
-Result<RelayUser> read_user(const sj::Record& user) {
+Result<session::SessionUser> read_user(const sj::Record& user) {
   auto id = user.required_string("id");
   if (!id) return Error{id.error()};
   auto email = user.required_string("email");
@@ -26,7 +26,7 @@ Result<RelayUser> read_user(const sj::Record& user) {
   if (!verified) return Error{verified.error()};
   auto created = user.string_or("created_at", "");
   if (!created) return Error{created.error()};
-  return RelayUser{*id, *email, *verified, *created};
+  return session::SessionUser{*id, *email, *verified, *created};
 }
 
 // Each key's string into its field, in order; the first failure ends the reading.

@@ -12,18 +12,11 @@
 
 namespace corvane_desktop::auth {
 
-struct RelayUser {
-  std::string id;
-  std::string email;
-  bool email_verified = false;
-  std::string created_at;
-};
-
 struct RelayRedeemValue {
   std::string access_token;
   std::string refresh_token;
   std::int64_t expires_at = 0;
-  RelayUser user;
+  session::SessionUser user;
   std::string supabase_url;
   std::string supabase_publishable_key;
 };
