@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/context.hpp"
+#include "app/rate_limit.hpp"
 #include "assets/asset_table.hpp"
 #include "auth/auth_state.hpp"
 #include "auth/refresh.hpp"
@@ -11,7 +12,6 @@
 #include "bridge/bridge_state.hpp"
 #include "bridge/supervisor.hpp"
 #include "commands/dispatcher.hpp"
-#include "commands/rate_limit.hpp"
 #include "config/app_config.hpp"
 #include "session/session_state.hpp"
 #include "shell/shell.hpp"
@@ -35,7 +35,7 @@ int app_main(int argc, char** argv) {
   builder.states().manage<bridge::BridgeState>();
   builder.states().manage<auth::AuthState>();
   builder.states().manage<session::SessionState>();
-  builder.states().manage<commands::RateLimitState>();
+  builder.states().manage<RateLimitState>();
 
   startup::StartupTasks tasks;
   tasks.bridge_start = [](AppHandlePtr app) { (void)bridge::start_bridge(app); };

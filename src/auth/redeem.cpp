@@ -164,10 +164,9 @@ void complete_sign_in(const AppHandlePtr& app, const std::string& token) {
   app->show_and_focus(config::kMainWindowLabel);
 }
 
-Result<nlohmann::ordered_json> complete_relay(const AppHandlePtr& app,
-                                              commands::RateLimitState& rate,
+Result<nlohmann::ordered_json> complete_relay(const AppHandlePtr& app, RateLimitState& rate,
                                               session::SessionState& sess, std::string token) {
-  if (auto allowed = commands::check_rate_limit(rate, "complete_relay"); !allowed) {
+  if (auto allowed = check_rate_limit(rate, "complete_relay"); !allowed) {
     return Error{allowed.error()};
   }
   auto value = redeem_relay_token(token);

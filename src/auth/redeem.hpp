@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "app/app_handle.hpp"
+#include "app/rate_limit.hpp"
 #include "app/result.hpp"
-#include "commands/rate_limit.hpp"
 #include "session/session_state.hpp"
 
 namespace corvane_desktop::auth {
@@ -29,8 +29,7 @@ Result<RelayRedeemValue> redeem_relay_token(const std::string& token);
 // becomes "Authentication failed: {}".
 void complete_sign_in(const AppHandlePtr& app, const std::string& token);
 // The session snapshot object of the new session.
-Result<nlohmann::ordered_json> complete_relay(const AppHandlePtr& app,
-                                              commands::RateLimitState& rate,
+Result<nlohmann::ordered_json> complete_relay(const AppHandlePtr& app, RateLimitState& rate,
                                               session::SessionState& sess, std::string token);
 
 }  // namespace corvane_desktop::auth

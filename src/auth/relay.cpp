@@ -38,8 +38,8 @@ Result<std::string> relay_start_url(std::string_view base_url, std::string_view 
   return start->href();
 }
 
-Status start_relay(commands::RateLimitState& rate, std::optional<std::string> redirect_after) {
-  if (auto allowed = commands::check_rate_limit(rate, "start_relay"); !allowed) return allowed;
+Status start_relay(RateLimitState& rate, std::optional<std::string> redirect_after) {
+  if (auto allowed = check_rate_limit(rate, "start_relay"); !allowed) return allowed;
   const std::string next = redirect_after.value_or(std::string(kDefaultNextPath));
   auto start_url = relay_start_url(account_base_url(), next);
   if (!start_url) return Error{start_url.error()};

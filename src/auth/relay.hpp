@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/app_handle.hpp"
+#include "app/rate_limit.hpp"
 #include "app/result.hpp"
-#include "commands/rate_limit.hpp"
 
 namespace corvane_desktop::auth {
 
@@ -18,7 +18,7 @@ std::string account_base_url();
 // The relay start page with `scheme`, `redirect` and `next` appended, or
 // "Invalid account URL: {}".
 Result<std::string> relay_start_url(std::string_view base_url, std::string_view next_path);
-Status start_relay(commands::RateLimitState& rate, std::optional<std::string> redirect_after);
+Status start_relay(RateLimitState& rate, std::optional<std::string> redirect_after);
 
 // The relay token of the first callback URL among `urls`, when it carries a non-empty one.
 std::optional<std::string> callback_token(const std::vector<std::string>& urls);

@@ -6,9 +6,8 @@
 
 namespace corvane_desktop::auth {
 
-Status sign_out(const AppHandlePtr& app, commands::RateLimitState& rate,
-                session::SessionState& sess) {
-  if (auto allowed = commands::check_rate_limit(rate, "sign_out"); !allowed) return allowed;
+Status sign_out(const AppHandlePtr& app, RateLimitState& rate, session::SessionState& sess) {
+  if (auto allowed = check_rate_limit(rate, "sign_out"); !allowed) return allowed;
   // The session goes first, so that nothing reads it while the keyring is slow to answer.
   session::clear_session(sess);
   (void)delete_tokens();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/rate_limit.hpp"
 #include "auth/redeem.hpp"
 #include "auth/relay.hpp"
 #include "auth/sign_out.hpp"
@@ -12,7 +13,6 @@
 #include "bridge/supervisor.hpp"
 #include "commands/diagnostics_log.hpp"
 #include "commands/external_links.hpp"
-#include "commands/rate_limit.hpp"
 #include "runtime/runtime.hpp"
 #include "session/session.hpp"
 

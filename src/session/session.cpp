@@ -34,8 +34,8 @@ void clear_session(SessionState& sess) { sess.set(std::nullopt); }
 
 void emit_session_changed(const AppHandlePtr& app) { app->emit("session-changed", nullptr); }
 
-Result<nlohmann::ordered_json> get_session(commands::RateLimitState& rate, SessionState& sess) {
-  if (auto allowed = commands::check_rate_limit(rate, "get_session"); !allowed) {
+Result<nlohmann::ordered_json> get_session(RateLimitState& rate, SessionState& sess) {
+  if (auto allowed = check_rate_limit(rate, "get_session"); !allowed) {
     return Error{allowed.error()};
   }
   if (auto held = sess.snapshot(); held && auth::now_unix_seconds() < held->expires_at) {

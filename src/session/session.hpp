@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_handle.hpp"
+#include "app/rate_limit.hpp"
 #include "app/result.hpp"
 #include "auth/token_store.hpp"
-#include "commands/rate_limit.hpp"
 #include "session/session_state.hpp"
 
 namespace corvane_desktop::session {
@@ -21,6 +21,6 @@ void clear_session(SessionState& sess);
 void emit_session_changed(const AppHandlePtr& app);
 
 // Null when signed out, else the session snapshot object.
-Result<nlohmann::ordered_json> get_session(commands::RateLimitState& rate, SessionState& sess);
+Result<nlohmann::ordered_json> get_session(RateLimitState& rate, SessionState& sess);
 
 }  // namespace corvane_desktop::session

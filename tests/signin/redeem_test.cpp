@@ -69,7 +69,7 @@ class Redeem : public ::testing::Test {
   std::optional<test_support::StandinProcess> account_;
   test_support::ScopedEnvironment env_;
   std::shared_ptr<test_support::FakeApp> app_ = test_support::FakeApp::create();
-  commands::RateLimitState rate_;
+  RateLimitState rate_;
 };
 
 TEST_F(Redeem, SignInStoresPublishesAndThenFocuses) {

@@ -44,7 +44,7 @@ class Session : public ::testing::Test {
   }
 
   std::shared_ptr<test_support::FakeApp> app_ = test_support::FakeApp::create();
-  commands::RateLimitState rate_;
+  RateLimitState rate_;
   session::SessionState sess_;
 };
 

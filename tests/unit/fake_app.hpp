@@ -17,9 +17,9 @@
 
 #include "app/app_handle.hpp"
 #include "app/invocation.hpp"
+#include "app/rate_limit.hpp"
 #include "auth/auth_state.hpp"
 #include "bridge/bridge_state.hpp"
-#include "commands/rate_limit.hpp"
 #include "session/session_state.hpp"
 
 namespace corvane_desktop::test_support {
@@ -41,7 +41,7 @@ class FakeApp : public AppHandle {
     states_.manage<bridge::BridgeState>();
     states_.manage<auth::AuthState>();
     states_.manage<session::SessionState>();
-    states_.manage<commands::RateLimitState>();
+    states_.manage<RateLimitState>();
   }
 
   void emit(std::string_view event, const nlohmann::ordered_json& payload) override {

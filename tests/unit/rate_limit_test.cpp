@@ -1,4 +1,4 @@
-#include "commands/rate_limit.hpp"
+#include "app/rate_limit.hpp"
 
 #include <gtest/gtest.h>
 

@@ -72,7 +72,7 @@ class StartRelay : public ::testing::Test {
   void TearDown() override { platform::set_opener_for_tests({}); }
 
   test_support::ScopedEnvironment env_;
-  commands::RateLimitState rate_;
+  RateLimitState rate_;
   std::vector<std::string> opened_;
   std::optional<std::string> opener_failure_;
 };
@@ -106,7 +106,7 @@ TEST_F(StartRelay, ReportsEachFailureAndOpensNothingWhenRefused) {
                 kQueryTail + "%2F");
 
   opener_failure_.reset();
-  commands::RateLimitState fresh;
+  RateLimitState fresh;
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(start_relay(fresh, std::nullopt).ok());
   const auto opened_before = opened_.size();
   auto refused = start_relay(fresh, std::nullopt);

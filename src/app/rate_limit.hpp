@@ -10,7 +10,7 @@
 
 #include "app/result.hpp"
 
-namespace corvane_desktop::commands {
+namespace corvane_desktop {
 
 inline constexpr std::size_t kMaxCallsPerSecond = 10;
 
@@ -28,4 +28,4 @@ Status check_rate_limit(RateLimitState& state, std::string_view command);
 Status check_rate_limit(RateLimitState& state, std::string_view command,
                         RateLimitState::Clock::time_point now);
 
-}  // namespace corvane_desktop::commands
+}  // namespace corvane_desktop

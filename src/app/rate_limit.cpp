@@ -1,8 +1,8 @@
-#include "commands/rate_limit.hpp"
+#include "app/rate_limit.hpp"
 
 #include <algorithm>
 
-namespace corvane_desktop::commands {
+namespace corvane_desktop {
 
 Status check_rate_limit(RateLimitState& state, std::string_view command) {
   return check_rate_limit(state, command, RateLimitState::Clock::now());
@@ -24,4 +24,4 @@ Status check_rate_limit(RateLimitState& state, std::string_view command,
   return {};
 }
 
-}  // namespace corvane_desktop::commands
+}  // namespace corvane_desktop
