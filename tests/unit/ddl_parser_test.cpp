@@ -188,6 +188,19 @@ struct InlineCase {
   TableColumns columns;
 };
 
+// Each script reads without a warning into its tables, one of them with the given columns.
+template <std::size_t N>
+void expect_read_cleanly(const InlineCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    auto parsed = parse_ddl(c.ddl, c.provider);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+    EXPECT_EQ(table_names(parsed.value().schema), c.tables);
+    EXPECT_EQ(columns_of(parsed.value().schema, c.columns.table), c.columns.columns);
+    EXPECT_EQ(parsed.value().warnings, std::vector<std::string>{});
+  }
+}
+
 TEST(DdlParser, ReadsColumnsPastCommentsStringsAndQuotes) {
   const InlineCase cases[] = {
       {"comments anywhere, nested block comments",
@@ -256,14 +269,7 @@ TEST(DdlParser, ReadsColumnsPastCommentsStringsAndQuotes) {
        {"s"},
        {"s", {"id INTEGER PK NN", "anything", "name TEXT NN"}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.title);
-    auto parsed = parse_ddl(c.ddl, c.provider);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
-    EXPECT_EQ(table_names(parsed.value().schema), c.tables);
-    EXPECT_EQ(columns_of(parsed.value().schema, c.columns.table), c.columns.columns);
-    EXPECT_EQ(parsed.value().warnings, std::vector<std::string>{});
-  }
+  expect_read_cleanly(cases);
 }
 
 struct KeyCase {
@@ -531,14 +537,7 @@ TEST(DdlParser, AcceptsColumnDefinitionsDatabasesAccept) {
        {"k"},
        {"k", {"a int PK NN", "b int FK>k.a"}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.title);
-    auto parsed = parse_ddl(c.ddl, c.provider);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
-    EXPECT_EQ(table_names(parsed.value().schema), c.tables);
-    EXPECT_EQ(columns_of(parsed.value().schema, c.columns.table), c.columns.columns);
-    EXPECT_EQ(parsed.value().warnings, std::vector<std::string>{});
-  }
+  expect_read_cleanly(cases);
 }
 
 TEST(DdlParser, FailsWhenTheScriptHoldsNoTable) {
