@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "auth/jwt.hpp"
 #include "auth/redeem.hpp"
-#include "auth/token_store.hpp"
+#include "tokens/jwt.hpp"
+#include "tokens/token_store.hpp"
 #include "utf8_check.hpp"
 
 namespace {
@@ -18,13 +18,13 @@ namespace {
 using namespace corvane_desktop;
 
 void check_token_record(std::string_view text) {
-  const auto record = auth::parse_tokens(text);
+  const auto record = tokens::parse_tokens(text);
   if (!record.ok()) {
     corvane_fuzz::require_utf8("token record", record.error().message());
     return;
   }
-  const std::string written = auth::serialize_tokens(record.value());
-  const auto again = auth::parse_tokens(written);
+  const std::string written = tokens::serialize_tokens(record.value());
+  const auto again = tokens::parse_tokens(written);
   if (!again.ok() || !(again.value() == record.value())) {
     std::fprintf(stderr, "a token record does not read back: %s\n", written.c_str());
     std::abort();
@@ -38,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_token_record(text);
   const auto redeemed = auth::read_redeem_answer(200, text);
   if (!redeemed) corvane_fuzz::require_utf8("redeem answer", redeemed.error());
-  (void)auth::payload_subject(text);
+  (void)tokens::payload_subject(text);
   return 0;
 }

@@ -7,7 +7,7 @@
 namespace corvane_desktop::auth {
 
 void publish_sign_in(const AppHandlePtr& app, session::SessionState& sess,
-                     const std::optional<OAuthTokens>& record, SessionEvent event) {
+                     const std::optional<tokens::OAuthTokens>& record, SessionEvent event) {
   if (record) {
     session::set_session(sess, session::session_from_tokens(*record));
     publish_auth_status(app, Connected{record->user_email.value_or(""),

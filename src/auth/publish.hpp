@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "app/app_handle.hpp"
-#include "auth/token_store.hpp"
 #include "session/session_state.hpp"
+#include "tokens/token_store.hpp"
 
 namespace corvane_desktop::auth {
 
@@ -14,6 +14,6 @@ enum class SessionEvent { Send, Skip };
 // Sets `sess` from `record` (none: clears it), writes the matching status (Connected or
 // Disconnected) into `AuthState` with `cloud-auth-changed`, then sends `session-changed` if asked.
 void publish_sign_in(const AppHandlePtr& app, session::SessionState& sess,
-                     const std::optional<OAuthTokens>& record, SessionEvent event);
+                     const std::optional<tokens::OAuthTokens>& record, SessionEvent event);
 
 }  // namespace corvane_desktop::auth

@@ -3,11 +3,11 @@
 #include "auth/auth_state.hpp"
 #include "auth/publish.hpp"
 #include "auth/relay.hpp"
-#include "auth/token_store.hpp"
 #include "config/app_config.hpp"
 #include "json/strict_json.hpp"
 #include "net/http_post.hpp"
 #include "session/session.hpp"
+#include "tokens/token_store.hpp"
 
 namespace corvane_desktop::auth {
 namespace {
@@ -103,8 +103,8 @@ Result<Envelope> read_envelope(std::string_view body) {
   return Envelope{*ok, std::move(*value), std::move(*error_message)};
 }
 
-OAuthTokens tokens_from(const RelayRedeemValue& value) {
-  return OAuthTokens{
+tokens::OAuthTokens tokens_from(const RelayRedeemValue& value) {
+  return tokens::OAuthTokens{
       .access_token = value.access_token,
       .refresh_token = value.refresh_token,
       .expires_at = value.expires_at,
@@ -119,7 +119,7 @@ OAuthTokens tokens_from(const RelayRedeemValue& value) {
 Result<session::SessionSnapshot> complete_with(const AppHandlePtr& app, session::SessionState& sess,
                                                const RelayRedeemValue& value) {
   const auto stored = tokens_from(value);
-  if (auto saved = save_tokens(stored); !saved) {
+  if (auto saved = tokens::save_tokens(stored); !saved) {
     return Error{"keychain store failed: " + saved.error().message()};
   }
   publish_sign_in(app, sess, stored, SessionEvent::Send);

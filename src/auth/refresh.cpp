@@ -3,12 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/auth_state.hpp"
-#include "auth/clock.hpp"
 #include "auth/publish.hpp"
 #include "net/http_post.hpp"
 #include "platform/environment.hpp"
 #include "runtime/runtime.hpp"
 #include "session/session.hpp"
+#include "tokens/clock.hpp"
 
 namespace corvane_desktop::auth {
 namespace {
@@ -51,7 +51,7 @@ std::string default_provider(const std::optional<std::string>& provider) {
   return provider.value_or("relay");
 }
 
-Result<OAuthTokens> refresh_tokens(const OAuthTokens& stored) {
+Result<tokens::OAuthTokens> refresh_tokens(const tokens::OAuthTokens& stored) {
   const auto base_url = setting(stored.supabase_url, {"NEXT_PUBLIC_SUPABASE_URL"});
   const auto key =
       base_url ? setting(stored.supabase_publishable_key,
@@ -81,41 +81,41 @@ Result<OAuthTokens> refresh_tokens(const OAuthTokens& stored) {
   const auto refresh_token = string_field(body, "refresh_token");
   if (!refresh_token) return Error{"No refresh_token in refresh response"};
 
-  OAuthTokens refreshed{
+  tokens::OAuthTokens refreshed{
       .access_token = *access_token,
       .refresh_token = *refresh_token,
-      .expires_at = now_plus(lifetime(body)),
+      .expires_at = tokens::now_plus(lifetime(body)),
       .user_email = stored.user_email,
       .provider = stored.provider,
       .supabase_url = base_url,
       .supabase_publishable_key = key,
   };
-  if (auto saved = save_tokens(refreshed); !saved) {
+  if (auto saved = tokens::save_tokens(refreshed); !saved) {
     return Error{"Failed to store refreshed tokens: " + saved.error().message()};
   }
   return refreshed;
 }
 
 void restore_session(const AppHandlePtr& app) {
-  auto stored = load_tokens();
+  auto stored = tokens::load_tokens();
   if (!stored) return;
   const auto& record = stored.value();
-  if (now_unix_seconds() < record.expires_at) {
+  if (tokens::now_unix_seconds() < record.expires_at) {
     publish_sign_in(app, app->states().get<session::SessionState>(), record, SessionEvent::Skip);
     return;
   }
   auto refreshed = refresh_tokens(record);
   if (!refreshed) {
-    (void)delete_tokens();
+    (void)tokens::delete_tokens();
     return;
   }
   publish_sign_in(app, app->states().get<session::SessionState>(), *refreshed, SessionEvent::Send);
 }
 
 void refresh_check(const AppHandlePtr& app) {
-  auto stored = load_tokens();
+  auto stored = tokens::load_tokens();
   if (!stored) return;
-  const std::int64_t time_left = seconds_until(stored.value().expires_at);
+  const std::int64_t time_left = tokens::seconds_until(stored.value().expires_at);
   if (time_left > kRefreshThresholdSeconds) return;
   auto refreshed = refresh_tokens(stored.value());
   if (refreshed) {

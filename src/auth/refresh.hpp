@@ -7,7 +7,7 @@
 
 #include "app/app_handle.hpp"
 #include "app/result.hpp"
-#include "auth/token_store.hpp"
+#include "tokens/token_store.hpp"
 
 namespace corvane_desktop::auth {
 
@@ -20,7 +20,7 @@ inline constexpr std::chrono::seconds kRefreshTimeLimit{30};
 std::string default_provider(const std::optional<std::string>& provider);
 
 // The refreshed record, already saved; or a failure text that callers drop.
-Result<OAuthTokens> refresh_tokens(const OAuthTokens& stored);
+Result<tokens::OAuthTokens> refresh_tokens(const tokens::OAuthTokens& stored);
 
 void restore_session(const AppHandlePtr& app);
 // One check of the loop: refresh when 300 seconds or less are left.

@@ -1,15 +1,15 @@
 #include "session/session.hpp"
 
-#include "auth/clock.hpp"
-#include "auth/jwt.hpp"
+#include "tokens/clock.hpp"
+#include "tokens/jwt.hpp"
 
 namespace corvane_desktop::session {
 
-SessionSnapshot session_from_tokens(const auth::OAuthTokens& tokens) {
+SessionSnapshot session_from_tokens(const tokens::OAuthTokens& tokens) {
   return SessionSnapshot{
       .access_token = tokens.access_token,
       .expires_at = tokens.expires_at,
-      .user = SessionUser{.id = auth::jwt_subject(tokens.access_token).value_or(""),
+      .user = SessionUser{.id = tokens::jwt_subject(tokens.access_token).value_or(""),
                           .email = tokens.user_email.value_or(""),
                           .email_verified = true,
                           .created_at = ""},
@@ -38,11 +38,11 @@ Result<nlohmann::ordered_json> get_session(RateLimitState& rate, SessionState& s
   if (auto allowed = check_rate_limit(rate, "get_session"); !allowed) {
     return Error{allowed.error()};
   }
-  if (auto held = sess.snapshot(); held && auth::now_unix_seconds() < held->expires_at) {
+  if (auto held = sess.snapshot(); held && tokens::now_unix_seconds() < held->expires_at) {
     return serialize_session_snapshot(*held);
   }
-  auto stored = auth::load_tokens();
-  if (!stored || auth::now_unix_seconds() >= stored.value().expires_at) {
+  auto stored = tokens::load_tokens();
+  if (!stored || tokens::now_unix_seconds() >= stored.value().expires_at) {
     clear_session(sess);
     return nlohmann::ordered_json(nullptr);
   }

@@ -6,12 +6,12 @@
 #include "app/app_handle.hpp"
 #include "app/rate_limit.hpp"
 #include "app/result.hpp"
-#include "auth/token_store.hpp"
 #include "session/session_state.hpp"
+#include "tokens/token_store.hpp"
 
 namespace corvane_desktop::session {
 
-SessionSnapshot session_from_tokens(const auth::OAuthTokens& tokens);
+SessionSnapshot session_from_tokens(const tokens::OAuthTokens& tokens);
 nlohmann::ordered_json serialize_session_snapshot(const SessionSnapshot& snapshot);
 
 void set_session(SessionState& sess, SessionSnapshot snapshot);

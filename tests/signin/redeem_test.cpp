@@ -10,15 +10,19 @@
 #include <vector>
 
 #include "auth/relay.hpp"
-#include "auth/token_store.hpp"
 #include "fake_app.hpp"
 #include "standin_process.hpp"
 #include "test_env.hpp"
+#include "tokens/token_store.hpp"
 
 namespace corvane_desktop::auth {
 namespace {
 
 using nlohmann::json;
+using tokens::delete_tokens;
+using tokens::load_tokens;
+using tokens::OAuthTokens;
+using tokens::save_tokens;
 
 constexpr const char* kRedeemPath = "/api/auth/relay/redeem";
 

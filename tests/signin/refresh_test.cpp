@@ -10,17 +10,23 @@
 #include <vector>
 
 #include "auth/auth_state.hpp"
-#include "auth/clock.hpp"
-#include "auth/token_store.hpp"
 #include "fake_app.hpp"
 #include "session/session.hpp"
 #include "standin_process.hpp"
 #include "test_env.hpp"
+#include "tokens/clock.hpp"
+#include "tokens/token_store.hpp"
 
 namespace corvane_desktop::auth {
 namespace {
 
 using nlohmann::json;
+using tokens::delete_tokens;
+using tokens::load_tokens;
+using tokens::OAuthTokens;
+using tokens::save_tokens;
+using tokens::set_clock_for_tests;
+using tokens::TokenStoreError;
 
 constexpr std::int64_t kNow = 1'800'000'000;
 constexpr const char* kGrantPath = "/auth/v1/token";

@@ -8,13 +8,20 @@
 #include <vector>
 
 #include "auth/auth_state.hpp"
-#include "auth/clock.hpp"
 #include "auth/sign_out.hpp"
-#include "auth/token_store.hpp"
 #include "fake_app.hpp"
+#include "tokens/clock.hpp"
+#include "tokens/token_store.hpp"
 
 namespace corvane_desktop::auth {
 namespace {
+
+using tokens::delete_tokens;
+using tokens::load_tokens;
+using tokens::OAuthTokens;
+using tokens::save_tokens;
+using tokens::set_clock_for_tests;
+using tokens::TokenStoreError;
 
 constexpr std::int64_t kNow = 1'800'000'000;
 constexpr const char* kToken = "h.eyJzdWIiOiJ1c2VyLTEifQ.s";  // {"sub":"user-1"}

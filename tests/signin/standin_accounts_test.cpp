@@ -16,14 +16,14 @@
 #include <thread>
 #include <vector>
 
-#include "auth/jwt.hpp"
 #include "standin_process.hpp"
+#include "tokens/jwt.hpp"
 
 namespace {
 
-using corvane_desktop::auth::decode_base64url;
-using corvane_desktop::auth::jwt_subject;
 using corvane_desktop::test_support::StandinProcess;
+using corvane_desktop::tokens::decode_base64url;
+using corvane_desktop::tokens::jwt_subject;
 using nlohmann::json;
 using namespace std::chrono_literals;
 

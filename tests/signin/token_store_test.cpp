@@ -1,5 +1,5 @@
 // The token store against a real Secret Service (gnome-keyring on a private bus).
-#include "auth/token_store.hpp"
+#include "tokens/token_store.hpp"
 
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -19,7 +19,7 @@
 #include "keyring_session.hpp"
 #include "token_fixtures.hpp"
 
-namespace corvane_desktop::auth {
+namespace corvane_desktop::tokens {
 namespace {
 
 using test_support::bare_token_record;
@@ -407,4 +407,4 @@ TEST(TokenStoreDeathTest, AfterAFailureTheNextCallsReachTheServiceThatReplacedTh
 }
 
 }  // namespace
-}  // namespace corvane_desktop::auth
+}  // namespace corvane_desktop::tokens

@@ -1,11 +1,11 @@
-#include "auth/jwt.hpp"
+#include "tokens/jwt.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace corvane_desktop::auth {
+namespace corvane_desktop::tokens {
 namespace {
 
 // base64url without padding of the JSON payloads used below.
@@ -84,4 +84,4 @@ TEST(Base64Url, IsStrictAboutGroupsAndUnusedBits) {
 }
 
 }  // namespace
-}  // namespace corvane_desktop::auth
+}  // namespace corvane_desktop::tokens

@@ -7,10 +7,10 @@ namespace corvane_desktop::auth {
 namespace {
 
 TEST(SessionJson, SnapshotFromTokensHasTheFixedKeyOrder) {
-  OAuthTokens stored{.access_token = "h.eyJzdWIiOiJ1c2VyLTEifQ.s",  // {"sub":"user-1"}
-                     .refresh_token = "r",
-                     .expires_at = -5,
-                     .user_email = "ada@example.test"};
+  tokens::OAuthTokens stored{.access_token = "h.eyJzdWIiOiJ1c2VyLTEifQ.s",  // {"sub":"user-1"}
+                             .refresh_token = "r",
+                             .expires_at = -5,
+                             .user_email = "ada@example.test"};
   EXPECT_EQ(session::serialize_session_snapshot(session::session_from_tokens(stored)).dump(),
             R"({"access_token":"h.eyJzdWIiOiJ1c2VyLTEifQ.s","expires_at":-5,)"
             R"("user":{"id":"user-1","email":"ada@example.test","email_verified":true,)"

@@ -3,13 +3,13 @@
 #include <string>
 #include <utility>
 
-#include "auth/token_store.hpp"
+#include "tokens/token_store.hpp"
 
 namespace corvane_desktop::test_support {
 
 // Every field set.
-inline auth::OAuthTokens full_token_record(std::string refresh_token = "r-1") {
-  return auth::OAuthTokens{
+inline tokens::OAuthTokens full_token_record(std::string refresh_token = "r-1") {
+  return tokens::OAuthTokens{
       .access_token = "eyJ.a.b",
       .refresh_token = std::move(refresh_token),
       .expires_at = 1767225600,
@@ -21,8 +21,8 @@ inline auth::OAuthTokens full_token_record(std::string refresh_token = "r-1") {
 }
 
 // Only the required fields.
-inline auth::OAuthTokens bare_token_record() {
-  return auth::OAuthTokens{.access_token = "a", .refresh_token = "r", .expires_at = -5};
+inline tokens::OAuthTokens bare_token_record() {
+  return tokens::OAuthTokens{.access_token = "a", .refresh_token = "r", .expires_at = -5};
 }
 
 }  // namespace corvane_desktop::test_support

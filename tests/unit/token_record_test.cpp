@@ -4,10 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "auth/token_store.hpp"
 #include "token_fixtures.hpp"
+#include "tokens/token_store.hpp"
 
-namespace corvane_desktop::auth {
+namespace corvane_desktop::tokens {
 namespace {
 
 using nlohmann::json;
@@ -177,4 +177,4 @@ TEST(TokenRecord, SecretLimitCountsUtf16CodeUnits) {
 }
 
 }  // namespace
-}  // namespace corvane_desktop::auth
+}  // namespace corvane_desktop::tokens

@@ -1,10 +1,10 @@
-#include "auth/clock.hpp"
+#include "tokens/clock.hpp"
 
 #include <chrono>
 #include <cstdint>
 #include <mutex>
 
-namespace corvane_desktop::auth {
+namespace corvane_desktop::tokens {
 namespace {
 
 std::mutex clock_mutex;
@@ -45,4 +45,4 @@ void set_clock_for_tests(std::function<std::int64_t()> clock) {
   test_clock() = std::move(clock);
 }
 
-}  // namespace corvane_desktop::auth
+}  // namespace corvane_desktop::tokens

@@ -1,4 +1,4 @@
-#include "auth/jwt.hpp"
+#include "tokens/jwt.hpp"
 
 #include <array>
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include "json/strict_json.hpp"
 
-namespace corvane_desktop::auth {
+namespace corvane_desktop::tokens {
 namespace {
 
 int sextet(char c) {
@@ -68,4 +68,4 @@ std::optional<std::string> payload_subject(std::string_view payload) {
   return *subject;
 }
 
-}  // namespace corvane_desktop::auth
+}  // namespace corvane_desktop::tokens

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace corvane_desktop::auth {
+namespace corvane_desktop::tokens {
 
 std::int64_t now_unix_seconds();
 
@@ -14,4 +14,4 @@ std::int64_t now_plus(std::int64_t seconds);
 // Tests fix the clock; an empty function restores the system clock.
 void set_clock_for_tests(std::function<std::int64_t()> clock);
 
-}  // namespace corvane_desktop::auth
+}  // namespace corvane_desktop::tokens

@@ -1,4 +1,4 @@
-#include "auth/token_store.hpp"
+#include "tokens/token_store.hpp"
 
 #include <libsecret/secret.h>
 
@@ -13,7 +13,7 @@
 #include "config/app_config.hpp"
 #include "json/strict_json.hpp"
 
-namespace corvane_desktop::auth {
+namespace corvane_desktop::tokens {
 namespace {
 
 using nlohmann::json;
@@ -337,4 +337,4 @@ TokenResult<void> delete_tokens() {
   return {};
 }
 
-}  // namespace corvane_desktop::auth
+}  // namespace corvane_desktop::tokens

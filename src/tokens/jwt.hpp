@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvane_desktop::auth {
+namespace corvane_desktop::tokens {
 
 // The `sub` claim when the token has three pieces, a strict base64url payload holding one JSON
 // object (read strictly: no claim twice, nothing after it but white space) and a string `sub`;
@@ -17,4 +17,4 @@ std::optional<std::string> payload_subject(std::string_view payload);
 // group of one character fails, and unused low bits of the last character must be zero.
 std::optional<std::string> decode_base64url(std::string_view text);
 
-}  // namespace corvane_desktop::auth
+}  // namespace corvane_desktop::tokens

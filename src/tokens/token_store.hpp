@@ -9,7 +9,7 @@
 
 #include "app/result.hpp"
 
-namespace corvane_desktop::auth {
+namespace corvane_desktop::tokens {
 
 struct OAuthTokens {
   std::string access_token;
@@ -56,4 +56,4 @@ TokenResult<OAuthTokens> load_tokens();
 TokenResult<void> save_tokens(const OAuthTokens& tokens);
 TokenResult<void> delete_tokens();
 
-}  // namespace corvane_desktop::auth
+}  // namespace corvane_desktop::tokens
