@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/json_depth.hpp"
+#include "json/read.hpp"
 #include "url/percent_encoding.hpp"
 
 namespace corvane_desktop::channel {
@@ -37,33 +37,6 @@ std::optional<unsigned> hex4(std::string_view text, std::size_t at) {
 
 bool is_high(std::optional<unsigned> unit) { return unit && *unit >= 0xD800 && *unit <= 0xDBFF; }
 bool is_low(std::optional<unsigned> unit) { return unit && *unit >= 0xDC00 && *unit <= 0xDFFF; }
-
-// The parser's message without its "[json.exception...] " prefix. It quotes the bytes last
-// read, which may end inside a UTF-8 sequence or be none: those become U+FFFD.
-std::string reason_of(const json::exception& error) {
-  std::string_view what = error.what();
-  if (auto end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
-  return url::repair_utf8(what);
-}
-
-struct Parsed {
-  json message;
-  bool too_deep = false;
-};
-
-// Parses without ever building a container deeper than the limit: deeper ones are discarded
-// as they start, and noted. The parser itself does not recurse.
-Result<Parsed> parse_bounded(std::string_view text) {
-  Parsed parsed;
-  // The message object is at depth 0, its argument object at depth 1.
-  auto bound = depth_bound<json>(kMaxArgumentDepth, parsed.too_deep);
-  try {
-    parsed.message = json::parse(text, bound);
-  } catch (const json::exception& error) {
-    return unreadable(reason_of(error));
-  }
-  return parsed;
-}
 
 }  // namespace
 
@@ -105,9 +78,12 @@ std::string replace_lone_surrogates(std::string_view text) {
 Result<AcceptedCommand> accept_message(std::optional<std::string_view> text,
                                        std::string_view channel_key, bool page_is_ours) {
   if (!text) return unreadable("expected a JSON text");
-  auto parsed = parse_bounded(replace_lone_surrogates(*text));
-  if (!parsed) return Error{parsed.error()};
-  json& message = parsed->message;
+  // The message object is at depth 0, its argument object at depth 1.
+  auto parsed = json_read::parse_bounded(replace_lone_surrogates(*text), kMaxArgumentDepth);
+  // The parser quotes the bytes last read, which may end inside a UTF-8 sequence or be none:
+  // those become U+FFFD.
+  if (!parsed.value) return unreadable(url::repair_utf8(parsed.value.error()));
+  json& message = *parsed.value;
   if (!message.is_object()) return unreadable("expected a JSON object");
 
   auto key = message.find("key");
@@ -119,7 +95,7 @@ Result<AcceptedCommand> accept_message(std::optional<std::string_view> text,
   if (cmd == message.end() || !cmd->is_string()) return Error{"invoke refused: no command name"};
   AcceptedCommand accepted;
   accepted.command = std::move(*cmd->get_ptr<std::string*>());
-  if (parsed->too_deep)
+  if (parsed.too_deep)
     return Error{"invalid args for command `" + accepted.command + "`: nested deeper than " +
                  std::to_string(kMaxArgumentDepth) + " levels"};
   auto args = message.find("args");

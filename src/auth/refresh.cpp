@@ -4,6 +4,7 @@
 
 #include "auth/auth_state.hpp"
 #include "auth/publish.hpp"
+#include "json/read.hpp"
 #include "net/http_post.hpp"
 #include "platform/environment.hpp"
 #include "runtime/runtime.hpp"
@@ -72,10 +73,9 @@ Result<tokens::OAuthTokens> refresh_tokens(const tokens::OAuthTokens& stored) {
     return Error{"Refresh returned status " + net::status_text(answer->status)};
   }
   if (answer->body_error) return Error{"Failed to parse refresh response: " + *answer->body_error};
-  const json body = json::parse(answer->body, nullptr, false);
-  if (body.is_discarded()) {
-    return Error{"Failed to parse refresh response: error decoding response body"};
-  }
+  const auto parsed = json_read::parse(answer->body);
+  if (!parsed) return Error{"Failed to parse refresh response: error decoding response body"};
+  const json& body = *parsed;
   const auto access_token = body.is_object() ? string_field(body, "access_token") : std::nullopt;
   if (!access_token) return Error{"No access_token in refresh response"};
   const auto refresh_token = string_field(body, "refresh_token");

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <limits>
 
+#include "json/read.hpp"
+
 namespace corvane_desktop::strict_json {
 namespace {
 
@@ -69,10 +71,11 @@ std::string valid_utf8(const std::string& text) {
   return valid != nullptr ? *valid : text;
 }
 
-// The parser's own description without its "[json.exception...] parse error at ...: " prefix.
-std::string syntax_description(const std::string& what) {
-  const std::size_t colon = what.find(": ");
-  return valid_utf8(colon == std::string::npos ? what : what.substr(colon + 2));
+// The parser's own description without its "parse error at ...: ": the document places it.
+std::string syntax_description(const json::exception& error) {
+  const std::string text = json_read::error_text(error);
+  const std::size_t colon = text.find(": ");
+  return valid_utf8(colon == std::string::npos ? text : text.substr(colon + 2));
 }
 
 // Builds the value and notes where each object's members end; repeated keys are noted for
@@ -121,7 +124,7 @@ class Builder {
   bool end_array() { return close(); }
 
   bool parse_error(std::size_t byte, const std::string&, const nlohmann::detail::exception& error) {
-    error_ = syntax_description(error.what()) + document_.position_of(byte);
+    error_ = syntax_description(error) + document_.position_of(byte);
     return false;
   }
 
@@ -260,7 +263,7 @@ Result<Document> parse(std::string_view text) {
     parsed = json::sax_parse(first, last, &builder, json::input_format_t::json, /*strict=*/true,
                              /*ignore_comments=*/false);
   } catch (const json::exception& error) {
-    return Error{syntax_description(error.what())};
+    return Error{syntax_description(error)};
   }
 
   // The parser takes a NUL byte for the end of the text; only white space may follow.

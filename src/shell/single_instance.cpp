@@ -19,6 +19,7 @@
 #include <thread>
 #include <utility>
 
+#include "json/read.hpp"
 #include "platform/unique_fd.hpp"
 #include "shell/app_folder.hpp"
 
@@ -209,8 +210,9 @@ std::string encode_launch_message(const SecondLaunch& launch) {
 std::optional<SecondLaunch> decode_launch_message(std::string_view line) {
   // JSON text holds no NUL byte, and the parser would take one for the end of its input.
   if (line.find('\0') != std::string_view::npos) return std::nullopt;
-  auto message = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (!message.is_object()) return std::nullopt;
+  const auto parsed = json_read::parse(line);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const nlohmann::json& message = *parsed;
   auto args = message.find("args");
   auto cwd = message.find("cwd");
   if (args == message.end() || !args->is_array() || cwd == message.end() || !cwd->is_string()) {

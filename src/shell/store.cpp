@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/json_depth.hpp"
+#include "json/read.hpp"
 #include "shell/app_folder.hpp"
 
 namespace corvane_desktop::shell {
@@ -71,14 +71,14 @@ Result<std::optional<Json>> read_store_file(const std::filesystem::path& file) {
   text << in.rdbuf();
   if (!in) return Error{"cannot read store file: " + file.filename().string()};
   // Containers deeper than the limit are discarded as they start: none is ever built.
-  bool deep = false;
-  auto bound = depth_bound<Json>(kMaxStoreDepth - 1, deep);
-  Json json = Json::parse(text.str(), bound, /*allow_exceptions=*/false);
-  if (deep) return Error{too_deep("store file " + file.filename().string(), kMaxStoreDepth)};
-  if (!json.is_object()) {
+  auto parsed = json_read::parse_bounded<Json>(text.str(), kMaxStoreDepth - 1);
+  if (parsed.too_deep) {
+    return Error{too_deep("store file " + file.filename().string(), kMaxStoreDepth)};
+  }
+  if (!parsed.value || !parsed.value->is_object()) {
     return Error{"store file does not hold a JSON object: " + file.filename().string()};
   }
-  return std::optional<Json>(std::move(json));
+  return std::optional<Json>(std::move(parsed.value).value());
 }
 
 std::string store_not_found(std::int64_t rid) {

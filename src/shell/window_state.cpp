@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "json/read.hpp"
 #include "shell/app_folder.hpp"
 
 namespace corvane_desktop::shell {
@@ -135,10 +136,10 @@ WindowStates load_window_states(const std::filesystem::path& file) {
   if (!in) return {};
   std::stringstream text;
   text << in.rdbuf();
-  auto json = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (!json.is_object()) return {};
+  const auto json = json_read::parse(text.str());
+  if (!json || !json->is_object()) return {};
   WindowStates states;
-  for (const auto& [label, value] : json.items()) {
+  for (const auto& [label, value] : json->items()) {
     if (auto record = read_record(value)) states.emplace(label, *record);
   }
   return states;

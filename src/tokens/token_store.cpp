@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "config/app_config.hpp"
+#include "json/read.hpp"
 #include "json/strict_json.hpp"
 
 namespace corvane_desktop::tokens {
@@ -300,9 +301,7 @@ TokenResult<void> save_tokens(const OAuthTokens& tokens) {
   try {
     text = write_record(tokens, json::error_handler_t::strict);
   } catch (const json::exception& error) {
-    const std::string what = error.what();
-    const std::size_t id_end = what.find("] ");
-    return store_error(id_end == std::string::npos ? what : what.substr(id_end + 2));
+    return store_error(json_read::error_text(error));
   }
   if (auto within = check_secret_limit(text); !within) return within;
   const Reply reply = call_with_deadline([text = std::move(text)](GCancellable* cancellable) {

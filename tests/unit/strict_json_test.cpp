@@ -45,6 +45,8 @@ TEST(StrictJson, PositionsOfDuplicatesTrailingDataAndTheEnd) {
        "syntax error while parsing object key - unexpected end of input; expected string "
        "literal at line 1 column 14"},
       {"a number and more", "12x", "trailing characters at line 1 column 3"},
+      {"a number beyond a double", "{\"a\":\n 1e400}",
+       "number overflow parsing '1e400' at line 2 column 6"},
       {"a leading zero", "01", "trailing characters at line 1 column 2"},
       {"two texts", R"("a" "b")", "trailing characters at line 1 column 5"},
       {"a brace too many", "{\"a\":1}\n\n  }", "trailing characters at line 3 column 3"},

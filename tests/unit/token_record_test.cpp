@@ -100,6 +100,8 @@ TEST(TokenRecord, UnreadableTextsFailWithTheReadersMessage) {
        "invalid type: floating point `1.0`, expected i64 at line 1 column 56"},
       {"expires_at with an exponent", base.substr(0, base.size() - 1) + "1e3}",
        "invalid type: floating point `1000.0`, expected i64 at line 1 column 56"},
+      {"expires_at beyond a double", base.substr(0, base.size() - 1) + "-1e400}",
+       "number overflow parsing '-1e400' at line 1 column 59"},
       {"expires_at 2^63", base.substr(0, base.size() - 1) + "9223372036854775808}",
        "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 72"},
       {"expires_at null", base.substr(0, base.size() - 1) + "null}",
