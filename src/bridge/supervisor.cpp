@@ -101,13 +101,6 @@ Status restart(const AppHandlePtr& app, const SupervisorSeams& seams) {
 
 }  // namespace
 
-SupervisorSeams system_seams() {
-  return {[] { return std::chrono::steady_clock::now(); }, runtime::sleep_for, 5050,
-          static_cast<std::uint16_t>(kDefaultBridgePort), system_search_places()};
-}
-
-Status start_bridge(const AppHandlePtr& app) { return start_bridge(app, system_seams()); }
-
 Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams) {
   auto& state = app->states().get<BridgeState>();
 
@@ -148,8 +141,6 @@ void stop_bridge(const AppHandlePtr& app) {
   if (taken.child) terminate_and_wait(*taken.child);
   state.set_status_of_run(taken.run, Stopped{});
 }
-
-Status retry_bridge(const AppHandlePtr& app) { return retry_bridge(app, system_seams()); }
 
 Status retry_bridge(const AppHandlePtr& app, const SupervisorSeams& seams) {
   auto& retries = app->states().get<BridgeState>().retries();

@@ -8,33 +8,33 @@
 
 #include "app/app_handle.hpp"
 #include "app/result.hpp"
+#include "bridge/bridge_state.hpp"
 #include "bridge/executable_search.hpp"
+#include "runtime/runtime.hpp"
 
 namespace corvane_desktop::bridge {
 
-// What tests replace: the health loop's clock and pause, the port of the service probe, the
-// child's preferred port and the places of the executable search.
+// What tests replace; a default record is the system's behaviour. Passed along the call, as a
+// start or retry carries it to its end.
 struct SupervisorSeams {
-  std::function<std::chrono::steady_clock::time_point()> now;
-  std::function<void(std::chrono::milliseconds)> sleep;
+  // The health loop's clock and pause.
+  std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
+  std::function<void(std::chrono::milliseconds)> sleep = runtime::sleep_for;
   std::uint16_t service_probe_port = 5050;
-  std::uint16_t preferred_port = 5102;
-  SearchPlaces places;
+  std::uint16_t preferred_port = kDefaultBridgePort;  // the child's
+  SearchPlaces places = system_search_places();       // of the executable
 };
-SupervisorSeams system_seams();
 
 // Discovery file, port choice, service probe, executable search, then the child and its
 // health loop. Success once a Bridge answers; otherwise the failure message.
-Status start_bridge(const AppHandlePtr& app);
-Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams);
+Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams = {});
 
 // Kills and waits for the child in the slot, if any, and sets the status Stopped.
 void stop_bridge(const AppHandlePtr& app);
 
 // stop_bridge, then start_bridge to its end. A retry asked for while another runs joins that
 // one and answers what it answers.
-Status retry_bridge(const AppHandlePtr& app);
-Status retry_bridge(const AppHandlePtr& app, const SupervisorSeams& seams);
+Status retry_bridge(const AppHandlePtr& app, const SupervisorSeams& seams = {});
 
 // Opens the Bridge log with the system opener: "Cannot open log file: {}" on failure.
 Status open_bridge_logs();

@@ -8,7 +8,7 @@ namespace corvane_desktop::platform {
 namespace {
 
 std::mutex g_mutex;
-Opener g_test_opener;
+OpenerSeams g_seams;
 
 Status open_with_gio(const std::string& target) {
   std::string uri = target;
@@ -30,18 +30,18 @@ Status open_with_gio(const std::string& target) {
 }  // namespace
 
 Status open_with_system(std::string_view url_or_path) {
-  Opener opener;
+  OpenerSeams seams;
   {
     std::lock_guard lock(g_mutex);
-    opener = g_test_opener;
+    seams = g_seams;
   }
   std::string target(url_or_path);
-  return opener ? opener(target) : open_with_gio(target);
+  return seams.open ? seams.open(target) : open_with_gio(target);
 }
 
-void set_opener_for_tests(Opener opener) {
+void set_opener_seams_for_tests(OpenerSeams seams) {
   std::lock_guard lock(g_mutex);
-  g_test_opener = std::move(opener);
+  g_seams = std::move(seams);
 }
 
 }  // namespace corvane_desktop::platform

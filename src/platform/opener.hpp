@@ -11,8 +11,12 @@ namespace corvane_desktop::platform {
 
 Status open_with_system(std::string_view url_or_path);
 
-// Tests replace the opener to see what would be opened; an empty function restores it.
-using Opener = std::function<Status(const std::string&)>;
-void set_opener_for_tests(Opener opener);
+// What tests replace; a default record is the system's behaviour.
+struct OpenerSeams {
+  // Stands in for the desktop's default handler, so that tests see what would be opened;
+  // empty: the desktop's.
+  std::function<Status(const std::string&)> open;
+};
+void set_opener_seams_for_tests(OpenerSeams seams);
 
 }  // namespace corvane_desktop::platform

@@ -8,9 +8,9 @@ namespace corvane_desktop::tokens {
 namespace {
 
 std::mutex clock_mutex;
-std::function<std::int64_t()>& test_clock() {
-  static std::function<std::int64_t()> clock;
-  return clock;
+ClockSeams& clock_seams() {
+  static ClockSeams seams;
+  return seams;
 }
 
 }  // namespace
@@ -18,7 +18,7 @@ std::function<std::int64_t()>& test_clock() {
 std::int64_t now_unix_seconds() {
   {
     std::lock_guard lock(clock_mutex);
-    if (test_clock()) return test_clock()();
+    if (clock_seams().now) return clock_seams().now();
   }
   using namespace std::chrono;
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
@@ -40,9 +40,9 @@ std::int64_t now_plus(std::int64_t seconds) {
   return at;
 }
 
-void set_clock_for_tests(std::function<std::int64_t()> clock) {
+void set_clock_seams_for_tests(ClockSeams seams) {
   std::lock_guard lock(clock_mutex);
-  test_clock() = std::move(clock);
+  clock_seams() = std::move(seams);
 }
 
 }  // namespace corvane_desktop::tokens

@@ -11,7 +11,11 @@ std::int64_t now_unix_seconds();
 std::int64_t seconds_until(std::int64_t expires_at);  // expires_at - now
 std::int64_t now_plus(std::int64_t seconds);
 
-// Tests fix the clock; an empty function restores the system clock.
-void set_clock_for_tests(std::function<std::int64_t()> clock);
+// What tests replace; a default record is the system's behaviour.
+struct ClockSeams {
+  // The current time in whole seconds since the epoch; empty: the system clock.
+  std::function<std::int64_t()> now;
+};
+void set_clock_seams_for_tests(ClockSeams seams);
 
 }  // namespace corvane_desktop::tokens

@@ -32,7 +32,7 @@ constexpr std::string_view kNoEntry = "No matching entry found in secure storage
 constexpr std::string_view kUnreachable = "Couldn't access platform secure storage: ";
 constexpr std::string_view kFailure = "Platform secure storage failure: ";
 
-std::atomic<std::int64_t> deadline_ms{60'000};
+std::atomic<std::int64_t> deadline_ms{TokenStoreSeams{}.deadline.count()};
 
 const std::string& service_name() {
   static const std::string service(config::kIdentifier);
@@ -227,8 +227,8 @@ std::string TokenStoreError::message() const {
   return text;
 }
 
-void set_store_deadline_for_testing(std::chrono::milliseconds deadline) {
-  deadline_ms.store(deadline.count());
+void set_token_store_seams_for_tests(TokenStoreSeams seams) {
+  deadline_ms.store(seams.deadline.count());
 }
 
 std::string serialize_tokens(const OAuthTokens& tokens) {

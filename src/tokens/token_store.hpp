@@ -47,9 +47,13 @@ TokenResult<OAuthTokens> parse_tokens(std::string_view text);
 // (the text is UTF-8). Over it: Store with the limit's message.
 TokenResult<void> check_secret_limit(std::string_view text);
 
-// Each operation waits at most this long (60 seconds by default) for the Secret Service, an
-// unlock prompt included, and then answers as if the service could not be reached. For tests.
-void set_store_deadline_for_testing(std::chrono::milliseconds deadline);
+// What tests replace; a default record is the system's behaviour.
+struct TokenStoreSeams {
+  // Each operation waits at most this long for the Secret Service, an unlock prompt included,
+  // and then answers as if the service could not be reached.
+  std::chrono::milliseconds deadline = std::chrono::seconds(60);
+};
+void set_token_store_seams_for_tests(TokenStoreSeams seams);
 
 // After a call that failed, the next one opens a new connection to the Secret Service.
 TokenResult<OAuthTokens> load_tokens();

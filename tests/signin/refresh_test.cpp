@@ -25,7 +25,7 @@ using tokens::delete_tokens;
 using tokens::load_tokens;
 using tokens::OAuthTokens;
 using tokens::save_tokens;
-using tokens::set_clock_for_tests;
+using tokens::set_clock_seams_for_tests;
 using tokens::TokenStoreError;
 
 constexpr std::int64_t kNow = 1'800'000'000;
@@ -45,7 +45,7 @@ class Refresh : public ::testing::Test {
         test_support::StandinProcess::start({"--service", "auth", "--publishable-key", kKey});
     ASSERT_TRUE(started.ok()) << started.error();
     auth_.emplace(std::move(started).value());
-    set_clock_for_tests([] { return kNow; });
+    set_clock_seams_for_tests({.now = [] { return kNow; }});
     for (const char* name : {"NEXT_PUBLIC_SUPABASE_URL", "NEXT_PUBLIC_SUPABASE_PUBLISHABLE_KEY",
                              "NEXT_PUBLIC_SUPABASE_ANON_KEY"}) {
       env_.unset(name);
@@ -58,7 +58,7 @@ class Refresh : public ::testing::Test {
   void clear_requests() { ASSERT_TRUE(auth_->clear_requests().ok()); }
 
   void TearDown() override {
-    set_clock_for_tests({});
+    set_clock_seams_for_tests({});
     (void)delete_tokens();
   }
 

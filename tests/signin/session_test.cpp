@@ -20,7 +20,7 @@ using tokens::delete_tokens;
 using tokens::load_tokens;
 using tokens::OAuthTokens;
 using tokens::save_tokens;
-using tokens::set_clock_for_tests;
+using tokens::set_clock_seams_for_tests;
 using tokens::TokenStoreError;
 
 constexpr std::int64_t kNow = 1'800'000'000;
@@ -29,11 +29,11 @@ constexpr const char* kToken = "h.eyJzdWIiOiJ1c2VyLTEifQ.s";  // {"sub":"user-1"
 class Session : public ::testing::Test {
  protected:
   void SetUp() override {
-    set_clock_for_tests([] { return kNow; });
+    set_clock_seams_for_tests({.now = [] { return kNow; }});
     (void)delete_tokens();
   }
   void TearDown() override {
-    set_clock_for_tests({});
+    set_clock_seams_for_tests({});
     (void)delete_tokens();
   }
 
@@ -67,7 +67,7 @@ TEST_F(Session, AnswersTheStoredSessionWhileItIsValid) {
   ASSERT_TRUE(delete_tokens().ok());
   EXPECT_NE(get(), "null");
   // At its expiry it is ignored and the (now empty) store decides.
-  set_clock_for_tests([] { return kNow + 1; });
+  set_clock_seams_for_tests({.now = [] { return kNow + 1; }});
   EXPECT_EQ(get(), "null");
   EXPECT_FALSE(sess_.snapshot().has_value());
   EXPECT_TRUE(app_->events().empty());
@@ -76,7 +76,7 @@ TEST_F(Session, AnswersTheStoredSessionWhileItIsValid) {
 TEST_F(Session, AnExpiredRecordIsNoSessionButStaysStored) {
   ASSERT_TRUE(save_tokens(record(kNow - 1)).ok());
   session::set_session(sess_, session::session_from_tokens(record(kNow + 100)));
-  set_clock_for_tests([] { return kNow + 100; });
+  set_clock_seams_for_tests({.now = [] { return kNow + 100; }});
   EXPECT_EQ(get(), "null");
   EXPECT_FALSE(sess_.snapshot().has_value());
   EXPECT_TRUE(load_tokens().ok());

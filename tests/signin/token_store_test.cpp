@@ -278,7 +278,7 @@ std::string locked_collection_problems() {
   // A prompter that never shows its prompt: the operations give up at the deadline.
   const auto prompter = start_silent_prompter(session.value()->bus_address());
   if (!prompter) return problems + "no prompter\n";
-  set_store_deadline_for_testing(std::chrono::milliseconds(500));
+  set_token_store_seams_for_tests({.deadline = std::chrono::milliseconds(500)});
   const auto waited_load = load_tokens();
   check(problems, !waited_load.ok() && waited_load.error().kind == TokenStoreError::Kind::NotFound,
         "prompted load: " + (waited_load.ok() ? "ok" : waited_load.error().message()));
@@ -381,7 +381,7 @@ std::string service_started_again_problems() {
     }
     const auto prompter = start_silent_prompter(bus.value()->address());
     if (!prompter) return "no prompter";
-    set_store_deadline_for_testing(std::chrono::milliseconds(500));
+    set_token_store_seams_for_tests({.deadline = std::chrono::milliseconds(500)});
     const auto waited = load_tokens();
     check(problems, !waited.ok() && waited.error().kind == TokenStoreError::Kind::NotFound,
           "prompted load: " + (waited.ok() ? "ok" : waited.error().message()));
@@ -390,7 +390,7 @@ std::string service_started_again_problems() {
 
   KeyringDaemon second(files.path());
   if (!await_secret_service(true)) return problems + "the second keyring did not come up\n";
-  set_store_deadline_for_testing(std::chrono::seconds(20));
+  set_token_store_seams_for_tests({.deadline = std::chrono::seconds(20)});
   for (const char* refresh : {"refresh-2", "refresh-3"}) {
     const auto saved = save_tokens(full_token_record(refresh));
     check(problems, saved.ok(),

@@ -195,7 +195,7 @@ constexpr const char* kHostVariable = "CORVANE_TEST_BRIDGE_HOST";
   if (pid_file == nullptr) return false;
   auto app = FakeApp::create();
   const HeldPort dead_port(0, false);
-  SupervisorSeams seams = system_seams();
+  SupervisorSeams seams;
   seams.service_probe_port = dead_port.port;
   seams.places = {std::nullopt, {}};
   seams.sleep = [](std::chrono::milliseconds) { std::this_thread::sleep_for(20ms); };
@@ -322,7 +322,7 @@ class BridgeSupervisor : public ::testing::Test {
 
   void TearDown() override {
     stop_bridge(app_);
-    platform::set_opener_for_tests(nullptr);
+    platform::set_opener_seams_for_tests({});
   }
 
   void use_fake_bridge() { env_.set("ALDREM_BRIDGE_BIN", kFakeBridge.string()); }
@@ -371,6 +371,21 @@ class BridgeSupervisor : public ::testing::Test {
 };
 
 // --- units ---------------------------------------------------------------------------------
+
+// A record made with no member set is the system's: what start_bridge and retry_bridge use
+// when given none.
+TEST(BridgeSupervisorSeams, ADefaultRecordIsTheSystems) {
+  const SupervisorSeams seams;
+  ASSERT_TRUE(seams.now);
+  ASSERT_TRUE(seams.sleep);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_GE(seams.now(), before);
+  EXPECT_EQ(seams.service_probe_port, 5050);
+  EXPECT_EQ(seams.preferred_port, kDefaultBridgePort);
+  const SearchPlaces system = system_search_places();
+  EXPECT_EQ(seams.places.resource_folder, system.resource_folder);
+  EXPECT_EQ(seams.places.development, system.development);
+}
 
 TEST(BridgeExitText, FromTheWaitStatus) {
   const std::pair<int, const char*> cases[] = {
@@ -1400,11 +1415,11 @@ TEST_F(BridgeSupervisor, OverlappingRetriesLeaveOneChild) {
 TEST_F(BridgeSupervisor, OpenLogsHandsTheLogPathToTheOpener) {
   std::vector<std::string> opened;
   std::optional<std::string> failure;
-  platform::set_opener_for_tests([&](const std::string& target) -> Status {
+  platform::set_opener_seams_for_tests({.open = [&](const std::string& target) -> Status {
     opened.push_back(target);
     if (failure) return Error{*failure};
     return {};
-  });
+  }});
 
   EXPECT_TRUE(open_bridge_logs());
   EXPECT_EQ(opened, std::vector<std::string>{log_file().string()});

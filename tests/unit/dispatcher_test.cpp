@@ -142,10 +142,10 @@ TEST_F(Dispatcher, RoutesToTheBodies) {
   env.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvane-test-bus");
   env.set("ALDREM_ACCOUNT_URL", "http://127.0.0.1:9");
   std::vector<std::string> opened;
-  platform::set_opener_for_tests([&](const std::string& url) -> Status {
+  platform::set_opener_seams_for_tests({.open = [&](const std::string& url) -> Status {
     opened.push_back(url);
     return {};
-  });
+  }});
   const std::tuple<const char*, json, std::string> cases[] = {
       {"get_session", json::object(), "null"},
       {"sign_out", json::object(), "null"},
@@ -162,7 +162,7 @@ TEST_F(Dispatcher, RoutesToTheBodies) {
     const std::string text = answer_text(call);
     EXPECT_TRUE(text.starts_with(expected)) << text;
   }
-  platform::set_opener_for_tests({});
+  platform::set_opener_seams_for_tests({});
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_TRUE(opened[0].starts_with("http://127.0.0.1:9/auth/relay/start?")) << opened[0];
   EXPECT_EQ(app_->events().size(), 2u);  // sign_out: cloud-auth-changed, session-changed

@@ -30,14 +30,14 @@ class ExternalLinks : public ::testing::Test {
       env_.unset(name);
     }
     env_.set("HOME", home_.string());
-    platform::set_opener_for_tests([this](const std::string& target) -> Status {
+    platform::set_opener_seams_for_tests({.open = [this](const std::string& target) -> Status {
       opened_.push_back(target);
       if (opener_failure_) return Error{*opener_failure_};
       return {};
-    });
+    }});
   }
 
-  void TearDown() override { platform::set_opener_for_tests({}); }
+  void TearDown() override { platform::set_opener_seams_for_tests({}); }
 
   static void set_env(const EnvList& env) {
     for (const auto& [name, value] : env) setenv(name, value, 1);

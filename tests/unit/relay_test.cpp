@@ -63,13 +63,13 @@ TEST(RelayStartUrl, RefusesABaseThatIsNoAbsoluteUrl) {
 class StartRelay : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::set_opener_for_tests([this](const std::string& target) -> Status {
+    platform::set_opener_seams_for_tests({.open = [this](const std::string& target) -> Status {
       opened_.push_back(target);
       if (opener_failure_) return Error{*opener_failure_};
       return {};
-    });
+    }});
   }
-  void TearDown() override { platform::set_opener_for_tests({}); }
+  void TearDown() override { platform::set_opener_seams_for_tests({}); }
 
   test_support::ScopedEnvironment env_;
   RateLimitState rate_;
