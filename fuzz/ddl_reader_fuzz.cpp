@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/ddl_parser.hpp"
-#include "bridge/table_classifier.hpp"
+#include "ddl/ddl_parser.hpp"
+#include "schema/table_classifier.hpp"
 #include "utf8_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

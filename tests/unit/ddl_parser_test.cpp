@@ -1,6 +1,6 @@
 // The stand-in Bridge's CREATE TABLE parser, table classifier and sample library, on DDL files
 // written the way PostgreSQL, SQL Server and MySQL dumps write them and on small scripts.
-#include "bridge/ddl_parser.hpp"
+#include "ddl/ddl_parser.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/sample_library.hpp"
-#include "bridge/table_classifier.hpp"
+#include "schema/sample_library.hpp"
+#include "schema/table_classifier.hpp"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "bridge/ddl_parser.hpp"
-#include "bridge/population_generator.hpp"
-#include "bridge/sample_library.hpp"
-#include "bridge/schema_model.hpp"
-#include "bridge/table_classifier.hpp"
+#include "ddl/ddl_parser.hpp"
+#include "population/population_generator.hpp"
+#include "schema/sample_library.hpp"
+#include "schema/schema_model.hpp"
+#include "schema/table_classifier.hpp"
 
 namespace corvane_standins::bridge::test_support {
 

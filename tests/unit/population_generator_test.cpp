@@ -1,6 +1,6 @@
 // The stand-in Bridge's synthetic population: what it counts, the order of its tables and the
 // SQL script of the sample schemas, read back statement by statement.
-#include "bridge/population_generator.hpp"
+#include "population/population_generator.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/population_render.hpp"
+#include "population/population_render.hpp"
 #include "population_fixtures.hpp"
 #include "population_formats.hpp"
 

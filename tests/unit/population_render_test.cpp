@@ -1,6 +1,6 @@
 // The stand-in Bridge's population files: CSV, HL7 and FHIR read back, the seed plan's SQL per
 // provider, and the quoting that keeps outside names and values from changing what they mean.
-#include "bridge/population_render.hpp"
+#include "population/population_render.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/population_generator.hpp"
+#include "population/population_generator.hpp"
 #include "population_fixtures.hpp"
 #include "population_formats.hpp"
 

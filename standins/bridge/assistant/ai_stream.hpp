@@ -1,0 +1,67 @@
+#pragma once
+// NDJSON answers of the assistant: one JSON object per line, written as the run goes, with the
+// test controls' one-shot faults applied to whichever answer comes next.
+#include <cstddef>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "routes/routes.hpp"
+
+namespace corvane_standins::bridge {
+
+enum class StreamFault {
+  None,
+  FailBeforeStep,   // cut before the first event
+  FailAfterStep,    // cut after the first event
+  NoDone,           // end cleanly without the closing event
+  BadLine,          // a line that is not JSON after the first event
+  Split,            // a line cut inside a multi-byte character, sent as two chunks
+  ErrorObject,      // the closing event carries an error object
+  SilentAfterStep,  // hold the answer open after the first event, sending no further event
+};
+
+// "fail-before-step", "fail-after-step", "no-done", "bad-line", "split", "error-object",
+// "silent-after-step".
+std::optional<StreamFault> stream_fault_named(std::string_view name);
+
+// The fault armed for the next NDJSON answer, and the length asked of the next chat answer;
+// taking either disarms it.
+class StreamFaults {
+ public:
+  void arm(StreamFault fault);
+  StreamFault take();
+  // The next chat answer streams `deltas` pieces (its own words, over and over).
+  void arm_chat_length(std::size_t deltas);
+  std::optional<std::size_t> take_chat_length();
+
+ private:
+  std::mutex mutex_;
+  StreamFault next_ = StreamFault::None;
+  std::optional<std::size_t> chat_length_;
+};
+
+// Writes the events of one answer through `write`, applying `fault`.
+class EventWriter {
+ public:
+  EventWriter(const StreamWrite& write, StreamFault fault) : write_(write), fault_(fault) {}
+
+  // False when the answer must stop here: the client has gone or the fault cut it.
+  bool event(const nlohmann::ordered_json& event);
+  // Writes the closing event; answers whether the answer ends cleanly (false: cut).
+  bool finish(const nlohmann::ordered_json& done);
+
+ private:
+  bool line(const std::string& text);
+  bool hold();
+
+  const StreamWrite& write_;
+  const StreamFault fault_;
+  bool cut_ = false;
+  bool split_done_ = false;
+  int written_ = 0;
+};
+
+}  // namespace corvane_standins::bridge

@@ -1,0 +1,179 @@
+#include "jobs/seed_routes.hpp"
+
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/utc_clock.hpp"
+#include "routes/request_body.hpp"
+#include "schema/connection_string.hpp"
+#include "schema/provider.hpp"
+
+namespace corvane_standins::bridge {
+namespace {
+
+constexpr std::size_t kPreviewRowsPerTable = 5;
+// The schema a connection finds at every database (as POST "/api/corvane/connect" does).
+constexpr std::string_view kTargetSchema = "clinic-demo";
+
+// The provider, once the target's two fields are well formed; else the answer saying which
+// is not. Nothing of the connection string goes into the answer.
+Expected<Provider, Reply> checked_target(const std::optional<std::string>& text,
+                                         const std::optional<std::string>& name) {
+  const std::optional<Provider> provider = name ? provider_named(*name) : std::nullopt;
+  if (!provider) {
+    return validation_error(
+        "provider must be one of \"postgres\", \"sqlserver\", \"mysql\", \"sqlite\"");
+  }
+  if (!text || text->empty())
+    return validation_error("connectionString must be a non-empty string");
+  if (!connection_string_well_formed(*text, *provider)) {
+    return error_reply(400, "INVALID_CONNECTION_STRING", connection_string_help(*provider));
+  }
+  return *provider;
+}
+
+Expected<Provider, Reply> target_in_body(const httplib::Request& request) {
+  const auto body = object_body(request);
+  if (!body) return body.error();
+  const auto text_of = [&body](const char* key) -> std::optional<std::string> {
+    const auto value = body.value().find(key);
+    if (value == body.value().end() || !value->is_string()) return std::nullopt;
+    return value->get<std::string>();
+  };
+  return checked_target(text_of("connectionString"), text_of("provider"));
+}
+
+Expected<std::shared_ptr<const Population>, Reply> latest(const JobStore& jobs) {
+  auto population = jobs.latest_population();
+  if (!population) {
+    return error_reply(409, "NO_POPULATION",
+                       "Generate a population first, then return here to seed it.");
+  }
+  return population;
+}
+
+std::size_t total_rows(const Population& population) {
+  return std::accumulate(population.summary().table_rows.begin(),
+                         population.summary().table_rows.end(), std::size_t{0},
+                         [](std::size_t sum, const TableRows& table) { return sum + table.rows; });
+}
+
+// tableRowCounts and fkIntegrity of the plan.
+nlohmann::ordered_json plan_json(const Population& population) {
+  nlohmann::ordered_json plan;
+  nlohmann::ordered_json counts = nlohmann::ordered_json::array();
+  for (const auto& table : population.summary().table_rows) {
+    counts.push_back({{"tableName", table.table}, {"rows", table.rows}});
+  }
+  plan["tableRowCounts"] = std::move(counts);
+  nlohmann::ordered_json checks = nlohmann::ordered_json::array();
+  for (const auto& relationship : population.schema().relationships) {
+    std::string columns;
+    for (const auto& column : relationship.from_columns) columns += "_" + column;
+    if (columns.empty()) columns = "_" + relationship.to_table;
+    nlohmann::ordered_json check;
+    check["constraintName"] = "fk_" + relationship.from_table + columns;
+    check["fromTable"] = relationship.from_table;
+    check["toTable"] = relationship.to_table;
+    check["passed"] = true;
+    check["violationCount"] = 0;
+    checks.push_back(std::move(check));
+  }
+  plan["fkIntegrity"] = std::move(checks);
+  return plan;
+}
+
+std::string counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The target in the body and the latest population to write into it.
+struct SeedRun {
+  Provider provider;
+  std::shared_ptr<const Population> population;
+};
+
+// The target is checked first: a bad target is answered before a missing population.
+Expected<SeedRun, Reply> seed_run(const Call& call, const JobStore& jobs) {
+  const auto provider = target_in_body(call.request);
+  if (!provider) return provider.error();
+  auto population = latest(jobs);
+  if (!population) return population.error();
+  return SeedRun{provider.value(), std::move(population).value()};
+}
+
+void record_dry_run(PopulationState& state, Provider provider, const Population& made) {
+  DryRunRecord record{std::string(provider_label(provider)), {}, utc_now()};
+  for (const auto& table : made.summary().table_rows) {
+    record.tables.push_back({table.table, table.rows});
+  }
+  std::lock_guard lock(state.mutex);
+  state.last_dry_run = std::move(record);
+}
+
+// The names of the tables found at the target.
+nlohmann::ordered_json target_tables(const Library& library) {
+  nlohmann::ordered_json names = nlohmann::ordered_json::array();
+  if (const LibraryEntry* found = find_library_schema(library, kTargetSchema)) {
+    for (const auto& table : found->schema.tables) names.push_back(table.name);
+  }
+  return names;
+}
+
+Reply dry_run(const Call& call, const Library& library, const JobStore& jobs,
+              PopulationState& state) {
+  const auto run = seed_run(call, jobs);
+  if (!run) return run.error();
+  const Population& made = *run.value().population;
+  record_dry_run(state, run.value().provider, made);
+  nlohmann::ordered_json data;
+  data["sql"] =
+      seed_sql_preview(made.schema(), made.spec(), run.value().provider, kPreviewRowsPerTable);
+  data.update(plan_json(made));
+  data["targetTables"] = target_tables(library);
+  return ordered_reply(std::move(data));
+}
+
+Reply seed(const Call& call, const JobStore& jobs) {
+  const auto run = seed_run(call, jobs);
+  if (!run) return run.error();
+  const Population& made = *run.value().population;
+  nlohmann::ordered_json data;
+  data["message"] = "Seeded " + counted(total_rows(made), "row", "rows") + " into " +
+                    counted(made.summary().table_rows.size(), "table", "tables") + " (" +
+                    std::string(provider_label(run.value().provider)) +
+                    ", dry write: no database was contacted).";
+  data.update(plan_json(made));
+  return ordered_reply(std::move(data));
+}
+
+Reply cleanup(const Call& call, const JobStore& jobs) {
+  const auto param = [&call](const char* key) -> std::optional<std::string> {
+    if (!call.request.has_param(key)) return std::nullopt;
+    return call.request.get_param_value(key);
+  };
+  const auto provider = checked_target(param("connectionString"), param("provider"));
+  if (!provider) return provider.error();
+  const auto population = latest(jobs);
+  if (!population) return population.error();
+  return ordered_reply({{"removedRows", total_rows(*population.value())}});
+}
+
+}  // namespace
+
+void add_seed_routes(Routes& routes, const Library& library, const JobStore& jobs,
+                     PopulationState& state) {
+  routes.add("POST", "/api/corvane/seed/dry-run", [&library, &jobs, &state](const Call& call) {
+    return dry_run(call, library, jobs, state);
+  });
+  routes.add("POST", "/api/corvane/seed", [&jobs](const Call& call) { return seed(call, jobs); });
+  routes.add("DELETE", "/api/corvane/seed/cleanup",
+             [&jobs](const Call& call) { return cleanup(call, jobs); });
+}
+
+}  // namespace corvane_standins::bridge

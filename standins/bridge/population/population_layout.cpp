@@ -1,0 +1,297 @@
+// Rows per patient: how many under each parent row, then their values, then their keys.
+#include <algorithm>
+
+#include "population/population_rows.hpp"
+
+namespace corvane_standins::bridge {
+namespace {
+
+std::size_t pick_below(Rng& rng, std::size_t bound) {
+  return static_cast<std::size_t>(rng.below(bound));
+}
+
+// Whether link `l` is the one whose parent rows the table's rows hang under. Diagnoses and lab
+// results hang under the patient's items instead; their keys pick among the parent rows.
+bool drives(const PlannedTable& table, std::size_t l) {
+  const bool under_parent =
+      table.rows_from == RowsFrom::Encounters || table.rows_from == RowsFrom::Children;
+  return under_parent && static_cast<int>(l) == table.driver;
+}
+
+}  // namespace
+
+PopulationRows::PopulationRows(const PopulationPlan& plan, const GenerationSpec& spec)
+    : plan_(plan),
+      spec_(spec),
+      rows_(plan.tables.size()),
+      totals_(plan.tables.size(), 0),
+      first_row_(plan.tables.size(), 0) {
+  const std::size_t count = plan.tables.size();
+  for (std::size_t t = 0; t < count; ++t) {
+    const PlannedTable& table = plan.tables[t];
+    if (table.role != TableRole::Reference || table.table->columns.empty()) continue;
+    rows_[t].resize(plan.reference_rows);
+    for (std::size_t r = 0; r < rows_[t].size(); ++r) rows_[t][r].local = rows_[t][r].ordinal = r;
+    totals_[t] = rows_[t].size();
+  }
+  for (std::size_t t = 0; t < count; ++t) {
+    if (plan.tables[t].role != TableRole::Reference) continue;
+    Rng rng = stream(spec.seed, Stream::Reference, t);
+    fill_values(nullptr, t, rng);
+  }
+  for (std::size_t t = 0; t < count; ++t) {
+    if (plan.tables[t].role != TableRole::Reference) continue;
+    Rng rng = stream(spec.seed, Stream::Reference, count + t);
+    fill_links(t, rng, false);
+    fill_links(t, rng, true);
+  }
+}
+
+const PatientRecord& PopulationRows::add_patient(std::size_t index, bool values) {
+  record_.patient = make_patient(spec_, index);
+  Patient& patient = record_.patient;
+  for (std::size_t t = 0; t < plan_.tables.size(); ++t) {
+    if (plan_.tables[t].role != TableRole::Reference) first_row_[t] = totals_[t];
+  }
+  lay_out(patient);
+  // Only what the schema's tables hold; laid out again when that is less than was drawn.
+  const std::size_t diagnoses = std::min(patient.diagnosis_count, rows_of(plan_.diagnoses));
+  const std::size_t labs = std::min(patient.lab_count, rows_of(plan_.labs));
+  if (diagnoses != patient.diagnosis_count || labs != patient.lab_count) {
+    patient.diagnosis_count = diagnoses;
+    patient.lab_count = labs;
+    lay_out(patient);
+  }
+  draw_visits(spec_, rows_of(plan_.encounters), record_);
+  if (plan_.encounters >= 0) {
+    auto& visits = rows_[static_cast<std::size_t>(plan_.encounters)];
+    for (std::size_t k = 0; k < visits.size(); ++k) visits[k].item = static_cast<int>(k);
+  }
+  if (!values) return record_;
+  // Table by table in insert order: a row's parents first, so that its dates can follow theirs.
+  Rng rng = stream(spec_.seed, Stream::Values, index);
+  for (std::size_t t = 0; t < plan_.tables.size(); ++t) {
+    if (plan_.tables[t].role == TableRole::Reference) continue;
+    fill_links(t, rng, false);
+    fill_values(&patient, t, rng);
+  }
+  for (std::size_t t = 0; t < plan_.tables.size(); ++t) {
+    if (plan_.tables[t].role != TableRole::Reference) fill_links(t, rng, true);
+  }
+  return record_;
+}
+
+std::size_t PopulationRows::rows_of(int table) const {
+  return table < 0 ? 0 : rows_[static_cast<std::size_t>(table)].size();
+}
+
+void PopulationRows::lay_out(const Patient& patient) {
+  Rng rng = stream(spec_.seed, Stream::Shape, patient.index);
+  for (std::size_t t = 0; t < plan_.tables.size(); ++t) {
+    const PlannedTable& table = plan_.tables[t];
+    if (table.role == TableRole::Reference) continue;
+    auto& rows = rows_[t];
+    rows.clear();
+    totals_[t] = first_row_[t];
+    if (table.table->columns.empty()) continue;
+    switch (table.rows_from) {
+      case RowsFrom::Patient:
+        rows.push_back({});
+        break;
+      case RowsFrom::Diagnoses:
+      case RowsFrom::Labs: {
+        const bool diagnoses = table.rows_from == RowsFrom::Diagnoses;
+        const std::size_t items = diagnoses ? patient.diagnosis_count : patient.lab_count;
+        for (std::size_t k = 0; k < items; ++k) {
+          rows.push_back({-1, k, 0, static_cast<int>(k), {}});
+        }
+        break;
+      }
+      case RowsFrom::Encounters:
+      case RowsFrom::Children: {
+        const ParentLink& driver = table.links[static_cast<std::size_t>(table.driver)];
+        const bool encounters = table.rows_from == RowsFrom::Encounters;
+        for (std::size_t p = 0; p < rows_[driver.parent].size(); ++p) {
+          std::size_t under = encounters ? 1 + pick_below(rng, 4) : pick_below(rng, 4);
+          if (driver.one_to_one) under = std::min<std::size_t>(under, 1);
+          for (std::size_t k = 0; k < under; ++k)
+            rows.push_back({static_cast<int>(p), k, 0, -1, {}});
+        }
+        break;
+      }
+      case RowsFrom::Fixed:
+        break;
+    }
+    // A row needs a parent row for every key that cannot be NULL; a one-to-one key one each.
+    for (std::size_t l = 0; l < table.links.size(); ++l) {
+      const ParentLink& link = table.links[l];
+      if (link.back || drives(table, l) || plan_.tables[link.parent].role == TableRole::Reference) {
+        continue;
+      }
+      const std::size_t parents = rows_[link.parent].size();
+      if (parents == 0 && !table.rules[link.column].nullable) rows.clear();
+      if (link.one_to_one && rows.size() > parents) rows.resize(parents);
+    }
+    for (std::size_t k = 0; k < rows.size(); ++k) rows[k].local = k;
+    totals_[t] += rows.size();
+  }
+}
+
+Span PopulationRows::bounds_of(const GeneratedRow& row, std::size_t t, std::int32_t born,
+                               bool& bounded) const {
+  const PlannedTable& table = plan_.tables[t];
+  Span bounds{std::int64_t{born} * kDaySeconds, kLastMoment};
+  bounded = false;
+  for (std::size_t l = 0; l < table.links.size() && l < row.parents.size(); ++l) {
+    const ParentLink& link = table.links[l];
+    if (row.parents[l] < 0 || link.back || link.parent == t ||
+        plan_.tables[link.parent].role == TableRole::Reference) {
+      continue;
+    }
+    const Span& parent = rows_[link.parent][static_cast<std::size_t>(row.parents[l])].span;
+    bounds.start = std::max(bounds.start, parent.start);
+    bounds.end = std::min(bounds.end, parent.end);
+    bounded = bounded || link.parent != plan_.patient;
+  }
+  // Parents whose spans do not meet: the latest start of them.
+  bounds.end = std::max(bounds.end, bounds.start);
+  return bounds;
+}
+
+void PopulationRows::fill_values(const Patient* patient, std::size_t t, Rng& rng) {
+  const PlannedTable& table = plan_.tables[t];
+  const std::int32_t born = patient != nullptr ? patient->birth_day : kReferenceDay - 3 * 365;
+  const std::int32_t first_day = std::max(born, kReferenceDay - 3 * 365);
+  const std::string& classification = table.table->classification;
+  for (GeneratedRow& row : rows_[t]) {
+    RowContext context;
+    context.patient = patient;
+    context.patient_table = table.role == TableRole::Patient;
+    context.billing = table.table->classification == "Billing";
+    context.table_name = table.table->name;
+    context.row = first_row_[t] + row.local;
+    context.ordinal = table.ordinal == OrdinalScope::Parent    ? row.ordinal
+                      : table.ordinal == OrdinalScope::Patient ? row.local
+                                                               : context.row;
+    if (table.rows_from == RowsFrom::Diagnoses) context.diagnosis = row.item;
+    if (table.rows_from == RowsFrom::Labs) context.lab = row.item;
+    context.pick = static_cast<std::size_t>(rng.next() >> 1);
+    context.person_sex = static_cast<int>(rng.below(2));
+    context.person_first = static_cast<int>(rng.below(first_names(context.person_sex).size()));
+    context.person_last = static_cast<int>(rng.below(last_names().size()));
+    context.day = static_cast<std::int32_t>(rng.range(first_day, kReferenceDay));
+    context.second = static_cast<std::int32_t>(rng.range(7 * 60, 19 * 60 - 1) * 60);
+    if (patient != nullptr && context.diagnosis >= 0) {
+      context.day = patient->diagnoses()[static_cast<std::size_t>(context.diagnosis)].day;
+    }
+    if (patient != nullptr && context.lab >= 0) {
+      const LabDraw& lab = patient->labs()[static_cast<std::size_t>(context.lab)];
+      context.day = lab.day;
+      context.second = lab.second;
+    }
+    const bool visit = static_cast<int>(t) == plan_.encounters && row.item >= 0;
+    if (visit) {
+      const Visit& drawn = record_.visits[static_cast<std::size_t>(row.item)];
+      context.day = drawn.day;
+      context.second = drawn.second;
+      context.visit_type = static_cast<int>(drawn.type);
+      // Its reason: the first diagnosis made at it.
+      for (std::size_t k = 0; patient != nullptr && k < patient->diagnosis_count; ++k) {
+        if (visit_of(k, record_.visits) == row.item) {
+          context.diagnosis = static_cast<int>(k);
+          break;
+        }
+      }
+    }
+    bool bounded = false;
+    const Span bounds = bounds_of(row, t, born, bounded);
+    std::int64_t start = std::int64_t{context.day} * kDaySeconds + context.second;
+    const bool own_date = visit || context.diagnosis >= 0 || context.lab >= 0;
+    if (table.role == TableRole::Patient) {
+      start = std::int64_t{born} * kDaySeconds;
+    } else if (!own_date && classification == "Insurance") {
+      // A coverage runs from before the patient's visits to after the last of them.
+      const std::int64_t latest = std::max(bounds.start, std::int64_t{first_day} * kDaySeconds);
+      start = std::max(bounds.start, latest - rng.range(0, 2 * 365) * kDaySeconds);
+    } else if (!own_date && bounded) {
+      start = rng.range(bounds.start, bounds.end);
+    } else if (!own_date) {
+      start = std::clamp(start, bounds.start, bounds.end);
+    }
+    std::int64_t end = start;
+    if (table.role == TableRole::Patient) {
+      end = kLastMoment;
+    } else if (classification == "Insurance") {
+      end = std::max(start + 365 * kDaySeconds, kLastMoment + rng.range(30, 730) * kDaySeconds);
+    } else if (classification == "Medication") {
+      end = std::min(std::max(start, kLastMoment), start + rng.range(7, 180) * kDaySeconds);
+    } else {
+      const std::int64_t days = rng.range(0, 14);
+      end = std::min(std::max(start, kLastMoment),
+                     start + days * kDaySeconds + (days == 0 ? 7200 : 0));
+    }
+    row.span = {start, end};
+    context.day = static_cast<std::int32_t>(start / kDaySeconds);
+    context.second = static_cast<std::int32_t>(start % kDaySeconds);
+    context.end_day = static_cast<std::int32_t>(end / kDaySeconds);
+    context.end_second = static_cast<std::int32_t>(end % kDaySeconds);
+    row.values.resize(table.rules.size());
+    for (std::size_t c = 0; c < table.rules.size(); ++c) {
+      if (table.rules[c].field != Field::Foreign) {
+        row.values[c] = column_value(table.rules[c], context, rng);
+      }
+    }
+  }
+}
+
+void PopulationRows::fill_links(std::size_t t, Rng& rng, bool later) {
+  const PlannedTable& table = plan_.tables[t];
+  const bool reference = table.role == TableRole::Reference;
+  auto& rows = rows_[t];
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    rows[k].values.resize(table.rules.size());
+    rows[k].parents.resize(table.links.size(), -1);
+    for (std::size_t l = 0; l < table.links.size(); ++l) {
+      const ParentLink& link = table.links[l];
+      if ((link.back || link.parent == t) != later) continue;
+      const bool nullable = table.rules[link.column].nullable;
+      const auto& parents = rows_[link.parent];
+      const bool parent_reference = plan_.tables[link.parent].role == TableRole::Reference;
+      Value& value = rows[k].values[link.column];
+      std::size_t chosen = parents.size();
+      if (link.parent == t) {
+        // An earlier row of the same table; the first row points at itself unless NULL will do.
+        if (k > 0) {
+          chosen = pick_below(rng, k);
+        } else if (!nullable) {
+          value = rows[k].values[link.parent_column];
+          continue;
+        }
+      } else if (link.back) {
+        // The parent's rows are inserted later: NULL where allowed, else a row that will exist.
+        if (!nullable && !parents.empty() && (parent_reference || !reference)) {
+          chosen = pick_below(rng, parents.size());
+        }
+      } else if (parent_reference) {
+        if (!parents.empty()) {
+          chosen =
+              link.one_to_one && reference ? k % parents.size() : pick_below(rng, parents.size());
+        }
+      } else if (!parents.empty()) {
+        const bool at_visit =
+            static_cast<int>(link.parent) == plan_.encounters && rows[k].item >= 0 &&
+            !link.one_to_one &&
+            (table.rows_from == RowsFrom::Diagnoses || table.rows_from == RowsFrom::Labs);
+        chosen = drives(table, l) ? static_cast<std::size_t>(rows[k].parent_row)
+                 : at_visit       ? static_cast<std::size_t>(
+                                  visit_of(static_cast<std::size_t>(rows[k].item), record_.visits))
+                 : link.one_to_one ? k
+                                   : pick_below(rng, parents.size());
+      }
+      rows[k].parents[l] = chosen < parents.size() ? static_cast<int>(chosen) : -1;
+      value = chosen < parents.size() ? parents[chosen].values[link.parent_column] : Value{};
+    }
+  }
+}
+
+}  // namespace corvane_standins::bridge
