@@ -16,8 +16,12 @@ export interface PopulationBlobs {
   files: PopulationBlob[];
 }
 
-/** The Bridge's envelope with the files as Blobs, or `unreachable` when no answer came. */
-export type FilesAnswer = { unreachable: true } | { result: BridgeResult<PopulationBlobs> };
+/**
+ * The Bridge's envelope with the files as Blobs, or `unreachable` when no answer came; `refused`
+ * when the connection was refused, so the page drops its cached base.
+ */
+export type FilesAnswer =
+  { unreachable: true; refused: boolean } | { result: BridgeResult<PopulationBlobs> };
 
 /** Characters per part of a file's Blob. */
 export const PART_LENGTH = 4 * 1024 * 1024;
@@ -54,9 +58,13 @@ function toBlobs(files: unknown): PopulationBlob[] {
  * `unreachable`; a body that is not a JSON object is MALFORMED_RESPONSE.
  */
 export async function readPopulationFiles(url: string, limitMs: number): Promise<FilesAnswer> {
-  const client = createBridgeClient({ resolveBase: () => Promise.resolve(url) });
+  let refused = false;
+  const client = createBridgeClient({
+    resolveBase: () => Promise.resolve(url),
+    onRefused: () => (refused = true),
+  });
   const reply = await client.exchange({ path: "", limitMs });
-  if (!reply.reached) return { unreachable: true };
+  if (!reply.reached) return { unreachable: true, refused };
   const unreachable = (): BridgeResult<never> => ({ success: false });
   const result = readReply(reply, populationReading<unknown>(unreachable));
   // Further keys of the envelope stay as sent.
