@@ -1,3 +1,5 @@
+import { z } from "../kit/zod.ts";
+import type { EnvelopeReading } from "./client.ts";
 import { BRIDGE_NOUN } from "./constants.ts";
 
 export { BRIDGE_NOUN };
@@ -43,23 +45,12 @@ export const MALFORMED_REASONS = {
   httpBodyNotJson: (status: number) => `HTTP ${status} body is not JSON`,
 } as const;
 
-interface RawEnvelope {
-  success: boolean;
-  data?: unknown;
-  error?: { code?: string; message: string };
-}
-
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
-function isEnvelope(body: unknown): body is RawEnvelope {
-  if (!isObject(body) || typeof body.success !== "boolean") return false;
-  const error = body.error;
-  if (error === undefined) return true;
-  if (!isObject(error) || typeof error.message !== "string") return false;
-  return error.code === undefined || typeof error.code === "string";
-}
+// `data` may hold anything, null included; further keys are ignored.
+const envelopeSchema = z.object({
+  success: z.boolean(),
+  data: z.unknown().optional(),
+  error: z.object({ message: z.string(), code: z.string().optional() }).optional(),
+});
 
 function schemaRejects(schema: PayloadSchema, data: unknown): boolean {
   try {
@@ -84,8 +75,10 @@ export function createBridgeEnvelope(_options: BridgeEnvelopeOptions = {}): Brid
     },
   });
 
-  const toApiResponse = <T = unknown>(body: unknown, schema?: PayloadSchema): BridgeResult<T> => {
-    if (!isEnvelope(body)) return malformedErr(MALFORMED_REASONS.notEnvelope);
+  const toApiResponse = <T = unknown>(input: unknown, schema?: PayloadSchema): BridgeResult<T> => {
+    const checked = envelopeSchema.safeParse(input);
+    if (!checked.success) return malformedErr(MALFORMED_REASONS.notEnvelope);
+    const body = checked.data;
     const hasData = body.data !== undefined && body.data !== null;
     if (schema !== undefined && body.success && hasData && schemaRejects(schema, body.data)) {
       return malformedErr(MALFORMED_REASONS.payloadMismatch);
@@ -99,4 +92,20 @@ export function createBridgeEnvelope(_options: BridgeEnvelopeOptions = {}): Brid
   };
 
   return { networkErr, malformedErr, toApiResponse };
+}
+
+/**
+ * How the assistant's and the settings' calls read an answer through the Bridge client:
+ * `notJson` gives the reason for a body that is not JSON, `schema` checks a successful payload.
+ */
+export function envelopeReading<T>(
+  envelope: BridgeEnvelope,
+  notJson: (status: number) => string,
+  schema?: PayloadSchema,
+): EnvelopeReading<T> {
+  return {
+    unreachable: envelope.networkErr,
+    notJson: (status) => envelope.malformedErr(notJson(status)),
+    check: (body) => envelope.toApiResponse<T>(body, schema),
+  };
 }

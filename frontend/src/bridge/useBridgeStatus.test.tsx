@@ -167,4 +167,28 @@ describe("useBridgeStatus", () => {
     await advance(20_000);
     expect(fetch).toHaveBeenCalledTimes(1);
   });
+
+  it("runs one poller for all its users, until the last one leaves", async () => {
+    const { fetch } = installFetch([ok(), new Response(null, { status: 503 }), ok(), ok()]);
+    const frame = renderHook(() => useBridgeStatus());
+    await advance(0);
+    const page = renderHook(() => useBridgeStatus());
+    // A user that joins shows the status already known, without a probe of its own.
+    expect(page.result.current.bridgeStatus).toBe("online");
+    await advance(5000);
+    expect(fetch).toHaveBeenCalledTimes(2);
+    expect(frame.result.current.bridgeStatus).toBe("offline");
+    expect(page.result.current.bridgeStatus).toBe("offline");
+
+    act(() => page.result.current.retry());
+    expect(frame.result.current.bridgeStatus).toBe("connecting");
+    await advance(0);
+    expect(frame.result.current.bridgeStatus).toBe("online");
+    page.unmount();
+    await advance(5000);
+    expect(fetch).toHaveBeenCalledTimes(4);
+    frame.unmount();
+    await advance(20_000);
+    expect(fetch).toHaveBeenCalledTimes(4);
+  });
 });

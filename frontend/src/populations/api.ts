@@ -1,7 +1,9 @@
 // The population endpoints of the Bridge, one function each. Every function answers the Bridge's
 // envelope as sent, whatever the HTTP status; it never throws.
-import { invalidateBridgeBase, resolveBridgeBase } from "../bridge/base.ts";
+import type { BridgeRequest } from "../bridge/client.ts";
 import { MALFORMED_RESPONSE, NETWORK_ERROR, type BridgeResult } from "../bridge/envelope.ts";
+import { BRIDGE_LIMITS } from "../bridge/limits.ts";
+import { bridgeClient } from "../bridge/pageClient.ts";
 import { readAnalyticsAnswer } from "./analytics/readAnalytics.ts";
 import type {
   DatabaseProvider,
@@ -20,21 +22,14 @@ import type {
   SeedReport,
   SeedTarget,
 } from "./types.ts";
-import { downloadPath, isJsonObject, malformedAnswer } from "./bridgeAnswer.ts";
+import { downloadPath, populationReading } from "./bridgeAnswer.ts";
 
 export type { BridgeResult };
 
 export const NETWORK_ERROR_TEXT = "Cannot reach Corvane API";
 
 /** Time limits of the calls, in milliseconds; a call that passes its limit fails. */
-export const CALL_LIMITS = {
-  /** Lookups and quick actions. */
-  ordinary: 15_000,
-  /** Operations on a database or a long script: connect, DDL, learning, dry run, cleanup. */
-  long: 120_000,
-  /** Moving a whole population, hundreds of megabytes: its download, seeding a database. */
-  bulk: 600_000,
-} as const;
+export const CALL_LIMITS = BRIDGE_LIMITS.population;
 
 export interface CallOptions {
   /** The call's time limit in milliseconds; `CALL_LIMITS.ordinary` when unset. */
@@ -61,75 +56,26 @@ function withoutUnset(body: object): Record<string, unknown> {
   );
 }
 
-type Method = "GET" | "POST" | "DELETE";
+type Method = NonNullable<BridgeRequest["method"]>;
 
 /** Reads a body's text; throws when it is not JSON. */
 type BodyReader = (text: string) => unknown;
 
-interface Answer {
-  status: number;
-  text: string;
-}
-
-/** The base, the request and its whole body, or a rejection once `limitMs` has passed. */
-async function exchange(
-  method: Method,
-  path: string,
-  body: object | undefined,
-  limitMs: number,
-): Promise<Answer> {
-  const controller = new AbortController();
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const expired = new Promise<never>((_, reject) => {
-    timer = setTimeout(() => {
-      controller.abort();
-      reject(new Error("time limit passed"));
-    }, limitMs);
-  });
-  const attempt = (async () => {
-    const base = await resolveBridgeBase();
-    const init: RequestInit = { method, signal: controller.signal };
-    if (body !== undefined) {
-      init.headers = { "Content-Type": "application/json" };
-      init.body = JSON.stringify(withoutUnset(body));
-    }
-    const response = await fetch(base + path, init);
-    return { status: response.status, text: await response.text() };
-  })();
-  // Whichever loses the race must not report an unhandled rejection.
-  attempt.catch(() => {});
-  expired.catch(() => {});
-  try {
-    return await Promise.race([attempt, expired]);
-  } finally {
-    clearTimeout(timer);
-  }
-}
-
-async function request<T>(
+function request<T>(
   method: Method,
   path: string,
   body?: object,
   options: CallOptions & { read?: BodyReader } = {},
 ): Promise<BridgeResult<T>> {
-  let answer: Answer;
-  try {
-    answer = await exchange(method, path, body, options.timeoutMs ?? CALL_LIMITS.ordinary);
-  } catch {
-    invalidateBridgeBase();
-    return networkError;
-  }
-  let parsed: unknown;
-  try {
-    parsed = (options.read ?? JSON.parse)(answer.text);
-  } catch {
-    return malformedAnswer(answer.status, "without JSON");
-  }
-  // Callers read `success` and `data` of an object; anything else is no envelope at all.
-  if (!isJsonObject(parsed)) {
-    return malformedAnswer(answer.status, "without a JSON object");
-  }
-  return parsed as unknown as BridgeResult<T>;
+  return bridgeClient.call<T>(
+    {
+      method,
+      path,
+      body: body === undefined ? undefined : withoutUnset(body),
+      limitMs: options.timeoutMs ?? CALL_LIMITS.ordinary,
+    },
+    populationReading<T>(() => networkError, options.read),
+  );
 }
 
 const segment = encodeURIComponent;

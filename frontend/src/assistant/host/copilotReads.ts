@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useState } from "react";
 import type { BridgeResult } from "../../bridge/envelope.ts";
+import { isJsonObject, lenientObject } from "../../bridge/shape.ts";
+import { z } from "../../kit/zod.ts";
 import { readPlaybook } from "../guide/playbook.ts";
-import { isRecord } from "../isRecord.ts";
 import { get } from "../transport/requests.ts";
 import type { PlaybookCatalog } from "./postureSupport.ts";
 
@@ -46,37 +47,30 @@ export const MODELS_STATUS_PATH = "/api/ai/models/status";
 
 type Fields = Record<string, unknown>;
 
-const fields = (value: unknown): Fields | undefined => (isRecord(value) ? value : undefined);
+const fields = (value: unknown): Fields | undefined => (isJsonObject(value) ? value : undefined);
 
-function pick<T extends object>(value: unknown, keys: Record<keyof T, "boolean" | "string">): T {
-  const source = fields(value) ?? {};
-  const out: Fields = {};
-  for (const [key, type] of Object.entries(keys)) {
-    if (typeof source[key] === type) out[key] = source[key];
-  }
-  return out as T;
-}
+// The fields of a part of the set-up that have the right type; the others are left out.
+const capabilitySchema = lenientObject({
+  capable: z.boolean(),
+  degraded: z.boolean(),
+  reason: z.string(),
+  probeRequired: z.boolean(),
+});
+const modeSchema = lenientObject({
+  agentModeAvailable: z.boolean(),
+  approvalLabel: z.string(),
+  reason: z.string(),
+  toolsAllowed: z.boolean(),
+});
 
 export function readSetup(result: BridgeResult<unknown>): AiSetup {
   const data = result.success ? fields(result.data) : undefined;
   if (data === undefined) return {};
   const setup: AiSetup = {};
-  if (fields(data.agentCapability) !== undefined) {
-    setup.agentCapability = pick<AgentCapability>(data.agentCapability, {
-      capable: "boolean",
-      degraded: "boolean",
-      reason: "string",
-      probeRequired: "boolean",
-    });
+  if (isJsonObject(data.agentCapability)) {
+    setup.agentCapability = capabilitySchema.parse(data.agentCapability);
   }
-  if (fields(data.agentMode) !== undefined) {
-    setup.agentMode = pick<AgentMode>(data.agentMode, {
-      agentModeAvailable: "boolean",
-      approvalLabel: "string",
-      reason: "string",
-      toolsAllowed: "boolean",
-    });
-  }
+  if (isJsonObject(data.agentMode)) setup.agentMode = modeSchema.parse(data.agentMode);
   const active = data.activeProvider;
   const provider =
     typeof active === "string" ? fields(fields(data.providers)?.[active]) : undefined;

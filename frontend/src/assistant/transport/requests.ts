@@ -1,10 +1,12 @@
-import { invalidateBridgeBase, resolveBridgeBase } from "../../bridge/base.ts";
 import {
   createBridgeEnvelope,
+  envelopeReading,
   MALFORMED_REASONS,
   NETWORK_ERROR_MESSAGE,
   type BridgeResult,
 } from "../../bridge/envelope.ts";
+import { BRIDGE_LIMITS } from "../../bridge/limits.ts";
+import { bridgeClient } from "../../bridge/pageClient.ts";
 import type { StreamEvent } from "../types.ts";
 import { StreamIdleError } from "./idleLimit.ts";
 import { readNdjson } from "./ndjson.ts";
@@ -16,6 +18,7 @@ import { readStreamEvent } from "./streamEvent.ts";
 // a silence longer than their idle limit, each with a text that says so (the consumers show it).
 
 const envelope = createBridgeEnvelope({ apiLabel: "Corvane API" });
+const notJson = () => MALFORMED_REASONS.bodyNotJson;
 
 /** A stream line that is not JSON, or not a JSON object. */
 export const STREAM_LINE_TEXT =
@@ -23,46 +26,16 @@ export const STREAM_LINE_TEXT =
 /** An answer whose reading failed before its end. */
 export const STREAM_CUT_TEXT = "The Bridge's answer broke off before it was complete.";
 
-async function send(
-  method: "GET" | "POST",
-  path: string,
-  body?: unknown,
-  signal?: AbortSignal,
-): Promise<Response> {
-  const base = await resolveBridgeBase();
-  const init: RequestInit = { method };
-  if (signal !== undefined) init.signal = signal;
-  if (method === "POST") {
-    init.headers = { "Content-Type": "application/json" };
-    init.body = JSON.stringify(body);
-  }
-  try {
-    return await fetch(base + path, init);
-  } catch (failure) {
-    if (signal?.aborted !== true) invalidateBridgeBase();
-    throw failure;
-  }
-}
-
 // The HTTP status is not read: a failure status with an envelope answers that envelope.
-async function request<T>(
+function request<T>(
   method: "GET" | "POST",
   path: string,
   body?: unknown,
 ): Promise<BridgeResult<T>> {
-  let response: Response;
-  try {
-    response = await send(method, path, body);
-  } catch {
-    return envelope.networkErr();
-  }
-  let parsed: unknown;
-  try {
-    parsed = await response.json();
-  } catch {
-    return envelope.malformedErr(MALFORMED_REASONS.bodyNotJson);
-  }
-  return envelope.toApiResponse<T>(parsed);
+  return bridgeClient.call<T>(
+    { method, path, body, limitMs: BRIDGE_LIMITS.assistant },
+    envelopeReading<T>(envelope, notJson),
+  );
 }
 
 function readFailure(failure: unknown): Error {
@@ -101,7 +74,7 @@ async function* events(
   let response: Response;
   idle.start();
   try {
-    response = await send(method, path, body, idle.signal);
+    response = await bridgeClient.open({ method, path, body, signal: idle.signal });
   } catch (failure) {
     if (idle.fired) throw idle.failure(failure);
     throw new Error(NETWORK_ERROR_MESSAGE, { cause: failure });

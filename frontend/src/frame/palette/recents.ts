@@ -4,6 +4,7 @@ import { analyticsPath } from "../../app/paths.ts";
 import { kvStore } from "../../host/kvStore.ts";
 import { countOf } from "../../kit/numbers.ts";
 import { STORAGE_KEYS } from "../../host/storageKeys.ts";
+import { z } from "../../kit/zod.ts";
 import type { PaletteCommand } from "./paletteQuery.ts";
 
 export type PaletteRecentKind = "schema" | "population";
@@ -32,20 +33,18 @@ export interface HistoryCandidateSource {
   timestamp?: string;
 }
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null;
-}
+const recentSchema = z.object({
+  id: z.string(),
+  kind: z.enum(["schema", "population"]),
+  label: z.string(),
+  route: z.string(),
+  useCount: z.number().int().min(1),
+  lastUsed: z.number(),
+});
 
 function asRecent(value: unknown): PaletteRecent | null {
-  if (!isRecord(value)) return null;
-  const { id, kind, label, route, useCount, lastUsed } = value;
-  if (typeof id !== "string" || typeof label !== "string" || typeof route !== "string") {
-    return null;
-  }
-  if (kind !== "schema" && kind !== "population") return null;
-  if (typeof useCount !== "number" || !Number.isInteger(useCount) || useCount < 1) return null;
-  if (typeof lastUsed !== "number" || !Number.isFinite(lastUsed)) return null;
-  return { id, kind, label, route, useCount, lastUsed };
+  const parsed = recentSchema.safeParse(value);
+  return parsed.success ? parsed.data : null;
 }
 
 function uniqueById<T extends { id: string }>(items: T[], taken = new Set<string>()): T[] {
@@ -63,29 +62,28 @@ export function readRecents(): PaletteRecent[] {
   return uniqueById(stored.map(asRecent).filter((item) => item !== null));
 }
 
+const textOrNone = z.string().optional().catch(undefined);
+const historyEntrySchema = z.object({
+  jobId: z.string().min(1),
+  count: z.number(),
+  format: z.string(),
+  location: textOrNone,
+  timestamp: textOrNone,
+});
+const historyRecordSchema = z.object({
+  state: z.object({ generationHistory: z.array(z.unknown()) }),
+});
+
 function asHistoryEntry(value: unknown): HistoryCandidateSource | null {
-  if (!isRecord(value)) return null;
-  const { jobId, count, format, location, timestamp } = value;
-  if (typeof jobId !== "string" || jobId === "") return null;
-  if (typeof count !== "number" || !Number.isFinite(count) || typeof format !== "string") {
-    return null;
-  }
-  return {
-    jobId,
-    count,
-    format,
-    location: typeof location === "string" ? location : undefined,
-    timestamp: typeof timestamp === "string" ? timestamp : undefined,
-  };
+  const parsed = historyEntrySchema.safeParse(value);
+  return parsed.success ? parsed.data : null;
 }
 
 /** The persisted generation history (the application store's record), newest first. */
 export function readGenerationHistory(): HistoryCandidateSource[] {
-  const stored = kvStore.getJSON(STORAGE_KEYS.generationHistory);
-  const state = isRecord(stored) ? stored.state : undefined;
-  const history = isRecord(state) ? state.generationHistory : undefined;
-  if (!Array.isArray(history)) return [];
-  return history.map(asHistoryEntry).filter((entry) => entry !== null);
+  const stored = historyRecordSchema.safeParse(kvStore.getJSON(STORAGE_KEYS.generationHistory));
+  if (!stored.success) return [];
+  return stored.data.state.generationHistory.map(asHistoryEntry).filter((entry) => entry !== null);
 }
 
 function parsedTime(timestamp: string | undefined): number {

@@ -1,25 +1,25 @@
 import { kvStore } from "../../host/kvStore.ts";
+import { jsonObjectSchema } from "../../bridge/shape.ts";
+import { z } from "../../kit/zod.ts";
 import type { DockRecord } from "../types.ts";
 
 type LooseRecord = Record<string, unknown>;
 
-function isObject(value: unknown): value is LooseRecord {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
+const dockRecordSchema = z.object({
+  open: z.boolean(),
+  activeTabId: z.string(),
+  height: z.number(),
+});
 
 function storedObject(key: string): LooseRecord | null {
-  const value: unknown = kvStore.getJSON(key);
-  return isObject(value) ? value : null;
+  const stored = jsonObjectSchema.safeParse(kvStore.getJSON(key));
+  return stored.success ? stored.data : null;
 }
 
 /** The stored record when complete: a boolean `open`, a text `activeTabId`, a number `height`. */
 export function readDockRecord(key: string): DockRecord | null {
-  const stored = storedObject(key);
-  if (stored === null) return null;
-  const { open, activeTabId, height } = stored;
-  if (typeof open !== "boolean" || typeof activeTabId !== "string") return null;
-  if (typeof height !== "number" || !Number.isFinite(height)) return null;
-  return { open, activeTabId, height };
+  const stored = dockRecordSchema.safeParse(kvStore.getJSON(key));
+  return stored.success ? stored.data : null;
 }
 
 /**

@@ -35,9 +35,9 @@ export async function fetchPopulationFiles(
         ? await readInWorker(request)
         : await readPopulationFiles(request.url, request.limitMs);
   } catch {
-    answer = { unreachable: true };
+    answer = { unreachable: true, refused: false };
   }
   if ("result" in answer) return answer.result;
-  invalidateBridgeBase();
+  if (answer.refused) invalidateBridgeBase();
   return { success: false, error: { code: NETWORK_ERROR, message: NETWORK_ERROR_TEXT } };
 }

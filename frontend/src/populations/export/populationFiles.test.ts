@@ -98,7 +98,7 @@ describe("readPopulationFiles", () => {
 
   it("is unreachable when the request fails or passes its limit", async () => {
     vi.stubGlobal("fetch", vi.fn().mockRejectedValue(new TypeError("refused")));
-    expect(await readPopulationFiles(URL_, 1000)).toEqual({ unreachable: true });
+    expect(await readPopulationFiles(URL_, 1000)).toEqual({ unreachable: true, refused: true });
 
     vi.useFakeTimers();
     vi.stubGlobal(
@@ -112,7 +112,7 @@ describe("readPopulationFiles", () => {
     );
     const reading = readPopulationFiles(URL_, 5000);
     await vi.advanceTimersByTimeAsync(5000);
-    expect(await reading).toEqual({ unreachable: true });
+    expect(await reading).toEqual({ unreachable: true, refused: false });
   });
 });
 

@@ -1,7 +1,8 @@
 // Reads a population download of the Bridge and turns its files into Blobs, so that whoever
 // receives the answer never holds the files' text. Runs in the export worker; never throws.
+import { createBridgeClient, readReply } from "../../bridge/client.ts";
 import type { BridgeResult } from "../../bridge/envelope.ts";
-import { isJsonObject, malformedAnswer } from "../bridgeAnswer.ts";
+import { isJsonObject, populationReading } from "../bridgeAnswer.ts";
 
 export const FILE_TYPE = "text/plain;charset=utf-8";
 
@@ -15,12 +16,12 @@ export interface PopulationBlobs {
   files: PopulationBlob[];
 }
 
-/** The Bridge's envelope with the files as Blobs, or `unreachable` when no answer came. */
-export type FilesAnswer = { unreachable: true } | { result: BridgeResult<PopulationBlobs> };
-
-const malformed = (status: number, what: string): FilesAnswer => ({
-  result: malformedAnswer(status, what),
-});
+/**
+ * The Bridge's envelope with the files as Blobs, or `unreachable` when no answer came; `refused`
+ * when the connection was refused, so the page drops its cached base.
+ */
+export type FilesAnswer =
+  { unreachable: true; refused: boolean } | { result: BridgeResult<PopulationBlobs> };
 
 /** Characters per part of a file's Blob. */
 export const PART_LENGTH = 4 * 1024 * 1024;
@@ -52,33 +53,23 @@ function toBlobs(files: unknown): PopulationBlob[] {
 }
 
 /**
- * GETs `url` and answers its envelope as sent, `data.files` turned into Blobs. A request that
- * fails or passes `limitMs` is `unreachable`; a body that is not a JSON object is
- * MALFORMED_RESPONSE.
+ * GETs `url` (the page resolved the base; a refusal is its to handle) and answers its envelope
+ * as sent, `data.files` turned into Blobs. A request that fails or passes `limitMs` is
+ * `unreachable`; a body that is not a JSON object is MALFORMED_RESPONSE.
  */
 export async function readPopulationFiles(url: string, limitMs: number): Promise<FilesAnswer> {
-  const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(), limitMs);
-  let status: number;
-  let text: string;
-  try {
-    const response = await fetch(url, { signal: controller.signal });
-    status = response.status;
-    text = await response.text();
-  } catch {
-    return { unreachable: true };
-  } finally {
-    clearTimeout(timer);
-  }
-  let body: unknown;
-  try {
-    body = JSON.parse(text);
-  } catch {
-    return malformed(status, "without JSON");
-  }
-  if (!isJsonObject(body)) return malformed(status, "without a JSON object");
-  const { data, ...envelope } = body;
-  const result = envelope as unknown as BridgeResult<PopulationBlobs>;
-  if (isJsonObject(data)) result.data = { files: toBlobs(data.files) };
-  return { result };
+  let refused = false;
+  const client = createBridgeClient({
+    resolveBase: () => Promise.resolve(url),
+    onRefused: () => (refused = true),
+  });
+  const reply = await client.exchange({ path: "", limitMs });
+  if (!reply.reached) return { unreachable: true, refused };
+  const unreachable = (): BridgeResult<never> => ({ success: false });
+  const result = readReply(reply, populationReading<unknown>(unreachable));
+  // Further keys of the envelope stay as sent.
+  const { data, ...envelope } = result;
+  const files: BridgeResult<PopulationBlobs> = envelope;
+  if (isJsonObject(data)) files.data = { files: toBlobs(data.files) };
+  return { result: files };
 }

@@ -1,10 +1,13 @@
-import { resolveBridgeBase } from "../../bridge/base.ts";
+import { invalidateBridgeBase, resolveBridgeBase } from "../../bridge/base.ts";
+import { createBridgeClient, type BridgeMethod } from "../../bridge/client.ts";
 import {
   createBridgeEnvelope,
+  envelopeReading,
   MALFORMED_REASONS,
   type BridgeResult,
   type PayloadSchema,
 } from "../../bridge/envelope.ts";
+import { BRIDGE_LIMITS } from "../../bridge/limits.ts";
 import type { CapabilityCheckRequest } from "../../assistant/preflights.ts";
 import {
   vantryTopologyVerdictSchema,
@@ -65,42 +68,23 @@ export interface AISettingsClient {
   exportSupportBundle: () => Answer;
 }
 
-const JSON_HEADERS = { "Content-Type": "application/json" };
 const providerPath = (id: string) => `/api/ai/config/providers/${encodeURIComponent(id)}`;
 
 /** The Bridge's AI settings calls. None throws: every failure is a failed result. */
 export function createAISettingsClient(options: AISettingsClientOptions): AISettingsClient {
   const envelope = createBridgeEnvelope();
-  const fetchImpl: typeof fetch = options.fetchImpl ?? ((input, init) => fetch(input, init));
+  const bridge = createBridgeClient({
+    // One trailing "/" is cut from the base.
+    resolveBase: async () => (await options.resolveBridgeBase()).replace(/\/$/, ""),
+    onRefused: invalidateBridgeBase,
+    ...(options.fetchImpl !== undefined && { fetchImpl: options.fetchImpl }),
+  });
 
-  async function call<T>(
-    method: string,
-    path: string,
-    body?: unknown,
-    schema?: PayloadSchema,
-  ): Answer<T> {
-    let status: number;
-    let text: string;
-    try {
-      const base = (await options.resolveBridgeBase()).replace(/\/$/, "");
-      const init: RequestInit =
-        body === undefined
-          ? { method }
-          : { method, headers: JSON_HEADERS, body: JSON.stringify(body) };
-      const response = await fetchImpl(base + path, init);
-      status = response.status;
-      text = await response.text();
-    } catch {
-      return envelope.networkErr();
-    }
-    let parsed: unknown;
-    try {
-      parsed = JSON.parse(text);
-    } catch {
-      return envelope.malformedErr(MALFORMED_REASONS.httpBodyNotJson(status));
-    }
-    return envelope.toApiResponse<T>(parsed, schema);
-  }
+  const call = <T>(method: BridgeMethod, path: string, body?: unknown, schema?: PayloadSchema) =>
+    bridge.call<T>(
+      { method, path, body, limitMs: BRIDGE_LIMITS.settings },
+      envelopeReading<T>(envelope, MALFORMED_REASONS.httpBodyNotJson, schema),
+    );
 
   return {
     getEffective: () =>

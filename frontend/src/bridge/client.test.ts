@@ -1,0 +1,121 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { BridgeUnreachable, createBridgeClient, type BridgeMiss } from "./client.ts";
+import { createBridgeEnvelope, envelopeReading, MALFORMED_REASONS } from "./envelope.ts";
+
+const BASE = "http://127.0.0.1:5290";
+
+/** A request that ends only when aborted, as fetch does. */
+const untilAbort = (_url: string | URL | Request, init?: RequestInit) =>
+  new Promise<Response>((_resolve, reject) =>
+    init?.signal?.addEventListener("abort", () =>
+      reject(new DOMException("The operation was aborted.", "AbortError")),
+    ),
+  );
+
+/** A response whose body never ends. */
+const endlessBody = () =>
+  Promise.resolve(new Response(new ReadableStream({ start() {} }), { status: 200 }));
+
+afterEach(() => vi.useRealTimers());
+
+describe("the Bridge client's misses", () => {
+  const cases: [string, Partial<Parameters<typeof createBridgeClient>[0]>, boolean, BridgeMiss][] =
+    [
+      [
+        "a refused connection",
+        { fetchImpl: () => Promise.reject(new TypeError("refused")) },
+        true,
+        "unreachable",
+      ],
+      [
+        "a base that cannot be resolved",
+        { resolveBase: () => Promise.reject(new Error("no host")) },
+        false,
+        "unreachable",
+      ],
+      ["a silent Bridge", { fetchImpl: untilAbort as typeof fetch }, false, "timeout"],
+      ["a body that never ends", { fetchImpl: endlessBody }, false, "timeout"],
+      [
+        "a host that never gives the base",
+        { resolveBase: () => new Promise(() => {}) },
+        false,
+        "timeout",
+      ],
+    ];
+
+  it.each(cases)("%s: refusal reported %s, miss %s", async (_name, options, refused, miss) => {
+    vi.useFakeTimers();
+    const onRefused = vi.fn();
+    const client = createBridgeClient({
+      resolveBase: () => Promise.resolve(BASE),
+      fetchImpl: untilAbort as typeof fetch,
+      onRefused,
+      ...options,
+    });
+    const reply = client.exchange({ path: "/api/x", limitMs: 1000 });
+    await vi.advanceTimersByTimeAsync(1000);
+    await expect(reply).resolves.toEqual({ reached: false, miss });
+    expect(onRefused).toHaveBeenCalledTimes(refused ? 1 : 0);
+  });
+
+  it("reports an abort of the caller as its own miss, without a refusal", async () => {
+    const onRefused = vi.fn();
+    const client = createBridgeClient({
+      resolveBase: () => Promise.resolve(BASE),
+      fetchImpl: untilAbort as typeof fetch,
+      onRefused,
+    });
+    const stop = new AbortController();
+    const opened = client.open({ path: "/api/x", signal: stop.signal });
+    stop.abort();
+    const failure = await opened.catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(BridgeUnreachable);
+    expect((failure as BridgeUnreachable).miss).toBe("aborted");
+    expect(onRefused).not.toHaveBeenCalled();
+  });
+
+  it("keeps the caller's signal on an opened stream, and sends a body as JSON", async () => {
+    const sent: RequestInit[] = [];
+    const client = createBridgeClient({
+      resolveBase: () => Promise.resolve(BASE),
+      fetchImpl: (async (_url: string, init: RequestInit) => {
+        sent.push(init);
+        return new Response("{}");
+      }) as unknown as typeof fetch,
+    });
+    const stop = new AbortController();
+    await client.open({ method: "POST", path: "/api/s", body: { a: 1 }, signal: stop.signal });
+    stop.abort();
+    expect(sent[0].signal?.aborted).toBe(true);
+    expect(sent[0]).toMatchObject({
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: '{"a":1}',
+    });
+  });
+});
+
+describe("reading an answer as an envelope", () => {
+  const envelope = createBridgeEnvelope();
+  const reading = envelopeReading<unknown>(envelope, MALFORMED_REASONS.httpBodyNotJson);
+
+  it.each([
+    ["an envelope", new Response('{"success":true,"data":1}'), { success: true, data: 1 }],
+    [
+      "a page that is not JSON",
+      new Response("<html></html>", { status: 502 }),
+      envelope.malformedErr("HTTP 502 body is not JSON"),
+    ],
+    [
+      "JSON that is no envelope",
+      new Response("[]"),
+      envelope.malformedErr(MALFORMED_REASONS.notEnvelope),
+    ],
+  ])("%s", async (_name, response, expected) => {
+    const client = createBridgeClient({
+      resolveBase: () => Promise.resolve(BASE),
+      fetchImpl: () => Promise.resolve(response),
+    });
+    await expect(client.call({ path: "/api/x" }, reading)).resolves.toEqual(expected);
+  });
+});

@@ -1,0 +1,170 @@
+import type { BridgeResult } from "./envelope.ts";
+
+// The one client of the Bridge. Every request resolves the base, runs under its time limit
+// (resolving the base and reading the answer included), and reports a refused connection, on
+// which the page's client drops the cached base for every caller (pageClient.ts). No browser
+// globals here beyond fetch, so the export worker can use it too.
+
+export type BridgeMethod = "GET" | "POST" | "PUT" | "DELETE";
+
+export interface BridgeRequest {
+  method?: BridgeMethod;
+  /** Appended to the base, query included. */
+  path: string;
+  /** Sent as JSON text with the header Content-Type "application/json". */
+  body?: unknown;
+  /** The time limit in milliseconds; none when unset. */
+  limitMs?: number;
+  /** Aborts the request, e.g. when a stream goes silent or a newer probe starts. */
+  signal?: AbortSignal;
+  /** Told the base once it is resolved. */
+  onBase?: (base: string) => void;
+}
+
+/** Why a request got no answer. */
+export type BridgeMiss = "unreachable" | "timeout" | "aborted";
+
+/** The failure of `open`: no answer came. */
+export class BridgeUnreachable extends Error {
+  readonly miss: BridgeMiss;
+
+  constructor(miss: BridgeMiss, options?: ErrorOptions) {
+    super(`Bridge request ${miss}`, options);
+    this.name = "BridgeUnreachable";
+    this.miss = miss;
+  }
+}
+
+/** A whole answer, or why there was none. */
+export type BridgeReply =
+  { reached: true; status: number; text: string } | { reached: false; miss: BridgeMiss };
+
+/** How a caller turns a reply into its envelope; the texts are the caller's own. */
+export interface EnvelopeReading<T> {
+  /** The answer when the Bridge could not be reached or the limit passed. */
+  unreachable: () => BridgeResult<never>;
+  /** The answer when the body is not JSON. */
+  notJson: (status: number) => BridgeResult<never>;
+  /** Reads the body's text; throws when it is not JSON. `JSON.parse` when unset. */
+  parse?: (text: string) => unknown;
+  /** The envelope of a parsed body. */
+  check: (body: unknown, status: number) => BridgeResult<T>;
+}
+
+export interface BridgeClient {
+  /** The response once its headers arrived; throws `BridgeUnreachable`. For streams and probes. */
+  open: (request: BridgeRequest) => Promise<Response>;
+  /** The whole answer; never throws. */
+  exchange: (request: BridgeRequest) => Promise<BridgeReply>;
+  /** The answer read as the caller's envelope; never throws. */
+  call: <T>(request: BridgeRequest, reading: EnvelopeReading<T>) => Promise<BridgeResult<T>>;
+}
+
+export interface BridgeClientOptions {
+  resolveBase: () => Promise<string>;
+  /** Told when a connection was refused (the fetch itself rejected). */
+  onRefused?: () => void;
+  fetchImpl?: typeof fetch;
+}
+
+/** The envelope of a reply as `reading` gives it. */
+export function readReply<T>(reply: BridgeReply, reading: EnvelopeReading<T>): BridgeResult<T> {
+  if (!reply.reached) return reading.unreachable();
+  let body: unknown;
+  try {
+    body = (reading.parse ?? JSON.parse)(reply.text);
+  } catch {
+    return reading.notJson(reply.status);
+  }
+  return reading.check(body, reply.status);
+}
+
+/** Rejects with `signal`'s abort unless `promise` settles first. */
+function untilAborted<T>(promise: Promise<T>, signal: AbortSignal): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const abort = () => reject(new DOMException("aborted", "AbortError"));
+    if (signal.aborted) abort();
+    signal.addEventListener("abort", abort, { once: true });
+    promise.then(resolve, reject).finally(() => signal.removeEventListener("abort", abort));
+  });
+}
+
+function requestInit(request: BridgeRequest, signal: AbortSignal): RequestInit {
+  const init: RequestInit = { method: request.method ?? "GET", signal };
+  if (request.body !== undefined) {
+    init.headers = { "Content-Type": "application/json" };
+    init.body = JSON.stringify(request.body);
+  }
+  return init;
+}
+
+export function createBridgeClient(options: BridgeClientOptions): BridgeClient {
+  const { resolveBase, onRefused = () => {} } = options;
+  const fetchImpl: typeof fetch = options.fetchImpl ?? ((input, init) => fetch(input, init));
+
+  /** Runs the request and `read` of its response under the limit and the caller's signal. */
+  async function run<T>(request: BridgeRequest, read: (response: Response) => Promise<T>) {
+    const controller = new AbortController();
+    const caller = request.signal;
+    // The caller's abort keeps reaching the request after `run` answers: a stream's body too.
+    if (caller?.aborted === true) controller.abort();
+    caller?.addEventListener("abort", () => controller.abort(), { once: true });
+    let timedOut = false;
+    const timer =
+      request.limitMs === undefined
+        ? undefined
+        : setTimeout(() => {
+            timedOut = true;
+            controller.abort();
+          }, request.limitMs);
+    const missed = (cause: unknown, refused: boolean): BridgeUnreachable => {
+      if (timedOut) return new BridgeUnreachable("timeout", { cause });
+      if (caller?.aborted === true) return new BridgeUnreachable("aborted", { cause });
+      if (refused) onRefused();
+      return new BridgeUnreachable("unreachable", { cause });
+    };
+    try {
+      let base: string;
+      try {
+        base = await untilAborted(resolveBase(), controller.signal);
+      } catch (failure) {
+        throw missed(failure, false);
+      }
+      request.onBase?.(base);
+      let response: Response;
+      try {
+        const init = requestInit(request, controller.signal);
+        response = await untilAborted(fetchImpl(base + request.path, init), controller.signal);
+      } catch (failure) {
+        throw missed(failure, true);
+      }
+      try {
+        return await untilAborted(read(response), controller.signal);
+      } catch (failure) {
+        throw missed(failure, false);
+      }
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  const open = (request: BridgeRequest) => run(request, (response) => Promise.resolve(response));
+
+  async function exchange(request: BridgeRequest): Promise<BridgeReply> {
+    try {
+      return await run(request, async (response) => ({
+        reached: true as const,
+        status: response.status,
+        text: await response.text(),
+      }));
+    } catch (failure) {
+      const miss = failure instanceof BridgeUnreachable ? failure.miss : "unreachable";
+      return { reached: false, miss };
+    }
+  }
+
+  const call = async <T>(request: BridgeRequest, reading: EnvelopeReading<T>) =>
+    readReply(await exchange(request), reading);
+
+  return { open, exchange, call };
+}
