@@ -7,12 +7,11 @@ interface NodeFs {
 }
 
 const SRC = new URL("../", import.meta.url);
-const THIS_FILE = "test/designTokens.test.ts";
 
 /*
- * A class whose arbitrary value is nothing but a custom property, bracketed or in the short
- * form, with or without a type hint or fallback: rounded-[var(--x)], text-[color:var(--x)],
- * bg-[var(--x,var(--y))], bg-(--x). Values that compute with a token (shadows, max(...)) pass.
+ * A class whose arbitrary value is nothing but a custom property: in brackets, with or without
+ * a type hint or a fallback, or in the short form in parentheses (samples below). Values that
+ * compute with a token, such as an inset shadow or a max(), pass.
  */
 const TOKEN_CLASS =
   /[^\s"'`]*?[\w\]]-(?:\[(?:[a-z][a-z-]*:)?var\(--[\w-]+(?:,[^\]\s]*)?\)\]|\((?:[a-z][a-z-]*:)?--[\w-]+\))/g;
@@ -33,7 +32,7 @@ async function sources(): Promise<Array<[string, string]>> {
   const fs = (await import(/* @vite-ignore */ fsModule)) as NodeFs;
   return fs
     .readdirSync(SRC, { recursive: true })
-    .filter((file) => /\.(tsx?|css)$/.test(file) && file !== THIS_FILE)
+    .filter((file) => /\.(tsx?|css)$/.test(file))
     .map((file) => [file, fs.readFileSync(new URL(file, SRC), "utf8")]);
 }
 
