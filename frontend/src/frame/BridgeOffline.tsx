@@ -14,8 +14,7 @@ export interface BridgeOfflineProps {
   className?: string;
 }
 
-const CODE =
-  "rounded-[var(--ah-radius-data)] bg-surface-editor px-1.5 py-0.5 font-mono text-text-secondary";
+const CODE = "rounded-data bg-surface-editor px-1.5 py-0.5 font-mono text-text-secondary";
 
 function defaultDescription(appName: string): string {
   return (

@@ -19,7 +19,7 @@ export function IconButton({ label, hint, tooltip = {}, className, ...rest }: Ic
       type="button"
       aria-label={label}
       {...rest}
-      className={cn("transition-colors duration-[var(--duration-fast)]", className)}
+      className={cn("transition-colors duration-fast", className)}
     />
   );
   if (tooltip === false) return button;

@@ -3,7 +3,7 @@ import { cn } from "../kit/cn.ts";
 import { SupportLink } from "../kit/SupportLink.tsx";
 
 const PROBLEM_LINK =
-  "text-desktop-sm text-[color:var(--shell-accent-current)] underline-offset-2 " +
+  "text-desktop-sm text-shell-accent-current underline-offset-2 " +
   "hover:underline focus-visible:underline";
 
 /** A text button that acts like a link ("Copy diagnostics"); nothing without a handler. */

@@ -32,11 +32,7 @@ function StatusIcon({ status }: { status: string }) {
     <span
       aria-hidden="true"
       data-testid="run-output-pulse"
-      className={cn(
-        "inline-block size-2 rounded-full",
-        BUSY_PULSE,
-        "bg-[color:var(--shell-accent-current)]",
-      )}
+      className={cn("inline-block size-2 rounded-full", BUSY_PULSE, "bg-shell-accent-current")}
     />
   );
 }
@@ -48,7 +44,7 @@ function JobCard({ jobId, progress }: { jobId: string | null; progress: JobProgr
     <section
       aria-label="Current job"
       data-testid="run-output-job"
-      className="rounded-[var(--ah-radius-data)] border border-[color:var(--shell-border)] p-3"
+      className="rounded-data border border-shell-border p-3"
     >
       <div className="flex items-center gap-2 text-desktop-sm">
         <StatusIcon status={progress.status} />

@@ -17,9 +17,9 @@ export interface ButtonProps extends ComponentPropsWithRef<"button"> {
 
 const VARIANTS: Record<ButtonVariant, string> = {
   primary:
-    "border border-accent-current/30 bg-[var(--shell-accent-current)] " +
-    "text-text-inverse shadow-[var(--shadow-console-sm)] " +
-    "hover:brightness-110 hover:shadow-[var(--shadow-console-md)] " +
+    "border border-accent-current/30 bg-shell-accent-current " +
+    "text-text-inverse shadow-console-sm " +
+    "hover:brightness-110 hover:shadow-console-md " +
     "active:brightness-90 active:shadow-none",
   secondary:
     "border border-border-default bg-transparent text-text-primary " +
@@ -63,9 +63,9 @@ export function Button({
       title={title ?? (typeof children === "string" ? children : undefined)}
       className={cn(
         "inline-flex max-w-full select-none items-center justify-center whitespace-nowrap",
-        "rounded-[var(--ah-radius-data)] font-medium",
+        "rounded-data font-medium",
         "transition-[color,background-color,border-color,box-shadow,filter,transform]",
-        "duration-[var(--duration-fast)] ease-[var(--ease-default)] active:translate-y-px",
+        "duration-fast ease-default active:translate-y-px",
         CONTROL_FOCUS,
         "disabled:pointer-events-none disabled:opacity-50",
         VARIANTS[variant],

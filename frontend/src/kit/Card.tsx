@@ -14,14 +14,14 @@ export function Card({ interactive = false, className, ...rest }: CardProps) {
       data-card=""
       {...rest}
       className={cn(
-        "rounded-[var(--ah-radius-surface)] border border-border-subtle/72",
-        "bg-[var(--shell-panel)]",
+        "rounded-surface border border-border-subtle/72",
+        "bg-shell-panel",
         interactive &&
           "cursor-pointer transition-[background-color,border-color,box-shadow] " +
-            "duration-[var(--duration-fast)] ease-[var(--ease-default)] " +
+            "duration-fast ease-default " +
             "hover:border-border-default/70 " +
             "hover:bg-surface-overlay " +
-            "hover:shadow-[var(--shadow-console-md)]",
+            "hover:shadow-console-md",
         className,
       )}
     />

@@ -203,17 +203,16 @@ export function DataTable<T extends RowData>({
 
   function rowClass(index: number, focused: boolean) {
     return cn(
-      "bg-[color:var(--row-bg)] [--row-bg:transparent]",
+      "bg-row-bg [--row-bg:transparent]",
       zebra && !focused && index % 2 === 0 && "[--row-bg:rgb(var(--surface-raised)/0.38)]",
       focused
         ? "[--row-bg:var(--shell-accent-soft)]"
         : "hover:[--row-bg:rgb(var(--surface-overlay))]",
       !zebra && "border-b",
-      !zebra &&
-        (strongRowDividers ? "border-border-default" : "border-[color:var(--shell-border)]"),
+      !zebra && (strongRowDividers ? "border-border-default" : "border-shell-border"),
       interactive &&
         "cursor-pointer focus-visible:outline-2 focus-visible:-outline-offset-2 " +
-          "focus-visible:outline-solid focus-visible:outline-[color:var(--shell-accent-current)]",
+          "focus-visible:outline-solid focus-visible:outline-shell-accent-current",
     );
   }
 
@@ -233,8 +232,8 @@ export function DataTable<T extends RowData>({
       )}
       <div
         className={cn(
-          "overflow-hidden rounded-[var(--ah-radius-data)] border",
-          "border-[color:var(--shell-border)] bg-surface-elevated",
+          "overflow-hidden rounded-data border",
+          "border-shell-border bg-surface-elevated",
         )}
       >
         <div className="overflow-auto" style={{ maxHeight: bodyMaxHeight }}>

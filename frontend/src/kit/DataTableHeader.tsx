@@ -52,7 +52,7 @@ export function DataTableHeaderCell<T extends RowData>({
           onClick={(event) => column?.getToggleSortingHandler()?.(event)}
           className={cn(
             "inline-flex max-w-full items-center gap-1 [text-transform:inherit]",
-            "hover:text-[color:var(--shell-accent-current)]",
+            "hover:text-shell-accent-current",
             JUSTIFY_CLASS[prepared.align],
           )}
         >

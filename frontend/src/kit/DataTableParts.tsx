@@ -5,9 +5,9 @@ import { cn } from "./cn";
 export type DataTableDensity = "dense" | "default" | "comfortable";
 
 export const DENSITY_CLASS: Record<DataTableDensity, { height: string; cell: string }> = {
-  dense: { height: "h-[var(--row-dense)]", cell: "px-2 text-[11px] leading-4" },
-  default: { height: "h-[var(--row-default)]", cell: "px-3" },
-  comfortable: { height: "h-[var(--row-comfortable)]", cell: "px-4" },
+  dense: { height: "h-row-dense", cell: "px-2 text-[11px] leading-4" },
+  default: { height: "h-row-default", cell: "px-3" },
+  comfortable: { height: "h-row-comfortable", cell: "px-4" },
 };
 
 /** Text of a cell without a renderer; absent values show an em dash. */
@@ -19,7 +19,7 @@ export function CellText({ value }: { value: unknown }) {
 }
 
 const PAGE_BUTTON =
-  "inline-flex size-6 items-center justify-center rounded-[var(--ah-radius-data)] " +
+  "inline-flex size-6 items-center justify-center rounded-data " +
   "text-text-secondary hover:bg-surface-overlay " +
   "disabled:pointer-events-none disabled:opacity-30";
 
@@ -41,7 +41,7 @@ export function DataTableFooter({
   return (
     <div
       className={cn(
-        "flex items-center justify-end gap-2 border-t border-[color:var(--shell-border)]",
+        "flex items-center justify-end gap-2 border-t border-shell-border",
         "px-3 py-1.5",
         "text-desktop-xs text-text-secondary",
       )}

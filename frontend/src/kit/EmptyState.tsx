@@ -68,7 +68,7 @@ export function EmptyState({
         <code
           title={cliHint}
           className={cn(
-            "mt-4 block max-w-full truncate select-all rounded-[var(--ah-radius-data)] px-2 py-1",
+            "mt-4 block max-w-full truncate select-all rounded-data px-2 py-1",
             "bg-surface-editor font-mono text-desktop-xs",
             "text-text-secondary",
           )}

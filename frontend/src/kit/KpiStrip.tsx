@@ -90,8 +90,8 @@ function Tile({ tile, variant }: { tile: KpiTile; variant: KpiStripVariant }) {
         "flex min-w-0 flex-col gap-1 px-4 py-3",
         tile.lead && "md:col-span-2",
         variant === "tiles" && [
-          "rounded-[var(--ah-radius-data)] border border-[color:var(--shell-border)]",
-          "bg-[color:var(--shell-panel)]",
+          "rounded-data border border-shell-border",
+          "bg-shell-panel",
           TONE_BORDER[tone],
           clickable && "hover:border-accent-current/45",
         ],
@@ -102,7 +102,7 @@ function Tile({ tile, variant }: { tile: KpiTile; variant: KpiStripVariant }) {
         ],
         clickable && [
           "cursor-pointer outline-none focus-visible:ring-2",
-          "focus-visible:ring-[color:var(--shell-accent-current)]",
+          "focus-visible:ring-shell-accent-current",
           variant === "rail" && "focus-visible:ring-inset",
         ],
       )}

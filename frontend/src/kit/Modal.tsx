@@ -88,17 +88,17 @@ export function Modal({
       <Dialog.Portal>
         <div ref={setLayer} data-product-accent={accent ?? undefined}>
           <ModalLayerContext.Provider value={layer}>
-            <Dialog.Overlay className="fixed inset-0 z-[var(--z-overlay)] bg-[var(--scrim)]" />
+            <Dialog.Overlay className="fixed inset-0 z-overlay bg-scrim" />
             <Dialog.Content
               {...rest}
               {...described}
               className={cn(
-                "fixed left-1/2 top-1/2 z-[var(--z-modal)] -translate-x-1/2 -translate-y-1/2",
+                "fixed left-1/2 top-1/2 z-modal -translate-x-1/2 -translate-y-1/2",
                 "w-[calc(100vw-2rem)] max-h-[calc(100vh-2rem)] overflow-y-auto",
                 SIZES[size],
-                "rounded-[var(--ah-radius-modal)] border border-border-default",
-                "bg-surface-overlay p-6 text-[var(--shell-fg)]",
-                "shadow-[var(--shadow-console-lg)] focus:outline-none",
+                "rounded-modal border border-border-default",
+                "bg-surface-overlay p-6 text-shell-fg",
+                "shadow-console-lg focus:outline-none",
                 className,
               )}
             >
@@ -121,7 +121,7 @@ export function Modal({
                 className={cn(
                   "absolute right-4 top-4 inline-flex items-center justify-center rounded",
                   "text-text-secondary hover:text-text-primary",
-                  "transition-colors duration-[var(--duration-fast)] ease-[var(--ease-default)]",
+                  "transition-colors duration-fast ease-default",
                   CONTROL_FOCUS,
                 )}
               >
@@ -139,5 +139,5 @@ export function Modal({
 /** The modal's row of actions, aligned to the end. */
 export const ModalFooter = classed(
   "div",
-  "mt-6 flex items-center justify-end gap-2 border-t border-[var(--shell-border)] pt-4",
+  "mt-6 flex items-center justify-end gap-2 border-t border-shell-border pt-4",
 );

@@ -35,24 +35,19 @@ export function ModuleHero({
       className={cn(
         "flex flex-wrap items-start justify-between gap-x-6 gap-y-4",
         compact ? "px-6 py-5" : "px-8 py-7",
-        bordered && "border-b border-[color:var(--shell-border)]",
+        bordered && "border-b border-shell-border",
         className,
       )}
     >
       <div className="flex min-w-0 flex-col gap-2">
-        {eyebrow && <p className="ah-text-eyebrow text-[color:var(--shell-accent)]">{eyebrow}</p>}
-        <h1 className="ah-text-display text-[color:var(--shell-fg)]">{title}</h1>
+        {eyebrow && <p className="ah-text-eyebrow text-shell-accent">{eyebrow}</p>}
+        <h1 className="ah-text-display text-shell-fg">{title}</h1>
         {description && (
-          <p
-            className={cn(
-              "ah-text-body-lg max-w-[60ch] text-[color:var(--shell-muted)]",
-              descriptionClassName,
-            )}
-          >
+          <p className={cn("ah-text-body-lg max-w-[60ch] text-shell-muted", descriptionClassName)}>
             {description}
           </p>
         )}
-        {status && <div className="ah-text-caption text-[color:var(--shell-muted)]">{status}</div>}
+        {status && <div className="ah-text-caption text-shell-muted">{status}</div>}
       </div>
       {actions && <div className="flex shrink-0 flex-wrap items-center gap-2">{actions}</div>}
     </header>

@@ -18,7 +18,7 @@ export interface ProgressBarProps extends Omit<ComponentPropsWithRef<"div">, "ch
 const TRACK_HEIGHT: Record<ProgressBarSize, string> = { sm: "h-1", md: "h-2", lg: "h-3" };
 
 const BAR_COLOR: Record<ProgressBarVariant, string> = {
-  default: "bg-[color:var(--shell-accent-current)]",
+  default: "bg-shell-accent-current",
   success: "bg-status-success",
   warning: "bg-status-warning",
   error: "bg-status-error",
@@ -71,9 +71,7 @@ export function ProgressBar({
           className={cn(
             "h-full rounded-full",
             BAR_COLOR[variant],
-            determinate
-              ? "transition-[width] duration-[var(--duration-slow)] ease-[var(--ease-out)]"
-              : cn("w-full", BUSY_PULSE),
+            determinate ? "transition-[width] duration-slow ease-out" : cn("w-full", BUSY_PULSE),
           )}
           style={determinate ? { width: `${percent}%` } : undefined}
         />

@@ -20,12 +20,7 @@ export interface RibbonProps extends Omit<ComponentPropsWithRef<"div">, "title" 
 }
 
 function Divider() {
-  return (
-    <span
-      aria-hidden
-      className="h-6 w-px shrink-0 bg-[color:var(--shell-border)] max-[40rem]:hidden"
-    />
-  );
+  return <span aria-hidden className="h-6 w-px shrink-0 bg-shell-border max-[40rem]:hidden" />;
 }
 
 /** A page's header bar: identity on the left, labelled control groups, actions on the right. */
@@ -45,7 +40,7 @@ export function Ribbon({
       {...rest}
       className={cn(
         "relative flex flex-wrap items-center gap-x-6 gap-y-2 px-5",
-        "border-b border-[color:var(--shell-border)] bg-[color:var(--shell-panel)]",
+        "border-b border-shell-border bg-shell-panel",
         compact ? "py-2" : "py-3",
         className,
       )}
@@ -58,17 +53,14 @@ export function Ribbon({
       />
       <div className="flex min-w-0 items-center gap-3">
         {icon && (
-          <span
-            aria-hidden
-            className="shrink-0 text-[color:var(--shell-muted)] [&_svg]:size-[18px]"
-          >
+          <span aria-hidden className="shrink-0 text-shell-muted [&_svg]:size-[18px]">
             {icon}
           </span>
         )}
         <div className="min-w-0">
-          <h1 className="ah-text-title truncate text-[color:var(--shell-fg)]">{title}</h1>
+          <h1 className="ah-text-title truncate text-shell-fg">{title}</h1>
           {!compact && subtitle && (
-            <p className="ah-text-caption truncate text-[color:var(--shell-muted)]">{subtitle}</p>
+            <p className="ah-text-caption truncate text-shell-muted">{subtitle}</p>
           )}
         </div>
       </div>
@@ -76,9 +68,7 @@ export function Ribbon({
         <div key={group.id} className="flex items-center gap-6 max-[40rem]:w-full">
           <Divider />
           <div className="flex min-w-0 flex-col gap-1">
-            <span className="ah-text-caption uppercase text-[color:var(--shell-muted)]">
-              {group.label}
-            </span>
+            <span className="ah-text-caption uppercase text-shell-muted">{group.label}</span>
             <div className="flex flex-wrap items-center gap-2">{group.children}</div>
           </div>
         </div>

@@ -69,6 +69,6 @@ describe("Select", () => {
     await user.click(screen.getByRole("combobox", { name: "Dialect" }));
     const list = screen.getByRole("listbox");
     expect(list.closest("[data-product-accent]")).toHaveAttribute("data-product-accent", "mint");
-    expect(list.className).toContain("--z-modal");
+    expect(list).toHaveClass("z-modal");
   });
 });

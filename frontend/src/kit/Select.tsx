@@ -62,11 +62,11 @@ export function Select({
           position="popper"
           sideOffset={4}
           className={cn(
-            "relative max-h-[var(--radix-select-content-available-height)] overflow-hidden",
+            "relative max-h-select-content overflow-hidden",
             "min-w-[max(8rem,var(--radix-select-trigger-width))]",
-            "rounded-[var(--ah-radius-surface)] border border-[var(--shell-border)]",
-            "bg-surface-elevated shadow-[var(--shadow-console-lg)]",
-            modalLayer ? "z-[var(--z-modal)]" : "z-[var(--z-dropdown)]",
+            "rounded-surface border border-shell-border",
+            "bg-surface-elevated shadow-console-lg",
+            modalLayer ? "z-modal" : "z-dropdown",
           )}
         >
           <SelectPrimitive.Viewport className="p-1">{children}</SelectPrimitive.Viewport>
@@ -84,14 +84,14 @@ export function SelectItem({ className, children, ...rest }: SelectItemProps) {
       {...rest}
       className={cn(
         "relative flex cursor-default select-none items-center py-1.5 pl-8 pr-2 outline-none",
-        "rounded-[var(--ah-radius-data)] text-desktop-sm text-text-primary",
+        "rounded-data text-desktop-sm text-text-primary",
         "data-[highlighted]:bg-surface-overlay",
         "data-[disabled]:pointer-events-none data-[disabled]:opacity-50",
         className,
       )}
     >
       <SelectPrimitive.ItemIndicator className="absolute left-2 flex items-center">
-        <Check className="size-4 text-[var(--shell-accent-current)]" aria-hidden="true" />
+        <Check className="size-4 text-shell-accent-current" aria-hidden="true" />
       </SelectPrimitive.ItemIndicator>
       <SelectPrimitive.ItemText>{children}</SelectPrimitive.ItemText>
     </SelectPrimitive.Item>

@@ -45,10 +45,7 @@ export function SettingsShell({
         <div
           role="tablist"
           aria-label="Settings sections"
-          className={cn(
-            "flex overflow-x-auto overflow-y-hidden",
-            "border-b border-[color:var(--shell-border)]",
-          )}
+          className={cn("flex overflow-x-auto overflow-y-hidden", "border-b border-shell-border")}
         >
           {tabs.map((tab) => {
             const selected = tab.id === active.id;
@@ -63,11 +60,8 @@ export function SettingsShell({
                   "inline-flex shrink-0 items-center gap-2 border-b-2 px-3 py-2",
                   "whitespace-nowrap text-desktop-sm font-medium [&_svg]:size-4",
                   selected
-                    ? "border-[color:var(--shell-accent)] text-[color:var(--shell-fg)]"
-                    : [
-                        "border-transparent text-[color:var(--shell-muted)]",
-                        "hover:text-[color:var(--shell-fg)]",
-                      ],
+                    ? "border-shell-accent text-shell-fg"
+                    : ["border-transparent text-shell-muted", "hover:text-shell-fg"],
                 )}
               >
                 {tab.icon}

@@ -60,8 +60,8 @@ export function SkeletonChart({ height = 200, className, ...rest }: SkeletonChar
       aria-label="Loading"
       className={cn(
         BUSY_PULSE,
-        "rounded-[var(--ah-radius-surface)] border p-4",
-        "border-[color:var(--shell-border)] bg-[color:var(--shell-panel)]",
+        "rounded-surface border p-4",
+        "border-shell-border bg-shell-panel",
         className,
       )}
     >

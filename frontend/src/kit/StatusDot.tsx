@@ -14,9 +14,9 @@ export interface StatusDotProps extends Omit<ComponentPropsWithRef<"span">, "chi
 
 const COLOR: Record<StatusDotStatus, string> = {
   healthy: "bg-status-success",
-  degraded: "bg-[color:var(--shell-accent)]",
+  degraded: "bg-shell-accent",
   down: "bg-status-error",
-  unknown: "bg-[color:var(--shell-muted)]",
+  unknown: "bg-shell-muted",
 };
 
 export const STATUS_DOT_LABEL: Record<StatusDotStatus, string> = {

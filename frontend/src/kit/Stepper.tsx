@@ -31,9 +31,7 @@ export function Stepper({ steps, currentStep, onStepClick, className, ...rest }:
                 data-done={index - 1 < currentStep ? "" : undefined}
                 className={cn(
                   "mx-2 mt-[15px] h-0.5 w-16 shrink-0",
-                  index - 1 < currentStep
-                    ? "bg-[color:var(--shell-accent)]"
-                    : "bg-[color:var(--shell-border)]",
+                  index - 1 < currentStep ? "bg-shell-accent" : "bg-shell-border",
                 )}
               />
             )}
@@ -44,7 +42,7 @@ export function Stepper({ steps, currentStep, onStepClick, className, ...rest }:
               data-state={done ? "done" : current ? "current" : "upcoming"}
               onClick={done ? () => onStepClick?.(index) : undefined}
               className={cn(
-                "flex flex-col items-center gap-2 rounded-[var(--ah-radius-data)]",
+                "flex flex-col items-center gap-2 rounded-data",
                 done ? "cursor-pointer" : "cursor-default",
                 later && "disabled:cursor-not-allowed",
               )}
@@ -53,11 +51,11 @@ export function Stepper({ steps, currentStep, onStepClick, className, ...rest }:
                 className={cn(
                   "relative flex size-8 items-center justify-center rounded-full",
                   "text-[12px] font-semibold",
-                  done && "bg-[color:var(--shell-accent)]",
-                  current && "text-[color:var(--shell-accent)] ring-2",
-                  current && "ring-[color:var(--shell-accent)]",
-                  later && "text-[color:var(--shell-muted)] ring-2",
-                  later && "ring-[color:var(--shell-border)]",
+                  done && "bg-shell-accent",
+                  current && "text-shell-accent ring-2",
+                  current && "ring-shell-accent",
+                  later && "text-shell-muted ring-2",
+                  later && "ring-shell-border",
                 )}
               >
                 {current && (
@@ -66,17 +64,12 @@ export function Stepper({ steps, currentStep, onStepClick, className, ...rest }:
                     className={cn(
                       "absolute inset-0 rounded-full opacity-30",
                       BRIEF_PING,
-                      "ring-2 ring-[color:var(--shell-accent)]",
+                      "ring-2 ring-shell-accent",
                     )}
                   />
                 )}
                 {done ? (
-                  <Check
-                    size={14}
-                    strokeWidth={3}
-                    aria-hidden
-                    className="text-[color:var(--shell-bg)]"
-                  />
+                  <Check size={14} strokeWidth={3} aria-hidden className="text-shell-bg" />
                 ) : (
                   index + 1
                 )}
@@ -84,9 +77,9 @@ export function Stepper({ steps, currentStep, onStepClick, className, ...rest }:
               <span
                 className={cn(
                   "text-[12px] font-medium",
-                  done && "text-[color:var(--shell-accent)]",
-                  current && "text-[color:var(--shell-fg)]",
-                  later && "text-[color:var(--shell-muted)]",
+                  done && "text-shell-accent",
+                  current && "text-shell-fg",
+                  later && "text-shell-muted",
                 )}
               >
                 {step.label}

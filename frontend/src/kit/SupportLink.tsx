@@ -23,8 +23,8 @@ export function SupportLink({ subject, className, ...rest }: SupportLinkProps) {
       href={supportHref(subject)}
       className={cn(
         "text-desktop-xs text-accent-current/76",
-        "hover:text-[color:var(--shell-accent-current)]",
-        "focus:text-[color:var(--shell-accent-current)]",
+        "hover:text-shell-accent-current",
+        "focus:text-shell-accent-current",
         "focus:underline active:underline",
         className,
       )}

@@ -21,7 +21,7 @@ const THUMB: Record<ToggleSize, string> = {
   sm: "size-3 data-[state=checked]:translate-x-3",
 };
 
-const MOTION = "transition-all duration-300 ease-[var(--ease-spring)]";
+const MOTION = "transition-all duration-300 ease-spring";
 
 /** A switch with an optional clickable label beside it. */
 export function Toggle({
@@ -48,7 +48,7 @@ export function Toggle({
         TRACK[size],
         MOTION,
         "bg-text-tertiary/45",
-        "data-[state=checked]:bg-[var(--toggle-on,var(--shell-accent-current))]",
+        "data-[state=checked]:bg-toggle-on",
         "data-[state=checked]:shadow-[inset_0_0_8px_rgb(var(--shell-accent-current-rgb)/0.3)]",
         CONTROL_FOCUS,
         "disabled:cursor-not-allowed disabled:opacity-50",

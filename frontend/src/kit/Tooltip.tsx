@@ -92,9 +92,9 @@ export function Tooltip({
             {...rest}
             side={placement}
             className={cn(
-              "z-[var(--z-tooltip)] flex items-center rounded-[var(--ah-radius-data)] px-3 py-1.5",
+              "z-tooltip flex items-center rounded-data px-3 py-1.5",
               "bg-surface-overlay text-desktop-xs text-text-primary",
-              "shadow-[var(--shadow-console-md)]",
+              "shadow-console-md",
               className,
             )}
           >
@@ -102,9 +102,9 @@ export function Tooltip({
             {shortcut && (
               <kbd
                 className={cn(
-                  "ml-2 rounded border border-[var(--shell-border)] px-1.5 py-0.5",
+                  "ml-2 rounded border border-shell-border px-1.5 py-0.5",
                   "bg-surface-overlay/60 text-text-secondary",
-                  "font-[family-name:var(--console-font-mono)] font-normal",
+                  "font-mono font-normal",
                   "text-desktop-xs tracking-wider",
                 )}
               >

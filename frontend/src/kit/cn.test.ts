@@ -14,10 +14,18 @@ describe("cn", () => {
       ["duration-150", "duration-fast"],
       ["ease-in", "ease-spring"],
       ["p-2", "p-desktop-md"],
+      ["h-8", "h-row-dense"],
+      ["max-h-60", "max-h-select-content"],
+      ["border-transparent", "border-shell-border"],
+      ["text-text-primary", "text-shell-accent-current"],
+      ["bg-surface-panel", "bg-toggle-on"],
     ];
     for (const [first, last] of pairs) expect(cn(first, last)).toBe(last);
     expect(cn("shadow-console-md", "text-status-error")).toBe(
       "shadow-console-md text-status-error",
+    );
+    expect(cn("text-desktop-sm border", "text-shell-fg border-shell-border")).toBe(
+      "text-desktop-sm border text-shell-fg border-shell-border",
     );
   });
 

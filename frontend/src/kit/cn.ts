@@ -2,8 +2,8 @@ import { clsx, type ClassValue } from "clsx";
 import { extendTailwindMerge } from "tailwind-merge";
 
 // The design system's own classes that conflict like utilities: its radii, shadows, spacing,
-// easings, layers and durations, the desktop text sizes (font sizes) and the four gradients
-// (one background image).
+// easings, layers, durations and row heights, the desktop text sizes (font sizes) and the four
+// gradients (one background image). Its colour names need no entry: any name is a colour.
 const mergeClasses = extendTailwindMerge({
   extend: {
     theme: {
@@ -15,6 +15,8 @@ const mergeClasses = extendTailwindMerge({
     classGroups: {
       z: [{ z: ["sticky", "dropdown", "overlay", "modal", "toast", "tooltip"] }],
       duration: [{ duration: ["fast", "normal", "slow"] }],
+      h: [{ h: ["row-dense", "row-default", "row-comfortable"] }],
+      "max-h": [{ "max-h": ["select-content"] }],
       "font-size": [{ "text-desktop": ["xs", "sm", "base", "lg", "xl", "2xl"] }],
       "bg-image": [
         "ah-gradient-wing",

@@ -5,8 +5,8 @@ export const FIELD_DISABLED = "disabled:cursor-not-allowed disabled:opacity-50";
 
 /** A focused field: accent border and a 1px ring of the same colour instead of the outline. */
 export const FIELD_FOCUS =
-  "focus:outline-none focus:border-[var(--shell-accent-current)] focus:ring-1 " +
-  "focus:ring-[var(--shell-accent-current)]";
+  "focus:outline-none focus:border-shell-accent-current focus:ring-1 " +
+  "focus:ring-shell-accent-current";
 
 export type FieldSize = "sm" | "md";
 
@@ -34,10 +34,10 @@ export const FIELD_STATUS_TEXT: Record<FieldStatus, string> = {
 
 /** Base look shared by the kit's text fields. */
 export const FIELD_BASE =
-  "w-full rounded-[var(--ah-radius-data)] border border-[var(--shell-border)] " +
+  "w-full rounded-data border border-shell-border " +
   "bg-surface-input text-text-primary " +
   "placeholder:text-text-tertiary transition-[border-color,box-shadow] " +
-  "duration-[var(--duration-fast)] ease-[var(--ease-default)]";
+  "duration-fast ease-default";
 
 /** Joins the caller's description ids with the message id, the caller's first. */
 export function describedBy(own: string | undefined, messageId: string | undefined) {
@@ -48,8 +48,8 @@ export function describedBy(own: string | undefined, messageId: string | undefin
 /** A focused control (button, box, switch): 2px accent ring, 2px off in the app surface colour. */
 export const CONTROL_FOCUS =
   "focus-visible:outline-none focus-visible:ring-2 " +
-  "focus-visible:ring-[var(--shell-accent-current)] focus-visible:ring-offset-2 " +
-  "focus-visible:ring-offset-[var(--shell-bg)]";
+  "focus-visible:ring-shell-accent-current focus-visible:ring-offset-2 " +
+  "focus-visible:ring-offset-shell-bg";
 
 /** The status shown of the three messages: error before warning before success. */
 export function fieldStatus(messages: {

@@ -53,7 +53,7 @@ type Row = [string, (p: Native) => ReactElement, string, string, string];
 const MERGING: Row[] = [
   ["Button", (p) => <Button {...p} />, "h-10", "h-6", "BUTTON"],
   ["Badge", (p) => <Badge {...p} />, "uppercase", "normal-case", "SPAN"],
-  ["Card", (p) => <Card {...p} />, "rounded-[var(--ah-radius-surface)]", "rounded-none", "DIV"],
+  ["Card", (p) => <Card {...p} />, "rounded-surface", "rounded-none", "DIV"],
   ["CardTitle", (p) => <CardTitle {...p} />, "font-semibold", "font-bold", "H3"],
   ["CardContent", (p) => <CardContent {...p} />, "p-5", "p-0", "DIV"],
   ["ModalFooter", (p) => <ModalFooter {...p} />, "mt-6", "mt-0", "DIV"],

@@ -4,8 +4,8 @@ export const ERROR_TEXT = "text-desktop-sm text-status-error";
 
 /** A chosen choice, row or card. */
 export const CHOSEN =
-  "border-[var(--shell-accent-current)] bg-[var(--shell-accent-soft)] " +
-  "hover:border-[var(--shell-accent-current)] hover:bg-[var(--shell-accent-soft)]";
+  "border-shell-accent-current bg-shell-accent-soft " +
+  "hover:border-shell-accent-current hover:bg-shell-accent-soft";
 
 /** A plain outcome line under a form. */
 export const STATUS_TEXT = "text-desktop-sm text-text-secondary";

@@ -106,7 +106,7 @@ export function PosturePicker({ posture, availability, onChoose }: PosturePicker
           ref={list}
           role="listbox"
           aria-label="Vantry posture"
-          className="absolute left-0 z-10 mt-1 w-72 rounded-md border border-border-default bg-surface-overlay p-1 shadow-[var(--shadow-console-md)]"
+          className="absolute left-0 z-10 mt-1 w-72 rounded-md border border-border-default bg-surface-overlay p-1 shadow-console-md"
           onKeyDown={onListKeyDown}
         >
           {VANTRY_POSTURES.map((option) => {

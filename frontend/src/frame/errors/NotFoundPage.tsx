@@ -7,11 +7,11 @@ import { CONTROL_FOCUS } from "../../kit/fields.ts";
 // The kit's primary button, drawn on a link.
 const PRIMARY_LINK = cn(
   "mt-2 inline-flex h-10 items-center justify-center gap-2 whitespace-nowrap px-4",
-  "rounded-[var(--ah-radius-data)] text-desktop-sm font-medium",
-  "border border-accent-current/30 bg-[var(--shell-accent-current)]",
-  "text-text-inverse shadow-[var(--shadow-console-sm)]",
-  "transition-[filter,box-shadow] duration-[var(--duration-fast)] ease-[var(--ease-default)]",
-  "hover:brightness-110 hover:shadow-[var(--shadow-console-md)] active:brightness-90",
+  "rounded-data text-desktop-sm font-medium",
+  "border border-accent-current/30 bg-shell-accent-current",
+  "text-text-inverse shadow-console-sm",
+  "transition-[filter,box-shadow] duration-fast ease-default",
+  "hover:brightness-110 hover:shadow-console-md active:brightness-90",
   CONTROL_FOCUS,
 );
 

@@ -183,8 +183,8 @@ export function CoachMark({
         visibility: placement === null ? "hidden" : "visible",
       }}
       className={cn(
-        "fixed z-[var(--z-tooltip)] rounded-data border border-accent-current/30",
-        "bg-surface-overlay p-4 text-text-primary shadow-[var(--shadow-console-md)]",
+        "fixed z-tooltip rounded-data border border-accent-current/30",
+        "bg-surface-overlay p-4 text-text-primary shadow-console-md",
         leaving ? "animate-coach-mark-out" : "animate-coach-mark-in",
       )}
     >

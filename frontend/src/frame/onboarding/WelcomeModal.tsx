@@ -56,7 +56,7 @@ function FirstRunBlock({ steps, sampleData, note }: WelcomeFirstRun) {
   const sampleDescriptionId = useId();
   return (
     <>
-      <section className="mt-4 rounded-[var(--ah-radius-data)] border border-border-default p-4">
+      <section className="mt-4 rounded-data border border-border-default p-4">
         <h3 className="text-desktop-sm font-semibold text-text-primary">Your first run</h3>
         <ol className="mt-2 list-decimal space-y-1 pl-5 text-desktop-sm text-text-secondary">
           {steps.map((step) => (
@@ -129,7 +129,7 @@ export function WelcomeModal({
       </p>
       {firstRun !== undefined && <FirstRunBlock {...firstRun} />}
       {shortcuts.length > 0 && (
-        <section className="mt-4 rounded-[var(--ah-radius-data)] bg-surface-editor p-3">
+        <section className="mt-4 rounded-data bg-surface-editor p-3">
           <h3 className="text-desktop-xs font-semibold text-text-secondary">Keyboard shortcuts</h3>
           <ul className="mt-2 space-y-1">
             {shortcuts.map(({ label, shortcut }) => (

@@ -28,10 +28,7 @@ function BlurredBackdrop() {
   const layer = useModalLayer();
   if (layer === null) return null;
   return createPortal(
-    <div
-      aria-hidden
-      className="pointer-events-none fixed inset-0 z-[var(--z-overlay)] backdrop-blur-sm"
-    />,
+    <div aria-hidden className="pointer-events-none fixed inset-0 z-overlay backdrop-blur-sm" />,
     layer,
   );
 }
@@ -122,7 +119,7 @@ export function CommandPalette({
       <div onKeyDown={onKeyDown}>
         <div
           className={cn(
-            "flex h-10 items-center gap-2 rounded-[var(--ah-radius-data)] px-3",
+            "flex h-10 items-center gap-2 rounded-data px-3",
             "border border-border-default bg-surface-input",
           )}
         >
@@ -137,7 +134,7 @@ export function CommandPalette({
               className={cn(
                 "shrink-0 rounded px-1.5 py-0.5 text-desktop-xs font-medium",
                 "bg-accent-current/16",
-                "text-[color:var(--shell-accent-current)]",
+                "text-shell-accent-current",
               )}
             >
               {MODE_CHIPS[mode]}

@@ -25,7 +25,7 @@ export function PaletteRow({ command, selected, onSelect, onRun }: PaletteRowPro
       onMouseDown={(event) => event.preventDefault()}
       onClick={onRun}
       className={cn(
-        "flex h-9 cursor-pointer select-none items-center gap-2.5 rounded-[var(--ah-radius-data)]",
+        "flex h-9 cursor-pointer select-none items-center gap-2.5 rounded-data",
         "px-2.5 text-desktop-sm text-text-secondary",
         selected && "bg-accent-current/12 text-text-primary",
       )}

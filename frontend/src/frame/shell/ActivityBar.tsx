@@ -78,8 +78,8 @@ function ItemButton({ item, activeHref, expanded, child, accent, onSelect }: Ite
       disabled={item.disabled}
       onClick={() => onSelect(item.href)}
       className={cn(
-        "group relative flex shrink-0 items-center rounded-[var(--ah-radius-data)]",
-        "ease-[var(--ease-default)]",
+        "group relative flex shrink-0 items-center rounded-data",
+        "ease-default",
         "focus-visible:outline-2 focus-visible:outline-offset-[-2px]",
         "disabled:cursor-not-allowed disabled:opacity-40",
         expanded
@@ -147,7 +147,7 @@ export function ActivityBar({
       data-expanded={expanded ? "true" : "false"}
       style={{ width, "--activity-accent": accent } as CSSProperties}
       className={cn(
-        "flex h-full shrink-0 flex-col border-r border-[var(--shell-border)] bg-surface-panel",
+        "flex h-full shrink-0 flex-col border-r border-shell-border bg-surface-panel",
         className,
       )}
     >

@@ -174,7 +174,7 @@ export function AppShell(props: AppShellProps) {
               onKeyDown={onRightOverlayKeyDown}
               layer="panel"
               data-layout="overlay"
-              className="right-0 w-full max-w-[28rem] border-l border-[var(--shell-border)]"
+              className="right-0 w-full max-w-[28rem] border-l border-shell-border"
             >
               {rightPanelSlot}
             </CompactOverlay>
@@ -186,7 +186,7 @@ export function AppShell(props: AppShellProps) {
               backdropTestId="app-shell-sidebar-backdrop"
               onBackdropClick={() => setOverlayOpen(false)}
               layer="sidebar"
-              className="left-0 w-[200px] border-r border-[var(--shell-border)]"
+              className="left-0 w-[200px] border-r border-shell-border"
             >
               <ActivityBar
                 sections={activityBarSections}

@@ -106,7 +106,7 @@ export function BottomDock({
       data-open={isOpen ? "true" : "false"}
       aria-label="Bottom dock"
       className={cn(
-        "flex h-full min-h-0 flex-col border-t border-[var(--shell-border)] bg-surface-panel",
+        "flex h-full min-h-0 flex-col border-t border-shell-border bg-surface-panel",
         className,
       )}
     >
@@ -123,7 +123,7 @@ export function BottomDock({
         data-testid="bottom-dock-strip"
         className={cn(
           "flex h-7 shrink-0 items-stretch pl-1 pr-1",
-          isOpen && "border-b border-[var(--shell-border)]",
+          isOpen && "border-b border-shell-border",
         )}
       >
         <div
@@ -144,7 +144,7 @@ export function BottomDock({
                 className={cn(
                   "relative flex shrink-0 items-center gap-1.5 px-2.5",
                   "text-[11px] font-semibold tracking-[0.08em]",
-                  "transition-colors duration-[var(--duration-fast)]",
+                  "transition-colors duration-fast",
                   "focus-visible:outline-offset-[-2px]",
                   selected ? "text-text-primary" : "text-text-tertiary hover:text-text-secondary",
                 )}

@@ -11,7 +11,7 @@ export interface PaneSizes {
 }
 
 const SEPARATOR = cn(
-  "relative z-10 shrink-0 outline-none transition-colors duration-[var(--duration-fast)]",
+  "relative z-10 shrink-0 outline-none transition-colors duration-fast",
   "data-[separator=hover]:bg-accent-current/50",
   "data-[separator=active]:bg-accent-current data-[separator=focus]:bg-accent-current",
 );

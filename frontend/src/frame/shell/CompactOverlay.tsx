@@ -41,10 +41,7 @@ export function CompactOverlay({
         aria-hidden
         data-testid={backdropTestId}
         onClick={onBackdropClick}
-        className={cn(
-          "absolute inset-0 bg-[var(--scrim)] backdrop-blur-[1px]",
-          LAYERS[layer].backdrop,
-        )}
+        className={cn("absolute inset-0 bg-scrim backdrop-blur-[1px]", LAYERS[layer].backdrop)}
       />
       <div
         ref={ref}
@@ -56,7 +53,7 @@ export function CompactOverlay({
         data-layout={layout}
         onKeyDown={onKeyDown}
         className={cn(
-          "absolute inset-y-0 flex flex-col bg-surface-panel shadow-[var(--shadow-console-lg)]",
+          "absolute inset-y-0 flex flex-col bg-surface-panel shadow-console-lg",
           "focus:outline-none",
           LAYERS[layer].dialog,
           className,

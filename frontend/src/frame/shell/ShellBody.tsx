@@ -71,7 +71,7 @@ function RightPane({ children }: { children: ReactNode }) {
     <CollapsiblePane
       name="right"
       handleLabel="Resize right panel"
-      handleClassName="w-px bg-[var(--shell-border)]"
+      handleClassName="w-px bg-shell-border"
       sizes={RIGHT_PANE}
       pane={pane}
       onResize={() => setCollapsed(isCollapsed(pane))}

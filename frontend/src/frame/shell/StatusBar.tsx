@@ -68,7 +68,7 @@ export function StatusBar({
       data-testid="status-bar"
       className={cn(
         "flex h-6 shrink-0 select-none items-center gap-3 px-3",
-        "border-t border-[var(--shell-border)] bg-surface-panel",
+        "border-t border-shell-border bg-surface-panel",
         "text-desktop-xs text-text-secondary",
         className,
       )}

@@ -14,9 +14,9 @@ export interface BreadcrumbProps {
 
 const LINK =
   "block max-w-[160px] truncate rounded-[4px] px-1 text-text-tertiary " +
-  "transition-colors duration-[var(--duration-fast)] hover:text-text-primary " +
+  "transition-colors duration-fast hover:text-text-primary " +
   "focus-visible:outline-none focus-visible:ring-1 " +
-  "focus-visible:ring-[var(--shell-accent-current)]";
+  "focus-visible:ring-shell-accent-current";
 
 const CURRENT = "block max-w-[220px] truncate px-1 font-medium text-text-primary";
 

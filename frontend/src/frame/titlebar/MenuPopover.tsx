@@ -5,8 +5,8 @@ import { useOutsidePress } from "./useOutsidePress";
 
 /** The look of an entry in a frame menu; hover and keyboard focus light it the same. */
 export const MENU_ITEM = cn(
-  "flex w-full items-center gap-2 rounded-[var(--ah-radius-data)] px-2 py-1.5 text-left",
-  "outline-none transition-colors duration-[var(--duration-fast)]",
+  "flex w-full items-center gap-2 rounded-data px-2 py-1.5 text-left",
+  "outline-none transition-colors duration-fast",
 );
 
 export const MENU_ITEM_LIT = "hover:bg-text-primary/7 focus:bg-text-primary/7";
@@ -80,9 +80,9 @@ export function MenuPanel({
       data-testid={testId}
       onKeyDown={onKeyDown}
       className={cn(
-        "absolute z-[var(--z-dropdown)] rounded-[var(--ah-radius-surface)] p-1",
+        "absolute z-dropdown rounded-surface p-1",
         "border border-border-default bg-surface-overlay",
-        "text-desktop-sm text-text-primary shadow-[var(--shadow-console-md)]",
+        "text-desktop-sm text-text-primary shadow-console-md",
         className,
       )}
     >

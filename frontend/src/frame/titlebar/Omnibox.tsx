@@ -40,11 +40,11 @@ export function Omnibox({ value, onChange, onSubmit, className }: OmniboxProps) 
       onSubmit={submit}
       className={cn(
         "relative flex h-8 w-full min-w-[240px] max-w-[480px] items-center max-[480px]:hidden",
-        "rounded-[var(--ah-radius-data)] border border-[var(--shell-border)]",
+        "rounded-data border border-shell-border",
         "bg-surface-input/70 text-text-tertiary",
-        "transition-colors duration-[var(--duration-fast)]",
+        "transition-colors duration-fast",
         "hover:border-border-default",
-        "focus-within:border-[var(--shell-accent-current)]",
+        "focus-within:border-shell-accent-current",
         "focus-within:text-text-secondary",
         className,
       )}
@@ -77,7 +77,7 @@ export function Omnibox({ value, onChange, onSubmit, className }: OmniboxProps) 
       <kbd
         data-testid="titlebar-omnibox-shortcut"
         className={cn(
-          "pointer-events-none absolute right-2 rounded-[4px] border border-[var(--shell-border)]",
+          "pointer-events-none absolute right-2 rounded-[4px] border border-shell-border",
           "bg-surface-overlay/60 px-1.5 py-px font-mono text-desktop-xs",
           "tracking-wider text-text-tertiary",
         )}

@@ -35,9 +35,9 @@ export function ProfileMenu({ userInfo, onSignOut }: ProfileMenuProps) {
       contentTestId="titlebar-profile-content"
       triggerClassName={
         "size-7 overflow-hidden rounded-full border border-border-default " +
-        "bg-[var(--shell-accent-soft)] text-[var(--shell-accent-current)] " +
+        "bg-shell-accent-soft text-shell-accent-current " +
         "hover:border-border-strong " +
-        "data-[state=open]:border-[var(--shell-accent-current)]"
+        "data-[state=open]:border-shell-accent-current"
       }
     >
       <div data-testid="titlebar-profile-account-label" className="min-w-0 px-2 py-1.5">

@@ -17,7 +17,7 @@ export interface SettingsMenuProps {
 const ICON = { size: 16, strokeWidth: 1.75, "aria-hidden": true } as const;
 
 export const TRIGGER_LOOK =
-  "size-7 rounded-[var(--ah-radius-data)] text-text-tertiary " +
+  "size-7 rounded-data text-text-tertiary " +
   "hover:bg-surface-overlay hover:text-text-primary " +
   "data-[state=open]:bg-surface-overlay " +
   "data-[state=open]:text-text-primary";

@@ -102,7 +102,7 @@ export function StatusContextChip({
       onClick={toggle}
       className={cn(
         "inline-flex min-w-0 items-center gap-1.5 rounded-[4px] px-1.5 text-desktop-xs",
-        "text-text-secondary transition-colors duration-[var(--duration-fast)]",
+        "text-text-secondary transition-colors duration-fast",
         "hover:bg-surface-overlay hover:text-text-primary",
         CONTROL_FOCUS,
       )}

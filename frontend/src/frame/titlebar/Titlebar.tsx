@@ -108,8 +108,8 @@ export function Titlebar({
 
   const homeLabel = `${productName} home`;
   const homeClass = cn(
-    "flex shrink-0 items-center rounded-[var(--ah-radius-data)] text-[var(--shell-accent-current)]",
-    "transition-opacity duration-[var(--duration-fast)] hover:opacity-85",
+    "flex shrink-0 items-center rounded-data text-shell-accent-current",
+    "transition-opacity duration-fast hover:opacity-85",
     CONTROL_FOCUS,
   );
 
@@ -121,8 +121,8 @@ export function Titlebar({
       data-compact={compact ? "true" : undefined}
       {...DRAG}
       className={cn(
-        "relative z-[var(--z-sticky)] flex w-full shrink-0 select-none items-center",
-        "border-b border-[var(--shell-border)] bg-surface-canvas",
+        "relative z-sticky flex w-full shrink-0 select-none items-center",
+        "border-b border-shell-border bg-surface-canvas",
         "text-text-secondary",
         compact ? "h-11" : "h-14",
         className,

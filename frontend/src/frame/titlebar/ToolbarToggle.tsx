@@ -50,7 +50,7 @@ export function ToolbarToggle({
       disabled={disabled}
       onClick={onClick}
       className={cn(
-        "inline-flex size-7 shrink-0 items-center justify-center rounded-[var(--ah-radius-data)]",
+        "inline-flex size-7 shrink-0 items-center justify-center rounded-data",
         "text-text-tertiary",
         "hover:bg-surface-overlay hover:text-text-primary",
         "data-[active=true]:text-text-secondary",

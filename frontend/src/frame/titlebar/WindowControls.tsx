@@ -89,7 +89,7 @@ export function WindowControls({ forceShow = false, className }: WindowControlsP
           className={cn(
             "inline-flex size-10 items-center justify-center text-text-secondary",
             "focus-visible:outline-none focus-visible:ring-1 focus-visible:ring-inset",
-            "focus-visible:ring-[var(--shell-accent-current)]",
+            "focus-visible:ring-shell-accent-current",
             control.operation === "close"
               ? "hover:bg-status-error hover:text-white active:brightness-90"
               : "hover:bg-surface-overlay hover:text-text-primary",

@@ -19,7 +19,7 @@ export function Kbd({ chord, className }: KbdProps) {
     <kbd
       className={cn(
         "inline-flex items-center whitespace-nowrap rounded-[4px] border",
-        "border-[color:var(--shell-border)] bg-surface-overlay/60",
+        "border-shell-border bg-surface-overlay/60",
         "px-1.5 py-0.5 font-mono text-desktop-xs",
         "tracking-wider text-text-secondary",
         className,

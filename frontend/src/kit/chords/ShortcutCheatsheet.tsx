@@ -95,7 +95,7 @@ export function ShortcutCheatsheet({
                     key={`${binding.testId}-${index}`}
                     data-testid={binding.testId}
                     className={cn(
-                      "flex items-center justify-between gap-3 rounded-[var(--ah-radius-data)]",
+                      "flex items-center justify-between gap-3 rounded-data",
                       "px-2 py-1.5 text-desktop-sm text-text-primary",
                     )}
                   >

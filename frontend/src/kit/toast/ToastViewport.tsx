@@ -27,8 +27,8 @@ function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: str
       data-variant={toast.variant}
       className={cn(
         "pointer-events-auto flex w-[22rem] max-w-full items-start gap-3 p-3",
-        "rounded-[var(--ah-radius-surface)] border border-border-default",
-        "bg-surface-overlay shadow-[var(--shadow-console-lg)]",
+        "rounded-surface border border-border-default",
+        "bg-surface-overlay shadow-console-lg",
       )}
     >
       <VariantIcon
@@ -49,8 +49,8 @@ function ToastCard({ toast, onDismiss }: { toast: ToastItem; onDismiss: (id: str
             type="button"
             onClick={toast.action.onClick}
             className={cn(
-              "mt-2 rounded-[var(--ah-radius-data)] text-desktop-xs font-medium",
-              "text-[color:var(--shell-accent-current)] hover:underline",
+              "mt-2 rounded-data text-desktop-xs font-medium",
+              "text-shell-accent-current hover:underline",
             )}
           >
             {toast.action.label}
@@ -82,7 +82,7 @@ export function ToastViewport({
   return (
     <div
       className={cn(
-        "pointer-events-none fixed top-4 right-4 z-[var(--z-toast)] flex flex-col items-end gap-2",
+        "pointer-events-none fixed top-4 right-4 z-toast flex flex-col items-end gap-2",
         className,
       )}
     >

@@ -11,8 +11,8 @@ const EMPTY_TEXT =
   "Generate a population and its age, sex, race, and diagnosis distributions land here.";
 
 const ROW =
-  "flex items-center justify-between gap-4 rounded-[var(--ah-radius-surface)] " +
-  "border border-border-subtle bg-[var(--shell-panel)] px-4 py-3 " +
+  "flex items-center justify-between gap-4 rounded-surface " +
+  "border border-border-subtle bg-shell-panel px-4 py-3 " +
   "transition-colors hover:bg-surface-overlay";
 
 /** The generation history, newest first, each entry leading to its analytics. */
@@ -45,9 +45,7 @@ export function AnalyticsList() {
           ) : (
             <Link to={analyticsPath(entry.jobId)} className={ROW}>
               <EntrySummary entry={entry} />
-              <span className="shrink-0 text-desktop-sm text-[color:var(--shell-accent-current)]">
-                View
-              </span>
+              <span className="shrink-0 text-desktop-sm text-shell-accent-current">View</span>
             </Link>
           )}
         </li>

@@ -17,11 +17,10 @@ export interface ExportViewProps {
 }
 
 const FORMAT_BUTTON =
-  "flex items-center gap-2 rounded-[var(--ah-radius-data)] border px-4 py-3 text-left " +
+  "flex items-center gap-2 rounded-data border px-4 py-3 text-left " +
   "text-desktop-sm font-medium transition-colors";
 const FORMAT_IDLE = "border-border-default text-text-primary hover:bg-surface-overlay";
-const FORMAT_CHOSEN =
-  "border-[var(--shell-accent-current)] bg-[var(--shell-accent-soft)] text-text-primary";
+const FORMAT_CHOSEN = "border-shell-accent-current bg-shell-accent-soft text-text-primary";
 const SECTION_TITLE = "text-desktop-sm font-semibold text-text-primary";
 
 /** The wizard's last step: downloads the active job's files in the chosen format. */
@@ -101,7 +100,7 @@ export function ExportView({ onBack }: ExportViewProps) {
         <pre
           data-testid="export-preview"
           className={cn(
-            "overflow-x-auto rounded-[var(--ah-radius-data)] border border-border-subtle p-4",
+            "overflow-x-auto rounded-data border border-border-subtle p-4",
             "bg-surface-editor font-mono text-desktop-xs text-text-secondary",
           )}
         >

@@ -25,7 +25,7 @@ function Slider({ label, value, max, onChange }: SliderProps) {
         max={max}
         value={value}
         onChange={(event) => onChange(Number(event.target.value))}
-        className="w-full accent-[var(--shell-accent-current)]"
+        className="w-full accent-shell-accent-current"
       />
     </div>
   );

@@ -23,8 +23,7 @@ export interface WizardTourAnchors {
   seed: RefObject<HTMLDivElement | null>;
 }
 
-const HEADER =
-  "flex shrink-0 items-center gap-4 border-b border-[color:var(--shell-border)] px-6 py-4";
+const HEADER = "flex shrink-0 items-center gap-4 border-b border-shell-border px-6 py-4";
 
 export interface CorvaneWizardProps {
   step: WizardStep;

@@ -12,8 +12,8 @@ const COLLAPSED_COUNT = 5;
 const EXPANDED_COUNT = 20;
 
 const ENTRY =
-  "flex items-center justify-between gap-4 rounded-[var(--ah-radius-surface)] " +
-  "border border-border-subtle bg-[var(--shell-panel)] px-4 py-3";
+  "flex items-center justify-between gap-4 rounded-surface " +
+  "border border-border-subtle bg-shell-panel px-4 py-3";
 
 export interface RecentPopulationsProps {
   /** Opens the wizard on the export step; the store already holds the job. */
@@ -86,7 +86,7 @@ export function RecentPopulations({ onReExport }: RecentPopulationsProps) {
               )}
               <Link
                 to={analyticsPath(entry.jobId)}
-                className="text-desktop-sm text-[color:var(--shell-accent-current)] hover:underline"
+                className="text-desktop-sm text-shell-accent-current hover:underline"
               >
                 Analytics
               </Link>

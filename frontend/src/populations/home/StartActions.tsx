@@ -48,14 +48,14 @@ function startActions(hasHistory: boolean): StartAction[] {
 }
 
 const ACTION =
-  "flex w-full items-start gap-3 rounded-[var(--ah-radius-surface)] border " +
-  "border-border-subtle bg-[var(--shell-panel)] px-4 py-3 text-left " +
+  "flex w-full items-start gap-3 rounded-surface border " +
+  "border-border-subtle bg-shell-panel px-4 py-3 text-left " +
   "transition-colors hover:border-border-default hover:bg-surface-overlay";
 
 function ActionBody({ action }: { action: StartAction }) {
   return (
     <>
-      <span className="mt-0.5 text-[color:var(--shell-accent-current)]">
+      <span className="mt-0.5 text-shell-accent-current">
         <Icon icon={action.icon} />
       </span>
       <span className="flex min-w-0 flex-col">

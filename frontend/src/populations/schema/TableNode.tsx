@@ -23,7 +23,7 @@ export function TableCard({ table, selected = false }: { table: SchemaTable; sel
       className={cn(
         "flex min-w-[200px] max-w-[260px] flex-col rounded-surface border border-t-[3px]",
         "border-border-default bg-surface-panel text-text-primary",
-        "shadow-[var(--shadow-console-md)]",
+        "shadow-console-md",
         selected && "ring-2 ring-accent-current",
       )}
     >

@@ -54,7 +54,7 @@ export function AboutTab() {
         </CardDescription>
       </CardHeader>
       <CardContent className="flex flex-col gap-4">
-        <ul className="flex flex-col divide-y divide-[var(--shell-border)]">
+        <ul className="flex flex-col divide-y divide-shell-border">
           {NOTICES.map((notice) => (
             <li key={notice.name} className="flex flex-col gap-1 py-3">
               <div className="flex flex-wrap items-baseline justify-between gap-2">

@@ -91,7 +91,7 @@ export function AmbientSuggestionsSettings({
                   onChange={() => onSetLevel(option.id)}
                   aria-labelledby={`${name}-${option.id}-title`}
                   aria-describedby={`${name}-${option.id}`}
-                  className="mt-1 accent-[var(--shell-accent)]"
+                  className="mt-1 accent-shell-accent"
                 />
                 <span className="flex flex-col gap-0.5">
                   <span
@@ -141,7 +141,7 @@ export function AmbientSuggestionsSettings({
           ) : (
             <ul
               aria-label="Muted suggestions"
-              className="flex flex-col divide-y divide-[var(--shell-border)]"
+              className="flex flex-col divide-y divide-shell-border"
             >
               {muted.map((rule) => (
                 <li key={rule.id} className="flex items-center justify-between gap-4 py-2">

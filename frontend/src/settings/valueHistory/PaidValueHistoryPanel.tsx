@@ -88,7 +88,7 @@ export function PaidValueHistoryPanel({
             Completed paid-value outcomes will appear here.
           </p>
         ) : (
-          <ol className="flex flex-col divide-y divide-[var(--shell-border)]">
+          <ol className="flex flex-col divide-y divide-shell-border">
             {receipts.slice(0, SHOWN).map((receipt) => (
               <li
                 key={receipt.eventId}

@@ -96,8 +96,8 @@ export function AutonomySettingsSection({
             aria-busy={pending === id || undefined}
             disabled={!isWritable(autonomy) || !allowed.includes(id) || busy}
             className={cn(
-              "flex items-start gap-3 rounded-[var(--ah-radius-data)] border p-3 text-left",
-              "border-border-default data-[state=checked]:border-[var(--shell-accent-current)]",
+              "flex items-start gap-3 rounded-data border p-3 text-left",
+              "border-border-default data-[state=checked]:border-shell-accent-current",
               "data-[state=checked]:bg-surface-overlay disabled:cursor-not-allowed disabled:opacity-50",
               CONTROL_FOCUS,
             )}

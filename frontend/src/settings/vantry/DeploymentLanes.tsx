@@ -11,10 +11,10 @@ export interface DeploymentLanesProps {
 }
 
 const CHOICE = cn(
-  "flex min-w-0 items-start gap-2 rounded-[var(--ah-radius-data)] border text-left",
-  "border-border-default transition-colors duration-[var(--duration-fast)]",
+  "flex min-w-0 items-start gap-2 rounded-data border text-left",
+  "border-border-default transition-colors duration-fast",
   "hover:border-border-strong disabled:cursor-not-allowed disabled:opacity-50",
-  "aria-pressed:border-[var(--shell-accent-current)] aria-pressed:bg-surface-overlay",
+  "aria-pressed:border-shell-accent-current aria-pressed:bg-surface-overlay",
   CONTROL_FOCUS,
 );
 
@@ -44,7 +44,7 @@ export function DeploymentLanes({ selectedProvider, allowed, onSelect }: Deploym
                   </span>
                   <span className="text-desktop-xs text-text-secondary">{lane.note}</span>
                 </span>
-                {pressed && <Icon icon={Check} className="text-[var(--shell-accent-current)]" />}
+                {pressed && <Icon icon={Check} className="text-shell-accent-current" />}
               </button>
             </li>
           );

@@ -16,7 +16,7 @@ export function GovernanceSummary({ settings }: GovernanceSummaryProps) {
       {alert && (
         <p
           role="alert"
-          className="flex items-start gap-2 rounded-[var(--ah-radius-data)] border border-status-error/40 bg-status-error/8 p-3 text-desktop-sm text-status-error"
+          className="flex items-start gap-2 rounded-data border border-status-error/40 bg-status-error/8 p-3 text-desktop-sm text-status-error"
         >
           <TriangleAlert className="mt-0.5 size-4 shrink-0" aria-hidden />
           <span className="min-w-0 break-words">{alert}</span>
@@ -26,7 +26,7 @@ export function GovernanceSummary({ settings }: GovernanceSummaryProps) {
         {governanceCards(settings, ACCOUNT_SERVICE_HOST).map(({ label, value, detail }) => (
           <div
             key={label}
-            className="flex min-w-0 flex-col gap-1 rounded-[var(--ah-radius-data)] border border-border-subtle p-3"
+            className="flex min-w-0 flex-col gap-1 rounded-data border border-border-subtle p-3"
           >
             <dt className="text-desktop-xs text-text-tertiary">{label}</dt>
             {/* Four cards share a narrow row: their lines wrap rather than being cut. */}

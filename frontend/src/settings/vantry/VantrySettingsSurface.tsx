@@ -81,7 +81,7 @@ export function VantrySettingsSurface(props: VantrySettingsSurfaceProps) {
       <div
         role="alert"
         className={cn(
-          "flex flex-col items-start gap-2 rounded-[var(--ah-radius-surface)] p-4",
+          "flex flex-col items-start gap-2 rounded-surface p-4",
           "border border-status-error/40",
         )}
       >
@@ -117,7 +117,7 @@ export function VantrySettingsSurface(props: VantrySettingsSurfaceProps) {
         aria-label="Vantry settings sections"
         className={cn(
           "sticky top-0 z-[1] flex flex-wrap gap-1 border-b border-border-subtle py-2",
-          "bg-[var(--shell-bg)]",
+          "bg-shell-bg",
         )}
       >
         {sectionLinks(settings, organization).map((link) => (
@@ -126,7 +126,7 @@ export function VantrySettingsSurface(props: VantrySettingsSurfaceProps) {
             href={`#${link.id}`}
             onClick={(event) => jumpTo(event, link.id)}
             className={cn(
-              "rounded-[var(--ah-radius-data)] px-2 py-1 text-desktop-sm text-text-secondary",
+              "rounded-data px-2 py-1 text-desktop-sm text-text-secondary",
               "hover:bg-surface-overlay hover:text-text-primary",
             )}
           >

@@ -15,7 +15,7 @@ export interface VantrySurfaceHeaderProps {
 }
 
 const BACK = cn(
-  "inline-flex size-9 shrink-0 items-center justify-center rounded-[var(--ah-radius-data)]",
+  "inline-flex size-9 shrink-0 items-center justify-center rounded-data",
   "border border-border-default text-text-secondary hover:bg-surface-overlay",
   "hover:text-text-primary",
   CONTROL_FOCUS,
@@ -39,7 +39,7 @@ function BackControl({ href, onReturn }: { href?: string; onReturn?: () => void 
     );
   }
   return (
-    <span className={cn(BACK, "text-[var(--shell-accent-current)] hover:bg-transparent")}>
+    <span className={cn(BACK, "text-shell-accent-current hover:bg-transparent")}>
       <Icon icon={Sparkles} />
     </span>
   );

@@ -1,2 +1,2 @@
 /** The frame of a box inside a section. */
-export const BOX = "rounded-[var(--ah-radius-surface)] border border-border-subtle";
+export const BOX = "rounded-surface border border-border-subtle";
