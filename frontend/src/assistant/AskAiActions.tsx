@@ -1,7 +1,7 @@
 import { MessageSquare, Sparkles } from "lucide-react";
 import type { ReactElement } from "react";
 import { Button, cn, Tooltip } from "../kit/index.ts";
-import { useSelectionStore } from "./context/selectionStore.ts";
+import { useSelectionStore } from "../shared/selection/selectionStore.ts";
 import { useCopilotUiStore } from "./copilot/copilotUiStore.ts";
 
 // Small buttons beside a thing on screen that pin it for the assistant and open the copilot.

@@ -19,7 +19,7 @@ import type {
   Schema,
   SeedReport,
   SeedTarget,
-} from "./types.ts";
+} from "../shared/population/types.ts";
 import { downloadPath, isJsonObject, malformedAnswer } from "./bridgeAnswer.ts";
 
 export type { BridgeResult };

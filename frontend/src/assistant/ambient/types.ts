@@ -1,4 +1,4 @@
-import type { JobStatus } from "../../populations/types.ts";
+import type { JobStatus } from "../../shared/population/types.ts";
 import type { VantryPosture } from "../types.ts";
 
 export type Severity = "info" | "attention" | "urgent";

@@ -1,5 +1,5 @@
 import { Button } from "../../kit/index.ts";
-import { useCorvaneStore } from "../../populations/store.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import type { SeedTarget } from "../types.ts";
 import { CopilotSeedDisclosureCard } from "./CopilotSeedDisclosureCard.tsx";
 import { CONSENT_NOTE } from "./disclosure.ts";

@@ -1,5 +1,5 @@
 import { Button } from "../../kit/index.ts";
-import { MessageLine } from "../../populations/MessageLine.tsx";
+import { MessageLine } from "../../kit/MessageLine.tsx";
 import { CopilotPlaybookSteps } from "./CopilotPlaybookSteps.tsx";
 import { CopilotSeedDisclosureCard } from "./CopilotSeedDisclosureCard.tsx";
 import { CONSENT_NOTE } from "./disclosure.ts";

@@ -1,7 +1,7 @@
 // The seed disclosure of the current target, from a zero-write dry run, while it is wanted.
 
 import { useEffect, useState } from "react";
-import type { DatabaseProvider } from "../../populations/types.ts";
+import type { DatabaseProvider } from "../../shared/population/types.ts";
 import type { SeedTarget } from "../types.ts";
 import { buildDisclosure, buildSeedTarget, type SeedDisclosure } from "./disclosure.ts";
 import { populationClient, type GuidePopulationClient } from "./populationClient.ts";

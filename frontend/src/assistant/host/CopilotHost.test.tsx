@@ -23,7 +23,7 @@ vi.mock("../transport/requests.ts", async (original) => ({
     );
   },
 }));
-vi.mock("../../settings/ai/aiSettingsClient.ts", () => {
+vi.mock("../../shared/ai/aiSettingsClient.ts", () => {
   const refused = () =>
     Promise.resolve({
       success: false,

@@ -1,6 +1,6 @@
 import { AskAiActions } from "../../assistant/AskAiActions.tsx";
 import { Button, cn } from "../../kit/index.ts";
-import type { SchemaTable } from "../types.ts";
+import type { SchemaTable } from "../../shared/population/types.ts";
 import { classificationColor, confidencePercent } from "./domainColors.ts";
 import { KeyMarks } from "./KeyMarks.tsx";
 
