@@ -1,6 +1,7 @@
 import { useCorvaneAmbientWatcher } from "../assistant/ambient/useCorvaneAmbientWatcher.ts";
 import { useThreadStorageNotice } from "../assistant/store/useThreadStorageNotice.ts";
 import { lazyNamed } from "../kit/lazyNamed.ts";
+import { populationClient } from "./populationClient.ts";
 
 // Places in the wrapper for the assistant.
 
@@ -15,7 +16,7 @@ const CopilotHost = lazyNamed(() => import("../assistant/host/CopilotHost.tsx"),
  * it inside an error boundary and a Suspense boundary.
  */
 export function AssistantHostSlot({ onClose }: AssistantHostSlotProps) {
-  return <CopilotHost onClose={onClose} />;
+  return <CopilotHost onClose={onClose} populationClient={populationClient} />;
 }
 
 /** The ambient-suggestion watcher. */

@@ -3,6 +3,7 @@ import { Navigate, Outlet, type RouteObject } from "react-router";
 import { AppShellWrapper } from "./AppShellWrapper.tsx";
 import { NotFoundPage } from "../frame/errors/NotFoundPage.tsx";
 import { RouteErrorPage } from "../frame/errors/RouteErrorPage.tsx";
+import { FeatureSlots } from "./FeatureSlots.tsx";
 import { PageFallback } from "./PageFallback.tsx";
 import { PATHS } from "../shared/paths.ts";
 import {
@@ -18,11 +19,13 @@ import {
 
 function RootLayout() {
   return (
-    <AppShellWrapper>
-      <Suspense fallback={<PageFallback />}>
-        <Outlet />
-      </Suspense>
-    </AppShellWrapper>
+    <FeatureSlots>
+      <AppShellWrapper>
+        <Suspense fallback={<PageFallback />}>
+          <Outlet />
+        </Suspense>
+      </AppShellWrapper>
+    </FeatureSlots>
   );
 }
 

@@ -1,4 +1,5 @@
-import { ERROR_TEXT } from "../populations/styles.ts";
+/** A failure line under a form or an action. */
+export const ERROR_TEXT = "text-desktop-sm text-status-error";
 
 export interface MessageLineProps {
   message: string | null;

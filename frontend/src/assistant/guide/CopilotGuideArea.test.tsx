@@ -117,6 +117,7 @@ describe("the playbook list", () => {
         guidedAvailable={false}
         streaming={false}
         onRun={vi.fn()}
+        client={fakeClient(ok(planned))}
       />,
     );
     expect(screen.getByText("bands engine · agent · 3 steps")).toBeTruthy();

@@ -20,7 +20,7 @@ export interface GuidedRunProps {
   externalWrite: boolean;
   streaming: boolean;
   onRun: (run: GuidedPlaybookRun) => void;
-  client?: GuidePopulationClient;
+  client: GuidePopulationClient;
 }
 
 /** The disclosure a writing plan needs and the button that hands the plan to a guided run. */

@@ -13,7 +13,7 @@ export interface SeedWalkViewProps {
   playbook: Playbook;
   inclusion: Inclusion;
   onToggleStep: (stepId: string, included: boolean) => void;
-  client?: GuidePopulationClient;
+  client: GuidePopulationClient;
 }
 
 const STATUS_TEXT = "text-desktop-sm text-text-secondary";

@@ -8,6 +8,7 @@ import { useAiContext } from "../context/aiContext.ts";
 import { useSelectionStore } from "../../shared/selection/selectionStore.ts";
 import { useCopilotUiStore } from "../copilot/copilotUiStore.ts";
 import { CopilotGuideArea } from "../guide/CopilotGuideArea.tsx";
+import type { GuidePopulationClient } from "../guide/populationClient.ts";
 import { CopilotSeedDisclosureCard } from "../guide/CopilotSeedDisclosureCard.tsx";
 import { CONSENT_NOTE } from "../guide/disclosure.ts";
 import { useSeedDisclosure } from "../guide/useSeedDisclosure.ts";
@@ -30,9 +31,11 @@ import { threadView } from "./threadViews.ts";
 
 export interface CopilotHostProps {
   onClose: () => void;
+  /** The population calls of the guided seed run. */
+  populationClient: GuidePopulationClient;
 }
 
-export function CopilotHost({ onClose }: CopilotHostProps) {
+export function CopilotHost({ onClose, populationClient }: CopilotHostProps) {
   const reads = useCopilotReads();
   const backgroundDetached = useBackgroundDetached();
   const preflight = useVantryInteraction(aiSettingsClient, "corvane");
@@ -90,7 +93,12 @@ export function CopilotHost({ onClose }: CopilotHostProps) {
     runVerdict: preflight.run,
   });
   const planShown = posture === "run" && (ai.planning || ai.pendingPlan !== null);
-  const disclosure = useSeedDisclosure(planShown, target.connectionString, target.provider);
+  const disclosure = useSeedDisclosure(
+    planShown,
+    target.connectionString,
+    target.provider,
+    populationClient,
+  );
   const seedTarget = disclosure?.status === "ready" ? disclosure.seedTarget : undefined;
   const playbooks = reads.catalog.state === "ready" ? reads.catalog.playbooks : [];
   const compose = () => context.compose();
@@ -122,6 +130,7 @@ export function CopilotHost({ onClose }: CopilotHostProps) {
             playbooks.length > 0 ? (
               <CopilotGuideArea
                 playbooks={playbooks}
+                client={populationClient}
                 guidedAvailable={guided}
                 streaming={ai.streaming}
                 onRun={(run) =>

@@ -1,8 +1,14 @@
 import { create } from "zustand";
 import type { FkIntegrityCheck } from "../population/types.ts";
-import type { SeedDryRunSignal } from "../../assistant/ambient/types.ts";
 
 // What the ambient rules know of the last seed dry run and of the Bridge. Memory only.
+
+export interface SeedDryRunSignal {
+  evidenceId: string;
+  jobId: string | null;
+  violationCount: number;
+  passed: boolean;
+}
 
 interface AmbientSignals {
   seedDryRun: SeedDryRunSignal | null;
