@@ -6,7 +6,7 @@ import { drain } from "../assistant/transport/testAnswer.ts";
 import { invalidateBridgeBase } from "../bridge/base.ts";
 import { installFakeShell } from "../host/fakeShell.ts";
 import * as population from "../populations/api.ts";
-import { aiSettingsClient } from "../settings/ai/aiSettingsClient.ts";
+import { aiSettingsClient } from "../shared/ai/aiSettingsClient.ts";
 
 // Every kind of Bridge call goes through the one client: its time limit, and the page's one
 // cached base, which a refused connection drops for every caller.

@@ -1,10 +1,11 @@
 import { Suspense } from "react";
 import { Navigate, Outlet, type RouteObject } from "react-router";
-import { AppShellWrapper } from "../frame/AppShellWrapper.tsx";
+import { AppShellWrapper } from "./AppShellWrapper.tsx";
 import { NotFoundPage } from "../frame/errors/NotFoundPage.tsx";
 import { RouteErrorPage } from "../frame/errors/RouteErrorPage.tsx";
+import { FeatureSlots } from "./FeatureSlots.tsx";
 import { PageFallback } from "./PageFallback.tsx";
-import { PATHS } from "./paths.ts";
+import { PATHS } from "../shared/paths.ts";
 import {
   AnalyticsDetailPage,
   AnalyticsPage,
@@ -18,11 +19,13 @@ import {
 
 function RootLayout() {
   return (
-    <AppShellWrapper>
-      <Suspense fallback={<PageFallback />}>
-        <Outlet />
-      </Suspense>
-    </AppShellWrapper>
+    <FeatureSlots>
+      <AppShellWrapper>
+        <Suspense fallback={<PageFallback />}>
+          <Outlet />
+        </Suspense>
+      </AppShellWrapper>
+    </FeatureSlots>
   );
 }
 

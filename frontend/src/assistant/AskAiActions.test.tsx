@@ -1,7 +1,8 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { AskAiActions, type AskAiTarget } from "./AskAiActions.tsx";
-import { useSelectionStore } from "./context/selectionStore.ts";
+import type { AskAiTarget } from "../shared/askAi/AskAiSlot.tsx";
+import { AskAiActions } from "./AskAiActions.tsx";
+import { useSelectionStore } from "../shared/selection/selectionStore.ts";
 import { useCopilotUiStore } from "./copilot/copilotUiStore.ts";
 
 const initialUi = useCopilotUiStore.getState();

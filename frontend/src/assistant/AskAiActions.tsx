@@ -1,23 +1,11 @@
 import { MessageSquare, Sparkles } from "lucide-react";
 import type { ReactElement } from "react";
 import { Button, cn, Tooltip } from "../kit/index.ts";
-import { useSelectionStore } from "./context/selectionStore.ts";
+import type { AskAiActionsProps, AskAiTarget } from "../shared/askAi/AskAiSlot.tsx";
+import { useSelectionStore } from "../shared/selection/selectionStore.ts";
 import { useCopilotUiStore } from "./copilot/copilotUiStore.ts";
 
 // Small buttons beside a thing on screen that pin it for the assistant and open the copilot.
-
-export interface AskAiTarget {
-  /** e.g. "table:patients". */
-  id: string;
-  kind: "table";
-  summary: string;
-  payload: Record<string, unknown>;
-}
-
-export interface AskAiActionsProps {
-  target: AskAiTarget;
-  variant?: "menu-item" | "button";
-}
 
 const NOUNS: Record<AskAiTarget["kind"], string> = { table: "table" };
 

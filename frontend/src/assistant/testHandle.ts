@@ -1,5 +1,5 @@
 import { resolveBridgeBase } from "../bridge/base.ts";
-import { aiSettingsClient } from "../settings/ai/aiSettingsClient.ts";
+import { aiSettingsClient } from "../shared/ai/aiSettingsClient.ts";
 import { currentAiContext } from "./context/aiContext.ts";
 import { createAiStore } from "./store/createAiStore.ts";
 import { useAiStore } from "./store/useAiStore.ts";

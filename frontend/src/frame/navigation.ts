@@ -1,5 +1,5 @@
 import { BarChart3, Database, GraduationCap, LayoutGrid, Users } from "lucide-react";
-import { PATHS } from "../app/paths.ts";
+import { PATHS } from "../shared/paths.ts";
 import type { ActivitySection } from "./types.ts";
 
 /** The activity bar's sections, in order; each item navigates to its route. */

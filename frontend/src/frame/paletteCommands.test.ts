@@ -7,8 +7,8 @@ const copyCliMirror = vi.hoisted(() =>
 );
 vi.mock("./cliMirror.ts", () => ({ copyCliMirror }));
 
-import { useOnboardingStore } from "./onboarding/onboardingStore.ts";
-import { CORVANE_TOUR_KEY } from "./onboarding/tourRecord.ts";
+import { useOnboardingStore } from "../shared/onboarding/onboardingStore.ts";
+import { CORVANE_TOUR_KEY } from "../shared/onboarding/tourRecord.ts";
 import { buildFixedCommands, buildPaletteCommands } from "./paletteCommands.ts";
 
 const NOW = Date.UTC(2025, 5, 15, 12);

@@ -1,9 +1,9 @@
 import { Database, Keyboard, RotateCw, Sparkles, Terminal, type LucideIcon } from "lucide-react";
 import { createElement } from "react";
-import { PATHS } from "../app/paths.ts";
+import { PATHS } from "../shared/paths.ts";
 import { copyCliMirror } from "./cliMirror.ts";
-import { useOnboardingStore } from "./onboarding/onboardingStore.ts";
-import { CORVANE_TOUR_KEY, getJourneyStatus } from "./onboarding/tourRecord.ts";
+import { useOnboardingStore } from "../shared/onboarding/onboardingStore.ts";
+import { CORVANE_TOUR_KEY, getJourneyStatus } from "../shared/onboarding/tourRecord.ts";
 import type { PaletteCommand } from "./palette/CommandPalette.tsx";
 import { loadRankedRecents, recentsToCommands } from "./palette/recents.ts";
 

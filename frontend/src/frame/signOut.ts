@@ -1,6 +1,6 @@
 import { useCallback } from "react";
 import { useNavigate } from "react-router";
-import { PATHS } from "../app/paths.ts";
+import { PATHS } from "../shared/paths.ts";
 import { shellInvokeCommand } from "../host/invoke.ts";
 import { useToastOptional, type ToastApi } from "../kit/index.ts";
 

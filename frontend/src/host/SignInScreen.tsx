@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { PATHS } from "../app/paths.ts";
+import { PATHS } from "../shared/paths.ts";
 import { Button } from "../kit/Button.tsx";
 import { Card, CardContent, CardDescription, CardHeader } from "../kit/Card.tsx";
 import { cn } from "../kit/cn.ts";

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useSelectionStore } from "../assistant/context/selectionStore.ts";
+import { useSelectionStore } from "../shared/selection/selectionStore.ts";
 import type { BridgeStatusWord } from "../bridge/useBridgeStatus.ts";
 import {
   getProgress,
@@ -21,8 +21,8 @@ import {
   settle,
   unreachable,
 } from "../populations/generate/testSupport.ts";
-import { useCorvaneStore } from "../populations/store.ts";
-import type { JobProgress } from "../populations/types.ts";
+import { useCorvaneStore } from "../shared/population/store.ts";
+import type { JobProgress } from "../shared/population/types.ts";
 import { GENERATE_PANE, GeneratePage } from "./GeneratePage.tsx";
 
 vi.mock("../populations/api.ts", async (importOriginal) => ({

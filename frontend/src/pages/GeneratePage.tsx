@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { usePaneSelection } from "../assistant/context/usePaneSelection.ts";
+import { usePaneSelection } from "../shared/selection/usePaneSelection.ts";
 import { useBridgeStatus } from "../bridge/useBridgeStatus.ts";
 import { Ribbon } from "../kit/Ribbon.tsx";
 import { failureText } from "../populations/answerText.ts";
@@ -11,7 +11,7 @@ import { RecoveryCard } from "../populations/generate/RecoveryCard.tsx";
 import { SavedConfigs } from "../populations/generate/SavedConfigs.tsx";
 import { ERROR_BOX } from "../populations/generate/styles.ts";
 import { useRecovery } from "../populations/generate/useRecovery.ts";
-import { useCorvaneStore } from "../populations/store.ts";
+import { useCorvaneStore } from "../shared/population/store.ts";
 
 const RUNNING_SUBTITLE = "Run in flight — progress streams below.";
 const IDLE_SUBTITLE =

@@ -2,18 +2,18 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { reportSeedDryRun } from "../assistant/ambientSignals.ts";
-import { useSelectionStore } from "../assistant/context/selectionStore.ts";
+import { reportSeedDryRun } from "../shared/ambient/ambientSignals.ts";
+import { useSelectionStore } from "../shared/selection/selectionStore.ts";
 import * as api from "../populations/api.ts";
-import { useCorvaneStore } from "../populations/store.ts";
-import type { FkIntegrityCheck, SeedReport } from "../populations/types.ts";
+import { useCorvaneStore } from "../shared/population/store.ts";
+import type { FkIntegrityCheck, SeedReport } from "../shared/population/types.ts";
 import { SEED_PANE, SeedPage } from "./SeedPage.tsx";
 
 vi.mock("../populations/api.ts", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../populations/api.ts")>()),
   dryRun: vi.fn(),
 }));
-vi.mock("../assistant/ambientSignals.ts", () => ({
+vi.mock("../shared/ambient/ambientSignals.ts", () => ({
   reportSeedDryRun: vi.fn(),
   clearSeedDryRunSignal: vi.fn(),
 }));

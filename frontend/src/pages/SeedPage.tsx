@@ -1,7 +1,7 @@
 import { useState } from "react";
 
-import { reportSeedDryRun } from "../assistant/ambientSignals.ts";
-import { usePaneSelection } from "../assistant/context/usePaneSelection.ts";
+import { reportSeedDryRun } from "../shared/ambient/ambientSignals.ts";
+import { usePaneSelection } from "../shared/selection/usePaneSelection.ts";
 import { Ribbon } from "../kit/index.ts";
 import { dryRun } from "../populations/api.ts";
 import { isDatabaseProvider } from "../populations/providers.ts";
@@ -9,8 +9,12 @@ import { failureText } from "../populations/answerText.ts";
 import { LiveGenerationView } from "../populations/seed/LiveGenerationView.tsx";
 import { SeedResults } from "../populations/seed/SeedResults.tsx";
 import { SeedTargetCard } from "../populations/seed/SeedTargetCard.tsx";
-import { useCorvaneStore } from "../populations/store.ts";
-import type { DatabaseProvider, FkIntegrityCheck, TableRowCount } from "../populations/types.ts";
+import { useCorvaneStore } from "../shared/population/store.ts";
+import type {
+  DatabaseProvider,
+  FkIntegrityCheck,
+  TableRowCount,
+} from "../shared/population/types.ts";
 
 const SUBTITLE =
   "Connect a target database, then seed it with relationally consistent synthetic patients.";

@@ -2,7 +2,7 @@ import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { recordCorvaneCohortExport } from "../settings/valueHistory/corvaneValueHistory.ts";
+import { recordCorvaneCohortExport } from "../shared/valueHistory/corvaneValueHistory.ts";
 import type { VantrySettingsSurfaceProps } from "../settings/vantry/types.ts";
 import { SettingsPage } from "./SettingsPage.tsx";
 

@@ -4,12 +4,12 @@ import { Icon } from "../kit/Icon.tsx";
 import { ModuleHero } from "../kit/ModuleHero.tsx";
 import { SettingsShell, type SettingsTab } from "../kit/SettingsShell.tsx";
 import { AboutTab } from "../settings/page/AboutTab.tsx";
-import { AiTab } from "../settings/page/AiTab.tsx";
+import { AiTab } from "./settings/AiTab.tsx";
 import { ConnectionTab } from "../settings/page/ConnectionTab.tsx";
 import { DisplayTab } from "../settings/page/DisplayTab.tsx";
 import { useSettingsQuery, type SettingsTabId } from "../settings/page/settingsQuery.ts";
-import { CorvaneSuggestionSettings } from "../settings/suggestions/CorvaneSuggestionSettings.tsx";
-import { corvaneValueHistory } from "../settings/valueHistory/corvaneValueHistory.ts";
+import { CorvaneSuggestionSettings } from "../assistant/ambient/CorvaneSuggestionSettings.tsx";
+import { corvaneValueHistory } from "../shared/valueHistory/corvaneValueHistory.ts";
 import { PaidValueHistoryPanel } from "../settings/valueHistory/PaidValueHistoryPanel.tsx";
 
 interface PageTab extends SettingsTab {

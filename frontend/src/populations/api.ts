@@ -21,7 +21,7 @@ import type {
   Schema,
   SeedReport,
   SeedTarget,
-} from "./types.ts";
+} from "../shared/population/types.ts";
 import { downloadPath, populationReading } from "./bridgeAnswer.ts";
 
 export type { BridgeResult };

@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { getProgress } from "./api.ts";
 import { isUnknownJob } from "./generate/jobAnswers.ts";
-import type { GenerationHistoryEntry } from "./store.ts";
+import type { GenerationHistoryEntry } from "../shared/population/store.ts";
 
 export const UNAVAILABLE_TEXT = "No longer available";
 

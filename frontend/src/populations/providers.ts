@@ -1,4 +1,4 @@
-import type { DatabaseProvider } from "./types.ts";
+import type { DatabaseProvider } from "../shared/population/types.ts";
 
 export interface ProviderOption {
   value: DatabaseProvider;

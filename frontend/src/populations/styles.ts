@@ -1,6 +1,6 @@
 // Class sets shared by the population views.
 
-export const ERROR_TEXT = "text-desktop-sm text-status-error";
+export { ERROR_TEXT } from "../kit/MessageLine.tsx";
 
 /** A chosen choice, row or card. */
 export const CHOSEN =

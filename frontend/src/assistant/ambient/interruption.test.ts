@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { useOnboardingStore } from "../../frame/onboarding/onboardingStore.ts";
-import { useCorvaneStore } from "../../populations/store.ts";
+import { useOnboardingStore } from "../../shared/onboarding/onboardingStore.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import { useAiStore } from "../store/useAiStore.ts";
 import { corvaneInterruption } from "./interruption.ts";
-import { setBridgeOffline } from "./signals.ts";
+import { setBridgeOffline } from "../../shared/ambient/signals.ts";
 
 const entry = {
   id: "1",

@@ -1,7 +1,7 @@
-import { useOnboardingStore } from "../../frame/onboarding/onboardingStore.ts";
-import { useCorvaneStore } from "../../populations/store.ts";
+import { useOnboardingStore } from "../../shared/onboarding/onboardingStore.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import { useAiStore } from "../store/useAiStore.ts";
-import { useAmbientSignals } from "./signals.ts";
+import { useAmbientSignals } from "../../shared/ambient/signals.ts";
 import type { InterruptionState } from "./types.ts";
 
 /** Why the user must not be interrupted now, or null when a suggestion may be raised. */

@@ -1,5 +1,5 @@
 import { countOf } from "../../kit/numbers.ts";
-import { isTerminal } from "../../populations/types.ts";
+import { isTerminal } from "../../shared/population/types.ts";
 import { fnv1a32 } from "../fnv1a.ts";
 import type { AmbientSnapshot, Boundary, Finding, Severity } from "./types.ts";
 

@@ -1,4 +1,5 @@
-import type { JobStatus } from "../../populations/types.ts";
+import type { JobStatus } from "../../shared/population/types.ts";
+import type { SeedDryRunSignal } from "../../shared/ambient/signals.ts";
 import type { VantryPosture } from "../types.ts";
 
 export type Severity = "info" | "attention" | "urgent";
@@ -49,13 +50,6 @@ export interface RuleRecord {
   recentDismissals: number[];
   until?: number;
   reason?: "auto" | "user";
-}
-
-export interface SeedDryRunSignal {
-  evidenceId: string;
-  jobId: string | null;
-  violationCount: number;
-  passed: boolean;
 }
 
 export interface AmbientSnapshot {

@@ -2,11 +2,11 @@ import { act, renderHook } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { MemoryRouter, useNavigate } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useCorvaneStore } from "../../populations/store.ts";
-import type { JobProgress } from "../../populations/types.ts";
-import { clearSeedDryRunSignal, reportSeedDryRun } from "../ambientSignals.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { JobProgress } from "../../shared/population/types.ts";
+import { clearSeedDryRunSignal, reportSeedDryRun } from "../../shared/ambient/ambientSignals.ts";
 import { useCopilotUiStore } from "../copilot/copilotUiStore.ts";
-import { useAmbientSignals } from "./signals.ts";
+import { useAmbientSignals } from "../../shared/ambient/signals.ts";
 import { corvaneSuggestionStore } from "./suggestionStore.ts";
 import { useCorvaneAmbientWatcher } from "./useCorvaneAmbientWatcher.ts";
 

@@ -1,11 +1,11 @@
 import { useEffect, useRef } from "react";
 import { useLocation } from "react-router";
 import { kvStore } from "../../host/kvStore.ts";
-import { useCorvaneStore } from "../../populations/store.ts";
-import { isTerminal, type JobStatus } from "../../populations/types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import { isTerminal, type JobStatus } from "../../shared/population/types.ts";
 import { useCopilotUiStore } from "../copilot/copilotUiStore.ts";
 import { findingsAt } from "./rules.ts";
-import { setBridgeOffline, useAmbientSignals } from "./signals.ts";
+import { setBridgeOffline, useAmbientSignals } from "../../shared/ambient/signals.ts";
 import { corvaneSuggestionStore } from "./suggestionStore.ts";
 import type { AmbientSnapshot, Boundary } from "./types.ts";
 

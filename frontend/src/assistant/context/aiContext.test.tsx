@@ -10,8 +10,8 @@ import {
   useAiContext,
 } from "./aiContext.ts";
 import { createPaneAndPins } from "./paneAndPins.ts";
-import { useSelectionStore } from "./selectionStore.ts";
-import { usePaneSelection } from "./usePaneSelection.ts";
+import { useSelectionStore } from "../../shared/selection/selectionStore.ts";
+import { usePaneSelection } from "../../shared/selection/usePaneSelection.ts";
 
 const initial = useSelectionStore.getState();
 

@@ -2,7 +2,7 @@ import { useMemo } from "react";
 import { useLocation } from "react-router";
 import type { AiAmbient, AiContext, AiPaneContext, AiPinContext } from "../types.ts";
 import { createPaneAndPins, currentPane, pinsForContext, type PaneAndPins } from "./paneAndPins.ts";
-import { useSelectionStore, type PaneSelection } from "./selectionStore.ts";
+import { useSelectionStore, type PaneSelection } from "../../shared/selection/selectionStore.ts";
 
 export const CORVANE_PRODUCT = "corvane";
 

@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import type { StoreApi, UseBoundStore } from "zustand";
 import type { AiPinContext } from "../types.ts";
-import type { PaneSelection, Pin, SelectionState } from "./selectionStore.ts";
+import type { PaneSelection, Pin, SelectionState } from "../../shared/selection/selectionStore.ts";
 
 export interface PaneAndPins {
   /** The current selection record, or null when none is current. */

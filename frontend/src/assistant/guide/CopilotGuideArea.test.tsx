@@ -1,15 +1,15 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { BridgeResult } from "../../populations/api.ts";
-import { useCorvaneStore } from "../../populations/store.ts";
-import type { SeedReport } from "../../populations/types.ts";
-import { recordCorvaneAutomationRun } from "../../settings/valueHistory/corvaneValueHistory.ts";
+import type { BridgeResult } from "../../bridge/envelope.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { SeedReport } from "../../shared/population/types.ts";
+import { recordCorvaneAutomationRun } from "../../shared/valueHistory/corvaneValueHistory.ts";
 import { CopilotGuideArea, NEEDS_MODEL_TEXT } from "./CopilotGuideArea.tsx";
 import { CONSENT_NOTE } from "./disclosure.ts";
 import type { GuidedPlaybookRun } from "./GuidedRun.tsx";
 import { SEED_PLAYBOOK_ID, type Playbook, type PlaybookStep } from "./playbook.ts";
 
-vi.mock("../../settings/valueHistory/corvaneValueHistory.ts", () => ({
+vi.mock("../../shared/valueHistory/corvaneValueHistory.ts", () => ({
   recordCorvaneAutomationRun: vi.fn(),
 }));
 
@@ -117,6 +117,7 @@ describe("the playbook list", () => {
         guidedAvailable={false}
         streaming={false}
         onRun={vi.fn()}
+        client={fakeClient(ok(planned))}
       />,
     );
     expect(screen.getByText("bands engine · agent · 3 steps")).toBeTruthy();

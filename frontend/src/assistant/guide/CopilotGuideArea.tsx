@@ -21,7 +21,7 @@ export interface CopilotGuideAreaProps {
   guidedAvailable: boolean;
   streaming: boolean;
   onRun: (run: GuidedPlaybookRun) => void;
-  client?: GuidePopulationClient;
+  client: GuidePopulationClient;
 }
 
 export const PLAYBOOKS_INTRO =

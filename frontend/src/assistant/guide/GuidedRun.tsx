@@ -1,5 +1,5 @@
 import { Button } from "../../kit/index.ts";
-import { useCorvaneStore } from "../../populations/store.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import type { SeedTarget } from "../types.ts";
 import { CopilotSeedDisclosureCard } from "./CopilotSeedDisclosureCard.tsx";
 import { CONSENT_NOTE } from "./disclosure.ts";
@@ -20,7 +20,7 @@ export interface GuidedRunProps {
   externalWrite: boolean;
   streaming: boolean;
   onRun: (run: GuidedPlaybookRun) => void;
-  client?: GuidePopulationClient;
+  client: GuidePopulationClient;
 }
 
 /** The disclosure a writing plan needs and the button that hands the plan to a guided run. */

@@ -1,5 +1,5 @@
 import { Button } from "../../kit/index.ts";
-import { MessageLine } from "../../populations/MessageLine.tsx";
+import { MessageLine } from "../../kit/MessageLine.tsx";
 import { CopilotPlaybookSteps } from "./CopilotPlaybookSteps.tsx";
 import { CopilotSeedDisclosureCard } from "./CopilotSeedDisclosureCard.tsx";
 import { CONSENT_NOTE } from "./disclosure.ts";
@@ -13,7 +13,7 @@ export interface SeedWalkViewProps {
   playbook: Playbook;
   inclusion: Inclusion;
   onToggleStep: (stepId: string, included: boolean) => void;
-  client?: GuidePopulationClient;
+  client: GuidePopulationClient;
 }
 
 const STATUS_TEXT = "text-desktop-sm text-text-secondary";

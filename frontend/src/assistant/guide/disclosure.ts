@@ -1,6 +1,6 @@
 // What a seed will write, disclosed from a zero-write dry run before it is approved.
 
-import type { SeedReport, SeedTarget as PopulationTarget } from "../../populations/types.ts";
+import type { SeedReport, SeedTarget as PopulationTarget } from "../../shared/population/types.ts";
 import type { SeedTarget } from "../types.ts";
 import { schemaFingerprint } from "./schemaFingerprint.ts";
 import { targetLine } from "./targetLine.ts";

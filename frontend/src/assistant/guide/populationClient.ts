@@ -1,9 +1,8 @@
-import { dryRun, seed } from "../../populations/api.ts";
+import type { BridgeResult } from "../../bridge/envelope.ts";
+import type { SeedReport, SeedTarget } from "../../shared/population/types.ts";
 
-/** The population calls the guide makes; tests hand in their own. */
+/** The population calls the guide makes: the program hands in the Bridge's, tests their own. */
 export interface GuidePopulationClient {
-  dryRun: typeof dryRun;
-  seed: typeof seed;
+  dryRun: (target: SeedTarget) => Promise<BridgeResult<SeedReport>>;
+  seed: (target: SeedTarget) => Promise<BridgeResult<SeedReport>>;
 }
-
-export const populationClient: GuidePopulationClient = { dryRun, seed };

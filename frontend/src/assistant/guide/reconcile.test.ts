@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { SeedReport } from "../../populations/types.ts";
+import type { SeedReport } from "../../shared/population/types.ts";
 import { reconcileSeed } from "./reconcile.ts";
 
 const plan: SeedReport = {

@@ -1,7 +1,7 @@
 // Whether a seed's confirmed row counts and foreign-key checks match the approved dry run.
 
 import { countOf, formatCount, nounFor } from "../../kit/numbers.ts";
-import type { SeedReport } from "../../populations/types.ts";
+import type { SeedReport } from "../../shared/population/types.ts";
 
 export interface SeedOutcome {
   resolved: boolean;

@@ -2,7 +2,7 @@
 // the dry run inspected: a plan for another schema is never disclosed for consent.
 
 import { countOf, formatCount } from "../../kit/numbers.ts";
-import type { SeedReport } from "../../populations/types.ts";
+import type { SeedReport } from "../../shared/population/types.ts";
 
 /** A dry run's answer with the tables the Bridge found at the target. */
 interface InspectedReport extends SeedReport {

@@ -1,7 +1,7 @@
 // The deterministic seed walk without a model: fingerprint, approve, seed, reconcile.
 
 import { countOf } from "../../kit/numbers.ts";
-import type { SeedReport } from "../../populations/types.ts";
+import type { SeedReport } from "../../shared/population/types.ts";
 import type { SeedDisclosure } from "./disclosure.ts";
 import { reconcileSeed, type SeedOutcome } from "./reconcile.ts";
 import { planMismatch } from "./schemaMatch.ts";

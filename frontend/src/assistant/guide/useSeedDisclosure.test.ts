@@ -1,7 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import type { BridgeResult } from "../../populations/api.ts";
-import type { DatabaseProvider, SeedReport } from "../../populations/types.ts";
+import type { BridgeResult } from "../../bridge/envelope.ts";
+import type { DatabaseProvider, SeedReport } from "../../shared/population/types.ts";
 import { useSeedDisclosure } from "./useSeedDisclosure.ts";
 
 /** A dry run per call that the test answers when it wants. */

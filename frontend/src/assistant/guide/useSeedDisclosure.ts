@@ -1,10 +1,10 @@
 // The seed disclosure of the current target, from a zero-write dry run, while it is wanted.
 
 import { useEffect, useState } from "react";
-import type { DatabaseProvider } from "../../populations/types.ts";
+import type { DatabaseProvider } from "../../shared/population/types.ts";
 import type { SeedTarget } from "../types.ts";
 import { buildDisclosure, buildSeedTarget, type SeedDisclosure } from "./disclosure.ts";
-import { populationClient, type GuidePopulationClient } from "./populationClient.ts";
+import type { GuidePopulationClient } from "./populationClient.ts";
 import { planMismatch } from "./schemaMatch.ts";
 
 export type DisclosureState =
@@ -21,7 +21,7 @@ export function useSeedDisclosure(
   wanted: boolean,
   connectionString: string,
   provider: DatabaseProvider,
-  client: GuidePopulationClient = populationClient,
+  client: GuidePopulationClient,
 ): DisclosureState | null {
   const key = wanted && connectionString.trim() !== "" ? `${provider}\n${connectionString}` : null;
   const [answer, setAnswer] = useState<{ key: string; state: DisclosureState } | null>(null);

@@ -1,12 +1,12 @@
 // Runs the deterministic seed walk against the population client; it ends with its view.
 
 import { useCallback, useEffect, useReducer, useRef } from "react";
-import type { BridgeResult } from "../../populations/api.ts";
-import { useCorvaneStore } from "../../populations/store.ts";
-import type { SeedReport, SeedTarget as PopulationTarget } from "../../populations/types.ts";
-import { recordCorvaneAutomationRun } from "../../settings/valueHistory/corvaneValueHistory.ts";
+import type { BridgeResult } from "../../bridge/envelope.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { SeedReport, SeedTarget as PopulationTarget } from "../../shared/population/types.ts";
+import { recordCorvaneAutomationRun } from "../../shared/valueHistory/corvaneValueHistory.ts";
 import { buildDisclosure } from "./disclosure.ts";
-import { populationClient, type GuidePopulationClient } from "./populationClient.ts";
+import type { GuidePopulationClient } from "./populationClient.ts";
 import { reconcileSeed } from "./reconcile.ts";
 import { planMismatch } from "./schemaMatch.ts";
 import { IDLE_WALK, walkReducer, type WalkState } from "./seedWalk.ts";
@@ -23,7 +23,7 @@ export interface SeedWalk {
 
 const failed = (): BridgeResult<SeedReport> => ({ success: false });
 
-export function useSeedWalk(client: GuidePopulationClient = populationClient): SeedWalk {
+export function useSeedWalk(client: GuidePopulationClient): SeedWalk {
   const [state, dispatch] = useReducer(walkReducer, IDLE_WALK);
   const approved = useRef<PopulationTarget | null>(null);
   const alive = useRef(true);

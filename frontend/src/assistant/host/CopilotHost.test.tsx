@@ -23,7 +23,7 @@ vi.mock("../transport/requests.ts", async (original) => ({
     );
   },
 }));
-vi.mock("../../settings/ai/aiSettingsClient.ts", () => {
+vi.mock("../../shared/ai/aiSettingsClient.ts", () => {
   const refused = () =>
     Promise.resolve({
       success: false,
@@ -55,11 +55,14 @@ vi.mock("../../settings/ai/aiSettingsClient.ts", () => {
 const CONFIG = "/api/ai/config?product=Corvane";
 const MODELS = "/api/ai/models/status";
 
+// No target is connected, so the guide never calls the population endpoints.
+const POPULATION_CLIENT = { dryRun: vi.fn(), seed: vi.fn() };
+
 function host() {
   return render(
     <MemoryRouter initialEntries={["/generate"]}>
       <ChordProvider>
-        <CopilotHost onClose={() => {}} />
+        <CopilotHost onClose={() => {}} populationClient={POPULATION_CLIENT} />
       </ChordProvider>
     </MemoryRouter>,
   );

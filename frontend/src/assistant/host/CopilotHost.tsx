@@ -1,20 +1,21 @@
 import { useEffect, useMemo } from "react";
 import { useLocation } from "react-router";
 import { useShallow } from "zustand/react/shallow";
-import { useCorvaneStore } from "../../populations/store.ts";
-import { aiSettingsClient } from "../../settings/ai/aiSettingsClient.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import { aiSettingsClient } from "../../shared/ai/aiSettingsClient.ts";
 import { CopilotNoticedSection } from "../ambient/CopilotNoticedSection.tsx";
 import { useAiContext } from "../context/aiContext.ts";
-import { useSelectionStore } from "../context/selectionStore.ts";
+import { useSelectionStore } from "../../shared/selection/selectionStore.ts";
 import { useCopilotUiStore } from "../copilot/copilotUiStore.ts";
 import { CopilotGuideArea } from "../guide/CopilotGuideArea.tsx";
+import type { GuidePopulationClient } from "../guide/populationClient.ts";
 import { CopilotSeedDisclosureCard } from "../guide/CopilotSeedDisclosureCard.tsx";
 import { CONSENT_NOTE } from "../guide/disclosure.ts";
 import { useSeedDisclosure } from "../guide/useSeedDisclosure.ts";
 import { CopilotPanel } from "../panel/CopilotPanel.tsx";
 import { useAIHistoryPolicy } from "../preflight/historyPolicy.ts";
 import { useVantryInteraction } from "../preflight/useVantryInteraction.ts";
-import { buildVantrySettingsHref } from "../settingsHref.ts";
+import { buildVantrySettingsHref } from "../../shared/settingsHref.ts";
 import { useAiStore } from "../store/useAiStore.ts";
 import { useBackgroundDetached } from "./bridgeLifetime.ts";
 import { useCopilotReads } from "./copilotReads.ts";
@@ -30,9 +31,11 @@ import { threadView } from "./threadViews.ts";
 
 export interface CopilotHostProps {
   onClose: () => void;
+  /** The population calls of the guided seed run. */
+  populationClient: GuidePopulationClient;
 }
 
-export function CopilotHost({ onClose }: CopilotHostProps) {
+export function CopilotHost({ onClose, populationClient }: CopilotHostProps) {
   const reads = useCopilotReads();
   const backgroundDetached = useBackgroundDetached();
   const preflight = useVantryInteraction(aiSettingsClient, "corvane");
@@ -90,7 +93,12 @@ export function CopilotHost({ onClose }: CopilotHostProps) {
     runVerdict: preflight.run,
   });
   const planShown = posture === "run" && (ai.planning || ai.pendingPlan !== null);
-  const disclosure = useSeedDisclosure(planShown, target.connectionString, target.provider);
+  const disclosure = useSeedDisclosure(
+    planShown,
+    target.connectionString,
+    target.provider,
+    populationClient,
+  );
   const seedTarget = disclosure?.status === "ready" ? disclosure.seedTarget : undefined;
   const playbooks = reads.catalog.state === "ready" ? reads.catalog.playbooks : [];
   const compose = () => context.compose();
@@ -122,6 +130,7 @@ export function CopilotHost({ onClose }: CopilotHostProps) {
             playbooks.length > 0 ? (
               <CopilotGuideArea
                 playbooks={playbooks}
+                client={populationClient}
                 guidedAvailable={guided}
                 streaming={ai.streaming}
                 onRun={(run) =>

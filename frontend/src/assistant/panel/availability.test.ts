@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import type { VantryTopologyVerdict } from "../topologyVerdict.ts";
+import type { VantryTopologyVerdict } from "../../shared/ai/topologyVerdict.ts";
 import type { VantryPosture } from "../types.ts";
 import {
   ENGINE_ONLY,

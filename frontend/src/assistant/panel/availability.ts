@@ -1,6 +1,6 @@
 import type { AgentCapability } from "../host/copilotReads.ts";
 import type { PostureSupport } from "../host/postureSupport.ts";
-import type { VantryTopologyVerdict } from "../topologyVerdict.ts";
+import type { VantryTopologyVerdict } from "../../shared/ai/topologyVerdict.ts";
 import type { VantryPosture } from "../types.ts";
 import type { AutonomyVerdict } from "./postures.ts";
 

@@ -1,5 +1,5 @@
-import type { AutonomyLevel } from "../../settings/ai/aiSettingsClient.ts";
-import type { EffectiveSettings, SettingEntry } from "../../settings/ai/effectiveSettings.ts";
+import type { AutonomyLevel } from "../../shared/ai/aiSettingsClient.ts";
+import type { EffectiveSettings, SettingEntry } from "../../shared/ai/effectiveSettings.ts";
 
 /** The approval ceiling in force, as the assistant explains it. */
 export interface ApprovalPolicy {

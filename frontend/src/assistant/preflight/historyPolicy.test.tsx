@@ -2,7 +2,7 @@ import { renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, settle } from "../../test/async.ts";
 import type { BridgeResult } from "../../bridge/envelope.ts";
-import type { EffectiveSettings } from "../../settings/ai/effectiveSettings.ts";
+import type { EffectiveSettings } from "../../shared/ai/effectiveSettings.ts";
 import { historyPolicyFromSettings, useAIHistoryPolicy } from "./historyPolicy.ts";
 import { failed, fakeSettingsClient, settingsWith } from "./testSupport.ts";
 

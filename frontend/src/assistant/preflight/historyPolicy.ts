@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
-import type { AISettingsClient } from "../../settings/ai/aiSettingsClient.ts";
-import type { EffectiveSettings } from "../../settings/ai/effectiveSettings.ts";
+import type { AISettingsClient } from "../../shared/ai/aiSettingsClient.ts";
+import type { EffectiveSettings } from "../../shared/ai/effectiveSettings.ts";
 import type { HistoryPolicy } from "../types.ts";
 import { settingEntry } from "./approvalPolicy.ts";
 

@@ -1,11 +1,11 @@
 // Fixtures of the preflight tests: settings entries and a scriptable fake settings client.
 import { vi } from "vitest";
 import type { BridgeResult } from "../../bridge/envelope.ts";
-import type { AISettingsClient } from "../../settings/ai/aiSettingsClient.ts";
-import type { EffectiveSettings, SettingEntry } from "../../settings/ai/effectiveSettings.ts";
-import { effectiveSettings } from "../../settings/ai/testSupport.ts";
-import type { CapabilityCheckRequest } from "../preflights.ts";
-import type { VantryTopologyVerdict } from "../topologyVerdict.ts";
+import type { AISettingsClient } from "../../shared/ai/aiSettingsClient.ts";
+import type { EffectiveSettings, SettingEntry } from "../../shared/ai/effectiveSettings.ts";
+import { effectiveSettings } from "../../shared/ai/testSupport.ts";
+import type { CapabilityCheckRequest } from "../../shared/ai/preflights.ts";
+import type { VantryTopologyVerdict } from "../../shared/ai/topologyVerdict.ts";
 
 /** Effective settings whose entries carry the given values (and scope / lock reason). */
 export function settingsWith(

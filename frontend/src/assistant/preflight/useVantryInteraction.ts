@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { BridgeResult } from "../../bridge/envelope.ts";
-import type { AISettingsClient } from "../../settings/ai/aiSettingsClient.ts";
-import type { EffectiveSettings } from "../../settings/ai/effectiveSettings.ts";
-import { vantryShellPreflights } from "../preflights.ts";
-import type { VantryTopologyVerdict } from "../topologyVerdict.ts";
+import type { AISettingsClient } from "../../shared/ai/aiSettingsClient.ts";
+import type { EffectiveSettings } from "../../shared/ai/effectiveSettings.ts";
+import { vantryShellPreflights } from "../../shared/ai/preflights.ts";
+import type { VantryTopologyVerdict } from "../../shared/ai/topologyVerdict.ts";
 import { approvalPolicyFromSettings, type ApprovalPolicy } from "./approvalPolicy.ts";
 
 export interface VantryPreflightResult {

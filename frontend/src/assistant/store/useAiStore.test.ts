@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { HISTORY_KEY } from "../../settings/valueHistory/testFixtures.ts";
-import { useSelectionStore } from "../context/selectionStore.ts";
+import { HISTORY_KEY } from "../../shared/valueHistory/testFixtures.ts";
+import { useSelectionStore } from "../../shared/selection/selectionStore.ts";
 import { CONTEXT, stream } from "./testSupport.ts";
 
 vi.mock("../transport/assistantCalls.ts", () => ({

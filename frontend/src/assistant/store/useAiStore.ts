@@ -1,5 +1,5 @@
-import { recordCorvaneAutomationRun } from "../../settings/valueHistory/corvaneValueHistory.ts";
-import { useSelectionStore } from "../context/selectionStore.ts";
+import { recordCorvaneAutomationRun } from "../../shared/valueHistory/corvaneValueHistory.ts";
+import { useSelectionStore } from "../../shared/selection/selectionStore.ts";
 import { aiClients } from "../transport/assistantCalls.ts";
 import { createAiStore } from "./createAiStore.ts";
 

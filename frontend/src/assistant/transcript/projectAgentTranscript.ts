@@ -1,4 +1,4 @@
-import { parseKeepingOrder, type OrderedValue } from "../../populations/orderedJson.ts";
+import { parseKeepingOrder, type OrderedValue } from "../../shared/orderedJson.ts";
 import type { AgentStep, ToolCall } from "../types.ts";
 import { cutText } from "./cutText.ts";
 import {

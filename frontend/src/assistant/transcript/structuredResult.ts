@@ -1,5 +1,10 @@
 import { z } from "../../kit/zod.ts";
-import { isoDateTime, lowerIdentifier, nonEmptyText, upperIdentifier } from "../identifiers.ts";
+import {
+  isoDateTime,
+  lowerIdentifier,
+  nonEmptyText,
+  upperIdentifier,
+} from "../../shared/ai/identifiers.ts";
 
 // The structured form a tool call's result text may take: strict throughout, so that an unknown
 // key anywhere makes the whole result plain text.

@@ -1,6 +1,6 @@
 import { Compass } from "lucide-react";
 import { Link } from "react-router";
-import { PATHS } from "../../app/paths.ts";
+import { PATHS } from "../../shared/paths.ts";
 import { cn } from "../../kit/cn.ts";
 import { CONTROL_FOCUS } from "../../kit/fields.ts";
 

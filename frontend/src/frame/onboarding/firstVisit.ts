@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { kvStore } from "../../host/kvStore.ts";
 
-export { CORVANE_FIRST_VISIT_KEY } from "./tourRecord.ts";
+export { CORVANE_FIRST_VISIT_KEY } from "../../shared/onboarding/tourRecord.ts";
 
 const SEEN = "1";
 

@@ -1,6 +1,6 @@
 import { Database, History } from "lucide-react";
 import { createElement } from "react";
-import { analyticsPath } from "../../app/paths.ts";
+import { analyticsPath } from "../../shared/paths.ts";
 import { kvStore } from "../../host/kvStore.ts";
 import { countOf } from "../../kit/numbers.ts";
 import { STORAGE_KEYS } from "../../host/storageKeys.ts";

@@ -4,7 +4,7 @@ import { useChord, useShortcut } from "../../kit/chords/ChordContext.ts";
 import { cn } from "../../kit/cn.ts";
 import { ProductAccentProvider } from "../../kit/productAccent.tsx";
 import { useIsNarrowViewport, useSettingsShortcut } from "../../kit/shellHooks.ts";
-import { applyPersistedHighContrast } from "../highContrast.ts";
+import { applyPersistedHighContrast } from "../../shared/highContrast.ts";
 import { Titlebar } from "../titlebar/Titlebar.tsx";
 import type { AppShellProps, TitlebarProps } from "../types.ts";
 import { ActivityBar } from "./ActivityBar.tsx";

@@ -1,7 +1,7 @@
 import { PanelBottom, PanelLeft, PanelLeftClose, PanelRight } from "lucide-react";
 import type { ReactNode, Ref } from "react";
 
-import { PATHS } from "../../app/paths";
+import { PATHS } from "../../shared/paths";
 
 import { cn } from "../../kit/cn";
 import { CONTROL_FOCUS } from "../../kit/fields";

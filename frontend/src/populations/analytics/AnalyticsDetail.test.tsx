@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor, within } from "@testing-library/rea
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { getAnalytics, type BridgeResult } from "../api.ts";
-import type { PopulationAnalytics } from "../types.ts";
+import type { PopulationAnalytics } from "../../shared/population/types.ts";
 import { CorvaneAnalyticsClient } from "./AnalyticsDetail.tsx";
 import { CHART_PALETTE } from "./distribution.ts";
 

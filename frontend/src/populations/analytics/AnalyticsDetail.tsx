@@ -6,7 +6,7 @@ import { failureText } from "../answerText.ts";
 import { getAnalytics } from "../api.ts";
 import { formatCount } from "../format.ts";
 import { TitledCard } from "../TitledCard.tsx";
-import type { PopulationAnalytics } from "../types.ts";
+import type { PopulationAnalytics } from "../../shared/population/types.ts";
 import { ColumnChart, HorizontalBarChart, PieDistribution } from "./charts.tsx";
 import { toChartData, type ChartDatum } from "./distribution.ts";
 

@@ -3,8 +3,8 @@ import { createMemoryRouter, RouterProvider } from "react-router";
 import { act } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { getProgress, type BridgeResult } from "../api.ts";
-import { useCorvaneStore, type GenerationHistoryEntry } from "../store.ts";
-import type { JobProgress } from "../types.ts";
+import { useCorvaneStore, type GenerationHistoryEntry } from "../../shared/population/store.ts";
+import type { JobProgress } from "../../shared/population/types.ts";
 import { AnalyticsList } from "./AnalyticsList.tsx";
 
 vi.mock("../api.ts", () => ({ getProgress: vi.fn() }));

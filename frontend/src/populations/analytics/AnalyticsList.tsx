@@ -1,11 +1,11 @@
 import { ChartColumn } from "lucide-react";
 import { Link, useNavigate } from "react-router";
-import { analyticsPath, PATHS } from "../../app/paths.ts";
+import { analyticsPath, PATHS } from "../../shared/paths.ts";
 import { EmptyState } from "../../kit/EmptyState.tsx";
 import { countOf } from "../../kit/numbers.ts";
 import { formatLocalDate } from "../format.ts";
 import { UnavailableNote, useUnknownJobMarks } from "../jobAvailability.tsx";
-import { useCorvaneStore, type GenerationHistoryEntry } from "../store.ts";
+import { useCorvaneStore, type GenerationHistoryEntry } from "../../shared/population/store.ts";
 
 const EMPTY_TEXT =
   "Generate a population and its age, sex, race, and diagnosis distributions land here.";

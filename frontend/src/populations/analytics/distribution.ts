@@ -1,5 +1,5 @@
 // Chart data and colours of the analytics views. The Bridge does all grouping; order is kept.
-import type { Distribution } from "../types.ts";
+import type { Distribution } from "../../shared/population/types.ts";
 
 export interface ChartDatum {
   label: string;

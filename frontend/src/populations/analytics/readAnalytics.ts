@@ -1,6 +1,6 @@
 // The analytics answer read with its distributions in the order the Bridge sent them.
-import { parseKeepingOrder, toPlain, type OrderedValue } from "../orderedJson.ts";
-import type { Distribution } from "../types.ts";
+import { parseKeepingOrder, toPlain, type OrderedValue } from "../../shared/orderedJson.ts";
+import type { Distribution } from "../../shared/population/types.ts";
 
 export const DISTRIBUTION_KEYS = [
   "ageGroupDistribution",

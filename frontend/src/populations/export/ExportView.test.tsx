@@ -1,17 +1,21 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { saveFiles, type FileToDownload, type SaveOutcome } from "../../host/download.ts";
-import { recordCorvaneCohortExport } from "../../settings/valueHistory/corvaneValueHistory.ts";
+import { recordCorvaneCohortExport } from "../../shared/valueHistory/corvaneValueHistory.ts";
 import type { BridgeResult } from "../api.ts";
-import { useCorvaneStore, type ActiveJobRequest } from "../store.ts";
-import type { GenerationRequest, JobProgress, PopulationFormat } from "../types.ts";
+import { useCorvaneStore, type ActiveJobRequest } from "../../shared/population/store.ts";
+import type {
+  GenerationRequest,
+  JobProgress,
+  PopulationFormat,
+} from "../../shared/population/types.ts";
 import { ExportView } from "./ExportView.tsx";
 import { fetchPopulationFiles } from "./fetchPopulationFiles.ts";
 import type { PopulationBlobs } from "./populationFiles.ts";
 
 vi.mock("./fetchPopulationFiles.ts", () => ({ fetchPopulationFiles: vi.fn() }));
 vi.mock("../../host/download.ts", () => ({ saveFiles: vi.fn() }));
-vi.mock("../../settings/valueHistory/corvaneValueHistory.ts", () => ({
+vi.mock("../../shared/valueHistory/corvaneValueHistory.ts", () => ({
   recordCorvaneCohortExport: vi.fn(),
 }));
 

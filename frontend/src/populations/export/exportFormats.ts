@@ -1,4 +1,4 @@
-import type { PopulationFormat } from "../types.ts";
+import type { PopulationFormat } from "../../shared/population/types.ts";
 
 export interface ExportFormat {
   value: PopulationFormat;

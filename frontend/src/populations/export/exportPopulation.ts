@@ -1,6 +1,6 @@
 // The pure steps of an export: which files are saved under which names, and the history entry.
-import type { GenerationHistoryEntry } from "../store.ts";
-import type { PopulationFormat } from "../types.ts";
+import type { GenerationHistoryEntry } from "../../shared/population/store.ts";
+import type { PopulationFormat } from "../../shared/population/types.ts";
 import { exportFormat } from "./exportFormats.ts";
 
 /**

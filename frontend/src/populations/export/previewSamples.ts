@@ -1,5 +1,5 @@
 // Fixed preview texts of the export formats; they are not taken from the job.
-import type { PopulationFormat } from "../types.ts";
+import type { PopulationFormat } from "../../shared/population/types.ts";
 
 interface SampleRow {
   id: number;

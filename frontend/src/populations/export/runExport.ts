@@ -2,9 +2,9 @@
 // A UUID version 4, also where the page has no crypto.randomUUID (no secure context).
 import { newInstallId as newUuid } from "../../host/installId.ts";
 import { saveFiles } from "../../host/download.ts";
-import { recordCorvaneCohortExport } from "../../settings/valueHistory/corvaneValueHistory.ts";
+import { recordCorvaneCohortExport } from "../../shared/valueHistory/corvaneValueHistory.ts";
 import { failureText } from "../answerText.ts";
-import { useCorvaneStore } from "../store.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import { fetchPopulationFiles } from "./fetchPopulationFiles.ts";
 import { filesToSave, historyEntry, type ExportSubject } from "./exportPopulation.ts";
 

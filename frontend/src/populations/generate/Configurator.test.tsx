@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { saveConfig, type BridgeResult } from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import { Configurator } from "./Configurator.tsx";
 import { deferred, malformed, refused, resetStore, settle, unreachable } from "./testSupport.ts";
 

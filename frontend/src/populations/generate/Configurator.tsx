@@ -3,7 +3,7 @@ import { Button } from "../../kit/Button.tsx";
 import { leadingNumber } from "../../kit/numbers.ts";
 import { NumericInput } from "../../kit/NumericInput.tsx";
 import { Select, SelectItem } from "../../kit/Select.tsx";
-import { useCorvaneStore } from "../store.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import { TitledCard } from "../TitledCard.tsx";
 import { DemographicCards } from "./DemographicCards.tsx";
 import { EDGE_CASE_OPTIONS, NO_EDGE_CASE, edgeCaseOf } from "./edgeCases.ts";

@@ -2,8 +2,8 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { getProgress, startGeneration, type BridgeResult } from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
-import type { JobProgress } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { JobProgress } from "../../shared/population/types.ts";
 import { GenerateStep } from "./GenerateStep.tsx";
 import { populationSizeOf } from "./sizeField.ts";
 import {

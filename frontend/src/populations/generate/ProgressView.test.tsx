@@ -2,8 +2,8 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { getProgress, type BridgeResult } from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
-import type { JobProgress } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { JobProgress } from "../../shared/population/types.ts";
 import { ProgressView } from "./ProgressView.tsx";
 import { advance, deferred, job, ok, refused, settle, unreachable } from "./testSupport.ts";
 

@@ -1,13 +1,13 @@
 import { CircleCheck, CircleSlash, CircleX } from "lucide-react";
 import { useNavigate } from "react-router";
-import { analyticsPath, PATHS } from "../../app/paths.ts";
+import { analyticsPath, PATHS } from "../../shared/paths.ts";
 import { Button } from "../../kit/Button.tsx";
 import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
 import { ProgressBar } from "../../kit/ProgressBar.tsx";
 import { nounFor } from "../../kit/numbers.ts";
 import { Spinner } from "../../kit/Spinner.tsx";
 import { formatCount, formatLocalTime } from "../format.ts";
-import { isTerminal } from "../types.ts";
+import { isTerminal } from "../../shared/population/types.ts";
 import { ERROR_BOX } from "./styles.ts";
 import { useJobProgress } from "./useJobProgress.ts";
 

@@ -1,7 +1,7 @@
 import { Button } from "../../kit/Button.tsx";
 import { Card, CardContent } from "../../kit/Card.tsx";
 import { formatCount } from "../../kit/numbers.ts";
-import type { JobProgress } from "../types.ts";
+import type { JobProgress } from "../../shared/population/types.ts";
 
 export function recoveryText(job: JobProgress): string {
   const progress =

@@ -3,8 +3,8 @@ import { Button } from "../../kit/Button.tsx";
 import { Input } from "../../kit/Input.tsx";
 import { failureText } from "../answerText.ts";
 import { saveConfig } from "../api.ts";
-import { MessageLine } from "../MessageLine.tsx";
-import { useCorvaneStore } from "../store.ts";
+import { MessageLine } from "../../kit/MessageLine.tsx";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import { ERROR_TEXT, STATUS_TEXT } from "../styles.ts";
 import { TitledCard } from "../TitledCard.tsx";
 

@@ -1,8 +1,8 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { exportConfigRecipe, getConfig, listConfigs, type BridgeResult } from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
-import type { PopulationConfig, RecipeExport } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { PopulationConfig, RecipeExport } from "../../shared/population/types.ts";
 import { SavedConfigs } from "./SavedConfigs.tsx";
 import { deferred, malformed, ok, refused, resetStore, settle } from "./testSupport.ts";
 

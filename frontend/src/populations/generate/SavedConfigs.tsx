@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useState } from "react";
 import { Button } from "../../kit/Button.tsx";
 import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
-import { MessageLine } from "../MessageLine.tsx";
+import { MessageLine } from "../../kit/MessageLine.tsx";
 import { STATUS_TEXT } from "../styles.ts";
-import type { PopulationConfig } from "../types.ts";
+import type { PopulationConfig } from "../../shared/population/types.ts";
 import { exportSavedConfig, fetchSavedConfigs, loadSavedConfig } from "./savedConfigActions.ts";
 
 const EMPTY_TEXT =

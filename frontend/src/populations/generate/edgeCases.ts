@@ -1,4 +1,4 @@
-import type { EdgeCaseProfile } from "../types.ts";
+import type { EdgeCaseProfile } from "../../shared/population/types.ts";
 
 /** The selector's value for no edge-case profile; it is never sent. */
 export const NO_EDGE_CASE = "none";

@@ -1,4 +1,4 @@
-import type { PopulationFormat } from "../types.ts";
+import type { PopulationFormat } from "../../shared/population/types.ts";
 
 export const FORMAT_OPTIONS: readonly { value: PopulationFormat; label: string }[] = [
   { value: "sql", label: "SQL INSERT" },

@@ -1,7 +1,7 @@
 // Reading the Bridge's answers about generation jobs.
 import type { BridgeResult } from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
-import { isTerminal, type JobProgress } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import { isTerminal, type JobProgress } from "../../shared/population/types.ts";
 
 /** The answer's data when it succeeded with some, else null. */
 export function dataOf<T>(result: BridgeResult<T>): T | null {

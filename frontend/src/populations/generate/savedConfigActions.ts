@@ -1,8 +1,8 @@
 // The saved-configuration actions; each answers the status line's message and never throws.
 import { failureText } from "../answerText.ts";
 import { exportConfigRecipe, getConfig, listConfigs } from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
-import type { PopulationConfig } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { PopulationConfig } from "../../shared/population/types.ts";
 import { dataOf } from "./jobAnswers.ts";
 
 /** The saved configurations; an unsuccessful answer counts as none. */

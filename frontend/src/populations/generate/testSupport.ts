@@ -2,8 +2,8 @@
 import { act } from "@testing-library/react";
 import { vi } from "vitest";
 import type { BridgeResult } from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
-import type { JobProgress } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { JobProgress } from "../../shared/population/types.ts";
 
 export const ok = <T>(data: T): BridgeResult<T> => ({ success: true, data });
 

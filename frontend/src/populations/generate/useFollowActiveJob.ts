@@ -2,8 +2,8 @@
 // views share one poll; it stops when the last of them is gone or the job has ended.
 import { useEffect } from "react";
 import { getProgress } from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
-import { isTerminal } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import { isTerminal } from "../../shared/population/types.ts";
 import { dataOf, forgetUnknownJob } from "./jobAnswers.ts";
 
 export const FOLLOW_POLL_MS = 1000;

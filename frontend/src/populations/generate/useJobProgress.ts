@@ -1,7 +1,7 @@
 // The generation page's follow-up of a job: ask at once, then every 2000 ms until it ends.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { getProgress } from "../api.ts";
-import { isTerminal, type JobProgress } from "../types.ts";
+import { isTerminal, type JobProgress } from "../../shared/population/types.ts";
 import { dataOf, forgetUnknownJob } from "./jobAnswers.ts";
 
 export const PAGE_POLL_MS = 2000;

@@ -1,7 +1,7 @@
 // Finds a job left running by an earlier session, or tells how it failed.
 import { useEffect, useState } from "react";
 import { getProgress } from "../api.ts";
-import { isTerminal, type JobProgress } from "../types.ts";
+import { isTerminal, type JobProgress } from "../../shared/population/types.ts";
 import { dataOf, forgetEndedJob } from "./jobAnswers.ts";
 import { GENERATION_FAILED_TEXT } from "./useWizardGeneration.ts";
 

@@ -1,6 +1,6 @@
 import { useEffect } from "react";
-import { useCorvaneStore } from "../store.ts";
-import type { PopulationFormat } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { PopulationFormat } from "../../shared/population/types.ts";
 
 /**
  * Tells the store which count and format the form on screen shows; without a count, the shared

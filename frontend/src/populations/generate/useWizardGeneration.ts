@@ -2,8 +2,12 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { failureText } from "../answerText.ts";
 import { getProgress, startGeneration } from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
-import { isTerminal, type GenerationRequest, type PopulationFormat } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import {
+  isTerminal,
+  type GenerationRequest,
+  type PopulationFormat,
+} from "../../shared/population/types.ts";
 import { dataOf, forgetUnknownJob } from "./jobAnswers.ts";
 
 export const TICK_MS = 1000;

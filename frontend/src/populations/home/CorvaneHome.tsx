@@ -1,6 +1,6 @@
 import { useId } from "react";
 import { ModuleHero } from "../../kit/ModuleHero.tsx";
-import { useCorvaneStore } from "../store.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import { RecentPopulations } from "./RecentPopulations.tsx";
 import { StartActions } from "./StartActions.tsx";
 

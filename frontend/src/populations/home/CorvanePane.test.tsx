@@ -3,24 +3,24 @@ import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { JourneyControllerProps } from "../../frame/onboarding/JourneyController.tsx";
-import { useOnboardingStore } from "../../frame/onboarding/onboardingStore.ts";
+import type { JourneyControllerProps } from "../tour/JourneyController.tsx";
+import { useOnboardingStore } from "../../shared/onboarding/onboardingStore.ts";
 import {
   SAMPLE_CONNECTION,
   SAMPLE_FK,
   SAMPLE_PROVIDER,
   SAMPLE_ROW_COUNTS,
-} from "../../frame/onboarding/sampleData.tsx";
+} from "../tour/sampleData.tsx";
 import {
   CORVANE_TOUR_KEY,
   writeTourRecord,
   type TourRecord,
-} from "../../frame/onboarding/tourRecord.ts";
+} from "../../shared/onboarding/tourRecord.ts";
 import { kvStore } from "../../host/kvStore.ts";
 import { getProgress, type BridgeResult } from "../api.ts";
 import type { SeedResultsProps } from "../seed/SeedResults.tsx";
-import { useCorvaneStore, type GenerationHistoryEntry } from "../store.ts";
-import type { JobProgress } from "../types.ts";
+import { useCorvaneStore, type GenerationHistoryEntry } from "../../shared/population/store.ts";
+import type { JobProgress } from "../../shared/population/types.ts";
 import { CorvanePane } from "./CorvanePane.tsx";
 import { useLeftWizard } from "./leftWizard.ts";
 import { RECHECK_MS } from "./useCheckStoredJob.ts";
@@ -34,7 +34,7 @@ const seen = vi.hoisted(() => ({
 vi.mock("../api.ts", () => ({ getProgress: vi.fn() }));
 
 vi.mock("../schema/SchemaStep.tsx", async () => {
-  const { useSampleData } = await import("../../frame/onboarding/sampleData.tsx");
+  const { useSampleData } = await import("../tour/sampleData.tsx");
   return {
     SchemaStep: (p: { onContinue: () => void; tourAnchor?: RefObject<HTMLDivElement | null> }) => {
       seen.schemaRenders += 1;
@@ -65,8 +65,8 @@ vi.mock("../seed/SeedResults.tsx", () => ({
   },
 }));
 
-vi.mock("../../frame/onboarding/JourneyController.tsx", async (original) => ({
-  ...(await original<typeof import("../../frame/onboarding/JourneyController.tsx")>()),
+vi.mock("../tour/JourneyController.tsx", async (original) => ({
+  ...(await original<typeof import("../tour/JourneyController.tsx")>()),
   JourneyController: (p: JourneyControllerProps) => {
     seen.journey = p;
     return null;

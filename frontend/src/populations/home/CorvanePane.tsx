@@ -1,15 +1,11 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { buildWizardSteps, JourneyController } from "../../frame/onboarding/JourneyController.tsx";
-import { useOnboardingStore } from "../../frame/onboarding/onboardingStore.ts";
-import {
-  SAMPLE_LIBRARY,
-  SampleDataProvider,
-  type SampleData,
-} from "../../frame/onboarding/sampleData.tsx";
-import { CORVANE_TOUR_KEY, readTourRecord } from "../../frame/onboarding/tourRecord.ts";
+import { buildWizardSteps, JourneyController } from "../tour/JourneyController.tsx";
+import { useOnboardingStore } from "../../shared/onboarding/onboardingStore.ts";
+import { SAMPLE_LIBRARY, SampleDataProvider, type SampleData } from "../tour/sampleData.tsx";
+import { CORVANE_TOUR_KEY, readTourRecord } from "../../shared/onboarding/tourRecord.ts";
 import { useSchemaLost } from "../schema/useSchemaLost.ts";
-import { useCorvaneStore } from "../store.ts";
-import { isTerminal } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import { isTerminal } from "../../shared/population/types.ts";
 import { CorvaneHome } from "./CorvaneHome.tsx";
 import { CorvaneWizard, type WizardTourAnchors } from "./CorvaneWizard.tsx";
 import { useLeftWizard } from "./leftWizard.ts";

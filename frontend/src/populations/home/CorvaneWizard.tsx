@@ -5,7 +5,7 @@ import {
   SAMPLE_FK,
   SAMPLE_PROVIDER,
   SAMPLE_ROW_COUNTS,
-} from "../../frame/onboarding/sampleData.tsx";
+} from "../tour/sampleData.tsx";
 import { Button } from "../../kit/Button.tsx";
 import { Stepper } from "../../kit/Stepper.tsx";
 import { ExportView } from "../export/ExportView.tsx";

@@ -1,12 +1,12 @@
 import { useState } from "react";
 import { Link } from "react-router";
-import { analyticsPath } from "../../app/paths.ts";
+import { analyticsPath } from "../../shared/paths.ts";
 import { Button } from "../../kit/Button.tsx";
 import { countOf } from "../../kit/numbers.ts";
 import { getProgress } from "../api.ts";
 import { formatLocalDate } from "../format.ts";
 import { UnavailableNote, useUnavailableMarks } from "../jobAvailability.tsx";
-import { useCorvaneStore, type GenerationHistoryEntry } from "../store.ts";
+import { useCorvaneStore, type GenerationHistoryEntry } from "../../shared/population/store.ts";
 
 const COLLAPSED_COUNT = 5;
 const EXPANDED_COUNT = 20;

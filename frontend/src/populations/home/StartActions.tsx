@@ -1,6 +1,6 @@
 import { ChartColumn, Database, Download, History, Plus, type LucideIcon } from "lucide-react";
 import { Link } from "react-router";
-import { PATHS } from "../../app/paths.ts";
+import { PATHS } from "../../shared/paths.ts";
 import { Icon } from "../../kit/Icon.tsx";
 
 interface StartAction {

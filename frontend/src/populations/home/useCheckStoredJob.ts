@@ -2,7 +2,7 @@ import { useEffect, useRef } from "react";
 import { getProgress } from "../api.ts";
 import { dataOf, forgetUnknownJob } from "../generate/jobAnswers.ts";
 import { GENERATION_FAILED_TEXT } from "../generate/useWizardGeneration.ts";
-import { useCorvaneStore } from "../store.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 
 /** How long an unreachable Bridge is given before it is asked again. */
 export const RECHECK_MS = 2000;

@@ -1,4 +1,4 @@
-import type { TourRecord } from "../../frame/onboarding/tourRecord.ts";
+import type { TourRecord } from "../../shared/onboarding/tourRecord.ts";
 import type { StepperStep } from "../../kit/Stepper.tsx";
 
 export const WIZARD_STEPS: readonly StepperStep[] = [

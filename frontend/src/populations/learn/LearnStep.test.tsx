@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { getProfiles, startLearning, type BridgeResult } from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import { LearnStep } from "./LearnStep.tsx";
 import { ADMISSIONS, CLAIMS, deferred, ok, resetStore, settle } from "./testSupport.ts";
 

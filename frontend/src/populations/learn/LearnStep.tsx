@@ -4,7 +4,7 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../..
 import { cn } from "../../kit/cn.ts";
 import { Toggle } from "../../kit/Toggle.tsx";
 import { StepNav, type WizardStepProps } from "../StepNav.tsx";
-import { useCorvaneStore } from "../store.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import { CHOSEN } from "../styles.ts";
 import { fetchProfiles, requestLearning, type LearnTexts } from "./learning.ts";
 import { PatternAnalysisCard } from "./PatternAnalysisCard.tsx";

@@ -1,8 +1,8 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useSelectionStore } from "../../assistant/context/selectionStore.ts";
+import { useSelectionStore } from "../../shared/selection/selectionStore.ts";
 import { getProfiles, startLearning } from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import { LearnStep } from "./LearnStep.tsx";
 import { LEARN_PANE, LearnView } from "./LearnView.tsx";
 import { ADMISSIONS, CLAIMS, ok, resetStore, settle } from "./testSupport.ts";

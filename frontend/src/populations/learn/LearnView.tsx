@@ -1,11 +1,11 @@
 import { useEffect, useId, useState } from "react";
-import { usePaneSelection } from "../../assistant/context/usePaneSelection.ts";
+import { usePaneSelection } from "../../shared/selection/usePaneSelection.ts";
 import { Button } from "../../kit/Button.tsx";
 import { leadingNumber } from "../../kit/numbers.ts";
 import { NumericInput } from "../../kit/NumericInput.tsx";
 import { Ribbon } from "../../kit/Ribbon.tsx";
-import { MessageLine } from "../MessageLine.tsx";
-import { useCorvaneStore } from "../store.ts";
+import { MessageLine } from "../../kit/MessageLine.tsx";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import { TitledCard } from "../TitledCard.tsx";
 import { LearnedProfiles } from "./LearnedProfiles.tsx";
 import { fetchProfiles, requestLearning, type LearnTexts } from "./learning.ts";

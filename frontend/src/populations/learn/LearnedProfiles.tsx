@@ -2,7 +2,7 @@ import type { KeyboardEvent } from "react";
 import { Card } from "../../kit/Card.tsx";
 import { cn } from "../../kit/cn.ts";
 import { countOf } from "../../kit/numbers.ts";
-import { useCorvaneStore } from "../store.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import { formatLocalDate } from "../format.ts";
 import { CHOSEN } from "../styles.ts";
 

@@ -3,8 +3,8 @@ import { Button } from "../../kit/Button.tsx";
 import { cn } from "../../kit/cn.ts";
 import { ProgressBar } from "../../kit/ProgressBar.tsx";
 import { countOf } from "../../kit/numbers.ts";
-import { MessageLine } from "../MessageLine.tsx";
-import { useCorvaneStore } from "../store.ts";
+import { MessageLine } from "../../kit/MessageLine.tsx";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import { CHOSEN } from "../styles.ts";
 import { TitledCard } from "../TitledCard.tsx";
 

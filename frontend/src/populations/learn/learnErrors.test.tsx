@@ -3,7 +3,7 @@ import type { ReactElement } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MALFORMED_RESPONSE } from "../../bridge/envelope.ts";
 import { getProfiles, startLearning, type BridgeResult } from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import { LearnStep } from "./LearnStep.tsx";
 import { LearnView } from "./LearnView.tsx";
 import { ADMISSIONS, ok, resetStore, settle } from "./testSupport.ts";

@@ -1,7 +1,7 @@
 // Learning calls shared by the wizard's Learn step and the /learn page. Neither throws.
 import { failureText } from "../answerText.ts";
 import { getProfiles, startLearning, type BridgeResult } from "../api.ts";
-import type { LearnedProfile } from "../types.ts";
+import type { LearnedProfile } from "../../shared/population/types.ts";
 
 export interface LearnTexts {
   /** Shown for an unsuccessful answer without a message. */

@@ -1,7 +1,7 @@
 // Fixtures of the learning tests.
 import type { BridgeResult } from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
-import type { LearnedProfile } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { LearnedProfile } from "../../shared/population/types.ts";
 
 export const ADMISSIONS: LearnedProfile = {
   name: "admissions",

@@ -3,7 +3,7 @@ import { Search } from "lucide-react";
 import { useState } from "react";
 
 import { Button, Icon, Input } from "../../kit/index.ts";
-import { MessageLine } from "../MessageLine.tsx";
+import { MessageLine } from "../../kit/MessageLine.tsx";
 import { FIT_VIEW_OPTIONS } from "./fitView.ts";
 
 export const COPY_FAILED_TEXT = "Could not copy the diagram.";

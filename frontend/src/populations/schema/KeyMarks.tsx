@@ -1,5 +1,5 @@
 import { cn } from "../../kit/index.ts";
-import type { SchemaColumn } from "../types.ts";
+import type { SchemaColumn } from "../../shared/population/types.ts";
 
 const MARK = "rounded-[3px] px-1 text-[9px] font-semibold leading-4 tracking-wide";
 

@@ -1,6 +1,6 @@
 import { Select, SelectItem } from "../../kit/index.ts";
 import { PROVIDERS, isDatabaseProvider } from "../providers.ts";
-import type { DatabaseProvider } from "../types.ts";
+import type { DatabaseProvider } from "../../shared/population/types.ts";
 
 /** A form's provider choice, held by its caller. */
 export interface ProviderChoice {

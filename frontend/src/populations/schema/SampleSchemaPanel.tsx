@@ -3,7 +3,7 @@ import type { RefObject } from "react";
 import { useBridgePort } from "../../bridge/useBridgePort.ts";
 import { CONTROL_FOCUS, Spinner, cn } from "../../kit/index.ts";
 import { countOf } from "../../kit/numbers.ts";
-import type { LibrarySchema } from "../types.ts";
+import type { LibrarySchema } from "../../shared/population/types.ts";
 
 export interface SampleSchemaPanelProps {
   library: readonly LibrarySchema[];

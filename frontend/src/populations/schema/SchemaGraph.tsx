@@ -11,8 +11,8 @@ import "@xyflow/react/dist/style.css";
 import { useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 
 import { cn } from "../../kit/index.ts";
-import { useCorvaneStore } from "../store.ts";
-import type { Schema } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { Schema } from "../../shared/population/types.ts";
 import { GraphToolbar } from "./GraphToolbar.tsx";
 import { buildSchemaGraph, type TableFlowNode } from "./graphModel.ts";
 import { TableDetails } from "./TableDetails.tsx";

@@ -3,10 +3,10 @@ import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { SAMPLE_LIBRARY, SampleDataProvider } from "../../frame/onboarding/sampleData.tsx";
+import { SAMPLE_LIBRARY, SampleDataProvider } from "../tour/sampleData.tsx";
 import * as api from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
-import type { LibrarySchema, Schema } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { LibrarySchema, Schema } from "../../shared/population/types.ts";
 import { SchemaStep } from "./SchemaStep.tsx";
 
 vi.mock("../api.ts", async (importOriginal) => ({

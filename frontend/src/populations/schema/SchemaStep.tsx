@@ -1,11 +1,11 @@
 import { Suspense, useState, type RefObject } from "react";
 
-import { useSampleData } from "../../frame/onboarding/sampleData.tsx";
+import { useSampleData } from "../tour/sampleData.tsx";
 import { Button, Card, EmptyState, Skeleton } from "../../kit/index.ts";
 import { lazyNamed } from "../../kit/lazyNamed.ts";
 import { countOf } from "../../kit/numbers.ts";
-import { MessageLine } from "../MessageLine.tsx";
-import { useCorvaneStore } from "../store.ts";
+import { MessageLine } from "../../kit/MessageLine.tsx";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import { ConnectPanel } from "./ConnectPanel.tsx";
 import type { ProviderChoice } from "./ProviderSelect.tsx";
 import { SampleSchemaPanel } from "./SampleSchemaPanel.tsx";

@@ -1,6 +1,6 @@
-import { AskAiActions } from "../../assistant/AskAiActions.tsx";
 import { Button, cn } from "../../kit/index.ts";
-import type { SchemaTable } from "../types.ts";
+import { AskAiSlot } from "../../shared/askAi/AskAiSlot.tsx";
+import type { SchemaTable } from "../../shared/population/types.ts";
 import { classificationColor, confidencePercent } from "./domainColors.ts";
 import { KeyMarks } from "./KeyMarks.tsx";
 
@@ -49,7 +49,7 @@ export function TableDetails({ table, onClose }: { table: SchemaTable; onClose: 
         </Button>
       </div>
       <div className="flex-1 overflow-y-auto px-4 py-3">
-        <AskAiActions target={askAiTarget(table)} variant="menu-item" />
+        <AskAiSlot target={askAiTarget(table)} variant="menu-item" />
         <div className="flex items-center gap-2 text-desktop-sm text-text-secondary">
           <span
             aria-hidden="true"

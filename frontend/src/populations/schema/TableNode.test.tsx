@@ -1,7 +1,7 @@
 import { render, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 
-import type { SchemaColumn, SchemaTable } from "../types.ts";
+import type { SchemaColumn, SchemaTable } from "../../shared/population/types.ts";
 import { TableCard } from "./TableNode.tsx";
 
 const column = (name: string, marks: Partial<SchemaColumn> = {}): SchemaColumn => ({

@@ -2,7 +2,7 @@ import { Handle, Position, type NodeProps } from "@xyflow/react";
 
 import { Badge, cn } from "../../kit/index.ts";
 import { countOf, formatCount } from "../../kit/numbers.ts";
-import type { SchemaTable } from "../types.ts";
+import type { SchemaTable } from "../../shared/population/types.ts";
 import { classificationColor, confidencePercent } from "./domainColors.ts";
 import type { TableFlowNode } from "./graphModel.ts";
 import { KeyMarks } from "./KeyMarks.tsx";

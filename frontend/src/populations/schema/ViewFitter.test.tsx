@@ -1,7 +1,7 @@
 import { act, render } from "@testing-library/react";
 import { createRef } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Schema } from "../types.ts";
+import type { Schema } from "../../shared/population/types.ts";
 import { FIT_VIEW_OPTIONS } from "./fitView.ts";
 import { ViewFitter } from "./ViewFitter.tsx";
 

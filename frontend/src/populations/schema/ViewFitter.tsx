@@ -1,6 +1,6 @@
 import { useReactFlow } from "@xyflow/react";
 import { useEffect, type RefObject } from "react";
-import type { Schema } from "../types.ts";
+import type { Schema } from "../../shared/population/types.ts";
 import { FIT_VIEW_OPTIONS } from "./fitView.ts";
 
 export interface ViewFitterProps {

@@ -1,4 +1,4 @@
-import type { SchemaClassification } from "../types.ts";
+import type { SchemaClassification } from "../../shared/population/types.ts";
 
 /** The colour of each table classification. */
 export const DOMAIN_COLORS: Record<SchemaClassification, string> = {

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import * as api from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
-import type { LearnedProfile, Schema } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { LearnedProfile, Schema } from "../../shared/population/types.ts";
 import { followBridgeSchema } from "./followBridgeSchema.ts";
 
 vi.mock("../api.ts", async (importOriginal) => ({

@@ -1,6 +1,6 @@
 import { getProfiles, getSchema, type BridgeResult } from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
-import type { Schema } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { Schema } from "../../shared/population/types.ts";
 
 /** Whether an answer of `getSchema` says that the Bridge holds no schema at all. */
 function holdsNone(result: BridgeResult<Schema>): boolean {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import type { Schema, SchemaTable } from "../types.ts";
+import type { Schema, SchemaTable } from "../../shared/population/types.ts";
 import { buildSchemaGraph } from "./graphModel.ts";
 
 const table = (name: string): SchemaTable => ({

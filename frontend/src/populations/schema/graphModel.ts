@@ -1,6 +1,6 @@
 import { MarkerType, type Edge, type Node } from "@xyflow/react";
 
-import type { Schema, SchemaTable } from "../types.ts";
+import type { Schema, SchemaTable } from "../../shared/population/types.ts";
 
 export type TableNodeData = { table: SchemaTable };
 export type TableFlowNode = Node<TableNodeData, "table">;

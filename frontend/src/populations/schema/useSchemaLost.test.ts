@@ -1,8 +1,8 @@
 import { act, renderHook } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-import { useCorvaneStore } from "../store.ts";
-import type { Schema } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { Schema } from "../../shared/population/types.ts";
 import { useSchemaLost } from "./useSchemaLost.ts";
 
 const schema = (name: string): Schema => ({

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import { useCorvaneStore } from "../store.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 
 /** Calls `onLost` whenever the store's schema goes from one to none (the Bridge holds none). */
 export function useSchemaLost(onLost: () => void): void {

@@ -1,8 +1,8 @@
 import { useEffect, useState } from "react";
 
 import * as api from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
-import type { DatabaseProvider, LibrarySchema, Schema } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { DatabaseProvider, LibrarySchema, Schema } from "../../shared/population/types.ts";
 import { failureText } from "../answerText.ts";
 
 /** Makes `schema` the shown one, named after the library entry it came from, if any. */

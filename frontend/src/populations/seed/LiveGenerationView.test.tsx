@@ -3,8 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { getProgress, type BridgeResult } from "../api.ts";
 import { FOLLOW_POLL_MS } from "../generate/useFollowActiveJob.ts";
-import { useCorvaneStore } from "../store.ts";
-import type { JobProgress } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { JobProgress } from "../../shared/population/types.ts";
 import { LiveGenerationView } from "./LiveGenerationView.tsx";
 
 vi.mock("../api.ts", () => ({ getProgress: vi.fn() }));

@@ -3,8 +3,8 @@ import { useEffect, useState } from "react";
 import { KpiStrip, type KpiTile } from "../../kit/index.ts";
 import { formatCount } from "../format.ts";
 import { useFollowActiveJob } from "../generate/useFollowActiveJob.ts";
-import { useCorvaneStore } from "../store.ts";
-import { isTerminal, type JobProgress } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import { isTerminal, type JobProgress } from "../../shared/population/types.ts";
 import { addSample, formatThroughput, remainingText, type ProgressSample } from "./throughput.ts";
 
 function liveTiles(progress: JobProgress, samples: readonly ProgressSample[]): KpiTile[] {

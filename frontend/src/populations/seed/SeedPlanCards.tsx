@@ -3,7 +3,7 @@ import { useMemo, type RefObject } from "react";
 import { Badge, DataTable, type DataTableColumn } from "../../kit/index.ts";
 import { formatCount } from "../format.ts";
 import { TitledCard } from "../TitledCard.tsx";
-import type { FkIntegrityCheck, TableRowCount } from "../types.ts";
+import type { FkIntegrityCheck, TableRowCount } from "../../shared/population/types.ts";
 
 const FK_SAFE_TEXT =
   "FK-safe by construction: parent tables are inserted before children, so every foreign key " +

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-import { clearSeedDryRunSignal, reportSeedDryRun } from "../../assistant/ambientSignals.ts";
+import { clearSeedDryRunSignal, reportSeedDryRun } from "../../shared/ambient/ambientSignals.ts";
 import {
   SAMPLE_CONNECTION,
   SAMPLE_FK,
@@ -9,10 +9,10 @@ import {
   SAMPLE_PROVIDER,
   SAMPLE_ROW_COUNTS,
   SampleDataProvider,
-} from "../../frame/onboarding/sampleData.tsx";
+} from "../tour/sampleData.tsx";
 import * as api from "../api.ts";
-import { useCorvaneStore } from "../store.ts";
-import type { FkIntegrityCheck, TableRowCount } from "../types.ts";
+import { useCorvaneStore } from "../../shared/population/store.ts";
+import type { FkIntegrityCheck, TableRowCount } from "../../shared/population/types.ts";
 import { SeedResults } from "./SeedResults.tsx";
 
 vi.mock("../api.ts", async (importOriginal) => ({
@@ -21,7 +21,7 @@ vi.mock("../api.ts", async (importOriginal) => ({
   seed: vi.fn(),
   cleanup: vi.fn(),
 }));
-vi.mock("../../assistant/ambientSignals.ts", () => ({
+vi.mock("../../shared/ambient/ambientSignals.ts", () => ({
   reportSeedDryRun: vi.fn(),
   clearSeedDryRunSignal: vi.fn(),
 }));

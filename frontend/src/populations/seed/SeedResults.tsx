@@ -1,13 +1,17 @@
 import { useState, type RefObject } from "react";
 
-import { useSampleData } from "../../frame/onboarding/sampleData.tsx";
-import { clearSeedDryRunSignal, reportSeedDryRun } from "../../assistant/ambientSignals.ts";
+import { useSampleData } from "../tour/sampleData.tsx";
+import { clearSeedDryRunSignal, reportSeedDryRun } from "../../shared/ambient/ambientSignals.ts";
 import { Button } from "../../kit/index.ts";
 import { cleanup, dryRun, seed, type BridgeResult } from "../api.ts";
-import { MessageLine } from "../MessageLine.tsx";
-import { useCorvaneStore } from "../store.ts";
+import { MessageLine } from "../../kit/MessageLine.tsx";
+import { useCorvaneStore } from "../../shared/population/store.ts";
 import { TitledCard } from "../TitledCard.tsx";
-import type { DatabaseProvider, FkIntegrityCheck, TableRowCount } from "../types.ts";
+import type {
+  DatabaseProvider,
+  FkIntegrityCheck,
+  TableRowCount,
+} from "../../shared/population/types.ts";
 import { CleanupDialog } from "./CleanupDialog.tsx";
 import { FkIntegrityCard, RowsSeededCard } from "./SeedPlanCards.tsx";
 import { failureText } from "../answerText.ts";

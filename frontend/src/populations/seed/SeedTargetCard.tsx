@@ -1,5 +1,5 @@
 import { Button } from "../../kit/index.ts";
-import { MessageLine } from "../MessageLine.tsx";
+import { MessageLine } from "../../kit/MessageLine.tsx";
 import { ProviderSelect } from "../schema/ProviderSelect.tsx";
 import { TitledCard } from "../TitledCard.tsx";
 import type { ConnectionTarget } from "./ConnectionStringField.tsx";

@@ -1,8 +1,8 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { BridgeResult } from "../../bridge/envelope.ts";
-import type { AISettingsClient } from "./aiSettingsClient.ts";
-import { effectiveSettings, OPERATIONS } from "./testSupport.ts";
+import type { AISettingsClient } from "../../shared/ai/aiSettingsClient.ts";
+import { effectiveSettings, OPERATIONS } from "../../shared/ai/testSupport.ts";
 import { useAISettings, type AISettings } from "./useAISettings.ts";
 
 type Answer = BridgeResult<unknown>;

@@ -8,8 +8,8 @@ import type {
   HostedInferenceSettings,
   OperationsSettings,
   ProviderConfiguration,
-} from "./aiSettingsClient.ts";
-import type { EffectiveSettings, SettingsOutcome } from "./effectiveSettings.ts";
+} from "../../shared/ai/aiSettingsClient.ts";
+import type { EffectiveSettings, SettingsOutcome } from "../../shared/ai/effectiveSettings.ts";
 
 export const SETTINGS_REVISION_CONFLICT = "SETTINGS_REVISION_CONFLICT";
 

@@ -1,4 +1,4 @@
-import { HighContrastToggle } from "../../frame/HighContrastToggle.tsx";
+import { HighContrastToggle } from "./HighContrastToggle.tsx";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../kit/Card.tsx";
 
 /** Appearance and the high-contrast switch. */

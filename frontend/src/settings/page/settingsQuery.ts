@@ -1,7 +1,7 @@
 // The settings page's query: the active tab and the page to return to from the AI tab.
 import { useCallback } from "react";
 import { useNavigate, useSearchParams } from "react-router";
-import { readVantryReturnTarget, settingsTabHref } from "../../assistant/settingsHref.ts";
+import { readVantryReturnTarget, settingsTabHref } from "../../shared/settingsHref.ts";
 
 export const SETTINGS_TAB_IDS = [
   "connection",

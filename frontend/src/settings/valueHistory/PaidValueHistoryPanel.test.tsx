@@ -2,8 +2,12 @@ import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import { PaidValueHistoryPanel } from "./PaidValueHistoryPanel.tsx";
-import { memoryStorage, sequentialIds, settableClock } from "./testFixtures.ts";
-import { createPaidValueHistory } from "./valueHistory.ts";
+import {
+  memoryStorage,
+  sequentialIds,
+  settableClock,
+} from "../../shared/valueHistory/testFixtures.ts";
+import { createPaidValueHistory } from "../../shared/valueHistory/valueHistory.ts";
 
 const saveTextFile = vi.hoisted(() => vi.fn(() => true));
 vi.mock("../../host/download.ts", () => ({ saveTextFile }));

@@ -6,9 +6,9 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../..
 import { KpiStrip, type KpiTile } from "../../kit/KpiStrip.tsx";
 import { cn } from "../../kit/cn.ts";
 import { formatCount } from "../../kit/numbers.ts";
-import { eventContract } from "./contract.ts";
-import type { ValueReceipt } from "./receipt.ts";
-import type { PaidValueHistory } from "./valueHistory.ts";
+import { eventContract } from "../../shared/valueHistory/contract.ts";
+import type { ValueReceipt } from "../../shared/valueHistory/receipt.ts";
+import type { PaidValueHistory } from "../../shared/valueHistory/valueHistory.ts";
 
 export interface PaidValueHistoryPanelProps {
   repository: PaidValueHistory;

@@ -6,7 +6,7 @@ import { Spinner } from "../../kit/Spinner.tsx";
 import { Toggle } from "../../kit/Toggle.tsx";
 import { cn } from "../../kit/cn.ts";
 import { CONTROL_FOCUS } from "../../kit/fields.ts";
-import type { AutonomyLevel } from "../ai/aiSettingsClient.ts";
+import type { AutonomyLevel } from "../../shared/ai/aiSettingsClient.ts";
 import { OutcomeLine } from "./OutcomeLine.tsx";
 import { SectionFrame } from "./SectionFrame.tsx";
 import {

@@ -2,7 +2,7 @@ import { useId, useState } from "react";
 import { Button } from "../../kit/Button.tsx";
 import { cn } from "../../kit/cn.ts";
 import { Modal, ModalFooter } from "../../kit/Modal.tsx";
-import type { EffectiveSettings } from "../ai/effectiveSettings.ts";
+import type { EffectiveSettings } from "../../shared/ai/effectiveSettings.ts";
 import {
   canSave,
   EMPTY_INPUTS,

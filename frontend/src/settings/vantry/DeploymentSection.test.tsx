@@ -1,7 +1,11 @@
 import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
-import type { EffectiveSettings, ProviderEntry, SettingsOutcome } from "../ai/effectiveSettings.ts";
+import type {
+  EffectiveSettings,
+  ProviderEntry,
+  SettingsOutcome,
+} from "../../shared/ai/effectiveSettings.ts";
 import { DeploymentSection } from "./DeploymentSection.tsx";
 import { setting, surfaceSettings, type SettingOptions } from "./surfaceFixtures.ts";
 

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import type { EffectiveSettings } from "../ai/effectiveSettings.ts";
+import type { EffectiveSettings } from "../../shared/ai/effectiveSettings.ts";
 import { DeploymentConfigBox, type DeploymentActions } from "./DeploymentConfigBox.tsx";
 import { DeploymentLanes } from "./DeploymentLanes.tsx";
 import { activeProviderId, allowedProviders } from "./deploymentModel.ts";

@@ -1,7 +1,7 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
-import type { EffectiveSettings, SettingsOutcome } from "../ai/effectiveSettings.ts";
+import type { EffectiveSettings, SettingsOutcome } from "../../shared/ai/effectiveSettings.ts";
 import { HostedInferenceSection } from "./HostedInferenceSection.tsx";
 import { hostedEntries, setting, surfaceSettings } from "./surfaceFixtures.ts";
 

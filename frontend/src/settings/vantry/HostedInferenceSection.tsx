@@ -6,7 +6,7 @@ import { Checkbox } from "../../kit/Checkbox.tsx";
 import { cn } from "../../kit/cn.ts";
 import { Icon } from "../../kit/Icon.tsx";
 import { countOf } from "../../kit/numbers.ts";
-import type { EffectiveSettings } from "../ai/effectiveSettings.ts";
+import type { EffectiveSettings } from "../../shared/ai/effectiveSettings.ts";
 import {
   HOSTED_MODEL_PATTERN,
   hostedInferenceView,

@@ -2,7 +2,7 @@ import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeAll, describe, expect, it, vi } from "vitest";
 
-import type { EffectiveSettings, SettingEntry } from "../ai/effectiveSettings.ts";
+import type { EffectiveSettings, SettingEntry } from "../../shared/ai/effectiveSettings.ts";
 import { OperationsHistorySection } from "./OperationsHistorySection.tsx";
 import { deferredOutcome, entry, settingsOf } from "./sectionFixtures.ts";
 import type { HistoryHandlers, OperationsHistorySectionProps } from "./types.ts";

@@ -1,7 +1,7 @@
 import { useState, type ReactNode } from "react";
 
 import { Button } from "../../kit/Button.tsx";
-import type { EffectiveSettings, SettingsOutcome } from "../ai/effectiveSettings.ts";
+import type { EffectiveSettings, SettingsOutcome } from "../../shared/ai/effectiveSettings.ts";
 import { ConfirmationDialog } from "./ConfirmationDialog.tsx";
 import {
   clearHistoryQuestion,

@@ -1,5 +1,5 @@
 import { cn } from "../../kit/cn.ts";
-import type { SettingsOutcome } from "../ai/effectiveSettings.ts";
+import type { SettingsOutcome } from "../../shared/ai/effectiveSettings.ts";
 
 /** The section's last outcome, announced as a status; empty while nothing is to be shown. */
 export function OutcomeLine({ outcome }: { outcome: SettingsOutcome | null }) {

@@ -2,7 +2,7 @@ import { useId, type ReactNode } from "react";
 
 import { Card } from "../../kit/Card.tsx";
 import { ManagedByOrgChip } from "../../kit/ManagedByOrgChip.tsx";
-import type { EffectiveSettings } from "../ai/effectiveSettings.ts";
+import type { EffectiveSettings } from "../../shared/ai/effectiveSettings.ts";
 import { textOf } from "./settingLookup.ts";
 
 export interface SectionFrameProps {

@@ -1,6 +1,6 @@
 import { useId } from "react";
 
-import type { SettingEntry } from "../ai/effectiveSettings.ts";
+import type { SettingEntry } from "../../shared/ai/effectiveSettings.ts";
 import { Select, SelectItem } from "../../kit/Select.tsx";
 import { choiceLabel, choiceOptions, type ChoiceLabelling } from "./operationsModel.ts";
 

@@ -3,7 +3,7 @@ import { Button } from "../../kit/Button.tsx";
 import { useShortcut } from "../../kit/chords/ChordContext.ts";
 import { cn } from "../../kit/cn.ts";
 import { Skeleton } from "../../kit/Skeleton.tsx";
-import type { EffectiveSettings } from "../ai/effectiveSettings.ts";
+import type { EffectiveSettings } from "../../shared/ai/effectiveSettings.ts";
 import { AutonomySettingsSection } from "./AutonomySettingsSection.tsx";
 import { DeploymentSection } from "./DeploymentSection.tsx";
 import { GovernanceSummary } from "./GovernanceSummary.tsx";

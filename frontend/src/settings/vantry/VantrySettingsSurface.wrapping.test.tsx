@@ -1,7 +1,7 @@
 import { render } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { describe, expect, it, vi } from "vitest";
-import type { SettingsOutcome } from "../ai/effectiveSettings.ts";
+import type { SettingsOutcome } from "../../shared/ai/effectiveSettings.ts";
 import { hostedEntries, surfaceSettings } from "./surfaceFixtures.ts";
 import { VantrySettingsSurface } from "./VantrySettingsSurface.tsx";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { ProviderEntry, SettingEntry } from "../ai/effectiveSettings.ts";
+import type { ProviderEntry, SettingEntry } from "../../shared/ai/effectiveSettings.ts";
 import {
   activeProviderId,
   allowedProviders,

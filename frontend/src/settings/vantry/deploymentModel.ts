@@ -1,8 +1,12 @@
 // What the deployment section derives from the effective settings: providers, custody lanes,
 // which fields a provider needs and the body a save sends.
 import { Building2, Cloud, Cpu, KeyRound, Network, Server, type LucideIcon } from "lucide-react";
-import type { ProviderConfiguration } from "../ai/aiSettingsClient.ts";
-import type { EffectiveSettings, ProviderEntry, SettingEntry } from "../ai/effectiveSettings.ts";
+import type { ProviderConfiguration } from "../../shared/ai/aiSettingsClient.ts";
+import type {
+  EffectiveSettings,
+  ProviderEntry,
+  SettingEntry,
+} from "../../shared/ai/effectiveSettings.ts";
 import {
   allowedValues,
   findVantrySetting,

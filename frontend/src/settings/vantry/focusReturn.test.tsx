@@ -1,7 +1,7 @@
 import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { SettingsOutcome } from "../ai/effectiveSettings.ts";
+import type { SettingsOutcome } from "../../shared/ai/effectiveSettings.ts";
 import { deferredOutcome } from "./sectionFixtures.ts";
 import { setting, surfaceSettings } from "./surfaceFixtures.ts";
 import type { VantrySettingsSurfaceProps } from "./types.ts";

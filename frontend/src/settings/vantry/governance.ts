@@ -1,6 +1,6 @@
 // The governance summary's texts: where the effective configuration's authority comes from.
 import { countOf } from "../../kit/numbers.ts";
-import type { EffectiveSettings } from "../ai/effectiveSettings.ts";
+import type { EffectiveSettings } from "../../shared/ai/effectiveSettings.ts";
 import { textOf } from "./settingLookup.ts";
 
 export interface GovernanceCard {

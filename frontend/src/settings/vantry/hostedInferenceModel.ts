@@ -1,5 +1,5 @@
 // What the hosted-inference section reads of the effective settings.
-import type { EffectiveSettings } from "../ai/effectiveSettings.ts";
+import type { EffectiveSettings } from "../../shared/ai/effectiveSettings.ts";
 import {
   findVantrySetting,
   isWritable,

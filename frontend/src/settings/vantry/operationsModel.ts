@@ -1,7 +1,7 @@
 // The operations form: its fields, their defaults and offered choices, and the options a picker
 // shows under a setting's allowed values and range.
 import { countOf, formatCount, nounFor } from "../../kit/numbers.ts";
-import type { EffectiveSettings, SettingEntry } from "../ai/effectiveSettings.ts";
+import type { EffectiveSettings, SettingEntry } from "../../shared/ai/effectiveSettings.ts";
 import { allowedRange, allowedValues, findVantrySetting, settingNumber } from "./settingLookup.ts";
 import type { ConfirmationQuestion } from "./ConfirmationDialog.tsx";
 import type { OperationsForm } from "./types.ts";

@@ -1,6 +1,6 @@
 // A section's actions: each one busy on its own, their latest outcome shown in one status line.
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { SettingsOutcome } from "../ai/effectiveSettings.ts";
+import type { SettingsOutcome } from "../../shared/ai/effectiveSettings.ts";
 import { useFocusReturn } from "./focusReturn.ts";
 
 /** The texts shown when an outcome carries no message, or the action failed outright. */

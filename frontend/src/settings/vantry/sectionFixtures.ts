@@ -1,6 +1,10 @@
 // Fixtures of the approval, operations and governance tests: settings built from a few entries.
-import type { EffectiveSettings, PolicyState, SettingEntry } from "../ai/effectiveSettings.ts";
-import { effectiveSettings } from "../ai/testSupport.ts";
+import type {
+  EffectiveSettings,
+  PolicyState,
+  SettingEntry,
+} from "../../shared/ai/effectiveSettings.ts";
+import { effectiveSettings } from "../../shared/ai/testSupport.ts";
 
 export { setting as entry, type SettingOptions as EntryOptions } from "./surfaceFixtures.ts";
 

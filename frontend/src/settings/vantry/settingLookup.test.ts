@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { SettingEntry } from "../ai/effectiveSettings.ts";
+import type { SettingEntry } from "../../shared/ai/effectiveSettings.ts";
 import {
   allowedRange,
   allowedValues,

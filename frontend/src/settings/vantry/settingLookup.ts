@@ -1,5 +1,5 @@
 // Reading setting entries of the effective settings; every value is checked before use.
-import type { EffectiveSettings, SettingEntry } from "../ai/effectiveSettings.ts";
+import type { EffectiveSettings, SettingEntry } from "../../shared/ai/effectiveSettings.ts";
 
 /** The entry with `key`, or undefined. */
 export function findVantrySetting(

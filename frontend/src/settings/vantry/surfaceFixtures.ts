@@ -1,6 +1,10 @@
 // Small effective settings for the settings surface's tests.
-import { effectiveSettings } from "../ai/testSupport.ts";
-import type { EffectiveSettings, ProviderEntry, SettingEntry } from "../ai/effectiveSettings.ts";
+import { effectiveSettings } from "../../shared/ai/testSupport.ts";
+import type {
+  EffectiveSettings,
+  ProviderEntry,
+  SettingEntry,
+} from "../../shared/ai/effectiveSettings.ts";
 
 export interface SettingOptions {
   writable?: boolean;

@@ -5,8 +5,8 @@ import type {
   HostedInferenceSettings,
   OperationsSettings,
   ProviderConfiguration,
-} from "../ai/aiSettingsClient.ts";
-import type { EffectiveSettings, SettingsOutcome } from "../ai/effectiveSettings.ts";
+} from "../../shared/ai/aiSettingsClient.ts";
+import type { EffectiveSettings, SettingsOutcome } from "../../shared/ai/effectiveSettings.ts";
 
 export type Outcome = Promise<SettingsOutcome>;
 

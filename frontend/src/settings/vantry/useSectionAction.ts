@@ -1,6 +1,6 @@
 import { useCallback, useRef, useState } from "react";
 
-import type { SettingsOutcome } from "../ai/effectiveSettings.ts";
+import type { SettingsOutcome } from "../../shared/ai/effectiveSettings.ts";
 import { useFocusReturn } from "./focusReturn.ts";
 import type { OutcomeTexts } from "./sectionActions.ts";
 

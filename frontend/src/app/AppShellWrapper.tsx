@@ -1,0 +1,268 @@
+import { Suspense, useCallback, useEffect, useState, type ReactNode } from "react";
+import { Link, useLocation, useNavigate } from "react-router";
+import { useCopilotUiStore } from "../assistant/copilot/copilotUiStore.ts";
+import {
+  closeEndsBackgroundRun,
+  closeEndsBackgroundRunNow,
+} from "../assistant/host/bridgeLifetime.ts";
+import { useBridgeStatus } from "../bridge/useBridgeStatus.ts";
+import { captureBridgeDiagnostics, collectBridgeDiagnostics } from "../bridge/diagnostics.ts";
+import { kvStore } from "../host/kvStore.ts";
+import { PATHS } from "../shared/paths.ts";
+import { STORAGE_KEYS } from "../host/storageKeys.ts";
+import { useInstallId } from "../host/installId.ts";
+import { useHelpDiagnostics } from "../host/platform.ts";
+import {
+  ChordProvider,
+  isApplePlatform,
+  ToastProvider,
+  useChord,
+  useChordRegistry,
+  useShortcut,
+  useToastOptional,
+} from "../kit/index.ts";
+import { useCorvaneStore } from "../shared/population/store.ts";
+import { copyCliMirror, publishCliMirror } from "../frame/cliMirror.ts";
+import { useCopilotOpenPersistence } from "./copilotOpen.ts";
+import { RUN_OUTPUT_TAB_ID, useDockForJob } from "./dockForJob.ts";
+import { ErrorBoundary } from "../frame/errors/ErrorBoundary.tsx";
+import { HelpFeedbackModal } from "../frame/help/HelpFeedbackModal.tsx";
+import { submitFeedback, type FeedbackSubmission } from "../frame/help/submitFeedback.ts";
+import { AssistantHostSlot, useAmbientWatcher, useAssistantStorageNotice } from "./laterSlots.tsx";
+import { NAVIGATION_SECTIONS } from "../frame/navigation.ts";
+import { CORVANE_FIRST_VISIT_KEY } from "../frame/onboarding/firstVisit.ts";
+import { OnboardingSequence } from "../frame/onboarding/OnboardingSequence.tsx";
+import { useOnboardingStore } from "../shared/onboarding/onboardingStore.ts";
+import { CORVANE_WELCOME } from "../frame/onboarding/welcome.ts";
+import { CommandPalette } from "../frame/palette/CommandPalette.tsx";
+import { buildPaletteCommands } from "../frame/paletteCommands.ts";
+import { RunOutputPanel } from "../populations/generate/RunOutputPanel.tsx";
+import { SchemaStatusChip } from "./SchemaStatusChip.tsx";
+import { AppShell } from "../frame/shell/AppShell.tsx";
+import { CloseDuringRunGuard } from "../frame/shell/CloseDuringRunGuard.tsx";
+import { useSignOut } from "../frame/signOut.ts";
+import type {
+  BottomDockSettings,
+  BridgeStatusWord,
+  LinkComponentType,
+  UserInfo,
+} from "../frame/types.ts";
+
+// A setting: the profile menu shows this name, not the signed-in user's.
+const PROFILE_DISPLAY_NAME = "Corvane user";
+const USER_INFO: UserInfo = { name: PROFILE_DISPLAY_NAME };
+
+const COPY_FAILED_TEXT = "The clipboard did not take it.";
+
+const APP_ICON = <img src="/brand-mark.png" width={36} height={36} alt="" />;
+
+const BOTTOM_DOCK: BottomDockSettings = {
+  storageKey: STORAGE_KEYS.bottomDock,
+  tabs: [{ id: RUN_OUTPUT_TAB_ID, label: "Run Output", content: <RunOutputPanel /> }],
+  defaultOpen: false,
+  defaultActiveTabId: RUN_OUTPUT_TAB_ID,
+};
+
+const RouterLink: LinkComponentType = ({ href, children, ...rest }) => (
+  <Link to={href} {...rest}>
+    {children}
+  </Link>
+);
+
+/** The command line that generates with the current settings. */
+function cliLine(count: number, format: string): string {
+  return `aldrem corvane generate --population ${count} --format ${format}`;
+}
+
+/** The diagnostics record names a degraded Bridge as connecting. */
+function diagnosticsConnectivity(status: BridgeStatusWord): string {
+  return status === "degraded" ? "connecting" : status;
+}
+
+function SurfaceChords() {
+  const navigate = useNavigate();
+  useChord({
+    chord: "mod+g",
+    label: "Generate population (last config)",
+    scope: "surface",
+    testId: "corvane-generate-last",
+    handler: () => void navigate(PATHS.generate),
+  });
+  useChord({
+    chord: "alt+s",
+    label: "Seed last population",
+    scope: "surface",
+    testId: "corvane-seed-last",
+    handler: () => void navigate(PATHS.seed),
+  });
+  useChord({
+    chord: "alt+r",
+    label: "Re-run last job",
+    scope: "surface",
+    testId: "corvane-rerun-last",
+    handler: () => void navigate(PATHS.generate),
+  });
+  return null;
+}
+
+/** mod+shift+c copies the command-line mirror; the toast says whether the clipboard took it. */
+export function CliMirrorChord() {
+  const toast = useToastOptional();
+  useChord({
+    chord: "mod+shift+c",
+    label: "Copy CLI command",
+    scope: "global",
+    testId: "copy-cli",
+    handler: () => {
+      void copyCliMirror().then(({ text, copied }) => {
+        if (copied) toast?.success("Copied CLI command", { description: text });
+        else toast?.error("Could not copy CLI command", { description: COPY_FAILED_TEXT });
+      });
+    },
+  });
+  return null;
+}
+
+/** mod+K toggles the palette; on Apple platforms Cmd+J toggles the assistant. */
+function useWindowKeys(togglePalette: () => void, toggleAssistant: () => void): void {
+  useShortcut({ chord: "mod+k", scope: "global", anyModifiers: true, handler: togglePalette });
+  // Elsewhere Ctrl+J belongs to the frame's dock chord alone; on Apple the registry gives a press
+  // with control down to that chord too.
+  useShortcut({ chord: "mod+j", scope: "global", handler: toggleAssistant }, isApplePlatform());
+}
+
+/** Publishes the command line of the generation settings on screen (or shown last). */
+function useCliMirrorPublisher(): void {
+  const count = useCorvaneStore((s) => (s.shownGeneration ?? s.generationConfig).count);
+  const format = useCorvaneStore((s) => (s.shownGeneration ?? s.generationConfig).format);
+  useEffect(() => {
+    publishCliMirror(cliLine(count, format));
+  }, [count, format]);
+}
+
+function WrappedFrame({ children }: { children?: ReactNode }) {
+  const navigate = useNavigate();
+  const { pathname } = useLocation();
+  const { bridgeStatus, port, retry } = useBridgeStatus();
+  const onSignOut = useSignOut();
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  const [helpOpen, setHelpOpen] = useState(false);
+  const helpDiagnostics = useHelpDiagnostics({ appName: "Corvane", route: pathname });
+  const installId = useInstallId();
+  const sendFeedback = useCallback(
+    (submission: FeedbackSubmission) => submitFeedback(submission, { installId }),
+    [installId],
+  );
+  const copilotOpen = useCopilotUiStore((s) => s.open);
+  const setCopilotOpen = useCopilotUiStore((s) => s.setOpen);
+  const toggleCopilot = useCopilotUiStore((s) => s.toggle);
+
+  const go = useCallback((route: string) => void navigate(route), [navigate]);
+  const togglePalette = useCallback(() => setPaletteOpen((open) => !open), []);
+  const { openCheatsheet } = useChordRegistry();
+
+  useEffect(() => {
+    void kvStore.hydrate();
+  }, []);
+  useCopilotOpenPersistence();
+  useDockForJob();
+  useCliMirrorPublisher();
+  useWindowKeys(togglePalette, toggleCopilot);
+  useAmbientWatcher({ bridgeOffline: bridgeStatus === "offline" });
+  useAssistantStorageNotice();
+
+  const copyDiagnostics = () => {
+    const record = collectBridgeDiagnostics({
+      app: "corvane",
+      connectivity: diagnosticsConnectivity(bridgeStatus),
+      port,
+    });
+    void captureBridgeDiagnostics(record);
+  };
+
+  const finishFirstRun = ({ useSampleData }: { useSampleData: boolean }) => {
+    go(PATHS.home);
+    const onboarding = useOnboardingStore.getState();
+    if (useSampleData) onboarding.startTour();
+    else onboarding.openWizard();
+  };
+
+  return (
+    <>
+      <AppShell
+        productName="Corvane"
+        productAccent="mint"
+        appIcon={APP_ICON}
+        activityBarSections={NAVIGATION_SECTIONS}
+        onActivityBarSelect={go}
+        activityBarExpandedStorageKey={STORAGE_KEYS.activityBarExpanded}
+        bridgeStatus={bridgeStatus}
+        bridgePort={port}
+        onBridgeRetry={retry}
+        onBridgeCopyDiagnostics={copyDiagnostics}
+        onOmniboxSubmit={() => setPaletteOpen(true)}
+        onOpenSettings={() => go(PATHS.settings)}
+        onOpenHelp={() => setHelpOpen(true)}
+        userInfo={USER_INFO}
+        onSignOut={onSignOut}
+        statusBarLeftSlot={<SchemaStatusChip bridgeStatus={bridgeStatus} />}
+        rightPanelSlot={
+          <ErrorBoundary>
+            <Suspense fallback={null}>
+              <AssistantHostSlot onClose={() => setCopilotOpen(false)} />
+            </Suspense>
+          </ErrorBoundary>
+        }
+        rightPanelVisible={copilotOpen}
+        onToggleRightPanel={toggleCopilot}
+        bottomDock={BOTTOM_DOCK}
+        pathname={pathname}
+        LinkComponent={RouterLink}
+      >
+        {children}
+      </AppShell>
+      <CommandPalette
+        open={paletteOpen}
+        onOpenChange={setPaletteOpen}
+        commands={buildPaletteCommands(go, openCheatsheet)}
+        placeholder="Type a Corvane command…"
+      />
+      <CloseDuringRunGuard
+        endsRun={closeEndsBackgroundRun}
+        endsRunNow={closeEndsBackgroundRunNow}
+      />
+      <HelpFeedbackModal
+        open={helpOpen}
+        onOpenChange={setHelpOpen}
+        diagnostics={helpDiagnostics}
+        onSubmit={sendFeedback}
+      />
+      <OnboardingSequence
+        firstVisitKey={CORVANE_FIRST_VISIT_KEY}
+        appName="Corvane"
+        welcome={CORVANE_WELCOME}
+        bridgeStatus={bridgeStatus}
+        bridgePort={port}
+        onRetryBridge={retry}
+        onOpenBridgeSettings={() => go(PATHS.settings)}
+        onComplete={finishFirstRun}
+      />
+    </>
+  );
+}
+
+/**
+ * The frame around every page: chord registry, toasts, the wrapper's chords, the frame with this
+ * program's content, the command palette and the dialogs of the first run and of help.
+ */
+export function AppShellWrapper({ children }: { children?: ReactNode }) {
+  return (
+    <ChordProvider>
+      <ToastProvider>
+        <SurfaceChords />
+        <CliMirrorChord />
+        <WrappedFrame>{children}</WrappedFrame>
+      </ToastProvider>
+    </ChordProvider>
+  );
+}
