@@ -26,6 +26,8 @@ COMPOSER = "textarea[aria-label='Message Vantry']"
 PICKER = "button[aria-label^='Vantry posture:']"
 POSTURE_LABELS = {"ask": "Ask", "explain": "Explain", "guide": "Guide", "run": "Run"}
 PLAN_STEP = "textarea[aria-label='Plan step {}']"
+# The page's local storage key of the background run it follows.
+RECORD_KEY = "aldrem-corvane-ai-background-run"
 # The dialog a close of the window shows while a background run goes on.
 CLOSE_ASKED = "A background run is still going"
 
@@ -212,7 +214,6 @@ def button(app, label: str):
     return wait(app).until(lambda s: next(
         (b for b in s.find_elements(By.CSS_SELECTOR, f"button[aria-label='{label}']")
          if b.is_enabled()), None))
-
 
 
 def propose(app, prompt: str, steps: int) -> None:

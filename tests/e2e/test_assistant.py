@@ -9,11 +9,11 @@ import pytest
 
 import harness
 import ui
-from copilot import control, run, wait_for_handle
+from copilot import RECORD_KEY, control, run, wait_for_handle
 from ui import go_to, wait
 
 THREADS_KEY = "aldrem-corvane-ai-threads"
-RECORD_KEY = "aldrem-corvane-ai-background-run"
+
 
 def stored(app, key):
     return app.session.execute_script(

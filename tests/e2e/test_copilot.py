@@ -14,13 +14,12 @@ from selenium.webdriver.common.by import By
 
 import harness
 import ui
-from copilot import (ServiceBridge, ask, button, choose_posture, close_copilot, composer, control,
-                     idle, last_entry, noticed_text, open_copilot, panel_text, set_catalog,
-                     use_clinic_demo, wait_for_handle)
+from copilot import (RECORD_KEY, ServiceBridge, ask, button, choose_posture, close_copilot,
+                     composer, control, idle, last_entry, noticed_text, open_copilot, panel_text,
+                     set_catalog, use_clinic_demo, wait_for_handle)
 from ui import click_button, go_to, page_text, wait
 from wizard import TARGET, connect_and_generate, open_generate_step, stored_state
 
-RECORD_KEY = "aldrem-corvane-ai-background-run"
 QUESTION = "Which tables does the schema have?"
 
 

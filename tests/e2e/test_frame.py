@@ -66,7 +66,6 @@ def click(app, test_id):
     app.session.find_element(By.CSS_SELECTOR, f"[data-testid={test_id}]").click()
 
 
-
 def test_the_frame_at_its_sizes(app, build_dir):
     app.session.set_window_rect(width=1280, height=800)
     layout = "[data-testid=app-shell]"

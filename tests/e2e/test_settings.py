@@ -12,17 +12,15 @@ import signal
 import pytest
 
 import harness
-from copilot import (ask, choose_posture, idle, open_copilot, panel_text,
+from copilot import (RECORD_KEY, ask, choose_posture, idle, open_copilot, panel_text,
                      program_on_a_service_bridge, run, use_clinic_demo)
 from settings_page import (CONFLICT, LANES, PAGE, TABS, address, bridge_call, choose_level,
-                           choose_tab,
-                           click, effective_value, element, enabled_button, field, find,
-                           history_length, open_ai_tab, open_settings, outcome, radio_checked,
-                           radio_enabled, reload_ai_settings, set_profile, text_of, type_into,
-                           wait_outcome)
+                           choose_tab, click, effective_value, element, enabled_button, field,
+                           find, history_length, open_ai_tab, open_settings, outcome,
+                           radio_checked, radio_enabled, reload_ai_settings, set_profile, text_of,
+                           type_into, wait_outcome)
 from ui import click_button, page_text, wait
 
-RECORD_KEY = "aldrem-corvane-ai-background-run"
 DIALOG = "[role=dialog], [role=alertdialog]"
 BUSY_HISTORY = "Wait for the background run to finish, or stop all runs, before clearing history."
 
