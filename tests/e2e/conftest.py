@@ -127,7 +127,7 @@ def app(launch, module_profile):
 def signed_in(launch, module_profile, keyring, build_dir):
     """The program with the stand-in Bridge as its child and a stored, unexpired session."""
     ui.store_session(keyring)
-    binary = build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+    binary = harness.bridge_binary(build_dir)
     app = launch(module_profile, {"ALDREM_BRIDGE_BIN": str(binary)})
     yield app
     app.stop()

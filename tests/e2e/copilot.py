@@ -1,20 +1,23 @@
-"""Helpers of the whole-program tests and benchmarks that drive the copilot in the frame's right
-pane: a stand-in Bridge run as a service (so that it outlives a restart of the program), opening
-the copilot, the composer and the posture picker."""
+"""Helpers of the whole-program tests and benchmarks that drive the assistant and the copilot in
+the frame's right pane: page script run against the assistant's handle, a stand-in Bridge run as
+a service (so that it outlives a restart of the program) or as the program's own child, opening
+the copilot, the composer, the posture picker and a proposed plan."""
 
 from __future__ import annotations
 
+import contextlib
 import json
 import os
 import subprocess
 import time
 from pathlib import Path
+from types import SimpleNamespace
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import harness
-from test_assistant import control, run, wait_for_handle  # noqa: F401 - shared page script
+import ui
 from ui import wait
 
 TOGGLE = "[data-testid=titlebar-toggle-right-panel]"
@@ -22,6 +25,42 @@ PANEL = "section[aria-label=Vantry]"
 COMPOSER = "textarea[aria-label='Message Vantry']"
 PICKER = "button[aria-label^='Vantry posture:']"
 POSTURE_LABELS = {"ask": "Ask", "explain": "Explain", "guide": "Guide", "run": "Run"}
+PLAN_STEP = "textarea[aria-label='Plan step {}']"
+# The page's local storage key of the background run it follows.
+RECORD_KEY = "aldrem-corvane-ai-background-run"
+# The dialog a close of the window shows while a background run goes on.
+CLOSE_ASKED = "A background run is still going"
+
+# Runs `body` (the body of an async function, with `h` = the handle and `args` = the arguments)
+# and answers its value, or {"thrown": text} when it throws.
+RUN = """
+const done = arguments[arguments.length - 1];
+const args = arguments[0];
+const h = window.__corvaneAssistant;
+(async () => { %s })().then(
+  (value) => done(value === undefined ? null : value),
+  (error) => done({ thrown: String(error) }));
+"""
+
+
+def run(app, body: str, *args, timeout: float = 30):
+    app.session.set_script_timeout(timeout)
+    answer = app.session.execute_async_script(RUN % body, list(args))
+    assert not (isinstance(answer, dict) and "thrown" in answer), answer
+    return answer
+
+
+def wait_for_handle(app):
+    wait(app, 30).until(lambda s: s.execute_script("return !!window.__corvaneAssistant"))
+
+
+def control(app, path: str, body: dict | None = None):
+    return run(app, """
+        const response = await fetch((await h.bridgeBase()) + args[0], {
+          method: "POST", headers: { "Content-Type": "application/json" },
+          body: JSON.stringify(args[1] ?? {}) });
+        return { status: response.status, body: await response.json() };
+    """, path, body)
 
 
 class ServiceBridge:
@@ -45,6 +84,37 @@ class ServiceBridge:
     def stop(self) -> None:
         harness.stop_popen(self.process)
         self.process.stdout.close()
+
+
+@contextlib.contextmanager
+def program_on_a_service_bridge(launch, keyring, build_dir, folder, bridge_env: dict[str, str]):
+    """The program on a stand-in Bridge running as a service, which the test may stop."""
+    profile = harness.Profile.create(folder)
+    bridge = ServiceBridge(harness.bridge_binary(build_dir), profile, bridge_env)
+    ui.store_session(keyring)
+    app = None
+    try:
+        app = launch(profile)
+        wait_for_handle(app)
+        yield SimpleNamespace(app=app, bridge=bridge, profile=profile)
+    finally:
+        if app is not None:
+            app.stop()
+        bridge.stop()
+
+
+def start_on_own_bridge(launch, keyring, build_dir, profile, extra_env=None):
+    """The program with the stand-in Bridge as its own child, a session and a schema in use."""
+    ui.store_session(keyring)
+    app = launch(profile, {"ALDREM_BRIDGE_BIN": str(harness.bridge_binary(build_dir)),
+                           **(extra_env or {})})
+    try:
+        wait_for_handle(app)
+        use_clinic_demo(app)
+    except BaseException:
+        app.stop()
+        raise
+    return app
 
 
 def use_clinic_demo(app) -> None:
@@ -145,3 +215,26 @@ def button(app, label: str):
         (b for b in s.find_elements(By.CSS_SELECTOR, f"button[aria-label='{label}']")
          if b.is_enabled()), None))
 
+
+def propose(app, prompt: str, steps: int) -> None:
+    """A new thread in the run posture, asked for a plan, with its editor open."""
+    open_copilot(app)
+    button(app, "Start new thread").click()
+    choose_posture(app, "run")
+    ask(app, prompt)
+    wait(app, 30).until(lambda s: s.find_elements(By.CSS_SELECTOR, PLAN_STEP.format(steps)))
+
+
+def close_dialog(app):
+    """The dialog that asks before the window closes on a background run, or None."""
+    found = [d for d in app.session.find_elements(By.CSS_SELECTOR, "[role=dialog]")
+             if CLOSE_ASKED in d.text]
+    return found[0] if found else None
+
+
+def last_entry(app) -> str:
+    """The text of the conversation's last entry."""
+    return app.session.execute_script("""
+        const last = document.querySelector("ul[aria-label=Conversation] > li:last-child");
+        return last ? last.innerText : "";
+    """)

@@ -18,16 +18,17 @@ import socket
 import sqlite3
 import subprocess
 import tempfile
-import time
 import urllib.request
 from dataclasses import dataclass
 from pathlib import Path
 
 from selenium import webdriver
-from selenium.common.exceptions import WebDriverException
+from selenium.common.exceptions import TimeoutException, WebDriverException
 from selenium.webdriver.remote.remote_connection import RemoteConnection
 from selenium.webdriver.webkitgtk.options import Options
 from urllib3.exceptions import ReadTimeoutError
+
+from ui import wait
 
 APP_ID = "com.aldremhq.corvane"
 WEBKIT_LIBEXEC = next(Path("/usr/lib").glob("*/webkit2gtk-4.1"), Path("/usr/lib/webkit2gtk-4.1"))
@@ -93,25 +94,33 @@ def command_line(pid: int) -> str:
 
 
 def wait_gone(pids: list[int], timeout: float) -> list[int]:
-    deadline = time.monotonic() + timeout
-    while True:
-        alive = [pid for pid in pids if _is_running(pid)]
-        if not alive or time.monotonic() > deadline:
-            return alive
-        time.sleep(0.05)
+    """Those of `pids` still running after `timeout` seconds at most."""
+    with contextlib.suppress(TimeoutException):
+        wait(timeout=timeout, poll=0.05).until(lambda _: not any(map(_is_running, pids)))
+    return [pid for pid in pids if _is_running(pid)]
 
 
 def kill_pids(pids: list[int], grace: float = 3.0) -> None:
     """SIGTERM, then SIGKILL whatever is still there after `grace` seconds."""
-    for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, 2.0)):
+    for sig, patience in ((signal.SIGTERM, grace), (signal.SIGKILL, 2.0)):
         for pid in pids:
             try:
                 os.kill(pid, sig)
             except ProcessLookupError:
                 pass
-        pids = wait_gone(pids, wait)
+        pids = wait_gone(pids, patience)
         if not pids:
             return
+
+
+def bridge_binary(build_dir: Path) -> Path:
+    """The stand-in Bridge that the build puts beside the program."""
+    return build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+
+
+def bridge_children(pid: int, binary: Path | str) -> list[int]:
+    """The processes below `pid` that run `binary`."""
+    return [child for child in descendants(pid) if command_line(child).startswith(str(binary))]
 
 
 def stray_processes() -> list[int]:
@@ -144,19 +153,36 @@ def free_port() -> int:
 
 
 def _read_line_from_fd(fd: int, timeout: float) -> str:
+    """What `fd` gives up to its first line's end (or its end), within `timeout` seconds."""
     os.set_blocking(fd, False)
-    deadline, data = time.monotonic() + timeout, b""
-    while b"\n" not in data:
+    data = bytearray()
+
+    def line_read(_) -> bool:
         try:
-            chunk = os.read(fd, 4096)
-            if not chunk:
-                break
-            data += chunk
+            while chunk := os.read(fd, 4096):
+                data.extend(chunk)
+                if b"\n" in chunk:
+                    return True
+            return True  # the end of the input
         except BlockingIOError:
-            if time.monotonic() > deadline:
-                break
-            time.sleep(0.02)
+            return False
+
+    with contextlib.suppress(TimeoutException):
+        wait(timeout=timeout, poll=0.02).until(line_read)
     return data.decode().strip()
+
+
+def _came_up(process: subprocess.Popen, ready, timeout: float) -> bool:
+    """Whether `ready()` holds within `timeout` seconds, before `process` ends."""
+    def state(_):
+        if ready():
+            return "up"
+        return "ended" if process.poll() is not None else None
+
+    try:
+        return wait(timeout=timeout, poll=0.05).until(state) == "up"
+    except TimeoutException:
+        return False
 
 
 class Display:
@@ -190,12 +216,9 @@ class WindowManager:
         self.process = subprocess.Popen(
             ["openbox", "--sm-disable"], env=env, stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
-        deadline = time.monotonic() + 15
-        while not self._running(env):
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                self.stop()
-                raise RuntimeError("openbox did not take over the display")
-            time.sleep(0.05)
+        if not _came_up(self.process, lambda: self._running(env), 15):
+            self.stop()
+            raise RuntimeError("openbox did not take over the display")
 
     @staticmethod
     def _running(env: dict[str, str]) -> bool:
@@ -267,12 +290,9 @@ class Keyring:
         # The login collection's password; an empty one would need a prompt.
         self.process.stdin.write(b"e2e-keyring")
         self.process.stdin.close()
-        deadline = time.monotonic() + 15
-        while not self._answers():
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                self.stop()
-                raise RuntimeError("gnome-keyring-daemon did not come up on the private bus")
-            time.sleep(0.05)
+        if not _came_up(self.process, self._answers, 15):
+            self.stop()
+            raise RuntimeError("gnome-keyring-daemon did not come up on the private bus")
 
     def _answers(self) -> bool:
         probe = subprocess.run(
@@ -411,7 +431,7 @@ class Driver:
             self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
                                             stdout=self._log, stderr=subprocess.STDOUT,
                                             start_new_session=True, preexec_fn=_die_with_parent)
-            if self._wait_ready(10):
+            if _came_up(self.process, self._ready, 10):
                 return
             self.stop()
         raise RuntimeError(f"WebKitWebDriver did not come up (log: {log_path})")
@@ -420,16 +440,12 @@ class Driver:
     def url(self) -> str:
         return f"http://127.0.0.1:{self.port}"
 
-    def _wait_ready(self, timeout: float) -> bool:
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline and self.process.poll() is None:
-            try:
-                with urllib.request.urlopen(self.url + "/status", timeout=1) as answer:
-                    if json.load(answer).get("value", {}).get("ready"):
-                        return True
-            except OSError:
-                time.sleep(0.05)
-        return False
+    def _ready(self) -> bool:
+        try:
+            with urllib.request.urlopen(self.url + "/status", timeout=1) as answer:
+                return bool(json.load(answer).get("value", {}).get("ready"))
+        except OSError:
+            return False
 
     def browser_pids(self) -> list[int]:
         return [pid for pid in descendants(self.process.pid) if _parent_of(pid) == self.process.pid]

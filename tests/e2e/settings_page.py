@@ -16,6 +16,9 @@ TABS = {"connection": "Connection", "ai": "AI", "display": "Display", "value": "
 PAGE = "[data-testid=settings-page]"
 LANES = "[aria-label='AI custody lanes']"
 AUTONOMY = "[aria-label='Maximum Vantry autonomy']"
+# A save's outcome when the settings changed elsewhere since they were loaded.
+CONFLICT = ("The AI settings changed elsewhere since they were loaded. Reload them and try "
+            "again.")
 
 # The element whose visible text, or its first line, is `text`, among `selector` inside `scope`
 # (a CSS selector, or the document).

@@ -9,41 +9,10 @@ import pytest
 
 import harness
 import ui
+from copilot import RECORD_KEY, control, run, wait_for_handle
 from ui import go_to, wait
 
 THREADS_KEY = "aldrem-corvane-ai-threads"
-RECORD_KEY = "aldrem-corvane-ai-background-run"
-
-# Runs `body` (the body of an async function, with `h` = the handle and `args` = the arguments)
-# and answers its value, or {"thrown": text} when it throws.
-RUN = """
-const done = arguments[arguments.length - 1];
-const args = arguments[0];
-const h = window.__corvaneAssistant;
-(async () => { %s })().then(
-  (value) => done(value === undefined ? null : value),
-  (error) => done({ thrown: String(error) }));
-"""
-
-
-def run(app, body: str, *args, timeout: float = 30):
-    app.session.set_script_timeout(timeout)
-    answer = app.session.execute_async_script(RUN % body, list(args))
-    assert not (isinstance(answer, dict) and "thrown" in answer), answer
-    return answer
-
-
-def wait_for_handle(app):
-    wait(app, 30).until(lambda s: s.execute_script("return !!window.__corvaneAssistant"))
-
-
-def control(app, path: str, body: dict | None = None):
-    return run(app, """
-        const response = await fetch((await h.bridgeBase()) + args[0], {
-          method: "POST", headers: { "Content-Type": "application/json" },
-          body: JSON.stringify(args[1] ?? {}) });
-        return { status: response.status, body: await response.json() };
-    """, path, body)
 
 
 def stored(app, key):
@@ -54,7 +23,7 @@ def stored(app, key):
 
 def start(launch, keyring, build_dir, profile):
     ui.store_session(keyring)
-    binary = build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+    binary = harness.bridge_binary(build_dir)
     app = launch(profile, {"ALDREM_BRIDGE_BIN": str(binary), "ALDREM_STANDIN_AI_STEP_MS": "300"})
     wait_for_handle(app)
     # A schema for the assistant to talk about.
@@ -87,8 +56,7 @@ def chat(launch, keyring, build_dir, tmp_path_factory):
     first.session.execute_script(harness.CLOSE_WINDOW_SCRIPT)
     first.wait_exit(15)
     first.stop()
-    second = launch(profile, {"ALDREM_BRIDGE_BIN": str(build_dir / "resources" / "bridge" /
-                                                       "Aldrem.Bridge")})
+    second = launch(profile, {"ALDREM_BRIDGE_BIN": str(harness.bridge_binary(build_dir))})
     wait_for_handle(second)
     after = run(second, "return h.store.getState().getActiveThread();")
     yield SimpleNamespace(asked=asked, after=after)

@@ -1,34 +1,38 @@
 """The Bridge as the program supervises it: the stand-in Bridge started as the program's child,
 reached by the page, restarted on request and stopped when the window closes."""
 
+import contextlib
 import os
 import signal
-import time
 
 import pytest
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
 
 import harness
+from ui import bridge_banner, bridge_indicator, wait
 
 
 def wait_status(app, wanted, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while True:
-        status = app.invoke("get_bridge_status")["value"]
-        if status["type"] == wanted or time.monotonic() > deadline:
-            return status
-        time.sleep(0.2)
+    """The Bridge status once it is `wanted`, or the last one seen after `timeout` seconds."""
+    seen = []
+
+    def reached(_):
+        seen[:] = [app.invoke("get_bridge_status")["value"]]
+        return seen[0]["type"] == wanted
+
+    with contextlib.suppress(TimeoutException):
+        wait(timeout=timeout).until(reached)
+    return seen[0]
 
 
-def bridge_children(app, binary):
-    return [pid for pid in harness.descendants(app.pid)
-            if harness.command_line(pid).startswith(str(binary))]
+def bridge_children(app):
+    return harness.bridge_children(app.pid, app.bridge_binary)
 
 
 @pytest.fixture(scope="module")
 def bridge_app(launch, module_profile, build_dir):
-    binary = build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+    binary = harness.bridge_binary(build_dir)
     app = launch(module_profile, {"ALDREM_BRIDGE_BIN": str(binary)})
     app.bridge_binary = binary
     yield app
@@ -39,7 +43,7 @@ def test_the_child_becomes_healthy_and_the_page_reaches_it(bridge_app, module_pr
     assert wait_status(bridge_app, "Healthy") == {"type": "Healthy"}
     connection = bridge_app.invoke("get_bridge_connection")["value"]
     assert connection["mode"] == "sidecar"
-    assert len(bridge_children(bridge_app, bridge_app.bridge_binary)) == 1
+    assert len(bridge_children(bridge_app)) == 1
     # The page's fetch passes the content security policy and the Bridge's CORS check.
     health = bridge_app.session.execute_async_script("""
         const done = arguments[arguments.length - 1];
@@ -51,49 +55,40 @@ def test_the_child_becomes_healthy_and_the_page_reaches_it(bridge_app, module_pr
 
 
 def test_retry_starts_a_new_child(bridge_app):
-    before = bridge_children(bridge_app, bridge_app.bridge_binary)
+    before = bridge_children(bridge_app)
     answer = bridge_app.session.execute_async_script(
         "const done = arguments[arguments.length - 1];"
         "window.__SHELL__.core.invoke('retry_bridge').then((v) => done({ ok: true, v }),"
         " (e) => done({ ok: false, e }))")
     assert answer == {"ok": True, "v": None}
     assert bridge_app.invoke("get_bridge_status")["value"] == {"type": "Healthy"}
-    after = bridge_children(bridge_app, bridge_app.bridge_binary)
+    after = bridge_children(bridge_app)
     assert len(after) == 1 and after != before
     assert harness.wait_gone(before, 5) == []
 
 
-def indicator(app):
-    found = app.session.find_elements(By.CSS_SELECTOR, "[data-testid=status-bar-bridge]")
-    return found[0].get_attribute("data-status") if found else None
-
-
-def banner(app):
-    found = app.session.find_elements(By.CSS_SELECTOR, "[data-testid=bridge-error-banner]")
-    return found[0].get_attribute("data-status") if found else None
-
-
 def test_the_status_bar_shows_whether_the_bridge_answers(bridge_app):
-    wait = WebDriverWait(bridge_app.session, 20, poll_frequency=0.2)
-    wait.until(lambda s: indicator(bridge_app) == "online")
-    assert banner(bridge_app) is None
+    waiting = wait(bridge_app)
+    waiting.until(lambda s: bridge_indicator(bridge_app) == "online")
+    assert bridge_banner(bridge_app) is None
 
-    for pid in bridge_children(bridge_app, bridge_app.bridge_binary):
+    for pid in bridge_children(bridge_app):
         os.kill(pid, signal.SIGKILL)
-    wait.until(lambda s: indicator(bridge_app) == "offline")
-    assert banner(bridge_app) == "offline"
+    waiting.until(lambda s: bridge_indicator(bridge_app) == "offline")
+    assert bridge_banner(bridge_app) == "offline"
 
     assert bridge_app.invoke("retry_bridge")["ok"]
-    wait.until(lambda s: indicator(bridge_app) == "online" and banner(bridge_app) is None)
+    waiting.until(lambda s: bridge_indicator(bridge_app) == "online"
+                  and bridge_banner(bridge_app) is None)
 
 
 def test_the_banner_retry_restarts_a_killed_bridge_and_names_its_port(bridge_app):
-    wait = WebDriverWait(bridge_app.session, 40, poll_frequency=0.2)
-    wait.until(lambda s: indicator(bridge_app) == "online")
-    before = bridge_children(bridge_app, bridge_app.bridge_binary)
+    waiting = wait(bridge_app, 40)
+    waiting.until(lambda s: bridge_indicator(bridge_app) == "online")
+    before = bridge_children(bridge_app)
     for pid in before:
         os.kill(pid, signal.SIGKILL)
-    wait.until(lambda s: banner(bridge_app) == "offline")
+    waiting.until(lambda s: bridge_banner(bridge_app) == "offline")
     port = bridge_app.invoke("get_bridge_connection")["value"]["apiBase"].rsplit(":", 1)[1]
     message = bridge_app.session.find_element(
         By.CSS_SELECTOR, "[data-testid=bridge-error-banner-message] code")
@@ -102,13 +97,14 @@ def test_the_banner_retry_restarts_a_killed_bridge_and_names_its_port(bridge_app
     bridge_app.session.find_element(
         By.XPATH, "//*[@data-testid='bridge-error-banner']//button[normalize-space()='Retry']"
     ).click()
-    wait.until(lambda s: indicator(bridge_app) == "online" and banner(bridge_app) is None)
-    after = bridge_children(bridge_app, bridge_app.bridge_binary)
+    waiting.until(lambda s: bridge_indicator(bridge_app) == "online"
+                  and bridge_banner(bridge_app) is None)
+    after = bridge_children(bridge_app)
     assert len(after) == 1 and after != before
 
 
 def test_closing_the_window_stops_the_child(bridge_app):
-    children = bridge_children(bridge_app, bridge_app.bridge_binary)
+    children = bridge_children(bridge_app)
     assert children
     bridge_app.session.execute_script(harness.CLOSE_WINDOW_SCRIPT)
     assert bridge_app.wait_exit(15)

@@ -2,20 +2,22 @@
 only its own descriptors, reaped when it ends, and reached on the loopback address whose port
 the program tested."""
 
+import contextlib
 import errno
 import json
 import os
 import signal
 import socket
 import threading
-import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 from urllib.parse import urlsplit
 
 import pytest
+from selenium.common.exceptions import TimeoutException
 
 import harness
+from ui import wait
 
 STANDIN = Path("resources") / "bridge" / "Aldrem.Bridge"
 FAKE = Path("tests") / "fixtures" / "fake-bridge" / "fake_bridge"
@@ -25,14 +27,11 @@ KILLED_MESSAGE = "Bridge exited with status: signal: 9 (SIGKILL)"
 def wait_for(condition, timeout, what):
     """The first truthy value of `condition` within `timeout` seconds; `what` (a text, or a
     function that makes it at the time) tells the failure."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            pytest.fail(f"{what() if callable(what) else what} (waited {timeout:.0f} s)")
-        time.sleep(0.1)
+    try:
+        return wait(timeout=timeout, poll=0.1).until(lambda _: condition())
+    except TimeoutException:
+        pass
+    pytest.fail(f"{what() if callable(what) else what} (waited {timeout:.0f} s)")
 
 
 def status(app):
@@ -261,11 +260,10 @@ def free_on_ipv4(port):
 def test_a_listener_on_the_ipv6_loopback_is_never_taken_for_the_bridge(start):
     port = 5102  # the port the program prefers whenever it is free
     # Another program's Bridge may hold it for a while on a shared machine.
-    deadline = time.monotonic() + 30
-    while not free_on_ipv4(port):
-        if time.monotonic() > deadline:
-            pytest.skip(f"127.0.0.1:{port} is in use, so the program would not choose it")
-        time.sleep(0.2)
+    with contextlib.suppress(TimeoutException):
+        wait(timeout=30).until(lambda _: free_on_ipv4(port))
+    if not free_on_ipv4(port):
+        pytest.skip(f"127.0.0.1:{port} is in use, so the program would not choose it")
     try:
         squatter = Squatter(port)
     except OSError as error:

@@ -2,15 +2,17 @@
 the window (the Bridge child stopped, the window state saved, exit status 0); even SIGKILL
 leaves no Bridge child behind."""
 
+import contextlib
 import json
 import os
 import signal
 import subprocess
-import time
 
 import pytest
+from selenium.common.exceptions import TimeoutException
 
 import harness
+from ui import wait
 
 CASES = [
     # the signal, and whether the program ends as when its window is closed
@@ -18,11 +20,6 @@ CASES = [
     pytest.param(signal.SIGINT, True, id="SIGINT"),
     pytest.param(signal.SIGKILL, False, id="SIGKILL"),
 ]
-
-
-def bridge_children(pid, binary):
-    return [child for child in harness.descendants(pid)
-            if harness.command_line(child).startswith(str(binary))]
 
 
 def reap(pids):
@@ -35,20 +32,26 @@ def reap(pids):
 
 
 def wait_for_healthy_child(process, binary, log, timeout=30.0):
-    """The program's Bridge children once the Bridge has answered a health probe."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline and process.poll() is None:
-        children = bridge_children(process.pid, binary)
-        if children and log.exists() and "GET /api/health" in log.read_text(errors="replace"):
-            return children
-        time.sleep(0.1)
+    """The program's Bridge children once the Bridge has answered a health probe; none when
+    the program ends first or `timeout` seconds pass."""
+
+    def healthy(_):
+        if process.poll() is not None:
+            return "ended"
+        children = harness.bridge_children(process.pid, binary)
+        answered = log.exists() and "GET /api/health" in log.read_text(errors="replace")
+        return children if children and answered else None
+
+    with contextlib.suppress(TimeoutException):
+        found = wait(timeout=timeout, poll=0.1).until(healthy)
+        return [] if found == "ended" else found
     return []
 
 
 @pytest.mark.parametrize("sig, closes", CASES)
 def test_a_signal_to_the_program_leaves_no_bridge_behind(sig, closes, program, build_dir, display,
                                                          session_bus, profile, logs):
-    binary = build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+    binary = harness.bridge_binary(build_dir)
     env = harness.program_env(display, session_bus, profile, {"ALDREM_BRIDGE_BIN": str(binary)})
     bridge_log = profile.home / ".aldrem" / "logs" / "bridge.log"
     with open(logs / "lifetime.log", "ab") as output:

@@ -14,8 +14,7 @@ from selenium.webdriver.common.by import By
 import harness
 import ui
 from settings_page import choose_level, open_ai_tab, radio_checked, wait_outcome
-from test_bridge import banner, indicator
-from ui import click_button, page_text, wait
+from ui import bridge_banner, bridge_indicator, click_button, page_text, wait
 
 EXPORT = "Export Generated Population"
 # What Generate shows when the Bridge lost what the window shows.
@@ -30,7 +29,7 @@ return step ? step.dataset.state : null;
 
 @pytest.fixture
 def bridge_binary(build_dir):
-    return build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+    return harness.bridge_binary(build_dir)
 
 
 @pytest.fixture
@@ -40,11 +39,6 @@ def program_run(launch, profile, keyring, bridge_binary):
     app = launch(profile, {"ALDREM_BRIDGE_BIN": str(bridge_binary)})
     yield app
     app.stop()
-
-
-def bridge_children(app, binary):
-    return [pid for pid in harness.descendants(app.pid)
-            if harness.command_line(pid).startswith(str(binary))]
 
 
 def chip(app) -> str:
@@ -62,18 +56,18 @@ def step_state(app, label: str):
 def kill_bridge(app, binary, before_retry=lambda: None) -> None:
     """Kills the Bridge child, waits for the window to show it offline, then presses the banner's
     Retry and waits for the Bridge to be online again."""
-    wait(app).until(lambda s: indicator(app) == "online")
-    children = bridge_children(app, binary)
+    wait(app).until(lambda s: bridge_indicator(app) == "online")
+    children = harness.bridge_children(app.pid, binary)
     assert children
     for pid in children:
         os.kill(pid, signal.SIGKILL)
     assert harness.wait_gone(children, 10) == []
-    wait(app, 30).until(lambda s: banner(app) == "offline")
+    wait(app, 30).until(lambda s: bridge_banner(app) == "offline")
     before_retry()
     app.session.find_element(
         By.XPATH, "//*[@data-testid='bridge-error-banner']//button[normalize-space()='Retry']"
     ).click()
-    wait(app, 40).until(lambda s: indicator(app) == "online" and banner(app) is None)
+    wait(app, 40).until(lambda s: bridge_indicator(app) == "online" and bridge_banner(app) is None)
 
 
 def to_learn_step(app) -> None:

@@ -1,13 +1,14 @@
 """The command channel under hostile page script: malformed and deep messages, frames and script
 that try to learn the channel key, lone surrogates, and the window's colour before the page."""
 
+import contextlib
 import json
-import time
 import zlib
 
 import pytest
-from selenium.common.exceptions import WebDriverException
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.common.exceptions import TimeoutException, WebDriverException
+
+from ui import wait
 
 POST_RAW = """
 const [message, done] = arguments;
@@ -222,13 +223,17 @@ def test_window_background(launch, profile):
         # An empty page paints nothing: what shows is the view's own background, as before the
         # first paint of a start.
         app.session.get("about:blank")
-        WebDriverWait(app.session, 10, ignored_exceptions=(WebDriverException,)).until(
+        wait(app, 10, ignoring=(WebDriverException,)).until(
             lambda s: s.execute_script("return location.href") == "about:blank")
         # The first snapshot may come before the next paint: look again for a few seconds.
-        deadline, pixel = time.monotonic() + 5, None
-        while pixel != (0x0C, 0x0C, 0x0B) and time.monotonic() < deadline:
-            time.sleep(0.1)
-            pixel = png_pixel(app.session.get_screenshot_as_png(), 40, 4)
-        assert pixel == (0x0C, 0x0C, 0x0B)
+        pixels = [None]
+
+        def background(s):
+            pixels.append(png_pixel(s.get_screenshot_as_png(), 40, 4))
+            return pixels[-1] == (0x0C, 0x0C, 0x0B)
+
+        with contextlib.suppress(TimeoutException):
+            wait(app, 5, poll=0.1).until(background)
+        assert pixels[-1] == (0x0C, 0x0C, 0x0B)
     finally:
         app.stop()

@@ -12,16 +12,14 @@ from selenium.webdriver.common.by import By
 
 import harness
 import ui
-from copilot import (PANEL, ask, button, choose_posture, open_copilot, panel, panel_text,
-                     use_clinic_demo, wait_for_handle)
+from copilot import (PANEL, PLAN_STEP, close_dialog, open_copilot, panel, panel_text, propose,
+                     start_on_own_bridge)
 from settings_page import choose_level, open_ai_tab, wait_outcome
-from test_copilot import bridge_binary, connect_and_generate
-from ui import wait
+from ui import button_with_text, inside, wait
+from wizard import connect_and_generate
 
 SIZES = [(1024, 700), (1280, 800)]
-PLAN_STEP = "textarea[aria-label='Plan step {}']"
 CLOSE = "[data-testid=window-control-close]"
-ASKED = "A background run is still going"
 UNTIL_CLOSE = ("Run on the Bridge until Corvane closes — keep working; the reply lands in this "
                "thread")
 NINE_STEPS = [f"Step {n}: inspect part {n} of the schema and note what it holds" for n in
@@ -57,34 +55,6 @@ for (const b of plan.querySelectorAll("button")) {
 }
 return { panel: box(panel), view: [0, 0, innerWidth, innerHeight], buttons };
 """
-
-
-def inside(inner, outer) -> bool:
-    return (inner[0] >= outer[0] - 0.5 and inner[1] >= outer[1] - 0.5
-            and inner[2] <= outer[2] + 0.5 and inner[3] <= outer[3] + 0.5)
-
-
-def start(launch, keyring, build_dir, profile, extra_env=None):
-    """The program with the stand-in Bridge as its own child, a session and a schema in use."""
-    ui.store_session(keyring)
-    app = launch(profile, {"ALDREM_BRIDGE_BIN": str(bridge_binary(build_dir)),
-                           **(extra_env or {})})
-    try:
-        wait_for_handle(app)
-        use_clinic_demo(app)
-    except BaseException:
-        app.stop()
-        raise
-    return app
-
-
-def propose(app, prompt: str, steps: int) -> None:
-    """A new thread in the run posture, asked for a plan, with its editor open."""
-    open_copilot(app)
-    button(app, "Start new thread").click()
-    choose_posture(app, "run")
-    ask(app, prompt)
-    wait(app, 30).until(lambda s: s.find_elements(By.CSS_SELECTOR, PLAN_STEP.format(steps)))
 
 
 def cancel_plan(app) -> None:
@@ -129,7 +99,8 @@ def assert_buttons_in_panel(app, steps: int) -> None:
 
 @pytest.fixture(scope="module")
 def planner(launch, keyring, build_dir, tmp_path_factory):
-    app = start(launch, keyring, build_dir, harness.Profile.create(tmp_path_factory.mktemp("plan")))
+    profile = harness.Profile.create(tmp_path_factory.mktemp("plan"))
+    app = start_on_own_bridge(launch, keyring, build_dir, profile)
     yield app
     app.stop()
 
@@ -184,21 +155,11 @@ def test_the_open_panel_follows_the_approval_ceiling_set_on_the_settings_page(pl
         ui.go_to(app, "/")
 
 
-def button_with_text(app, text: str):
-    return wait(app).until(lambda s: next(
-        (b for b in ui.by_text(app, "button", text) if b.is_enabled()), None))
-
-
-def dialog(app):
-    found = [d for d in app.session.find_elements(By.CSS_SELECTOR, "[role=dialog]")
-             if ASKED in d.text]
-    return found[0] if found else None
-
-
 def test_closing_during_a_background_run_on_its_own_bridge_asks_first(launch, keyring, build_dir,
                                                                       profile):
     # Steps slow enough that the run is still going when the window is closed.
-    app = start(launch, keyring, build_dir, profile, {"ALDREM_STANDIN_AI_STEP_MS": "1500"})
+    app = start_on_own_bridge(launch, keyring, build_dir, profile,
+                              {"ALDREM_STANDIN_AI_STEP_MS": "1500"})
     try:
         propose(app, "Inspect the connected schema and summarize the tables", 2)
         background = button_with_text(app, "Run in background")
@@ -208,15 +169,15 @@ def test_closing_during_a_background_run_on_its_own_bridge_asks_first(launch, ke
         wait(app).until(lambda s: running in panel_text(app))
 
         app.session.find_element(By.CSS_SELECTOR, CLOSE).click()
-        shown = wait(app).until(lambda s: dialog(app))
+        shown = wait(app).until(lambda s: close_dialog(app))
         assert "stops when this window closes" in shown.text
         harness.save_screenshot(app, build_dir, "close-during-background-run.png")
         ui.click_button(app, "Keep Corvane open")
-        wait(app).until(lambda s: dialog(app) is None)
+        wait(app).until(lambda s: close_dialog(app) is None)
         assert app.is_running() and panel(app) is not None
 
         app.session.find_element(By.CSS_SELECTOR, CLOSE).click()
-        wait(app).until(lambda s: dialog(app))
+        wait(app).until(lambda s: close_dialog(app))
         # Clicked from page script a moment later, so the driver's call has returned when the
         # window goes away.
         close_anyway = button_with_text(app, "Close anyway")

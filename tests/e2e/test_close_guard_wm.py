@@ -16,9 +16,8 @@ from selenium.webdriver.common.by import By
 
 import harness
 import ui
-from copilot import panel_text
-from test_close_and_plan import button_with_text, dialog, propose, start
-from ui import wait
+from copilot import close_dialog, panel_text, propose, start_on_own_bridge
+from ui import button_with_text, wait
 
 TITLE = "Corvane by Aldrem Health"
 RUNNING = "Running in background — you can keep working"
@@ -95,12 +94,6 @@ def start_background_run(app) -> None:
     wait(app).until(lambda s: RUNNING in panel_text(app))
 
 
-def bridge_children(app, build_dir) -> list[int]:
-    binary = str(build_dir / "resources" / "bridge" / "Aldrem.Bridge")
-    return [pid for pid in harness.descendants(app.pid)
-            if harness.command_line(pid).startswith(binary)]
-
-
 def assert_closed_as_usual(app, build_dir, profile, bridges: list[int]) -> None:
     """The program ended as after its close button: Bridge child stopped, window state saved."""
     assert app.wait_exit(15), "the program is still running"
@@ -122,17 +115,17 @@ SLOW_STEPS = {"ALDREM_STANDIN_AI_STEP_MS": "1500"}
 
 def test_a_window_manager_close_during_a_run_asks_and_keeps_the_window(launch, keyring, build_dir,
                                                                        display, profile):
-    app = start(launch, keyring, build_dir, profile, SLOW_STEPS)
+    app = start_on_own_bridge(launch, keyring, build_dir, profile, SLOW_STEPS)
     try:
         start_background_run(app)
-        bridges = bridge_children(app, build_dir)
+        bridges = harness.bridge_children(app.pid, harness.bridge_binary(build_dir))
         assert bridges
 
         window_manager_close(display)
-        shown = wait(app).until(lambda s: dialog(app))
+        shown = wait(app).until(lambda s: close_dialog(app))
         assert "stops when this window closes" in shown.text
         ui.click_button(app, "Keep Corvane open")
-        wait(app).until(lambda s: dialog(app) is None)
+        wait(app).until(lambda s: close_dialog(app) is None)
         assert app.is_running() and harness.top_level_window_titles(display).count(TITLE) == 1
         assert not profile.window_state_file.exists()
         assert RUNNING in panel_text(app)
@@ -145,10 +138,10 @@ def test_a_window_manager_close_during_a_run_asks_and_keeps_the_window(launch, k
 
 
 def test_a_title_bar_close_during_a_run_asks_once(launch, keyring, build_dir, profile):
-    app = start(launch, keyring, build_dir, profile, SLOW_STEPS)
+    app = start_on_own_bridge(launch, keyring, build_dir, profile, SLOW_STEPS)
     try:
         start_background_run(app)
-        bridges = bridge_children(app, build_dir)
+        bridges = harness.bridge_children(app.pid, harness.bridge_binary(build_dir))
         app.session.find_element(By.CSS_SELECTOR, "[data-testid=window-control-close]").click()
         click_later(app, button_with_text(app, "Close anyway"))
         # The page's own answer is the only one: no second dialog holds the close.
@@ -159,9 +152,9 @@ def test_a_title_bar_close_during_a_run_asks_once(launch, keyring, build_dir, pr
 
 def test_without_a_run_a_window_manager_close_is_immediate(launch, keyring, build_dir, display,
                                                            profile):
-    app = start(launch, keyring, build_dir, profile)
+    app = start_on_own_bridge(launch, keyring, build_dir, profile)
     try:
-        bridges = bridge_children(app, build_dir)
+        bridges = harness.bridge_children(app.pid, harness.bridge_binary(build_dir))
         window_manager_close(display)
         assert_closed_as_usual(app, build_dir, profile, bridges)
     finally:
@@ -177,10 +170,10 @@ addEventListener("beforeunload", () => { const end = Date.now() + 60000; while (
 @pytest.mark.parametrize("how", ["SIGTERM", "hung page", "automation"])
 def test_a_run_never_holds_a_session_end_a_hung_page_or_automation(how, launch, keyring, build_dir, display,
                                                         profile):
-    app = start(launch, keyring, build_dir, profile, SLOW_STEPS)
+    app = start_on_own_bridge(launch, keyring, build_dir, profile, SLOW_STEPS)
     try:
         start_background_run(app)
-        bridges = bridge_children(app, build_dir)
+        bridges = harness.bridge_children(app.pid, harness.bridge_binary(build_dir))
         if how == "SIGTERM":
             os.kill(app.pid, signal.SIGTERM)
         elif how == "automation":
@@ -194,13 +187,13 @@ def test_a_run_never_holds_a_session_end_a_hung_page_or_automation(how, launch, 
 
 
 def test_a_reload_during_a_run_is_not_held(launch, keyring, build_dir, display, profile):
-    app = start(launch, keyring, build_dir, profile, SLOW_STEPS)
+    app = start_on_own_bridge(launch, keyring, build_dir, profile, SLOW_STEPS)
     try:
         start_background_run(app)
         app.session.execute_script("window.__beforeReload = true; location.reload();")
         wait(app, 30).until(lambda s: s.execute_script(
             "return document.readyState === 'complete' && window.__beforeReload === undefined"))
-        assert dialog(app) is None
+        assert close_dialog(app) is None
         assert app.is_running() and harness.top_level_window_titles(display).count(TITLE) == 1
     finally:
         app.stop()

@@ -14,18 +14,13 @@ from selenium.webdriver.common.by import By
 
 import harness
 import ui
-from copilot import (ServiceBridge, ask, button, choose_posture, close_copilot, composer, control,
-                     idle, noticed_text, open_copilot, panel_text, set_catalog, use_clinic_demo,
-                     wait_for_handle)
+from copilot import (RECORD_KEY, ServiceBridge, ask, button, choose_posture, close_copilot,
+                     composer, control, idle, last_entry, noticed_text, open_copilot, panel_text,
+                     set_catalog, use_clinic_demo, wait_for_handle)
 from ui import click_button, go_to, page_text, wait
-from wizard import connect_database, generate_from_schema, open_generate_step, stored_state
+from wizard import TARGET, connect_and_generate, open_generate_step, stored_state
 
-RECORD_KEY = "aldrem-corvane-ai-background-run"
 QUESTION = "Which tables does the schema have?"
-
-
-def bridge_binary(build_dir):
-    return build_dir / "resources" / "bridge" / "Aldrem.Bridge"
 
 
 @pytest.fixture(scope="module")
@@ -34,7 +29,8 @@ def copilot(launch, keyring, build_dir, tmp_path_factory):
     program again on the same profile and Bridge."""
     profile = harness.Profile.create(tmp_path_factory.mktemp("copilot"))
     # Steps slow enough that a background run is still running when the window closes.
-    bridge = ServiceBridge(bridge_binary(build_dir), profile, {"ALDREM_STANDIN_AI_STEP_MS": "1500"})
+    bridge = ServiceBridge(harness.bridge_binary(build_dir), profile,
+                           {"ALDREM_STANDIN_AI_STEP_MS": "1500"})
     ui.store_session(keyring)
     state = SimpleNamespace(app=None, bridge=bridge)
 
@@ -147,15 +143,6 @@ def test_a_background_plan_run_is_noticed_after_a_restart(copilot, build_dir):
     wait(app).until(lambda s: notice not in panel_text(app))
 
 
-TARGET = "Host=localhost;Database=hospital"
-
-
-def connect_and_generate(app, patients: int) -> None:
-    """The wizard on a connected database (which sets the seed target) up to its export step."""
-    connect_database(app, TARGET)
-    generate_from_schema(app, patients)
-
-
 def test_the_seed_playbook_is_walked_without_a_model(window, build_dir):
     app = window
     close_copilot(app)
@@ -233,16 +220,9 @@ def child_bridge(launch, keyring, build_dir, tmp_path_factory):
     """The program with the stand-in Bridge as its own child."""
     ui.store_session(keyring)
     profile = harness.Profile.create(tmp_path_factory.mktemp("copilot-child"))
-    app = launch(profile, {"ALDREM_BRIDGE_BIN": str(bridge_binary(build_dir))})
+    app = launch(profile, {"ALDREM_BRIDGE_BIN": str(harness.bridge_binary(build_dir))})
     yield app
     app.stop()
-
-
-def last_entry(app) -> str:
-    return app.session.execute_script("""
-        const last = document.querySelector("ul[aria-label=Conversation] > li:last-child");
-        return last ? last.innerText : "";
-    """)
 
 
 def test_a_dead_bridge_shows_an_error_and_the_composer_goes_on(child_bridge, build_dir):
@@ -253,9 +233,7 @@ def test_a_dead_bridge_shows_an_error_and_the_composer_goes_on(child_bridge, bui
     ask(app, QUESTION)
     wait(app, 30).until(lambda s: "patients" in panel_text(app) and idle(app))
 
-    binary = str(bridge_binary(build_dir))
-    children = [pid for pid in harness.descendants(app.pid)
-                if harness.command_line(pid).startswith(binary)]
+    children = harness.bridge_children(app.pid, harness.bridge_binary(build_dir))
     assert len(children) == 1
     os.kill(children[0], signal.SIGKILL)
     assert harness.wait_gone(children, 5) == []

@@ -104,7 +104,7 @@ return {mark: [m.left, m.top, m.bottom, m.width], anchor: [a.left, a.top, a.bott
 def test_accepting_with_sample_data_starts_the_tour_at_the_schema_step(
         launch, first_profile, keyring, build_dir):
     ui.store_session(keyring)
-    binary = build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+    binary = harness.bridge_binary(build_dir)
     app = launch(first_profile, {"ALDREM_BRIDGE_BIN": str(binary)})
     wait_dialog(app, WELCOME, timeout=60)
     # The Bridge comes online while the welcome is shown, or while the Bridge step is.

@@ -3,19 +3,20 @@ controls and drag region act on the real window, the command palette and the not
 work inside the frame, the compact layout replaces the activity bar, and high contrast stays on
 across a restart."""
 
+import contextlib
 import http.server
 import subprocess
 import threading
-import time
 
 import pytest
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
 
 import harness
 import ui
+from ui import go_to, wait
 
 
 @pytest.fixture(scope="module")
@@ -38,7 +39,7 @@ def start(program, wm_display, session_bus, logs, module_profile, build_dir):
     def launch():
         env = harness.program_env(wm_display, session_bus, module_profile, {
             "ALDREM_AUTOMATION": "1",
-            "ALDREM_BRIDGE_BIN": str(build_dir / "resources" / "bridge" / "Aldrem.Bridge")})
+            "ALDREM_BRIDGE_BIN": str(harness.bridge_binary(build_dir))})
         app = harness.App(program, env, logs / "driver.log")
         started.append(app)
         return app
@@ -55,32 +56,14 @@ def app(start):
     return running
 
 
-def wait(app, timeout=20):
-    return WebDriverWait(app.session, timeout, poll_frequency=0.1)
-
-
 def window_query(app, name):
     answer = app.invoke(f"plugin:window|{name}", {"label": "main"})
     assert answer["ok"], answer
     return answer["value"]
 
 
-def until(predicate, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while not (value := predicate()) and time.monotonic() < deadline:
-        time.sleep(0.1)
-    return value
-
-
 def click(app, test_id):
     app.session.find_element(By.CSS_SELECTOR, f"[data-testid={test_id}]").click()
-
-
-
-def go(app, path):
-    app.session.execute_script(
-        "history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'))",
-        path)
 
 
 def test_the_frame_at_its_sizes(app, build_dir):
@@ -131,11 +114,11 @@ def test_the_palette_leads_to_the_generate_page(app):
 
 
 def test_an_unknown_route_shows_the_not_found_page_in_the_frame(app, build_dir):
-    go(app, "/no-such-page")
+    go_to(app, "/no-such-page")
     wait(app).until(lambda s: "Page not found" in s.execute_script(
         "return document.querySelector('[data-testid=app-shell-main]').innerText"))
     harness.save_screenshot(app, build_dir, "not-found.png")
-    go(app, "/")
+    go_to(app, "/")
 
 
 def test_a_drag_on_the_title_bar_moves_the_window(app, wm_display):
@@ -151,33 +134,34 @@ def test_a_drag_on_the_title_bar_moves_the_window(app, wm_display):
     xdotool += ["sleep", "0.1", "mouseup", "1"]
     subprocess.run(xdotool, env={"DISPLAY": wm_display.name, "PATH": "/usr/bin:/bin"},
                    check=True, timeout=30)
-    moved = until(lambda: (p := window_query(app, "outer_position")) != before and p)
-    assert moved, "the window did not move"
+    moved = wait(poll=0.1).until(
+        lambda _: (p := window_query(app, "outer_position")) != before and p,
+        "the window did not move")
     assert abs(moved["x"] - before["x"] - 120) <= 10 and abs(moved["y"] - before["y"] - 60) <= 10
 
 
 def test_the_window_controls_act_on_the_window(app):
+    window = wait(poll=0.1)
     click(app, "window-control-maximize")
-    assert until(lambda: window_query(app, "is_maximized"))
+    window.until(lambda _: window_query(app, "is_maximized"), "not maximized")
     click(app, "window-control-maximize")
-    assert until(lambda: not window_query(app, "is_maximized"))
+    window.until(lambda _: not window_query(app, "is_maximized"), "still maximized")
     click(app, "window-control-minimize")
-    assert until(lambda: window_query(app, "is_minimized"))
+    window.until(lambda _: window_query(app, "is_minimized"), "not minimized")
     window_query(app, "set_focus")
-    assert until(lambda: not window_query(app, "is_minimized"))
+    window.until(lambda _: not window_query(app, "is_minimized"), "still minimized")
 
 
 def test_high_contrast_stays_on_and_close_stops_the_program(app, start, build_dir):
-    go(app, "/settings?tab=display")
+    go_to(app, "/settings?tab=display")
     toggle = wait(app).until(lambda s: s.find_element(By.CSS_SELECTOR, "[role=switch]"))
     toggle.click()
     contrast = "return document.documentElement.getAttribute('data-contrast')"
     wait(app).until(lambda s: s.execute_script(contrast) == "high")
 
-    bridge = str(build_dir / "resources" / "bridge" / "Aldrem.Bridge")
-    children = until(lambda: [pid for pid in harness.descendants(app.pid)
-                              if harness.command_line(pid).startswith(bridge)])
-    assert children, "no Bridge child to stop"
+    bridge = harness.bridge_binary(build_dir)
+    children = wait(poll=0.1).until(lambda _: harness.bridge_children(app.pid, bridge),
+                                    "no Bridge child to stop")
     # The close button goes through the shell's close: the program ends and stops its Bridge.
     app.session.execute_script(
         "setTimeout(() => document.querySelector('[data-testid=window-control-close]').click(),"
@@ -219,14 +203,14 @@ def heading(app):
 def animations_after_settling(app):
     """What still animates once the page waits for nothing (none, on every page)."""
     running = lambda: app.session.execute_script(RUNNING_ANIMATIONS_SCRIPT)  # noqa: E731
-    until(lambda: not running(), 15)
+    with contextlib.suppress(TimeoutException):
+        wait(timeout=15, poll=0.1).until(lambda _: not running())
     return running()
 
 
 def test_pages_load_and_settle(launch, profile, keyring, build_dir):
     ui.store_session(keyring)
-    app = launch(profile, {"ALDREM_BRIDGE_BIN": str(build_dir / "resources" / "bridge" /
-                                                    "Aldrem.Bridge")})
+    app = launch(profile, {"ALDREM_BRIDGE_BIN": str(harness.bridge_binary(build_dir))})
     app.session.execute_script(VIOLATIONS_SCRIPT)
     # The home page with the wizard's step row, once the Bridge answers.
     ui.click_button(app, "New population", timeout=30)
@@ -234,7 +218,7 @@ def test_pages_load_and_settle(launch, profile, keyring, build_dir):
     wait(app, 30).until(lambda s: s.find_elements(By.CSS_SELECTOR, "[data-testid^=library-card-]"))
     assert animations_after_settling(app) == []
     for path, title in PAGES:
-        go(app, path)
+        go_to(app, path)
         wait(app, 20).until(lambda s: heading(app) == title)
         assert animations_after_settling(app) == [], path
     # Every script of the build is embedded and allowed (the export worker is not a module of the

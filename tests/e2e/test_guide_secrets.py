@@ -45,7 +45,7 @@ if (!window.__sentToBridge) {
 
 def start(launch, keyring, build_dir, profile):
     ui.store_session(keyring)
-    binary = build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+    binary = harness.bridge_binary(build_dir)
     app = launch(profile, {"ALDREM_BRIDGE_BIN": str(binary), "ALDREM_STANDIN_AI_STEP_MS": "100"})
     wait_for_handle(app)
     return app

@@ -14,7 +14,7 @@ from selenium.webdriver.common.keys import Keys
 
 import harness
 import ui
-from ui import by_text, click_button, wait
+from ui import by_text, click_button, open_help, wait
 
 NOT_CONFIGURED = "Feedback isn't configured for this build. Please email us instead."
 ISSUE_URL = "https://issues.example.test/corvane/1"
@@ -86,14 +86,6 @@ def app(signed_in):
     wait(signed_in, 30).until(
         lambda s: s.find_elements(By.CSS_SELECTOR, "[data-testid=app-shell]"))
     return signed_in
-
-
-def open_help(app):
-    app.session.find_element(By.CSS_SELECTOR, "[data-testid=titlebar-settings-trigger]").click()
-    wait(app).until(lambda s: s.find_elements(
-        By.CSS_SELECTOR, "[data-testid=titlebar-settings-item-help]"))[0].click()
-    return wait(app).until(lambda s: s.find_element(
-        By.CSS_SELECTOR, "[data-testid=help-feedback-dialog]"))
 
 
 def close_help(app):

@@ -4,20 +4,20 @@ import json
 import re
 
 import pytest
-from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
+
+from ui import wait
 
 
-def wait_for_heading(session):
+def wait_for_heading(app):
     # Read in the page: the heading may be replaced while the page settles.
-    return WebDriverWait(session, 15).until(lambda s: s.execute_script(
+    return wait(app, 15).until(lambda s: s.execute_script(
         "const h = document.querySelector('#root h1'); return h && h.textContent"))
 
 
 def test_home_page_is_served_from_the_embedded_assets(app, build_dir):
     assert app.session.current_url.startswith("corvane://localhost/")
     # Signed out (no Secret Service on this bus): the home page is the sign-in screen.
-    assert wait_for_heading(app.session) == "Corvane by Aldrem Health"
+    assert wait_for_heading(app) == "Corvane by Aldrem Health"
     assert app.session.title == "Corvane by Aldrem Health"
     # The page's own script ran from the custom scheme, not from a file or a server.
     scripts = app.session.execute_script(

@@ -4,7 +4,6 @@ screen."""
 
 import signal
 import subprocess
-import time
 from pathlib import Path
 
 import pytest
@@ -12,9 +11,7 @@ from selenium.webdriver.common.by import By
 
 import harness
 import ui
-from test_sign_in import register_desktop, services_env, start_services, stop_services
-
-KEY = "e2e-publishable-key"
+from sign_in import KEY, register_desktop, services_env, start_services, stop_services
 PROMPTER = Path("/usr/libexec/gcr-prompter")
 CHECKING = "Checking your session…"
 SIGN_IN = "Sign in with Aldrem"
@@ -60,11 +57,8 @@ class LockedKeyring(harness.Keyring):
         return "boolean true" in probe.stdout
 
     def _await(self, condition, timeout: float = 15) -> None:
-        deadline = time.monotonic() + timeout
-        while not condition():
-            if time.monotonic() > deadline:
-                raise RuntimeError("the keyring did not reach the state the test needs")
-            time.sleep(0.05)
+        ui.wait(timeout=timeout, poll=0.05).until(
+            lambda _: condition(), "the keyring did not reach the state the test needs")
 
     def fail(self) -> None:
         """The Secret Service dies with the unlock prompt still open."""

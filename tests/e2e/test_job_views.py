@@ -28,7 +28,7 @@ def start(launch, profile, keyring, build_dir):
     """Starts the program signed in, with the stand-in Bridge pacing each job over `job_ms`;
     what it started is stopped when the test ends."""
     ui.store_session(keyring)
-    binary = build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+    binary = harness.bridge_binary(build_dir)
     started: list[harness.App] = []
 
     def run(job_ms: int) -> harness.App:
@@ -51,9 +51,8 @@ def bridge_online(app) -> bool:
 def kill_bridge(app) -> None:
     """Ends the Bridge child at once, as a crash would (it writes nothing more), and waits for
     the page to see it gone."""
-    for pid in harness.descendants(app.pid):
-        if harness.command_line(pid).startswith(str(app.bridge_binary)):
-            os.kill(pid, signal.SIGKILL)
+    for pid in harness.bridge_children(app.pid, app.bridge_binary):
+        os.kill(pid, signal.SIGKILL)
     wait(app, 30).until(lambda s: not bridge_online(app))
 
 

@@ -16,10 +16,10 @@ from selenium.webdriver.common.keys import Keys
 
 import harness
 import ui
-from settings_page import (LANES, PAGE, address, bridge_call, click, element, field, open_ai_tab,
-                           radio, radio_checked, text_of, type_into, wait_outcome)
-from test_settings import CONFLICT, program_on_a_service_bridge
-from ui import wait
+from copilot import program_on_a_service_bridge
+from settings_page import (CONFLICT, LANES, PAGE, address, bridge_call, click, element, field,
+                           open_ai_tab, radio, radio_checked, text_of, type_into, wait_outcome)
+from ui import open_help, wait
 
 BRIDGE_STEP = "Connect Corvane to the Bridge"
 PROVIDER = "#vantry-provider"
@@ -205,14 +205,6 @@ def test_a_change_made_from_the_keyboard_keeps_the_focus_on_its_control(window, 
 
 
 # ------------------------------------------------------------------------ the layout at 1024×700
-
-def open_help(app):
-    app.session.find_element(By.CSS_SELECTOR, "[data-testid=titlebar-settings-trigger]").click()
-    wait(app).until(lambda s: s.find_elements(
-        By.CSS_SELECTOR, "[data-testid=titlebar-settings-item-help]"))[0].click()
-    return wait(app).until(lambda s: s.find_element(
-        By.CSS_SELECTOR, "[data-testid=help-feedback-dialog]"))
-
 
 def buttons_in_view(app, dialog, names) -> None:
     box = rect(app, dialog)

@@ -34,7 +34,7 @@ def c_locale(launch, tmp_path_factory, keyring, build_dir):
     profile = harness.Profile.create(tmp_path_factory.mktemp("c-locale"))
     profile.seed_page_store({harness.FIRST_VISIT_KEY: "1", HISTORY_KEY: json.dumps(HISTORY)})
     ui.store_session(keyring)
-    binary = build_dir / "resources" / "bridge" / "Aldrem.Bridge"
+    binary = harness.bridge_binary(build_dir)
     app = launch(profile, {"ALDREM_BRIDGE_BIN": str(binary), **C_LOCALE})
     yield app
     app.stop()

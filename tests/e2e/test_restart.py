@@ -5,16 +5,16 @@ from types import SimpleNamespace
 
 import pytest
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
 
 import harness
+from ui import wait
 
 GEOMETRY = {"x": 70, "y": 45, "width": 1111, "height": 777}
 STORED = ("corvane-e2e", "kept across restarts: \u00e9\u2713")
 
 
 def wait_for_home(app):
-    WebDriverWait(app.session, 15).until(lambda s: s.find_elements(By.CSS_SELECTOR, "#root h1"))
+    wait(app, 15).until(lambda s: s.find_elements(By.CSS_SELECTOR, "#root h1"))
 
 
 def outer_size(app):
@@ -28,7 +28,7 @@ def restarted(launch, module_profile):
     first = launch(module_profile)
     wait_for_home(first)
     first.session.set_window_rect(**GEOMETRY)
-    WebDriverWait(first.session, 5).until(lambda s: s.get_window_rect() == GEOMETRY)
+    wait(first, 5).until(lambda s: s.get_window_rect() == GEOMETRY)
     first.session.execute_script("localStorage.setItem(arguments[0], arguments[1])", *STORED)
     size_before = outer_size(first)
     first.session.execute_script(harness.CLOSE_WINDOW_SCRIPT)

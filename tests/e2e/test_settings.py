@@ -5,48 +5,24 @@ is stored), the exports in the download folder, and the Bridge gone in the middl
 
 from __future__ import annotations
 
-import contextlib
 import json
 import os
 import signal
-from types import SimpleNamespace
 
 import pytest
 
 import harness
-import ui
-from copilot import (ServiceBridge, ask, choose_posture, idle, open_copilot, panel_text, run,
-                     use_clinic_demo, wait_for_handle)
-from settings_page import (LANES, PAGE, TABS, address, bridge_call, choose_level, choose_tab,
-                           click, effective_value, element, enabled_button, field, find,
-                           history_length, open_ai_tab, open_settings, outcome, radio_checked,
-                           radio_enabled, reload_ai_settings, set_profile, text_of, type_into,
-                           wait_outcome)
+from copilot import (RECORD_KEY, ask, choose_posture, idle, open_copilot, panel_text,
+                     program_on_a_service_bridge, run, use_clinic_demo)
+from settings_page import (CONFLICT, LANES, PAGE, TABS, address, bridge_call, choose_level,
+                           choose_tab, click, effective_value, element, enabled_button, field,
+                           find, history_length, open_ai_tab, open_settings, outcome,
+                           radio_checked, radio_enabled, reload_ai_settings, set_profile, text_of,
+                           type_into, wait_outcome)
 from ui import click_button, page_text, wait
 
-RECORD_KEY = "aldrem-corvane-ai-background-run"
 DIALOG = "[role=dialog], [role=alertdialog]"
-CONFLICT = ("The AI settings changed elsewhere since they were loaded. Reload them and try "
-            "again.")
 BUSY_HISTORY = "Wait for the background run to finish, or stop all runs, before clearing history."
-
-
-@contextlib.contextmanager
-def program_on_a_service_bridge(launch, keyring, build_dir, folder, bridge_env: dict[str, str]):
-    """The program on a stand-in Bridge running as a service, which the test may stop."""
-    profile = harness.Profile.create(folder)
-    bridge = ServiceBridge(build_dir / "resources" / "bridge" / "Aldrem.Bridge", profile,
-                           bridge_env)
-    ui.store_session(keyring)
-    app = None
-    try:
-        app = launch(profile)
-        wait_for_handle(app)
-        yield SimpleNamespace(app=app, bridge=bridge, profile=profile)
-    finally:
-        if app is not None:
-            app.stop()
-        bridge.stop()
 
 
 @pytest.fixture(scope="module")

@@ -4,22 +4,16 @@ second launch, and the running program signs in against the account and authenti
 stand-ins with its tokens in the real Secret Service."""
 
 import json
-import subprocess
 import time
 import urllib.error
 import urllib.request
-from pathlib import Path
-from types import SimpleNamespace
 
 import pytest
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
 
-import harness
+from sign_in import KEY, register_desktop, services_env, start_services, stop_services
+from ui import wait
 
-REPO = Path(__file__).resolve().parents[2]
-FAKE_BROWSER = Path(__file__).with_name("fake_browser.py")
-KEY = "e2e-publishable-key"
 HOME_TITLE = "Generate epidemiologically grounded synthetic patient populations."
 
 LISTEN_SCRIPT = """
@@ -30,23 +24,6 @@ Promise.all(["cloud-auth-changed", "session-changed"].map((name) =>
     window.__e2eEvents.push([name, JSON.stringify(e.payload)]))))
   .then(() => done(true), (error) => done(String(error)));
 """
-
-
-def start_services(build_dir, key):
-    binary = build_dir / "standins" / "aldrem-account-standin"
-    auth = harness.Standin(binary, ["--service", "auth", "--publishable-key", key])
-    try:
-        account = harness.Standin(binary, ["--service", "account", "--auto-approve",
-                                           "--auth-url", auth.url, "--publishable-key", key])
-    except BaseException:
-        auth.stop()
-        raise
-    return SimpleNamespace(auth=auth, account=account, key=key)
-
-
-def stop_services(services):
-    services.account.stop()
-    services.auth.stop()
 
 
 @pytest.fixture(scope="module")
@@ -62,42 +39,9 @@ def desktop(module_profile, program):
     return module_profile
 
 
-def register_desktop(profile: harness.Profile, program: Path) -> None:
-    """The profile's desktop: Corvane handles aldrem-corvane URLs, the stand-in browser web
-    pages."""
-    env = {"PATH": "/usr/bin:/bin", **profile.env()}
-    subprocess.run([str(REPO / "scripts" / "register-url-handler"), str(program)], env=env,
-                   check=True, capture_output=True, timeout=30)
-    applications = profile.data / "applications"
-    applications.mkdir(parents=True, exist_ok=True)
-    (applications / "corvane-e2e-browser.desktop").write_text(
-        "[Desktop Entry]\nType=Application\nName=E2E browser\nNoDisplay=true\n"
-        f'Exec=/usr/bin/python3 "{FAKE_BROWSER}" %u\n'
-        "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
-    for scheme in ("http", "https"):
-        subprocess.run(["gio", "mime", f"x-scheme-handler/{scheme}", "corvane-e2e-browser.desktop"],
-                       env=env, check=True, capture_output=True, timeout=30)
-
-
-def services_env(services, profile):
-    return {"ALDREM_ACCOUNT_URL": services.account.url,
-            "NEXT_PUBLIC_SUPABASE_URL": services.auth.url,
-            "NEXT_PUBLIC_SUPABASE_PUBLISHABLE_KEY": services.key,
-            "CORVANE_E2E_BROWSER_LOG": str(profile.root / "browser.log")}
-
-
 @pytest.fixture(scope="module")
 def start(launch, desktop, keyring, services):
     return lambda args=(): launch(desktop, services_env(services, desktop), args)
-
-
-def wait_for(predicate, timeout=20.0, step=0.1):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(step)
 
 
 def session_of(app):
@@ -108,15 +52,15 @@ def session_of(app):
 
 def test_sign_in_restart_and_sign_out(start, keyring, desktop):
     app = start()
-    WebDriverWait(app.session, 15).until(lambda s: s.execute_script("return !!window.__SHELL__"))
+    wait(app, 15).until(lambda s: s.execute_script("return !!window.__SHELL__"))
     assert app.session.execute_async_script(LISTEN_SCRIPT) is True
     assert session_of(app) is None
 
     assert app.invoke("start_relay", {"redirectAfter": "/generate"}) == {
         "ok": True, "value": None, "text": "null"}
-    events = wait_for(lambda: len(app.session.execute_script("return window.__e2eEvents")) >= 2
-                      and app.session.execute_script("return window.__e2eEvents"))
-    assert events, "no sign-in events arrived"
+    events = wait(app, poll=0.1).until(
+        lambda s: len(s.execute_script("return window.__e2eEvents")) >= 2
+        and s.execute_script("return window.__e2eEvents"), "no sign-in events arrived")
     opened = (desktop.root / "browser.log").read_text().splitlines()
     assert len(opened) == 1 and "/auth/relay/start?scheme=aldrem-corvane&" in opened[0]
     assert opened[0].endswith("&next=%2Fgenerate")
@@ -137,16 +81,15 @@ def test_sign_in_restart_and_sign_out(start, keyring, desktop):
     assert snapshot["user"]["email"] == status["email"] == record["user_email"]
     assert snapshot["user"]["id"] != ""
     # The home page followed the sign-in.
-    WebDriverWait(app.session, 10).until(lambda s: HOME_TITLE in s.page_source)
+    wait(app, 10).until(lambda s: HOME_TITLE in s.page_source)
 
     # A restart finds the sign-in; an expired record is refreshed by the start-up restore.
     app.stop()
     expired = dict(record, expires_at=int(time.time()) - 5)
     keyring.store_token_record(expired)
     app = start()
-    refreshed = wait_for(lambda: (keyring.token_record() or {}).get("access_token")
-                         != record["access_token"])
-    assert refreshed, "the expired record was not refreshed at start"
+    wait(poll=0.1).until(lambda _: (keyring.token_record() or {}).get("access_token")
+                         != record["access_token"], "the expired record was not refreshed at start")
     new_record = keyring.token_record()
     assert new_record["expires_at"] > time.time()
     assert session_of(app)["access_token"] == new_record["access_token"]
@@ -168,7 +111,8 @@ def test_a_callback_url_among_the_first_launch_arguments_signs_in(start, keyring
     assert callback.startswith("aldrem-corvane://auth/callback?token=")
 
     app = start([callback])
-    assert wait_for(lambda: session_of(app) is not None), "the first launch's callback was lost"
+    wait(poll=0.1).until(lambda _: session_of(app) is not None,
+                         "the first launch's callback was lost")
     assert keyring.token_record()["provider"] == "relay"
     assert app.invoke("sign_out")["ok"]
     app.stop()
@@ -182,12 +126,12 @@ class NoRedirect(urllib.request.HTTPRedirectHandler):
 def test_the_sign_in_screen_starts_the_browser_sign_in(start, keyring, desktop):
     app = start()
     app.session.get("corvane://localhost/sign-in")
-    button = WebDriverWait(app.session, 15).until(
+    button = wait(app, 15).until(
         lambda s: s.find_element(By.XPATH, "//button[normalize-space()='Sign in with Aldrem']"))
     log = desktop.root / "browser.log"
     opened_before = len(log.read_text().splitlines()) if log.exists() else 0
     button.click()
-    assert wait_for(lambda: session_of(app) is not None), "the sign-in did not complete"
+    wait(poll=0.1).until(lambda _: session_of(app) is not None, "the sign-in did not complete")
     opened = log.read_text().splitlines()[opened_before:]
     assert len(opened) == 1 and opened[0].endswith("&next=%2F")
     # No sign-in failure is shown (the Bridge banner stands apart: no Bridge runs here).
@@ -199,7 +143,7 @@ def test_the_sign_in_screen_starts_the_browser_sign_in(start, keyring, desktop):
 
 def sign_in_alert(app):
     """The sign-in screen's error line, once it shows one."""
-    return WebDriverWait(app.session, 20, poll_frequency=0.2).until(
+    return wait(app).until(
         lambda s: next((e.text for e in s.find_elements(
             By.CSS_SELECTOR, "[role=alert]:not([data-testid=bridge-error-banner])") if e.text),
             None))
@@ -207,7 +151,7 @@ def sign_in_alert(app):
 
 def click_sign_in(app):
     app.session.get("corvane://localhost/sign-in")
-    WebDriverWait(app.session, 15).until(
+    wait(app, 15).until(
         lambda s: s.find_element(By.XPATH, "//button[normalize-space()='Sign in with Aldrem']")
     ).click()
 

@@ -17,8 +17,8 @@ import pytest
 
 import harness
 import ui
-from copilot import (ServiceBridge, ask, button, close_copilot, control, idle, open_copilot,
-                     panel_text, run, use_clinic_demo, wait_for_handle)
+from copilot import (ServiceBridge, ask, button, close_copilot, control, idle, last_entry,
+                     open_copilot, panel_text, run, use_clinic_demo, wait_for_handle)
 from ui import wait
 
 QUESTION = "Which tables does the schema have?"
@@ -27,10 +27,6 @@ BROKEN_OFF = "Broken off — this answer is incomplete."
 # The idle limit of a chat answer, and time enough on top for a loaded machine.
 CHAT_IDLE_S = 45
 ENDS_WITHIN_S = CHAT_IDLE_S + 40
-
-
-def bridge_binary(build_dir: Path) -> Path:
-    return build_dir / "resources" / "bridge" / "Aldrem.Bridge"
 
 
 # The stand-in's held answer, read raw off the wire.
@@ -71,18 +67,10 @@ def open_connections(port: int) -> int:
     return count
 
 
-def wait_until(check, timeout: float) -> bool:
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if check():
-            return True
-        time.sleep(0.1)
-    return check()
-
-
 @pytest.fixture
 def service_bridge(build_dir, tmp_path):
-    bridge = ServiceBridge(bridge_binary(build_dir), harness.Profile.create(tmp_path), {})
+    profile = harness.Profile.create(tmp_path)
+    bridge = ServiceBridge(harness.bridge_binary(build_dir), profile, {})
     yield bridge
     bridge.stop()
 
@@ -107,7 +95,8 @@ def test_a_held_answer_ends_when_its_client_goes_away_or_the_bridge_stops(servic
             pass
         assert b'"delta"' not in later and b'"done"' not in later, later
         held.close()
-        assert wait_until(lambda: open_connections(port) == 0, 10), "the held answer lives on"
+        wait(timeout=10, poll=0.1).until(lambda _: open_connections(port) == 0,
+                                         "the held answer lives on")
 
     assert post_json(bridge.base, "/control/ai/next-stream", {"fault": "silent-after-step"}) == 200
     held = open_held_answer(port)
@@ -126,7 +115,7 @@ def assistant(launch, keyring, build_dir, tmp_path_factory):
     profile."""
     ui.store_session(keyring)
     profile = harness.Profile.create(tmp_path_factory.mktemp("stream-limits"))
-    env = {"ALDREM_BRIDGE_BIN": str(bridge_binary(build_dir))}
+    env = {"ALDREM_BRIDGE_BIN": str(harness.bridge_binary(build_dir))}
     state = SimpleNamespace(app=None)
 
     def start():
@@ -166,13 +155,6 @@ def composer_disabled(app) -> bool:
     return app.session.execute_script(
         "const c = document.querySelector(\"textarea[aria-label='Message Vantry']\");"
         "return c !== null && c.disabled")
-
-
-def last_entry(app) -> str:
-    return app.session.execute_script("""
-        const last = document.querySelector("ul[aria-label=Conversation] > li:last-child");
-        return last ? last.innerText : "";
-    """)
 
 
 def submit_agent(app, prompt: str, plan: list[str]):

@@ -9,7 +9,7 @@ from types import SimpleNamespace
 import pytest
 
 import harness
-from ui import wait
+from copilot import wait_for_handle
 
 THREADS, MESSAGES = 200, 100
 ANSWER_CHARS = 5_000_000
@@ -86,7 +86,7 @@ def run(app, body: str, *args, timeout: float = 120):
 
 def start(launch, profile):
     app = launch(profile)
-    wait(app, 30).until(lambda s: s.execute_script("return !!window.__corvaneAssistant"))
+    wait_for_handle(app)
     return app
 
 

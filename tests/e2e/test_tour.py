@@ -75,7 +75,7 @@ def run_tour_command(app, label):
 @pytest.fixture(scope="module")
 def tour(launch, module_profile, keyring, build_dir):
     ui.store_session(keyring)
-    env = {"ALDREM_BRIDGE_BIN": str(build_dir / "resources" / "bridge" / "Aldrem.Bridge")}
+    env = {"ALDREM_BRIDGE_BIN": str(harness.bridge_binary(build_dir))}
     started = []
 
     def start():

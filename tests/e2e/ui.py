@@ -1,4 +1,5 @@
-"""Helpers of the whole-program tests that drive the front end's views."""
+"""Helpers of the whole-program tests that drive the front end's views, and `wait`, the one way
+every test and helper waits for a condition."""
 
 from __future__ import annotations
 
@@ -6,6 +7,7 @@ import base64
 import json
 import time
 
+from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 
@@ -23,8 +25,13 @@ def store_session(keyring) -> None:
         "provider": "relay", "supabase_url": None, "supabase_publishable_key": None})
 
 
-def wait(app, timeout=20):
-    return WebDriverWait(app.session, timeout, poll_frequency=0.2)
+def wait(app=None, timeout: float = 20, poll: float = 0.2, ignoring=()) -> WebDriverWait:
+    """`wait(app).until(condition, message)` calls `condition` with the app's WebDriver session
+    every `poll` seconds and answers its first truthy value, or raises TimeoutException after
+    `timeout` seconds. Without an app the condition is about something else and gets None.
+    A missing element, and the exceptions in `ignoring`, count as "not yet"."""
+    session = app.session if app is not None else None
+    return WebDriverWait(session, timeout, poll_frequency=poll, ignored_exceptions=ignoring)
 
 
 def by_text(app, tag, text):
@@ -38,10 +45,14 @@ def by_text(app, tag, text):
     """, tag, text)
 
 
-def click_button(app, text, timeout=20):
-    button = wait(app, timeout).until(
+def button_with_text(app, text, timeout=20):
+    """Waits for an enabled button whose text is `text`."""
+    return wait(app, timeout).until(
         lambda s: next((b for b in by_text(app, "button", text) if b.is_enabled()), None))
-    button.click()
+
+
+def click_button(app, text, timeout=20):
+    button_with_text(app, text, timeout).click()
 
 
 def go_to(app, path: str) -> None:
@@ -53,3 +64,30 @@ def go_to(app, path: str) -> None:
 
 def page_text(app) -> str:
     return app.session.execute_script("return document.body.innerText")
+
+
+def inside(inner, outer) -> bool:
+    """Whether the rectangle [left, top, right, bottom] `inner` lies within `outer`."""
+    return (inner[0] >= outer[0] - 0.5 and inner[1] >= outer[1] - 0.5
+            and inner[2] <= outer[2] + 0.5 and inner[3] <= outer[3] + 0.5)
+
+
+def open_help(app):
+    """The help dialog, through the title bar's settings menu."""
+    app.session.find_element(By.CSS_SELECTOR, "[data-testid=titlebar-settings-trigger]").click()
+    wait(app).until(lambda s: s.find_elements(
+        By.CSS_SELECTOR, "[data-testid=titlebar-settings-item-help]"))[0].click()
+    return wait(app).until(lambda s: s.find_element(
+        By.CSS_SELECTOR, "[data-testid=help-feedback-dialog]"))
+
+
+def bridge_indicator(app):
+    """The status bar's Bridge indicator ("online", "offline", ...), or None when it is absent."""
+    found = app.session.find_elements(By.CSS_SELECTOR, "[data-testid=status-bar-bridge]")
+    return found[0].get_attribute("data-status") if found else None
+
+
+def bridge_banner(app):
+    """The Bridge error banner's status, or None when no banner shows."""
+    found = app.session.find_elements(By.CSS_SELECTOR, "[data-testid=bridge-error-banner]")
+    return found[0].get_attribute("data-status") if found else None

@@ -11,6 +11,8 @@ STATE = """
 const stored = JSON.parse(localStorage.getItem("aldrem:corvane:generation-history") ?? "{}");
 return stored.state ?? null;
 """
+# A database the stand-in Bridge connects to.
+TARGET = "Host=localhost;Database=hospital"
 
 
 def stored_state(app) -> dict | None:
@@ -28,6 +30,12 @@ def connect_database(app, target: str) -> None:
     field.send_keys(target)
     click_button(app, "Connect")
     wait(app, 30).until(lambda s: "Schema Preview — 2 tables detected" in page_text(app))
+
+
+def connect_and_generate(app, patients: int) -> None:
+    """The wizard on a connected database (which sets the seed target) up to its export step."""
+    connect_database(app, TARGET)
+    generate_from_schema(app, patients)
 
 
 def enter_size(app, count: int) -> None:
