@@ -35,7 +35,7 @@ import { OnboardingSequence } from "./onboarding/OnboardingSequence.tsx";
 import { useOnboardingStore } from "./onboarding/onboardingStore.ts";
 import { CORVANE_WELCOME } from "./onboarding/welcome.ts";
 import { CommandPalette } from "./palette/CommandPalette.tsx";
-import { buildPaletteCommands } from "./paletteCommands.ts";
+import { buildPaletteCommands } from "../app/commands.ts";
 import { RunOutputPanel } from "./RunOutputPanel.tsx";
 import { SchemaStatusChip } from "./SchemaStatusChip.tsx";
 import { AppShell } from "./shell/AppShell.tsx";

@@ -5,11 +5,11 @@ import { STORAGE_KEYS } from "../host/storageKeys.ts";
 const copyCliMirror = vi.hoisted(() =>
   vi.fn(async () => ({ text: "aldrem --help", copied: true })),
 );
-vi.mock("./cliMirror.ts", () => ({ copyCliMirror }));
+vi.mock("../frame/cliMirror.ts", () => ({ copyCliMirror }));
 
-import { useOnboardingStore } from "./onboarding/onboardingStore.ts";
-import { CORVANE_TOUR_KEY } from "./onboarding/tourRecord.ts";
-import { buildFixedCommands, buildPaletteCommands } from "./paletteCommands.ts";
+import { useOnboardingStore } from "../frame/onboarding/onboardingStore.ts";
+import { CORVANE_TOUR_KEY } from "../frame/onboarding/tourRecord.ts";
+import { buildFixedCommands, buildPaletteCommands } from "./commands.ts";
 
 const NOW = Date.UTC(2025, 5, 15, 12);
 

@@ -1,11 +1,11 @@
 import { Database, Keyboard, RotateCw, Sparkles, Terminal, type LucideIcon } from "lucide-react";
 import { createElement } from "react";
-import { PATHS } from "../app/paths.ts";
-import { copyCliMirror } from "./cliMirror.ts";
-import { useOnboardingStore } from "./onboarding/onboardingStore.ts";
-import { CORVANE_TOUR_KEY, getJourneyStatus } from "./onboarding/tourRecord.ts";
-import type { PaletteCommand } from "./palette/CommandPalette.tsx";
-import { loadRankedRecents, recentsToCommands } from "./palette/recents.ts";
+import { PATHS } from "./paths.ts";
+import { copyCliMirror } from "../frame/cliMirror.ts";
+import { useOnboardingStore } from "../frame/onboarding/onboardingStore.ts";
+import { CORVANE_TOUR_KEY, getJourneyStatus } from "../frame/onboarding/tourRecord.ts";
+import type { PaletteCommand } from "../frame/palette/CommandPalette.tsx";
+import { loadRankedRecents, recentsToCommands } from "../frame/palette/recents.ts";
 
 export type Navigate = (route: string) => void;
 
