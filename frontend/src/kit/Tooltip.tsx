@@ -8,8 +8,10 @@ import {
   type FocusEvent,
   type ReactElement,
   type ReactNode,
+  type RefObject,
 } from "react";
 
+import { useKeyWatch, useShortcut } from "./chords/ChordContext";
 import { cn } from "./cn";
 
 // Focus moved by these keys shows the hint; focus moved by a pointer press, or by code that runs
@@ -24,19 +26,27 @@ const NAVIGATION_KEYS = new Set([
   "End",
 ]);
 
-/** Whether the page's last key or pointer press was a navigation key. */
-let byNavigationKey = false;
-let watching = false;
-
-/** Starts following the page's keys and pointer presses (once). */
-function watchFocusOrigin(): void {
-  if (watching) return;
-  watching = true;
-  const onKey = (event: KeyboardEvent) => (byNavigationKey = NAVIGATION_KEYS.has(event.key));
-  const onPress = () => (byNavigationKey = false);
-  document.addEventListener("keydown", onKey, true);
-  document.addEventListener("pointerdown", onPress, true);
-  document.addEventListener("mousedown", onPress, true);
+/**
+ * Whether the page's last key or pointer press was a navigation key; the keys come through the
+ * keyboard registry.
+ */
+function useFocusByNavigationKey(): RefObject<boolean> {
+  const byNavigationKey = useRef(false);
+  useKeyWatch((event) => {
+    byNavigationKey.current = NAVIGATION_KEYS.has(event.key);
+  });
+  useEffect(() => {
+    const onPress = () => {
+      byNavigationKey.current = false;
+    };
+    document.addEventListener("pointerdown", onPress, true);
+    document.addEventListener("mousedown", onPress, true);
+    return () => {
+      document.removeEventListener("pointerdown", onPress, true);
+      document.removeEventListener("mousedown", onPress, true);
+    };
+  }, []);
+  return byNavigationKey;
 }
 
 export type TooltipPlacement = "top" | "right" | "bottom" | "left";
@@ -73,11 +83,22 @@ export function Tooltip({
   const onOpenChange = useCallback((next: boolean) => {
     setOpen(next && triggerRef.current?.getAttribute("aria-expanded") !== "true");
   }, []);
-  useEffect(watchFocusOrigin, []);
+  const byNavigationKey = useFocusByNavigationKey();
   // A prevented focus event keeps the primitive from opening the hint.
   const onFocus = (event: FocusEvent) => {
-    if (!byNavigationKey) event.preventDefault();
+    if (!byNavigationKey.current) event.preventDefault();
   };
+  // While shown, the hint takes Escape before the page's shortcuts and dialogs.
+  useShortcut(
+    {
+      chord: "escape",
+      scope: "layer",
+      capture: true,
+      anyModifiers: true,
+      handler: () => setOpen(false),
+    },
+    open,
+  );
 
   // A provider of its own, so each tooltip keeps its own delay.
   return (

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ChordProvider } from "../../kit/chords/ChordProvider.tsx";
 import { CoachMark, EXIT_MS, type CoachMarkProps } from "./CoachMark.tsx";
 
 const MARK_HEIGHT = 100;
@@ -12,16 +13,19 @@ function box(left: number, top: number, width: number, height: number) {
 
 function show(props: Partial<CoachMarkProps> = {}) {
   const calls = { onNext: vi.fn(), onDismiss: vi.fn() };
+  // The mark takes its keys through the page's keyboard registry.
   const view = render(
-    <CoachMark
-      anchor={{ current: anchor }}
-      title="Learn its shape"
-      body="Corvane reads every table and foreign key."
-      step={{ index: 2, total: 4 }}
-      persistKey="tour"
-      {...calls}
-      {...props}
-    />,
+    <ChordProvider>
+      <CoachMark
+        anchor={{ current: anchor }}
+        title="Learn its shape"
+        body="Corvane reads every table and foreign key."
+        step={{ index: 2, total: 4 }}
+        persistKey="tour"
+        {...calls}
+        {...props}
+      />
+    </ChordProvider>,
   );
   return { ...calls, ...view };
 }

@@ -1,5 +1,6 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { ChordProvider } from "../../kit/chords/ChordProvider.tsx";
 import { CORVANE_WELCOME } from "./welcome.ts";
 import { WelcomeModal, type WelcomeModalProps } from "./WelcomeModal.tsx";
 
@@ -25,11 +26,20 @@ function renderWelcome(overrides: Partial<WelcomeModalProps> = {}) {
     },
     ...overrides,
   };
-  const view = render(<WelcomeModal {...props} />);
+  // The welcome takes its keys through the page's keyboard registry.
+  const view = render(
+    <ChordProvider>
+      <WelcomeModal {...props} />
+    </ChordProvider>,
+  );
   return {
     props,
     rerender: (next: Partial<WelcomeModalProps>) =>
-      view.rerender(<WelcomeModal {...props} {...next} />),
+      view.rerender(
+        <ChordProvider>
+          <WelcomeModal {...props} {...next} />
+        </ChordProvider>,
+      ),
   };
 }
 
