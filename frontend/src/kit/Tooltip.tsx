@@ -8,7 +8,6 @@ import {
   type FocusEvent,
   type ReactElement,
   type ReactNode,
-  type RefObject,
 } from "react";
 
 import { useKeyWatch, useShortcut } from "./chords/ChordContext";
@@ -26,18 +25,17 @@ const NAVIGATION_KEYS = new Set([
   "End",
 ]);
 
-/**
- * Whether the page's last key or pointer press was a navigation key; the keys come through the
- * keyboard registry.
- */
-function useFocusByNavigationKey(): RefObject<boolean> {
-  const byNavigationKey = useRef(false);
+/** Whether the page's last key or pointer press was a navigation key. */
+let byNavigationKey = false;
+
+/** Follows the page's keys, through the keyboard registry, and its pointer presses. */
+function useFocusOrigin(): void {
   useKeyWatch((event) => {
-    byNavigationKey.current = NAVIGATION_KEYS.has(event.key);
+    byNavigationKey = NAVIGATION_KEYS.has(event.key);
   });
   useEffect(() => {
     const onPress = () => {
-      byNavigationKey.current = false;
+      byNavigationKey = false;
     };
     document.addEventListener("pointerdown", onPress, true);
     document.addEventListener("mousedown", onPress, true);
@@ -46,7 +44,6 @@ function useFocusByNavigationKey(): RefObject<boolean> {
       document.removeEventListener("mousedown", onPress, true);
     };
   }, []);
-  return byNavigationKey;
 }
 
 export type TooltipPlacement = "top" | "right" | "bottom" | "left";
@@ -83,10 +80,10 @@ export function Tooltip({
   const onOpenChange = useCallback((next: boolean) => {
     setOpen(next && triggerRef.current?.getAttribute("aria-expanded") !== "true");
   }, []);
-  const byNavigationKey = useFocusByNavigationKey();
+  useFocusOrigin();
   // A prevented focus event keeps the primitive from opening the hint.
   const onFocus = (event: FocusEvent) => {
-    if (!byNavigationKey.current) event.preventDefault();
+    if (!byNavigationKey) event.preventDefault();
   };
   // While shown, the hint takes Escape before the page's shortcuts and dialogs.
   useShortcut(

@@ -113,6 +113,7 @@ function isTaken(event: KeyboardEvent): boolean {
 
 /** Of the entries a press matches, the one that runs. */
 function selectEntry(entries: readonly Entry[], press: KeyPress): Entry | undefined {
+  if (typeof press.key !== "string") return undefined;
   const matched = entries.filter(({ shortcut, parsed }) =>
     shortcut.keys ? shortcut.keys(press) : chordMatches(parsed, press, shortcut.anyModifiers),
   );
