@@ -166,17 +166,33 @@ describe("AppShellWrapper chords", () => {
 });
 
 describe("AppShellWrapper command line chord", () => {
-  it("copies the default line and toasts it when the clipboard takes it", async () => {
-    renderWrapper();
-    await act(async () => {
-      fireEvent.keyDown(window, { key: "C", ctrlKey: true, shiftKey: true });
-    });
-    const line = "aldrem corvane generate --population 100 --format sql";
-    expect(clipboardWrite).toHaveBeenCalledWith(line);
-    const toast = screen.getByRole("status");
-    expect(toast).toHaveTextContent("Copied CLI command");
-    expect(toast).toHaveTextContent(line);
-  });
+  it.each([
+    [
+      "the keyboard",
+      () =>
+        act(async () => {
+          fireEvent.keyDown(window, { key: "C", ctrlKey: true, shiftKey: true });
+        }),
+    ],
+    [
+      "the palette",
+      async () => {
+        press("k", { ctrlKey: true });
+        await userEvent.click(screen.getByRole("option", { name: /Copy CLI command/ }));
+      },
+    ],
+  ])(
+    "from %s copies the default line and toasts it when the clipboard takes it",
+    async (_, copy) => {
+      renderWrapper();
+      await copy();
+      const line = "aldrem corvane generate --population 100 --format sql";
+      const toast = await screen.findByRole("status");
+      expect(clipboardWrite.mock.calls).toEqual([[line]]);
+      expect(toast).toHaveTextContent("Copied CLI command");
+      expect(toast).toHaveTextContent(line);
+    },
+  );
 
   it("follows the generation settings", async () => {
     renderWrapper();

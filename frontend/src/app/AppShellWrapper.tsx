@@ -12,17 +12,10 @@ import { PATHS } from "../shared/paths.ts";
 import { STORAGE_KEYS } from "../host/storageKeys.ts";
 import { useInstallId } from "../host/installId.ts";
 import { useHelpDiagnostics } from "../host/platform.ts";
-import {
-  ChordProvider,
-  isApplePlatform,
-  ToastProvider,
-  useChord,
-  useChordRegistry,
-  useShortcut,
-  useToastOptional,
-} from "../kit/index.ts";
+import { ChordProvider, ToastProvider, useChordRegistry, useToastOptional } from "../kit/index.ts";
+import { CommandShortcuts } from "../kit/commands/CommandShortcuts.tsx";
 import { useCorvaneStore } from "../shared/population/store.ts";
-import { copyCliMirror, publishCliMirror } from "../frame/cliMirror.ts";
+import { publishCliMirror } from "../frame/cliMirror.ts";
 import { useCopilotOpenPersistence } from "./copilotOpen.ts";
 import { RUN_OUTPUT_TAB_ID, useDockForJob } from "./dockForJob.ts";
 import { ErrorBoundary } from "../frame/errors/ErrorBoundary.tsx";
@@ -35,7 +28,7 @@ import { OnboardingSequence } from "../frame/onboarding/OnboardingSequence.tsx";
 import { useOnboardingStore } from "../shared/onboarding/onboardingStore.ts";
 import { CORVANE_WELCOME } from "../frame/onboarding/welcome.ts";
 import { CommandPalette } from "../frame/palette/CommandPalette.tsx";
-import { buildPaletteCommands } from "../frame/paletteCommands.ts";
+import { APP_COMMANDS, buildPaletteCommands, type AppCommandContext } from "./commands.ts";
 import { RunOutputPanel } from "../populations/generate/RunOutputPanel.tsx";
 import { SchemaStatusChip } from "./SchemaStatusChip.tsx";
 import { AppShell } from "../frame/shell/AppShell.tsx";
@@ -51,8 +44,6 @@ import type {
 // A setting: the profile menu shows this name, not the signed-in user's.
 const PROFILE_DISPLAY_NAME = "Corvane user";
 const USER_INFO: UserInfo = { name: PROFILE_DISPLAY_NAME };
-
-const COPY_FAILED_TEXT = "The clipboard did not take it.";
 
 const APP_ICON = <img src="/brand-mark.png" width={36} height={36} alt="" />;
 
@@ -77,58 +68,6 @@ function cliLine(count: number, format: string): string {
 /** The diagnostics record names a degraded Bridge as connecting. */
 function diagnosticsConnectivity(status: BridgeStatusWord): string {
   return status === "degraded" ? "connecting" : status;
-}
-
-function SurfaceChords() {
-  const navigate = useNavigate();
-  useChord({
-    chord: "mod+g",
-    label: "Generate population (last config)",
-    scope: "surface",
-    testId: "corvane-generate-last",
-    handler: () => void navigate(PATHS.generate),
-  });
-  useChord({
-    chord: "alt+s",
-    label: "Seed last population",
-    scope: "surface",
-    testId: "corvane-seed-last",
-    handler: () => void navigate(PATHS.seed),
-  });
-  useChord({
-    chord: "alt+r",
-    label: "Re-run last job",
-    scope: "surface",
-    testId: "corvane-rerun-last",
-    handler: () => void navigate(PATHS.generate),
-  });
-  return null;
-}
-
-/** mod+shift+c copies the command-line mirror; the toast says whether the clipboard took it. */
-export function CliMirrorChord() {
-  const toast = useToastOptional();
-  useChord({
-    chord: "mod+shift+c",
-    label: "Copy CLI command",
-    scope: "global",
-    testId: "copy-cli",
-    handler: () => {
-      void copyCliMirror().then(({ text, copied }) => {
-        if (copied) toast?.success("Copied CLI command", { description: text });
-        else toast?.error("Could not copy CLI command", { description: COPY_FAILED_TEXT });
-      });
-    },
-  });
-  return null;
-}
-
-/** mod+K toggles the palette; on Apple platforms Cmd+J toggles the assistant. */
-function useWindowKeys(togglePalette: () => void, toggleAssistant: () => void): void {
-  useShortcut({ chord: "mod+k", scope: "global", anyModifiers: true, handler: togglePalette });
-  // Elsewhere Ctrl+J belongs to the frame's dock chord alone; on Apple the registry gives a press
-  // with control down to that chord too.
-  useShortcut({ chord: "mod+j", scope: "global", handler: toggleAssistant }, isApplePlatform());
 }
 
 /** Publishes the command line of the generation settings on screen (or shown last). */
@@ -160,6 +99,14 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
   const go = useCallback((route: string) => void navigate(route), [navigate]);
   const togglePalette = useCallback(() => setPaletteOpen((open) => !open), []);
   const { openCheatsheet } = useChordRegistry();
+  const toast = useToastOptional();
+  const commandContext: AppCommandContext = {
+    navigate: go,
+    toast,
+    openCheatsheet,
+    togglePalette,
+    toggleAssistant: toggleCopilot,
+  };
 
   useEffect(() => {
     void kvStore.hydrate();
@@ -167,7 +114,6 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
   useCopilotOpenPersistence();
   useDockForJob();
   useCliMirrorPublisher();
-  useWindowKeys(togglePalette, toggleCopilot);
   useAmbientWatcher({ bridgeOffline: bridgeStatus === "offline" });
   useAssistantStorageNotice();
 
@@ -189,6 +135,8 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
 
   return (
     <>
+      {/* Before the frame, whose chords register after these. */}
+      <CommandShortcuts commands={APP_COMMANDS} context={commandContext} />
       <AppShell
         productName="Corvane"
         productAccent="mint"
@@ -224,7 +172,7 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
       <CommandPalette
         open={paletteOpen}
         onOpenChange={setPaletteOpen}
-        commands={buildPaletteCommands(go, openCheatsheet)}
+        commands={buildPaletteCommands(commandContext)}
         placeholder="Type a Corvane command…"
       />
       <CloseDuringRunGuard
@@ -252,15 +200,13 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
 }
 
 /**
- * The frame around every page: chord registry, toasts, the wrapper's chords, the frame with this
+ * The frame around every page: chord registry, toasts, the program's commands, the frame with this
  * program's content, the command palette and the dialogs of the first run and of help.
  */
 export function AppShellWrapper({ children }: { children?: ReactNode }) {
   return (
     <ChordProvider>
       <ToastProvider>
-        <SurfaceChords />
-        <CliMirrorChord />
         <WrappedFrame>{children}</WrappedFrame>
       </ToastProvider>
     </ChordProvider>

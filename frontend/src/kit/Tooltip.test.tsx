@@ -1,8 +1,10 @@
-import { act, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useRef, useState } from "react";
-import { beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 
+import { useShortcut } from "./chords/ChordContext";
+import { ChordProvider } from "./chords/ChordProvider";
 import { Tooltip } from "./Tooltip";
 
 beforeAll(() => {
@@ -45,6 +47,54 @@ function MenuButton() {
     </>
   );
 }
+
+/** Page shortcuts that take Escape and Tab in the capture phase; Tab moves to the trigger. */
+function PageKeys({ onEscape }: { onEscape: () => void }) {
+  useShortcut({ chord: "escape", scope: "surface", capture: true, handler: onEscape });
+  useShortcut({
+    chord: "tab",
+    scope: "surface",
+    capture: true,
+    handler: () => document.querySelector<HTMLElement>("button.trigger")?.focus(),
+  });
+  return null;
+}
+
+function renderInPage(onEscape = vi.fn()) {
+  render(
+    <ChordProvider>
+      <PageKeys onEscape={onEscape} />
+      <button>Before</button>
+      <Tooltip content="Hide activity bar" delay={0}>
+        <button className="trigger">Toggle</button>
+      </Tooltip>
+    </ChordProvider>,
+  );
+  return screen.getByRole("button", { name: "Toggle" });
+}
+
+describe("Tooltip in the page's keyboard registry", () => {
+  it("takes Escape while shown, before a page shortcut that would take it first", async () => {
+    const user = userEvent.setup();
+    const onEscape = vi.fn();
+    await user.hover(renderInPage(onEscape));
+    await screen.findByRole("tooltip");
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    await expectNoTip();
+    expect(onEscape).not.toHaveBeenCalled();
+    // Closed, it leaves Escape to the page.
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(onEscape).toHaveBeenCalledTimes(1);
+  });
+
+  it("sees a navigation key before the page's shortcuts move the focus", async () => {
+    renderInPage();
+    fireEvent.pointerDown(document.body);
+    fireEvent.keyDown(screen.getByRole("button", { name: "Before" }), { key: "Tab" });
+    expect(screen.getByRole("button", { name: "Toggle" })).toHaveFocus();
+    expect(await screen.findByRole("tooltip")).toHaveTextContent("Hide activity bar");
+  });
+});
 
 describe("Tooltip", () => {
   it("keeps the trigger unchanged and shows the text with its key cap on focus", async () => {

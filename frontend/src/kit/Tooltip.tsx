@@ -10,6 +10,7 @@ import {
   type ReactNode,
 } from "react";
 
+import { useKeyWatch, useShortcut } from "./chords/ChordContext";
 import { cn } from "./cn";
 
 // Focus moved by these keys shows the hint; focus moved by a pointer press, or by code that runs
@@ -26,17 +27,23 @@ const NAVIGATION_KEYS = new Set([
 
 /** Whether the page's last key or pointer press was a navigation key. */
 let byNavigationKey = false;
-let watching = false;
 
-/** Starts following the page's keys and pointer presses (once). */
-function watchFocusOrigin(): void {
-  if (watching) return;
-  watching = true;
-  const onKey = (event: KeyboardEvent) => (byNavigationKey = NAVIGATION_KEYS.has(event.key));
-  const onPress = () => (byNavigationKey = false);
-  document.addEventListener("keydown", onKey, true);
-  document.addEventListener("pointerdown", onPress, true);
-  document.addEventListener("mousedown", onPress, true);
+/** Follows the page's keys, through the keyboard registry, and its pointer presses. */
+function useFocusOrigin(): void {
+  useKeyWatch((event) => {
+    byNavigationKey = NAVIGATION_KEYS.has(event.key);
+  });
+  useEffect(() => {
+    const onPress = () => {
+      byNavigationKey = false;
+    };
+    document.addEventListener("pointerdown", onPress, true);
+    document.addEventListener("mousedown", onPress, true);
+    return () => {
+      document.removeEventListener("pointerdown", onPress, true);
+      document.removeEventListener("mousedown", onPress, true);
+    };
+  }, []);
 }
 
 export type TooltipPlacement = "top" | "right" | "bottom" | "left";
@@ -73,11 +80,22 @@ export function Tooltip({
   const onOpenChange = useCallback((next: boolean) => {
     setOpen(next && triggerRef.current?.getAttribute("aria-expanded") !== "true");
   }, []);
-  useEffect(watchFocusOrigin, []);
+  useFocusOrigin();
   // A prevented focus event keeps the primitive from opening the hint.
   const onFocus = (event: FocusEvent) => {
     if (!byNavigationKey) event.preventDefault();
   };
+  // While shown, the hint takes Escape before the page's shortcuts and dialogs.
+  useShortcut(
+    {
+      chord: "escape",
+      scope: "layer",
+      capture: true,
+      anyModifiers: true,
+      handler: () => setOpen(false),
+    },
+    open,
+  );
 
   // A provider of its own, so each tooltip keeps its own delay.
   return (

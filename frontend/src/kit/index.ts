@@ -19,6 +19,7 @@ export {
   ChordContext,
   useChord,
   useChordRegistry,
+  useKeyWatch,
   useShortcut,
   type ChordContextValue,
 } from "./chords/ChordContext";

@@ -1,9 +1,23 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import type { ReactNode } from "react";
+import { useShortcut } from "../../kit/chords/ChordContext.ts";
+import { ChordProvider } from "../../kit/chords/ChordProvider.tsx";
 import { CORVANE_WELCOME } from "./welcome.ts";
 import { WelcomeModal, type WelcomeModalProps } from "./WelcomeModal.tsx";
 
-function renderWelcome(overrides: Partial<WelcomeModalProps> = {}) {
+/** The page's shortcuts, registered before the welcome opens; each press that runs one is noted. */
+function PageShortcuts({ ran }: { ran: string[] }) {
+  const note = (name: string) => () => void ran.push(name);
+  useShortcut({ chord: "mod+g", scope: "global", capture: true, handler: note("mod+g first") });
+  useShortcut({ chord: "mod+k", scope: "global", handler: note("mod+k") });
+  useShortcut({ chord: "mod+c", scope: "surface", capture: true, handler: note("mod+c") });
+  useShortcut({ chord: "alt+s", scope: "surface", handler: note("alt+s") });
+  useShortcut({ chord: "escape", scope: "surface", handler: note("escape") });
+  return null;
+}
+
+function renderWelcome(overrides: Partial<WelcomeModalProps> = {}, page?: ReactNode) {
   const props: WelcomeModalProps = {
     open: true,
     onOpenChange: vi.fn(),
@@ -25,11 +39,21 @@ function renderWelcome(overrides: Partial<WelcomeModalProps> = {}) {
     },
     ...overrides,
   };
-  const view = render(<WelcomeModal {...props} />);
+  // The welcome takes its keys through the page's keyboard registry.
+  const view = render(
+    <ChordProvider>
+      {page}
+      <WelcomeModal {...props} />
+    </ChordProvider>,
+  );
   return {
     props,
     rerender: (next: Partial<WelcomeModalProps>) =>
-      view.rerender(<WelcomeModal {...props} {...next} />),
+      view.rerender(
+        <ChordProvider>
+          <WelcomeModal {...props} {...next} />
+        </ChordProvider>,
+      ),
   };
 }
 
@@ -117,6 +141,24 @@ describe("WelcomeModal", () => {
     fireEvent.keyDown(document.body, press);
     expect(seen.page).toHaveBeenCalledTimes(passes ? 2 : 0);
     expect(seen.windowBubble).toHaveBeenCalledTimes(passes ? 2 : 0);
+  });
+
+  it("holds its keys through the registry before the page's shortcuts, Escape closing it", () => {
+    const ran: string[] = [];
+    const { props } = renderWelcome({}, <PageShortcuts ran={ran} />);
+    const from = screen.getByRole("button", { name: "Generate a population" });
+    for (const press of [
+      { key: "g", ctrlKey: true },
+      { key: "k", metaKey: true },
+      { key: "c", ctrlKey: true },
+      { key: "s", altKey: true },
+      { key: "Escape" },
+    ]) {
+      fireEvent.keyDown(from, press);
+    }
+    // Even a shortcut that would take its press first waits; copying and plain keys go on.
+    expect(ran).toEqual(["mod+c", "alt+s"]);
+    expect(props.onOpenChange).toHaveBeenCalledWith(false);
   });
 
   it("stops nothing once closed", () => {

@@ -1,6 +1,8 @@
-import { useEffect, useId, useRef } from "react";
+import { useId, useRef } from "react";
 import { Button } from "../../kit/Button.tsx";
+import { useShortcut } from "../../kit/chords/ChordContext.ts";
 import { Checkbox } from "../../kit/Checkbox.tsx";
+import type { KeyPress } from "../../kit/chords/chordText.ts";
 import { Kbd } from "../../kit/chords/Kbd.tsx";
 import { Modal, ModalFooter } from "../../kit/Modal.tsx";
 import type { WelcomeShortcut } from "./welcome.ts";
@@ -8,23 +10,17 @@ import type { WelcomeShortcut } from "./welcome.ts";
 /** Keys that keep working with meta or control alone while the welcome is open (clipboard, undo). */
 const PASSING_KEYS = new Set(["c", "v", "x", "a", "z", "y"]);
 
-type Press = Pick<KeyboardEvent, "key" | "metaKey" | "ctrlKey" | "altKey" | "shiftKey">;
-
 /** Copy, paste, cut, select all, undo and redo: one of meta or control, no alt, shift only to redo. */
-function isEditingChord(event: Press): boolean {
+function isEditingChord(event: KeyPress): boolean {
   if (event.altKey || (event.metaKey && event.ctrlKey)) return false;
   const key = event.key.toLowerCase();
   return event.shiftKey ? key === "z" : PASSING_KEYS.has(key);
 }
 
 /** Whether the welcome stops a key press before page handlers and shortcut listeners see it. */
-export function welcomeStopsKey(event: Press): boolean {
+export function welcomeStopsKey(event: KeyPress): boolean {
   if (!event.metaKey && !event.ctrlKey) return false;
   return !isEditingChord(event);
-}
-
-function stopModifiedKeys(event: KeyboardEvent): void {
-  if (welcomeStopsKey(event)) event.stopPropagation();
 }
 
 export interface WelcomeFirstRun {
@@ -99,11 +95,19 @@ export function WelcomeModal({
   const primaryRef = useRef<HTMLButtonElement>(null);
   const descriptionId = useId();
 
-  useEffect(() => {
-    if (!open) return;
-    document.addEventListener("keydown", stopModifiedKeys, true);
-    return () => document.removeEventListener("keydown", stopModifiedKeys, true);
-  }, [open]);
+  // Holds the chords with meta or control, so that no page handler or shortcut sees them; their
+  // default action stays.
+  useShortcut(
+    {
+      chord: "mod+any",
+      scope: "layer",
+      capture: true,
+      keys: welcomeStopsKey,
+      keepDefault: true,
+      handler: () => {},
+    },
+    open,
+  );
 
   return (
     <Modal

@@ -70,7 +70,7 @@ export function CommandPalette({
   useShortcut(
     {
       chord: "escape",
-      scope: "surface",
+      scope: "layer",
       capture: true,
       anyModifiers: true,
       handler: () => setQuery(""),

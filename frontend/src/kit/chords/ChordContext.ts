@@ -8,15 +8,24 @@ export interface ChordContextValue {
   chords: readonly ChordBinding[];
   /** Opens the shortcut cheatsheet unless another dialog is shown. */
   openCheatsheet: () => void;
+  /** Shows every key press to `listener` before any shortcut runs; the answer stops that. */
+  watch: (listener: (event: KeyboardEvent) => void) => () => void;
 }
 
 const noop = () => {};
+
+/** Outside a `ChordProvider` a watcher hears the document's presses itself. */
+function watchDocument(listener: (event: KeyboardEvent) => void): () => void {
+  document.addEventListener("keydown", listener, true);
+  return () => document.removeEventListener("keydown", listener, true);
+}
 
 /** Outside a `ChordProvider` registering does nothing. */
 export const ChordContext = createContext<ChordContextValue>({
   register: () => noop,
   chords: [],
   openCheatsheet: noop,
+  watch: watchDocument,
 });
 
 export function useChordRegistry(): ChordContextValue {
@@ -34,7 +43,8 @@ export function useShortcut(shortcut: Shortcut, enabled = true): void {
     latest.current = shortcut;
   });
 
-  const { chord, label, scope, testId, capture, skipTextFields, anyModifiers } = shortcut;
+  const { chord, label, scope, testId, capture, skipTextFields, anyModifiers, keys, keepDefault } =
+    shortcut;
   useEffect(() => {
     if (!enabled) return undefined;
     return register({
@@ -45,9 +55,33 @@ export function useShortcut(shortcut: Shortcut, enabled = true): void {
       capture,
       skipTextFields,
       anyModifiers,
+      keys,
+      keepDefault,
       handler: (event) => latest.current.handler(event),
     });
-  }, [register, enabled, chord, label, scope, testId, capture, skipTextFields, anyModifiers]);
+  }, [
+    register,
+    enabled,
+    chord,
+    label,
+    scope,
+    testId,
+    capture,
+    skipTextFields,
+    anyModifiers,
+    keys,
+    keepDefault,
+  ]);
+}
+
+/** Shows `listener` (always the latest one given) every key press while the caller is mounted. */
+export function useKeyWatch(listener: (event: KeyboardEvent) => void): void {
+  const { watch } = useContext(ChordContext);
+  const latest = useRef(listener);
+  useEffect(() => {
+    latest.current = listener;
+  });
+  useEffect(() => watch((event) => latest.current(event)), [watch]);
 }
 
 /** A shortcut listed in the cheatsheet under its label. */

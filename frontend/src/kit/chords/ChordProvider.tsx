@@ -46,7 +46,7 @@ export function ChordProvider({ children }: { children: ReactNode }) {
   useEffect(() => registry.listen(window), [registry]);
 
   const value = useMemo<ChordContextValue>(
-    () => ({ register: registry.register, chords, openCheatsheet }),
+    () => ({ register: registry.register, chords, openCheatsheet, watch: registry.watch }),
     [registry, chords, openCheatsheet],
   );
 

@@ -41,7 +41,7 @@ export function ShortcutCheatsheet({
   useShortcut(
     {
       chord: "escape",
-      scope: "surface",
+      scope: "layer",
       capture: true,
       anyModifiers: true,
       handler: () => setFilter(""),

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { KeyPress } from "./chordText";
 import { createChordRegistry, type ChordScope, type Shortcut } from "./registry";
 
 interface Spec {
@@ -10,6 +11,8 @@ interface Spec {
   anyModifiers?: boolean;
   /** The handler answers false. */
   declines?: boolean;
+  keys?: (press: KeyPress) => boolean;
+  keepDefault?: boolean;
 }
 
 interface Press extends KeyboardEventInit {
@@ -30,7 +33,63 @@ interface Case {
   pageSaw: boolean;
 }
 
+const withControl = (press: KeyPress) => press.ctrlKey;
+
 const CASES: Case[] = [
+  {
+    name: "an open layer takes a press before surface and global shortcuts, the newest first",
+    shortcuts: [
+      { name: "global", chord: "escape", capture: true },
+      { name: "surface", chord: "escape", scope: "surface", capture: true },
+      { name: "older layer", chord: "escape", scope: "layer", capture: true },
+      { name: "newer layer", chord: "escape", scope: "layer", capture: true },
+      { name: "bubbling surface", chord: "escape", scope: "surface" },
+    ],
+    press: { key: "Escape" },
+    ran: ["newer layer"],
+    prevented: true,
+    pageSaw: false,
+  },
+  {
+    name: "a layer that claims keys by a rule holds them and leaves their default action",
+    shortcuts: [
+      { name: "page", chord: "mod+g", capture: true },
+      {
+        name: "welcome",
+        chord: "mod+any",
+        scope: "layer",
+        capture: true,
+        keys: withControl,
+        keepDefault: true,
+      },
+    ],
+    press: { key: "g", ctrlKey: true },
+    ran: ["welcome"],
+    prevented: false,
+    pageSaw: false,
+  },
+  {
+    name: "a press the layer's rule leaves goes on to the page's shortcuts",
+    shortcuts: [
+      { name: "page", chord: "alt+s", capture: true },
+      { name: "welcome", chord: "mod+any", scope: "layer", capture: true, keys: withControl },
+    ],
+    press: { key: "s", altKey: true },
+    ran: ["page"],
+    prevented: true,
+    pageSaw: false,
+  },
+  {
+    name: "a layer that declines runs first and leaves the press to the page and its shortcuts",
+    shortcuts: [
+      { name: "page", chord: "escape", scope: "surface" },
+      { name: "mark", chord: "escape", scope: "layer", capture: true, declines: true },
+    ],
+    press: { key: "Escape" },
+    ran: ["mark", "page"],
+    prevented: true,
+    pageSaw: true,
+  },
   {
     name: "a surface shortcut beats a global one of the same chord",
     shortcuts: [
@@ -208,6 +267,8 @@ describe("keyboard dispatch", () => {
         capture: spec.capture,
         skipTextFields: spec.skipTextFields,
         anyModifiers: spec.anyModifiers,
+        keys: spec.keys,
+        keepDefault: spec.keepDefault,
         handler: () => {
           order.push(spec.name);
           return spec.declines ? false : undefined;
@@ -228,6 +289,26 @@ describe("keyboard dispatch", () => {
     expect(order).toEqual(ran);
     expect(event.defaultPrevented).toBe(prevented);
     expect(seen).toBe(pageSaw);
+  });
+
+  it("shows every press to its watchers first, a press a capture shortcut takes too", () => {
+    const registry = createChordRegistry();
+    stopListening = registry.listen(window);
+    const order: string[] = [];
+    registry.register({
+      chord: "tab",
+      scope: "layer",
+      capture: true,
+      handler: () => void order.push("shortcut"),
+    });
+    const unwatch = registry.watch((event) => order.push(`watch ${event.key}`));
+    const press = (key: string) =>
+      document.body.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true }));
+    press("Tab");
+    press("a");
+    unwatch();
+    press("Tab");
+    expect(order).toEqual(["watch Tab", "shortcut", "watch a", "shortcut"]);
   });
 
   it("stops dispatching once the listener is removed", () => {

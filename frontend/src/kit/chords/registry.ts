@@ -1,12 +1,16 @@
 import { chordMatches, parseChord, sameChord, type KeyPress, type ParsedChord } from "./chordText";
 
-export type ChordScope = "global" | "surface";
+/**
+ * "layer": the keys of an open layer (dialog, coach mark, tooltip), taken before every surface and
+ * global shortcut, the newest layer first. "surface": the shortcuts of the surface shown, which
+ * win over global ones.
+ */
+export type ChordScope = "global" | "surface" | "layer";
 
 /** One keyboard shortcut of the page. */
 export interface Shortcut {
   /** Chord text such as "mod+shift+c", "escape" or "shift+tab". */
   chord: string;
-  /** "surface" shortcuts belong to an open surface and win over global ones. */
   scope: ChordScope;
   /** Answering false leaves the press to the browser: its default action is not prevented. */
   handler: (event: KeyboardEvent) => void | false;
@@ -20,6 +24,10 @@ export interface Shortcut {
   skipTextFields?: boolean;
   /** Also fires with further modifiers held (mod+K with shift is still the palette's key). */
   anyModifiers?: boolean;
+  /** Takes the presses this answers true for instead of the chord's; the chord then names them. */
+  keys?: (press: KeyPress) => boolean;
+  /** Takes the press without preventing the browser's default action. */
+  keepDefault?: boolean;
 }
 
 /** A shortcut listed in the cheatsheet. */
@@ -46,6 +54,8 @@ export interface ChordRegistry {
    * the handler answers false; answers whether the press was taken.
    */
   dispatch(event: KeyboardEvent, phase?: "capture" | "bubble"): boolean;
+  /** Shows every press to `listener` first, in the capture phase; it takes none. */
+  watch(listener: (event: KeyboardEvent) => void): () => void;
   /** Dispatches the key presses that reach `target`, in both phases; the answer stops that. */
   listen(target: Window): () => void;
 }
@@ -103,10 +113,13 @@ function isTaken(event: KeyboardEvent): boolean {
 
 /** Of the entries a press matches, the one that runs. */
 function selectEntry(entries: readonly Entry[], press: KeyPress): Entry | undefined {
-  const matched = entries.filter((entry) =>
-    chordMatches(entry.parsed, press, entry.shortcut.anyModifiers),
+  if (typeof press.key !== "string") return undefined;
+  const matched = entries.filter(({ shortcut, parsed }) =>
+    shortcut.keys ? shortcut.keys(press) : chordMatches(parsed, press, shortcut.anyModifiers),
   );
   if (matched.length === 0) return undefined;
+  const layers = matched.filter((entry) => entry.shortcut.scope === "layer");
+  if (layers.length > 0) return layers[layers.length - 1];
   const surface = matched.filter((entry) => entry.shortcut.scope === "surface");
   const kept = surface.length > 0 ? surface : matched;
   if (press.ctrlKey) {
@@ -120,6 +133,7 @@ export function createChordRegistry(): ChordRegistry {
   const head: Entry[] = [];
   const tail: Entry[] = [];
   const listeners = new Set<() => void>();
+  const watchers = new Set<(event: KeyboardEvent) => void>();
   let snapshot: readonly ChordBinding[] = [];
 
   const all = (): Entry[] => [...head, ...tail];
@@ -175,7 +189,7 @@ export function createChordRegistry(): ChordRegistry {
     const entry = selectEntry(candidates, event);
     if (!entry) return false;
     if (entry.shortcut.handler(event) === false) return false;
-    event.preventDefault();
+    if (!entry.shortcut.keepDefault) event.preventDefault();
     if (capture) event.stopPropagation();
     return true;
   };
@@ -191,8 +205,17 @@ export function createChordRegistry(): ChordRegistry {
       };
     },
     dispatch,
+    watch(listener) {
+      watchers.add(listener);
+      return () => {
+        watchers.delete(listener);
+      };
+    },
     listen(target) {
-      const onCapture = (event: KeyboardEvent) => void dispatch(event, "capture");
+      const onCapture = (event: KeyboardEvent) => {
+        for (const watcher of [...watchers]) watcher(event);
+        dispatch(event, "capture");
+      };
       const onBubble = (event: KeyboardEvent) => void dispatch(event, "bubble");
       target.addEventListener("keydown", onCapture, true);
       target.addEventListener("keydown", onBubble);

@@ -1,5 +1,8 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { ReactNode } from "react";
+import { useShortcut } from "../../kit/chords/ChordContext.ts";
+import { ChordProvider } from "../../kit/chords/ChordProvider.tsx";
 import { CoachMark, EXIT_MS, type CoachMarkProps } from "./CoachMark.tsx";
 
 const MARK_HEIGHT = 100;
@@ -10,18 +13,28 @@ function box(left: number, top: number, width: number, height: number) {
   return new DOMRect(left, top, width, height);
 }
 
-function show(props: Partial<CoachMarkProps> = {}) {
+/** A page shortcut on Escape, as the page registers them. */
+function PageEscape({ onPress, capture }: { onPress: () => void; capture?: boolean }) {
+  useShortcut({ chord: "escape", scope: "surface", capture, handler: onPress });
+  return null;
+}
+
+function show(props: Partial<CoachMarkProps> = {}, page?: ReactNode) {
   const calls = { onNext: vi.fn(), onDismiss: vi.fn() };
+  // The mark takes its keys through the page's keyboard registry.
   const view = render(
-    <CoachMark
-      anchor={{ current: anchor }}
-      title="Learn its shape"
-      body="Corvane reads every table and foreign key."
-      step={{ index: 2, total: 4 }}
-      persistKey="tour"
-      {...calls}
-      {...props}
-    />,
+    <ChordProvider>
+      {page}
+      <CoachMark
+        anchor={{ current: anchor }}
+        title="Learn its shape"
+        body="Corvane reads every table and foreign key."
+        step={{ index: 2, total: 4 }}
+        persistKey="tour"
+        {...calls}
+        {...props}
+      />
+    </ChordProvider>,
   );
   return { ...calls, ...view };
 }
@@ -138,6 +151,25 @@ describe("CoachMark", () => {
     expect(view.onDismiss).toHaveBeenCalledTimes(1);
     expect(order).toEqual(["after"]);
     document.body.removeEventListener("keydown", pageHandler);
+  });
+
+  it("gets Escape through the registry before the page's shortcuts, then gives it back", () => {
+    vi.useFakeTimers();
+    const order: string[] = [];
+    const view = show(
+      { onDismiss: () => order.push("skip") },
+      <>
+        <PageEscape capture onPress={() => order.push("page first")} />
+        <PageEscape onPress={() => order.push("page after")} />
+      </>,
+    );
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    // A shortcut that would take Escape first waits while the mark is shown; the rest still run.
+    expect(order).toEqual(["skip", "page after"]);
+    act(() => vi.advanceTimersByTime(EXIT_MS));
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(order).toEqual(["skip", "page after", "page first"]);
+    view.unmount();
   });
 
   it("hides instead of sitting at 0,0 when its anchor is not on the page", async () => {

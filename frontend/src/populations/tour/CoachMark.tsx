@@ -9,6 +9,7 @@ import {
 } from "react";
 import { createPortal } from "react-dom";
 import { Button } from "../../kit/Button.tsx";
+import { useShortcut } from "../../kit/chords/ChordContext.ts";
 import { cn } from "../../kit/cn.ts";
 
 export const COACH_MARK_WIDTH = 280;
@@ -159,13 +160,20 @@ export function CoachMark({
     [],
   );
 
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") act(onDismiss);
-    };
-    document.addEventListener("keydown", onKey, true);
-    return () => document.removeEventListener("keydown", onKey, true);
-  }, [act, onDismiss]);
+  // Escape skips before the page's shortcuts see it, and still reaches the page afterwards.
+  useShortcut(
+    {
+      chord: "escape",
+      scope: "layer",
+      capture: true,
+      anyModifiers: true,
+      handler: () => {
+        act(onDismiss);
+        return false;
+      },
+    },
+    !leaving,
+  );
 
   if (gone) return null;
   return createPortal(

@@ -5,16 +5,28 @@ import { STORAGE_KEYS } from "../host/storageKeys.ts";
 const copyCliMirror = vi.hoisted(() =>
   vi.fn(async () => ({ text: "aldrem --help", copied: true })),
 );
-vi.mock("./cliMirror.ts", () => ({ copyCliMirror }));
+vi.mock("../frame/cliMirror.ts", () => ({ copyCliMirror }));
 
 import { useOnboardingStore } from "../shared/onboarding/onboardingStore.ts";
 import { CORVANE_TOUR_KEY } from "../shared/onboarding/tourRecord.ts";
-import { buildFixedCommands, buildPaletteCommands } from "./paletteCommands.ts";
+import { buildFixedCommands, buildPaletteCommands, type AppCommandContext } from "./commands.ts";
 
 const NOW = Date.UTC(2025, 5, 15, 12);
 
+function context(navigate = vi.fn(), openCheatsheet = vi.fn()): AppCommandContext {
+  return {
+    navigate,
+    openCheatsheet,
+    toast: null,
+    togglePalette: vi.fn(),
+    toggleAssistant: vi.fn(),
+  };
+}
+
 function command(id: string, navigate = vi.fn(), openCheatsheet = vi.fn()) {
-  const found = buildPaletteCommands(navigate, openCheatsheet, () => NOW).find((c) => c.id === id);
+  const found = buildPaletteCommands(context(navigate, openCheatsheet), () => NOW).find(
+    (c) => c.id === id,
+  );
   if (found === undefined) throw new Error(`no command ${id}`);
   return found;
 }
@@ -33,7 +45,7 @@ afterEach(() => {
 
 describe("fixed palette commands", () => {
   it("come in their order, all in the commands mode", () => {
-    const commands = buildFixedCommands(vi.fn(), vi.fn());
+    const commands = buildFixedCommands(context());
     expect(commands.map((c) => c.id)).toEqual([
       "generate",
       "learn",
@@ -130,7 +142,7 @@ describe("recent commands", () => {
       version: 1,
     });
     const navigate = vi.fn();
-    const commands = buildPaletteCommands(navigate, vi.fn(), () => NOW);
+    const commands = buildPaletteCommands(context(navigate), () => NOW);
     expect(commands.map((c) => c.id).slice(11)).toEqual(["recent-population-job-1"]);
     const recent = commands[11];
     expect(recent).toMatchObject({ mode: "symbols", hint: "Population" });
