@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/result.hpp"
 #include "assets/asset_table.hpp"
+#include "errors/result.hpp"
 
 namespace corvane_desktop {
 

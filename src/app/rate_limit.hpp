@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/result.hpp"
+#include "errors/result.hpp"
 
 namespace corvane_desktop {
 

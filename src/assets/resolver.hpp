@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/result.hpp"
 #include "assets/asset_table.hpp"
 #include "config/app_config.hpp"
+#include "errors/result.hpp"
 
 namespace corvane_desktop::assets {
 

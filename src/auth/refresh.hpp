@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/app_handle.hpp"
-#include "app/result.hpp"
+#include "errors/result.hpp"
 #include "tokens/token_store.hpp"
 
 namespace corvane_desktop::auth {

@@ -8,7 +8,7 @@
 
 #include "app/app_handle.hpp"
 #include "app/rate_limit.hpp"
-#include "app/result.hpp"
+#include "errors/result.hpp"
 
 namespace corvane_desktop::auth {
 

@@ -2,7 +2,7 @@
 // The command `sign_out`: ends the session, removes the stored tokens and publishes Disconnected.
 #include "app/app_handle.hpp"
 #include "app/rate_limit.hpp"
-#include "app/result.hpp"
+#include "errors/result.hpp"
 #include "session/session_state.hpp"
 
 namespace corvane_desktop::auth {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/result.hpp"
 #include "bridge/child_process.hpp"
+#include "errors/result.hpp"
 
 namespace corvane_desktop::bridge {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result.hpp"
+#include "errors/result.hpp"
 
 namespace corvane_desktop::bridge {
 

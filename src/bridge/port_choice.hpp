@@ -4,7 +4,7 @@
 // free on [::1] as well. The port is only tested; nothing holds it afterwards.
 #include <cstdint>
 
-#include "app/result.hpp"
+#include "errors/result.hpp"
 
 namespace corvane_desktop::bridge {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/result.hpp"
+#include "errors/result.hpp"
 
 namespace corvane_desktop::bridge {
 

@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "app/app_handle.hpp"
-#include "app/result.hpp"
 #include "bridge/bridge_state.hpp"
 #include "bridge/executable_search.hpp"
+#include "errors/result.hpp"
 #include "runtime/runtime.hpp"
 
 namespace corvane_desktop::bridge {

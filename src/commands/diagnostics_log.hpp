@@ -2,7 +2,7 @@
 // Appending the front end's diagnostics texts to "diagnostics.log".
 #include <string>
 
-#include "app/result.hpp"
+#include "errors/result.hpp"
 
 namespace corvane_desktop::commands {
 

@@ -8,7 +8,7 @@
 
 #include "app/app_handle.hpp"
 #include "app/invocation.hpp"
-#include "app/result.hpp"
+#include "errors/result.hpp"
 
 namespace corvane_desktop::commands {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/result.hpp"
+#include "errors/result.hpp"
 
 namespace corvane_desktop::json_read {
 

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/result.hpp"
+#include "errors/result.hpp"
 
 namespace corvane_desktop::strict_json {
 

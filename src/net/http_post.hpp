@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/result.hpp"
+#include "errors/result.hpp"
 
 namespace corvane_desktop::net {
 

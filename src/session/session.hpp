@@ -5,7 +5,7 @@
 
 #include "app/app_handle.hpp"
 #include "app/rate_limit.hpp"
-#include "app/result.hpp"
+#include "errors/result.hpp"
 #include "session/session_state.hpp"
 #include "tokens/token_store.hpp"
 

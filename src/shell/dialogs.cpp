@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/result.hpp"
+#include "errors/result.hpp"
 #include "shell/shell_internal.hpp"
 
 namespace corvane_desktop::shell {

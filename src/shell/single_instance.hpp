@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/result.hpp"
+#include "errors/result.hpp"
 
 namespace corvane_desktop::shell {
 

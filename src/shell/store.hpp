@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/result.hpp"
+#include "errors/result.hpp"
 #include "webview/plugin_table.hpp"
 
 namespace corvane_desktop::shell {

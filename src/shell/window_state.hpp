@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/result.hpp"
+#include "errors/result.hpp"
 
 namespace corvane_desktop::shell {
 

@@ -2,7 +2,7 @@
 // The host parser: domains, IPv4 and IPv6 addresses, opaque hosts.
 #include <string_view>
 
-#include "app/result.hpp"
+#include "errors/result.hpp"
 #include "url/url.hpp"
 
 namespace corvane_desktop::url {

@@ -36,7 +36,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/result.hpp"
+#include "errors/result.hpp"
 #include "test_env.hpp"
 
 namespace corvane_desktop::test_support {

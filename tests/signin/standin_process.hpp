@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result.hpp"
+#include "errors/result.hpp"
 
 namespace corvane_desktop::test_support {
 
