@@ -7,7 +7,8 @@ import tseslint from "typescript-eslint";
 const ZOD = { name: "zod", message: "Import { z } from kit/zod.ts instead." };
 
 // The front end's layers: features never import each other; only app/ and pages/ compose them;
-// the lower layers import no feature and nothing that composes.
+// the lower layers, lowest first, import only the ones before them, no feature and nothing that
+// composes.
 const FEATURES = ["frame", "populations", "assistant", "settings"];
 const COMPOSERS = ["app", "pages"];
 const LOWER_LAYERS = ["kit", "host", "bridge", "shared"];
@@ -17,7 +18,9 @@ const MAX_DEPTH = 6;
 const FEATURE_MESSAGE =
   "A feature imports no other feature, app/ or pages/: put what both use in shared/ (or kit/, " +
   "host/, bridge/), or let app/ or pages/ hand it in.";
-const LOWER_MESSAGE = "kit/, host/, bridge/ and shared/ import no feature, app/ or pages/.";
+const LOWER_MESSAGE =
+  "kit/, host/, bridge/ and shared/ (lowest first) import only the layers before them, and no " +
+  "feature, app/ or pages/.";
 
 /** Matches a relative specifier, written in a file `depth` folders below src/, into `folders`. */
 function reaching(depth, folders) {
@@ -45,8 +48,12 @@ const layerConfigs = [
       FEATURE_MESSAGE,
     ),
   ),
-  ...LOWER_LAYERS.flatMap((layer) =>
-    refuseImports(layer, [...FEATURES, ...COMPOSERS], LOWER_MESSAGE),
+  ...LOWER_LAYERS.flatMap((layer, index) =>
+    refuseImports(
+      layer,
+      [...LOWER_LAYERS.slice(index + 1), ...FEATURES, ...COMPOSERS],
+      LOWER_MESSAGE,
+    ),
   ),
 ];
 

@@ -2,7 +2,7 @@ import { restartBridge } from "../bridge/restart.ts";
 import { BridgeOffline } from "../frame/BridgeOffline.tsx";
 import { hasShellGlobal } from "../host/invoke.ts";
 import { reloadPage } from "../host/reload.ts";
-import { SignInScreen } from "../host/SignInScreen.tsx";
+import { SignInScreen } from "./signIn/SignInScreen.tsx";
 import { useSession } from "../host/useSession.ts";
 import { EmptyState } from "../kit/EmptyState.tsx";
 import { CorvanePane } from "../populations/home/CorvanePane.tsx";

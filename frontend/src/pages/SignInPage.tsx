@@ -1,4 +1,4 @@
-import { SignInScreen } from "../host/SignInScreen.tsx";
+import { SignInScreen } from "./signIn/SignInScreen.tsx";
 
 export function SignInPage() {
   return <SignInScreen />;

@@ -1,13 +1,13 @@
 import { useEffect, useState } from "react";
-import { PATHS } from "../shared/paths.ts";
-import { Button } from "../kit/Button.tsx";
-import { Card, CardContent, CardDescription, CardHeader } from "../kit/Card.tsx";
-import { cn } from "../kit/cn.ts";
-import { ACCOUNT_SERVICE_HOST } from "./config.ts";
-import { listenHostEvent } from "./hostEvents.ts";
-import { startRelay } from "./session.ts";
-import { authFailureMessage, readStartFailure } from "./signInFailure.ts";
-import { AUTH_CHANGED_EVENT } from "./useSession.ts";
+import { PATHS } from "../../shared/paths.ts";
+import { Button } from "../../kit/Button.tsx";
+import { Card, CardContent, CardDescription, CardHeader } from "../../kit/Card.tsx";
+import { cn } from "../../kit/cn.ts";
+import { ACCOUNT_SERVICE_HOST } from "../../host/config.ts";
+import { listenHostEvent } from "../../host/hostEvents.ts";
+import { startRelay } from "../../host/session.ts";
+import { authFailureMessage, readStartFailure } from "../../host/signInFailure.ts";
+import { AUTH_CHANGED_EVENT } from "../../host/useSession.ts";
 
 const TITLE = "text-desktop-lg leading-snug font-semibold tracking-tight text-text-primary";
 const ADDRESS = cn(

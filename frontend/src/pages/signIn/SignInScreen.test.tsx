@@ -1,7 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { installFakeShell } from "./fakeShell.ts";
+import { installFakeShell } from "../../host/fakeShell.ts";
 import { SignInScreen } from "./SignInScreen.tsx";
 
 afterEach(() => {
