@@ -24,14 +24,12 @@ run: deps build
 test: deps build
 	scripts/run-tests $(BUILD)
 
+# Every bench runs, even after one that could not measure; the target fails if any did.
+BENCHES := startup-and-invoke idle-cpu population-generation analytics-draw export-large \
+  assistant-threads copilot-panel
 bench: deps build
-	bench/startup-and-invoke $(BUILD)
-	bench/idle-cpu $(BUILD)
-	bench/population-generation $(BUILD)
-	bench/analytics-draw $(BUILD)
-	bench/export-large $(BUILD)
-	bench/assistant-threads $(BUILD)
-	bench/copilot-panel $(BUILD)
+	@failed=""; for b in $(BENCHES); do bench/$$b $(BUILD) || failed="$$failed $$b"; done; \
+	if [ -n "$$failed" ]; then echo "bench: could not measure:$$failed" >&2; exit 1; fi
 
 # libFuzzer harnesses (fuzz/*_fuzz.cpp) in a clang build of their own, each run FUZZ_SECONDS.
 fuzz:
