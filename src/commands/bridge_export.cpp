@@ -70,16 +70,10 @@ class FolderSink final : public FileTextSink {
     }
   }
 
-  void end() override {
-    if (fd_ < 0) return;
-    if (::close(fd_) != 0 && !parts_[current_].error) {
-      parts_[current_].error = std::strerror(errno);
-    }
-    fd_ = -1;
-  }
+  void end() override { close_file(true); }
 
   void drop_all() override {
-    end();
+    close_file(false);
     for (Part& part : parts_) remove(part);
     parts_.clear();
   }
@@ -88,6 +82,15 @@ class FolderSink final : public FileTextSink {
   const std::filesystem::path& folder() const { return folder_; }
 
  private:
+  // A kept file's data is on disk before it is renamed, so no later sync elsewhere waits on it.
+  void close_file(bool keep) {
+    if (fd_ < 0) return;
+    Part& part = parts_[current_];
+    if (keep && ::fdatasync(fd_) != 0 && !part.error) part.error = std::strerror(errno);
+    if (::close(fd_) != 0 && !part.error) part.error = std::strerror(errno);
+    fd_ = -1;
+  }
+
   static void remove(Part& part) {
     if (!part.temp.empty()) ::unlink(part.temp.c_str());
     part.temp.clear();
