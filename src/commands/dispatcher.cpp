@@ -11,7 +11,9 @@
 #include "auth/sign_out.hpp"
 #include "bridge/bridge_state.hpp"
 #include "bridge/supervisor.hpp"
+#include "commands/bridge_export.hpp"
 #include "commands/diagnostics_log.hpp"
+#include "commands/download_names.hpp"
 #include "commands/external_links.hpp"
 #include "runtime/runtime.hpp"
 #include "session/session.hpp"
@@ -88,7 +90,7 @@ struct Command {
   Answer (*body)(const Call&);
 };
 
-const std::array<Command, 10> kCommands = {{
+const std::array<Command, 11> kCommands = {{
     // It may read the keyring, which can wait on an unlock prompt: never on the main thread.
     {"get_session", Runs::Task,
      [](const Call& c) {
@@ -140,6 +142,20 @@ const std::array<Command, 10> kCommands = {{
        auto text = string_arg(c.args, c.command, "text");
        if (!text) return failure(text.error());
        return to_answer(append_diagnostics_log(std::move(text).value()));
+     }},
+    // Streams a large answer to disk: long, and never on the main thread.
+    {"save_bridge_export", Runs::Task,
+     [](const Call& c) {
+       auto job_id = string_arg(c.args, c.command, "jobId");
+       if (!job_id) return failure(job_id.error());
+       auto format = string_arg(c.args, c.command, "format");
+       if (!format) return failure(format.error());
+       auto file_name = string_arg(c.args, c.command, "fileName");
+       if (!file_name) return failure(file_name.error());
+       ExportRequest request{c.state<bridge::BridgeState>().connection().api_base,
+                             std::move(job_id).value(), std::move(format).value(),
+                             std::move(file_name).value(), download_folder()};
+       return Answer(std::in_place_index<0>, save_bridge_export(request));
      }},
 }};
 

@@ -1,6 +1,6 @@
 #pragma once
-// Where a download is saved: a sanitised base name in the download folder, never over an
-// existing file; and how the page hears that it ended.
+// Where a download is saved (see commands/download_names.hpp) and how the page hears that it
+// ended.
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -8,17 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "commands/download_names.hpp"
+
 typedef struct _WebKitDownload WebKitDownload;
 
 namespace corvane_desktop::shell {
 
-// The last path part of `suggested` ('/' and '\' both count), without control characters and
-// surrounding spaces, at most 200 bytes; "download" when that leaves nothing, "." or "..".
-std::string sanitize_download_name(std::string_view suggested);
-
-// folder / the sanitised name, or the first free "name (1).ext", "name (2).ext", ...
-std::filesystem::path unique_download_path(const std::filesystem::path& folder,
-                                           std::string_view suggested_name);
+// The saving names, shared with the host's own export downloads.
+using commands::sanitize_download_name;
+using commands::unique_download_path;
 
 // The event the page hears once for every download, when it has ended.
 inline constexpr std::string_view kDownloadEndedEvent = "download-ended";

@@ -13,7 +13,12 @@ export function filesToSave<T extends { name: string }>(
   files: readonly T[],
 ): T[] {
   if (files.length !== 1) return [...files];
-  return [{ ...files[0], name: `corvane-population-${jobId}.${exportFormat(format).extension}` }];
+  return [{ ...files[0], name: singleFileName(jobId, format) }];
+}
+
+/** The name of an answer's only file. */
+export function singleFileName(jobId: string, format: PopulationFormat): string {
+  return `corvane-population-${jobId}.${exportFormat(format).extension}`;
 }
 
 /** What the export view knows of the exported population. */

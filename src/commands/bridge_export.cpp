@@ -1,0 +1,235 @@
+#include "commands/bridge_export.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "commands/download_names.hpp"
+#include "commands/envelope_stream.hpp"
+#include "net/http_get.hpp"
+
+namespace corvane_desktop::commands {
+namespace {
+
+using nlohmann::ordered_json;
+
+struct Part {
+  std::string name;
+  std::filesystem::path temp;  // empty once renamed or removed
+  std::optional<std::string> error;
+};
+
+// Writes each file of the answer to a temporary file of its own in the folder; removes every
+// temporary file still there when it goes.
+class FolderSink final : public FileTextSink {
+ public:
+  explicit FolderSink(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  FolderSink(const FolderSink&) = delete;
+  FolderSink& operator=(const FolderSink&) = delete;
+  ~FolderSink() override { drop_all(); }
+
+  void begin(const std::string& name) override {
+    end();
+    auto found = std::find_if(parts_.begin(), parts_.end(),
+                              [&](const Part& part) { return part.name == name; });
+    if (found == parts_.end()) {
+      found = parts_.insert(parts_.end(), Part{name, {}, std::nullopt});
+    } else {
+      remove(*found);
+      found->error.reset();
+    }
+    current_ = static_cast<std::size_t>(found - parts_.begin());
+    std::string temp = (folder_ / ".corvane-export-XXXXXX").string();
+    fd_ = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+      found->error = std::strerror(errno);
+    } else {
+      found->temp = temp;
+    }
+  }
+
+  void write(std::string_view bytes) override {
+    while (fd_ >= 0 && !bytes.empty()) {
+      const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        parts_[current_].error = std::strerror(written < 0 ? errno : EIO);
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+
+  void end() override { close_file(true); }
+
+  void drop_all() override {
+    close_file(false);
+    for (Part& part : parts_) remove(part);
+    parts_.clear();
+  }
+
+  std::vector<Part>& parts() { return parts_; }
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  // A kept file's data is on disk before it is renamed, so no later sync elsewhere waits on it.
+  void close_file(bool keep) {
+    if (fd_ < 0) return;
+    Part& part = parts_[current_];
+    if (keep && ::fdatasync(fd_) != 0 && !part.error) part.error = std::strerror(errno);
+    if (::close(fd_) != 0 && !part.error) part.error = std::strerror(errno);
+    fd_ = -1;
+  }
+
+  static void remove(Part& part) {
+    if (!part.temp.empty()) ::unlink(part.temp.c_str());
+    part.temp.clear();
+  }
+
+  std::filesystem::path folder_;
+  std::vector<Part> parts_;
+  std::size_t current_ = 0;
+  int fd_ = -1;
+};
+
+// JavaScript's truthiness of a JSON value.
+bool truthy(const ordered_json& value) {
+  switch (value.type()) {
+    case ordered_json::value_t::null:
+      return false;
+    case ordered_json::value_t::boolean:
+      return value.get<bool>();
+    case ordered_json::value_t::string:
+      return !value.get_ref<const std::string&>().empty();
+    case ordered_json::value_t::number_integer:
+    case ordered_json::value_t::number_unsigned:
+    case ordered_json::value_t::number_float: {
+      const double number = value.get<double>();
+      return number == number && number != 0;
+    }
+    default:
+      return true;
+  }
+}
+
+// An array index as JavaScript orders object keys: "0", "17", ... below 2^32 - 1.
+std::optional<unsigned long long> array_index(const std::string& key) {
+  if (key.empty() || key.size() > 10 || (key.size() > 1 && key[0] == '0')) return std::nullopt;
+  unsigned long long value = 0;
+  for (char c : key) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value >= 4294967295ULL) return std::nullopt;
+  return value;
+}
+
+// The files in the order the page lists an object's keys: array indexes first, ascending.
+void order_as_page(std::vector<Part>& parts) {
+  std::stable_sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) {
+    auto ia = array_index(a.name), ib = array_index(b.name);
+    if (ia && ib) return *ia < *ib;
+    return ia.has_value() && !ib.has_value();
+  });
+}
+
+const ordered_json* member(const ordered_json& object, std::string_view key) {
+  if (!object.is_object()) return nullptr;
+  auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+bool has_files(const ordered_json& envelope) {
+  const ordered_json* success = member(envelope, "success");
+  if (success == nullptr || !truthy(*success)) return false;
+  const ordered_json* data = member(envelope, "data");
+  const ordered_json* files = data == nullptr ? nullptr : member(*data, "files");
+  return files != nullptr && files->is_object() && !files->empty();
+}
+
+ordered_json failed(const std::string& name, const std::string& reason) {
+  return {{"outcome", "failed"}, {"message", "Could not save " + name + ": " + reason}};
+}
+
+// Renames every file to its free name in the folder, never over an existing file.
+ordered_json commit(FolderSink& sink, const std::string& single_file_name) {
+  auto& parts = sink.parts();
+  for (Part& part : parts) {
+    const std::string& name = parts.size() == 1 ? single_file_name : part.name;
+    while (true) {
+      const auto target = unique_download_path(sink.folder(), name);
+      if (renameat2(AT_FDCWD, part.temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        part.temp.clear();
+        break;
+      }
+      if (errno != EEXIST) return failed(name, std::strerror(errno));
+    }
+  }
+  return {{"outcome", "saved"}};
+}
+
+// Text that is not UTF-8 becomes U+FFFD, so the answer can always be sent.
+ordered_json sendable(const ordered_json& value) {
+  return ordered_json::parse(value.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+}
+
+void percent_encode(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || std::strchr("-_.!~*'()", c) != nullptr) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 0xF]);
+    }
+  }
+}
+
+}  // namespace
+
+std::string export_url(const std::string& api_base, const std::string& job_id,
+                       const std::string& format) {
+  std::string url = api_base + "/api/corvane/generate/";
+  percent_encode(url, job_id);
+  url += "/download?format=";
+  percent_encode(url, format);
+  return url;
+}
+
+ordered_json save_bridge_export(const ExportRequest& request) {
+  FolderSink sink(request.folder);
+  EnvelopeStream stream(sink);
+  bool json = true;
+  auto got = net::get_streamed(export_url(request.api_base, request.job_id, request.format),
+                               request.time_limit,
+                               [&](std::string_view piece) { return json = stream.feed(piece); });
+  if (!got) return {{"outcome", "unreachable"}, {"refused", got.error().refused}};
+  sink.end();
+  const auto answer = [&](ordered_json body) {
+    return ordered_json{{"outcome", "answer"}, {"status", got->status}, {"body", std::move(body)}};
+  };
+  if (!json || !stream.finish()) return answer(nullptr);
+  if (stream.other_file_values()) return {{"outcome", "unsupported"}};
+  if (!has_files(stream.envelope())) return answer(sendable(stream.envelope()));
+  auto& parts = sink.parts();
+  order_as_page(parts);
+  for (const Part& part : parts) {
+    if (part.error)
+      return failed(parts.size() == 1 ? request.single_file_name : part.name, *part.error);
+  }
+  return commit(sink, request.single_file_name);
+}
+
+}  // namespace corvane_desktop::commands

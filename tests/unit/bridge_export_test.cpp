@@ -1,0 +1,254 @@
+// The host's own export download: a Bridge on loopback, the files written to a folder.
+#include "commands/bridge_export.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "commands/envelope_stream.hpp"
+#include "test_env.hpp"
+
+namespace corvane_desktop::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers one request with `response` as raw bytes, then closes the connection.
+class OneShotServer {
+ public:
+  explicit OneShotServer(std::string response) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 1);
+    socklen_t size = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, response = std::move(response)] {
+      const int client = ::accept(listener_, nullptr, nullptr);
+      if (client < 0) return;
+      std::string head;
+      char byte;
+      while (head.find("\r\n\r\n") == std::string::npos && ::read(client, &byte, 1) == 1) {
+        head.push_back(byte);
+      }
+      request_line_ = head.substr(0, head.find("\r\n"));
+      for (std::size_t at = 0; at < response.size();) {
+        const ssize_t sent =
+            ::send(client, response.data() + at, response.size() - at, MSG_NOSIGNAL);
+        if (sent <= 0) break;
+        at += static_cast<std::size_t>(sent);
+      }
+      ::close(client);
+    });
+  }
+  ~OneShotServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  const std::string& request_line() {
+    if (thread_.joinable()) thread_.join();
+    return request_line_;
+  }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::string request_line_;
+};
+
+std::string http(const std::string& body, std::string_view status = "200 OK") {
+  return "HTTP/1.1 " + std::string(status) +
+         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+std::string envelope(const std::string& files) {
+  return R"({"success":true,"data":{"jobId":"j1","files":)" + files + "}}";
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every entry of the folder with its contents, hidden ones included.
+std::map<std::string, std::string> folder_files(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = read_file(entry.path());
+  }
+  return files;
+}
+
+class BridgeExport : public ::testing::Test {
+ protected:
+  nlohmann::ordered_json run(const std::string& base, const fs::path& folder) {
+    return save_bridge_export(
+        ExportRequest{base, "j1", "fhir", "corvane-population-j1.json", folder});
+  }
+  test_support::TempFolder temp_{"corvane-export"};
+  fs::path folder_ = temp_.path();
+};
+
+TEST_F(BridgeExport, SavesTheFilesUnderTheirNamesDecoded) {
+  struct Case {
+    std::string files;
+    std::map<std::string, std::string> saved;
+  };
+  const Case cases[] = {
+      // One file takes the page's name, whatever the Bridge calls it.
+      {R"({"population.json":"{\"a\":[1,2]}\n\t\u00e9\ud83d\ude00\ud800x\/"})",
+       {{"corvane-population-j1.json", "{\"a\":[1,2]}\n\t\xc3\xa9\xf0\x9f\x98\x80\xef\xbf\xbdx/"}}},
+      // Several keep theirs; the last of two equal names wins.
+      {R"({"b.csv":"old","a.csv":"A","b.csv":"B"})", {{"a.csv", "A"}, {"b.csv", "B"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files);
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    OneShotServer bridge(http(envelope(c.files)));
+    EXPECT_EQ(run(bridge.base(), folder_).dump(), R"({"outcome":"saved"})");
+    EXPECT_EQ(folder_files(folder_), c.saved);
+  }
+}
+
+TEST_F(BridgeExport, NeverWritesOverAFileAndAsksForTheJobsOwnPath) {
+  std::ofstream(folder_ / "corvane-population-j1.json") << "earlier";
+  OneShotServer bridge(http(envelope(R"({"x":"new"})")));
+  EXPECT_EQ(save_bridge_export(ExportRequest{bridge.base(), "j/1?", "fhir",
+                                             "corvane-population-j1.json", folder_})["outcome"],
+            "saved");
+  EXPECT_EQ(bridge.request_line(),
+            "GET /api/corvane/generate/j%2F1%3F/download?format=fhir HTTP/1.1");
+  EXPECT_EQ(folder_files(folder_),
+            (std::map<std::string, std::string>{{"corvane-population-j1.json", "earlier"},
+                                                {"corvane-population-j1 (1).json", "new"}}));
+}
+
+TEST_F(BridgeExport, AnAnswerWithoutFilesGoesBackToThePage) {
+  struct Case {
+    std::string response;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {http(R"({"success":false,"error":{"message":"Job not found"},"data":{"files":{"a":"x"}}})",
+            "404 Not Found"),
+       R"({"outcome":"answer","status":404,"body":{"success":false,"error":{"message":"Job not found"},"data":{"files":{"a":null}}}})"},
+      {http(envelope("{}")),
+       R"({"outcome":"answer","status":200,"body":{"success":true,"data":{"jobId":"j1","files":{}}}})"},
+      {http("<html>busy</html>", "502 Bad Gateway"),
+       R"({"outcome":"answer","status":502,"body":null})"},
+      {http(envelope(R"({"a":"x"})") + "}"), R"({"outcome":"answer","status":200,"body":null})"},
+      {http(envelope(R"({"a":5})")), R"({"outcome":"unsupported"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.response);
+    OneShotServer bridge(c.response);
+    EXPECT_EQ(run(bridge.base(), folder_).dump(), c.answer);
+    EXPECT_TRUE(fs::is_empty(folder_));
+  }
+}
+
+TEST_F(BridgeExport, ABridgeThatStopsHalfWayLeavesNoFile) {
+  const std::string whole = http(envelope(R"({"a.json":")" + std::string(3'000'000, 'x') + "\"}"));
+  OneShotServer bridge(whole.substr(0, whole.size() / 2));
+  EXPECT_EQ(run(bridge.base(), folder_).dump(), R"({"outcome":"unreachable","refused":false})");
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(BridgeExport, NoBridgeListeningIsARefusal) {
+  std::string base;
+  {
+    OneShotServer gone("");
+    base = gone.base();
+  }
+  EXPECT_EQ(run(base, folder_).dump(), R"({"outcome":"unreachable","refused":true})");
+}
+
+TEST_F(BridgeExport, AFolderThatCannotTakeTheFilesLeavesNoPartAndSaysWhy) {
+  std::ofstream(folder_ / "not-a-folder") << "";
+  OneShotServer bridge(http(envelope(R"({"a.csv":"A","b.csv":"B"})")));
+  EXPECT_EQ(run(bridge.base(), folder_ / "not-a-folder").dump(),
+            R"({"outcome":"failed","message":"Could not save a.csv: Not a directory"})");
+
+  // A full disk: the second file passes the size the process may write.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  OneShotServer full(
+      http(envelope(R"({"a.csv":"A","b.csv":")" + std::string(2'000'000, 'b') + "\"}")));
+  auto answer = run(full.base(), folder_);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(answer.dump(),
+            R"({"outcome":"failed","message":"Could not save b.csv: File too large"})");
+  EXPECT_EQ(folder_files(folder_), (std::map<std::string, std::string>{{"not-a-folder", ""}}));
+}
+
+class Collect final : public FileTextSink {
+ public:
+  void begin(const std::string& name) override { files[name].clear(), current = name; }
+  void write(std::string_view bytes) override { files[current].append(bytes); }
+  void end() override {}
+  void drop_all() override { files.clear(); }
+  std::map<std::string, std::string> files;
+  std::string current;
+};
+
+TEST(EnvelopeStream, ReadsTheSameTextInAnyPiecesAsThePageWould) {
+  struct Case {
+    std::string text;
+    bool json;
+    std::map<std::string, std::string> files;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF {\"data\":{\"files\":{\"a\":\"\\u0041\\n\\\"q\\\"\"}}, "
+       "\"n\":[-1.5e3,true,null]}",
+       true,
+       {{"a", "A\n\"q\""}}},
+      // A later "data" replaces the files of the first.
+      {R"({"data":{"files":{"a":"1"}},"data":{"files":{"b":"2"}}})", true, {{"b", "2"}}},
+      {R"({"files":{"a":"not under data"}})", true, {}},
+      {R"({"data":{"files":{"a":"x"}})", false, {}},
+      {R"({"a":01})", false, {}},
+      {"{\"a\":\"raw\ttab\"}", false, {}},
+      {R"({"a":tru})", false, {}},
+      {"", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (std::size_t piece : {c.text.size() + 1, std::size_t{1}, std::size_t{3}}) {
+      Collect sink;
+      EnvelopeStream stream(sink);
+      bool fine = true;
+      for (std::size_t at = 0; at < c.text.size() && fine; at += piece) {
+        fine = stream.feed(std::string_view(c.text).substr(at, piece));
+      }
+      EXPECT_EQ(fine && stream.finish(), c.json);
+      if (c.json) {
+        EXPECT_EQ(sink.files, c.files);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvane_desktop::commands
