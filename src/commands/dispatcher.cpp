@@ -13,8 +13,8 @@
 #include "bridge/supervisor.hpp"
 #include "commands/bridge_export.hpp"
 #include "commands/diagnostics_log.hpp"
-#include "commands/download_names.hpp"
 #include "commands/external_links.hpp"
+#include "platform/download_folder.hpp"
 #include "runtime/runtime.hpp"
 #include "session/session.hpp"
 
@@ -154,7 +154,7 @@ const std::array<Command, 11> kCommands = {{
        if (!file_name) return failure(file_name.error());
        ExportRequest request{c.state<bridge::BridgeState>().connection().api_base,
                              std::move(job_id).value(), std::move(format).value(),
-                             std::move(file_name).value(), download_folder()};
+                             std::move(file_name).value(), platform::download_folder()};
        return Answer(std::in_place_index<0>, save_bridge_export(request));
      }},
 }};

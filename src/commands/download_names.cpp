@@ -1,8 +1,5 @@
 #include "commands/download_names.hpp"
 
-#include <glib.h>
-#include <glib/gstdio.h>
-
 #include <cstdlib>
 #include <utility>
 
@@ -66,20 +63,6 @@ std::filesystem::path unique_download_path(const std::filesystem::path& folder,
     path = folder / (std::string(stem) + " (" + std::to_string(n) + ")" + std::string(extension));
   }
   return path;
-}
-
-std::filesystem::path download_folder() {
-  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  std::filesystem::path folder;
-  if (dir != nullptr) {
-    folder = dir;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = std::filesystem::path(home != nullptr && *home != '\0' ? home : g_get_home_dir()) /
-             "Downloads";
-  }
-  g_mkdir_with_parents(folder.c_str(), 0700);
-  return folder;
 }
 
 }  // namespace corvane_desktop::commands

@@ -15,7 +15,4 @@ std::string sanitize_download_name(std::string_view suggested);
 std::filesystem::path unique_download_path(const std::filesystem::path& folder,
                                            std::string_view suggested_name);
 
-// The user's download folder (XDG user directory), else $HOME/Downloads; created when missing.
-std::filesystem::path download_folder();
-
 }  // namespace corvane_desktop::commands

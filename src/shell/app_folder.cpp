@@ -47,13 +47,6 @@ std::filesystem::path per_application_folder() {
   return folder;
 }
 
-std::filesystem::path user_download_folder() {
-  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  std::filesystem::path folder = dir != nullptr ? dir : home_folder() / "Downloads";
-  g_mkdir_with_parents(folder.c_str(), 0700);
-  return folder;
-}
-
 Status write_file_atomically(const std::filesystem::path& file, std::string_view contents) {
   auto failure = [&file](int error) {
     return Error{"cannot write " + file.string() + ": " + std::strerror(error)};

@@ -14,9 +14,6 @@ namespace corvane_desktop::shell {
 // when missing. The environment is read at each call.
 std::filesystem::path per_application_folder();
 
-// The user's download folder (XDG user directory), else $HOME/Downloads; created when missing.
-std::filesystem::path user_download_folder();
-
 // Replaces `file` with `contents` (mode 0600) through a temporary file and a rename, so a
 // reader sees the old or the new contents, never a part.
 Status write_file_atomically(const std::filesystem::path& file, std::string_view contents);

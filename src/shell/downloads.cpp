@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/download_folder.hpp"
 #include "shell/app_folder.hpp"
 
 namespace corvane_desktop::shell {
@@ -17,7 +18,7 @@ struct Watch {
 };
 
 gboolean decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
-  auto path = unique_download_path(user_download_folder(), suggested ? suggested : "");
+  auto path = unique_download_path(platform::download_folder(), suggested ? suggested : "");
   webkit_download_set_allow_overwrite(download, FALSE);
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
   if (uri) webkit_download_set_destination(download, uri);
