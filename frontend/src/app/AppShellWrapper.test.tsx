@@ -178,7 +178,7 @@ describe("AppShellWrapper command line chord", () => {
       "the palette",
       async () => {
         press("k", { ctrlKey: true });
-        await userEvent.click(screen.getByRole("option", { name: /Copy CLI command/ }));
+        await userEvent.click(await screen.findByRole("option", { name: /Copy CLI command/ }));
       },
     ],
   ])(
@@ -326,11 +326,11 @@ describe("AppShellWrapper frame inputs", () => {
     expect(link).toHaveAttribute("data-shell-drag-region", "false");
   });
 
-  it("the settings menu's help entry opens the help dialog with the current route", () => {
+  it("the settings menu's help entry opens the help dialog with the current route", async () => {
     renderWrapper("/seed");
     expect(screen.queryByRole("dialog", { name: "Help & feedback" })).toBeNull();
     act(() => shell().onOpenHelp?.());
-    const dialog = screen.getByRole("dialog", { name: "Help & feedback" });
+    const dialog = await screen.findByRole("dialog", { name: "Help & feedback" });
     expect(within(dialog).getByTestId("help-diagnostics")).toHaveTextContent("Route/seed");
   });
 

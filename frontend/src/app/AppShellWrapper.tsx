@@ -19,7 +19,6 @@ import { publishCliMirror } from "../frame/cliMirror.ts";
 import { useCopilotOpenPersistence } from "./copilotOpen.ts";
 import { RUN_OUTPUT_TAB_ID, useDockForJob } from "./dockForJob.ts";
 import { ErrorBoundary } from "../frame/errors/ErrorBoundary.tsx";
-import { HelpFeedbackModal } from "../frame/help/HelpFeedbackModal.tsx";
 import { submitFeedback, type FeedbackSubmission } from "../frame/help/submitFeedback.ts";
 import { AssistantHostSlot, useAmbientWatcher, useAssistantStorageNotice } from "./laterSlots.tsx";
 import { NAVIGATION_SECTIONS } from "../frame/navigation.ts";
@@ -27,7 +26,8 @@ import { CORVANE_FIRST_VISIT_KEY } from "../frame/onboarding/firstVisit.ts";
 import { OnboardingSequence } from "../frame/onboarding/OnboardingSequence.tsx";
 import { useOnboardingStore } from "../shared/onboarding/onboardingStore.ts";
 import { CORVANE_WELCOME } from "../frame/onboarding/welcome.ts";
-import { CommandPalette } from "../frame/palette/CommandPalette.tsx";
+import { CommandPalette, HelpFeedbackModal } from "./frameDialogs.ts";
+import { OpenedOnce } from "./OpenedOnce.tsx";
 import { APP_COMMANDS, buildPaletteCommands, type AppCommandContext } from "./commands.ts";
 import { RunOutputPanel } from "../populations/generate/RunOutputPanel.tsx";
 import { SchemaStatusChip } from "./SchemaStatusChip.tsx";
@@ -169,22 +169,26 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
       >
         {children}
       </AppShell>
-      <CommandPalette
-        open={paletteOpen}
-        onOpenChange={setPaletteOpen}
-        commands={buildPaletteCommands(commandContext)}
-        placeholder="Type a Corvane command…"
-      />
+      <OpenedOnce open={paletteOpen}>
+        <CommandPalette
+          open={paletteOpen}
+          onOpenChange={setPaletteOpen}
+          commands={buildPaletteCommands(commandContext)}
+          placeholder="Type a Corvane command…"
+        />
+      </OpenedOnce>
       <CloseDuringRunGuard
         endsRun={closeEndsBackgroundRun}
         endsRunNow={closeEndsBackgroundRunNow}
       />
-      <HelpFeedbackModal
-        open={helpOpen}
-        onOpenChange={setHelpOpen}
-        diagnostics={helpDiagnostics}
-        onSubmit={sendFeedback}
-      />
+      <OpenedOnce open={helpOpen}>
+        <HelpFeedbackModal
+          open={helpOpen}
+          onOpenChange={setHelpOpen}
+          diagnostics={helpDiagnostics}
+          onSubmit={sendFeedback}
+        />
+      </OpenedOnce>
       <OnboardingSequence
         firstVisitKey={CORVANE_FIRST_VISIT_KEY}
         appName="Corvane"

@@ -2,7 +2,7 @@ import type { RefObject } from "react";
 import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { JourneyControllerProps } from "../tour/JourneyController.tsx";
 import { useOnboardingStore } from "../../shared/onboarding/onboardingStore.ts";
 import {
@@ -24,6 +24,7 @@ import type { JobProgress } from "../../shared/population/types.ts";
 import { CorvanePane } from "./CorvanePane.tsx";
 import { useLeftWizard } from "./leftWizard.ts";
 import { RECHECK_MS } from "./useCheckStoredJob.ts";
+import { loadWizard } from "./wizardChunk.tsx";
 
 const seen = vi.hoisted(() => ({
   journey: null as JourneyControllerProps | null,
@@ -119,6 +120,9 @@ function currentStep(): string | null {
 const onboarding = () => useOnboardingStore.getState();
 const recent = () => within(screen.getByRole("region", { name: "Recent populations" }));
 const click = (name: string) => userEvent.click(screen.getByRole("button", { name }));
+
+// The wizard's script is in before these tests show it (its loading is tested on its own).
+beforeAll(() => loadWizard());
 
 beforeEach(() => {
   useCorvaneStore.setState({ activeJobId: null, jobProgress: null, generationHistory: [] });

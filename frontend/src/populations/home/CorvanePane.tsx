@@ -1,4 +1,13 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import {
+  Suspense,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
+import { lazyNamed } from "../../kit/lazyNamed.ts";
 import { buildWizardSteps, JourneyController } from "../tour/JourneyController.tsx";
 import { useOnboardingStore } from "../../shared/onboarding/onboardingStore.ts";
 import { SAMPLE_LIBRARY, SampleDataProvider, type SampleData } from "../tour/sampleData.tsx";
@@ -7,12 +16,28 @@ import { useSchemaLost } from "../schema/useSchemaLost.ts";
 import { useCorvaneStore } from "../../shared/population/store.ts";
 import { isTerminal } from "../../shared/population/types.ts";
 import { CorvaneHome } from "./CorvaneHome.tsx";
-import { CorvaneWizard, type WizardTourAnchors } from "./CorvaneWizard.tsx";
+import type { CorvaneWizardProps, WizardTourAnchors } from "./CorvaneWizard.tsx";
+import {
+  loadedWizard,
+  loadWizard,
+  usePrefetchWizardWhenIdle,
+  WizardFallback,
+} from "./wizardChunk.tsx";
 import { useLeftWizard } from "./leftWizard.ts";
 import { useCheckStoredJob } from "./useCheckStoredJob.ts";
 import { GENERATE_STEP, tourStartStep, toWizardStep, type WizardStep } from "./wizardSteps.ts";
 
 const TOUR_SAMPLE: SampleData = { library: SAMPLE_LIBRARY };
+
+// The wizard (schema graph, data tables, export) is its own script, loaded once it is shown or
+// fetched ahead when the home is idle.
+const LazyWizard = lazyNamed(loadWizard, "CorvaneWizard");
+
+// Picked once per showing: a switch between the two would mount the wizard afresh.
+function CorvaneWizard(props: CorvaneWizardProps) {
+  const [Wizard] = useState(() => loadedWizard()?.CorvaneWizard ?? LazyWizard);
+  return <Wizard {...props} />;
+}
 
 /** The home page's body: the home, or the population wizard and its tour. */
 export function CorvanePane() {
@@ -44,6 +69,7 @@ export function CorvanePane() {
     }),
     [],
   );
+  usePrefetchWizardWhenIdle();
   const tourSteps = useMemo(() => buildWizardSteps(anchors), [anchors]);
   // Without a schema the later steps have nothing to stand on.
   useSchemaLost(() => setStep(0));
@@ -93,14 +119,16 @@ export function CorvanePane() {
     <SampleDataProvider active={tourActive} data={tourActive ? TOUR_SAMPLE : null}>
       <div className="flex h-full min-h-0 flex-col">
         {showWizard ? (
-          <CorvaneWizard
-            step={wizardOpen || tourActive ? step : GENERATE_STEP}
-            tourActive={tourActive}
-            anchors={anchors}
-            jobNotice={jobNotice}
-            onStepChange={openOn}
-            onClose={closeWizard}
-          />
+          <Suspense fallback={<WizardFallback />}>
+            <CorvaneWizard
+              step={wizardOpen || tourActive ? step : GENERATE_STEP}
+              tourActive={tourActive}
+              anchors={anchors}
+              jobNotice={jobNotice}
+              onStepChange={openOn}
+              onClose={closeWizard}
+            />
+          </Suspense>
         ) : (
           <CorvaneHome onStart={() => openOn(step)} onReExport={openExport} />
         )}

@@ -2,6 +2,7 @@ import { ChartColumn, Database, Download, History, Plus, type LucideIcon } from 
 import { Link } from "react-router";
 import { PATHS } from "../../shared/paths.ts";
 import { Icon } from "../../kit/Icon.tsx";
+import { prefetchWizard } from "./wizardChunk.tsx";
 
 interface StartAction {
   icon: LucideIcon;
@@ -78,7 +79,13 @@ export function StartActions({ hasHistory, onStart }: StartActionsProps) {
       {startActions(hasHistory).map((action) => (
         <li key={action.label}>
           {action.to === undefined ? (
-            <button type="button" className={ACTION} onClick={onStart}>
+            <button
+              type="button"
+              className={ACTION}
+              onClick={onStart}
+              onPointerEnter={prefetchWizard}
+              onFocus={prefetchWizard}
+            >
               <ActionBody action={action} />
             </button>
           ) : (
