@@ -7,7 +7,10 @@ from __future__ import annotations
 
 import os
 import sys
-from typing import NoReturn
+import time
+from typing import Callable, NoReturn, TypeVar
+
+T = TypeVar("T")
 
 SHORT_FLAG = "--short"
 
@@ -36,3 +39,15 @@ def fail(sentence: str) -> NoReturn:
     name = os.path.basename(sys.argv[0]) or "bench"
     print(f"{name}: cannot measure: {sentence}", file=sys.stderr, flush=True)
     sys.exit(1)
+
+
+def until(check: Callable[[], T], seconds: float, sentence: str, poll: float = 0.1) -> T:
+    """Polls `check` until it answers a truthy value; after `seconds`, fails with `sentence`."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            fail(sentence)
+        time.sleep(poll)
