@@ -1,4 +1,5 @@
 import { useEffect } from "react";
+import { loadCopilotHost } from "./copilotHostSlot.tsx";
 
 // The copilot's script is loaded while the frame is idle after its first paint, so the first
 // open of the panel does not wait for it; the first page stays without it.
@@ -8,7 +9,7 @@ const FALLBACK_DELAY_MS = 300;
 
 function load(): void {
   // A failed load is reported when the panel opens and asks for the script itself.
-  import("./CopilotHost.tsx").catch(() => undefined);
+  loadCopilotHost().catch(() => undefined);
 }
 
 /** Loads the copilot host's script once, when the page is first idle. */
