@@ -8,10 +8,19 @@ import type { CopilotHostProps } from "./CopilotHost.tsx";
 type HostModule = typeof import("./CopilotHost.tsx");
 
 let loaded: HostModule | undefined;
+let loadedAt: number | undefined;
+
+/** When the host's script was in, on the page's clock; undefined before. */
+export function copilotHostLoadedAt(): number | undefined {
+  return loadedAt;
+}
 
 /** Loads the host's script; the first open after it draws without waiting. */
 export function loadCopilotHost(): Promise<HostModule> {
-  return import("./CopilotHost.tsx").then((module) => (loaded = module));
+  return import("./CopilotHost.tsx").then((module) => {
+    loadedAt ??= performance.now();
+    return (loaded = module);
+  });
 }
 
 const LazyHost = lazyNamed(loadCopilotHost, "CopilotHost");
