@@ -5,6 +5,7 @@ import {
   closeEndsBackgroundRun,
   closeEndsBackgroundRunNow,
 } from "../assistant/host/bridgeLifetime.ts";
+import { useCopilotPrefetch } from "../assistant/host/prefetchCopilot.ts";
 import { useBridgeStatus } from "../bridge/useBridgeStatus.ts";
 import { captureBridgeDiagnostics, collectBridgeDiagnostics } from "../bridge/diagnostics.ts";
 import { kvStore } from "../host/kvStore.ts";
@@ -116,6 +117,7 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
   useCliMirrorPublisher();
   useAmbientWatcher({ bridgeOffline: bridgeStatus === "offline" });
   useAssistantStorageNotice();
+  useCopilotPrefetch();
 
   const copyDiagnostics = () => {
     const record = collectBridgeDiagnostics({

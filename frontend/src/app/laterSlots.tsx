@@ -1,6 +1,6 @@
 import { useCorvaneAmbientWatcher } from "../assistant/ambient/useCorvaneAmbientWatcher.ts";
 import { useThreadStorageNotice } from "../assistant/store/useThreadStorageNotice.ts";
-import { lazyNamed } from "../kit/lazyNamed.ts";
+import { CopilotHost } from "../assistant/host/copilotHostSlot.tsx";
 import { populationClient } from "./populationClient.ts";
 
 // Places in the wrapper for the assistant.
@@ -8,8 +8,6 @@ import { populationClient } from "./populationClient.ts";
 export interface AssistantHostSlotProps {
   onClose: () => void;
 }
-
-const CopilotHost = lazyNamed(() => import("../assistant/host/CopilotHost.tsx"), "CopilotHost");
 
 /**
  * The assistant host in the frame's right panel, loaded from its own script. The frame renders

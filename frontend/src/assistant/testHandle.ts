@@ -1,6 +1,7 @@
 import { resolveBridgeBase } from "../bridge/base.ts";
 import { aiSettingsClient } from "../shared/ai/aiSettingsClient.ts";
 import { currentAiContext } from "./context/aiContext.ts";
+import { copilotHostLoadedAt } from "./host/copilotHostSlot.tsx";
 import { createAiStore } from "./store/createAiStore.ts";
 import { useAiStore } from "./store/useAiStore.ts";
 import { aiClients } from "./transport/assistantCalls.ts";
@@ -19,6 +20,7 @@ const handle = {
   context: currentAiContext,
   settings: aiSettingsClient,
   bridgeBase: resolveBridgeBase,
+  copilotHostLoadedAt,
   /** A second store on the real clients, reading and writing under `namespace`. */
   createStore: (namespace: string) =>
     createAiStore({

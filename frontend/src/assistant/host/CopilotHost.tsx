@@ -25,6 +25,7 @@ import { guidedAvailable, postureSupportFor } from "./postureSupport.ts";
 import { backgroundNoticeText } from "./runNotice.ts";
 import { useSettingsFollow } from "./settingsFollow.ts";
 import { threadView } from "./threadViews.ts";
+import { useFramedStore } from "./useFramedStore.ts";
 
 // The copilot in the frame's right-hand pane: it reads the AI set-up, applies the history
 // policy, picks up a stored background run, and joins the stores to the panel.
@@ -39,7 +40,9 @@ export function CopilotHost({ onClose, populationClient }: CopilotHostProps) {
   const reads = useCopilotReads();
   const backgroundDetached = useBackgroundDetached();
   const preflight = useVantryInteraction(aiSettingsClient, "corvane");
-  const ai = useAiStore(
+  // While an answer streams, the panel is drawn once per frame, not once per piece.
+  const ai = useFramedStore(
+    useAiStore,
     useShallow((state) => ({
       threads: state.threads,
       activeThreadId: state.activeThreadId,

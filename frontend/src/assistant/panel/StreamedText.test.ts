@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { BLOCK_CHARS, LINE_CHARS, textBlocks } from "./StreamedText.tsx";
+import {
+  BLOCK_CHARS,
+  GROUP_BLOCKS,
+  LINE_CHARS,
+  nextBlocks,
+  textBlocks,
+  type TextBlocks,
+} from "./textBlocks.ts";
 
 const words = (n: number) => "word ".repeat(Math.ceil(n / 5)).slice(0, n);
 
@@ -32,5 +39,50 @@ describe("textBlocks", () => {
       before = blocks;
     }
     expect(before.length).toBeGreaterThan(3);
+  });
+});
+
+describe("nextBlocks", () => {
+  const piece = "Rows of patients and encounters.\n";
+
+  /** Streams `pieces` pieces; answers the last blocks and the characters cut on the way. */
+  function stream(pieces: number, start: string = "") {
+    let text = start;
+    let blocks: TextBlocks | null = null;
+    let cut = 0;
+    for (let n = 0; n < pieces; n++) {
+      text += piece;
+      cut += text.length - (blocks?.ended ?? 0);
+      blocks = nextBlocks(blocks, text);
+    }
+    return { text, blocks: blocks as TextBlocks, cut };
+  }
+
+  const flat = (blocks: TextBlocks) => [...blocks.groups.flat(), blocks.open];
+
+  it("cuts what the text grew by, not the whole text again", () => {
+    const short = stream(2000);
+    const long = stream(8000);
+    // Four times the pieces, about four times the work (a quadratic cut would be sixteen).
+    expect(long.cut).toBeLessThan(short.cut * 4.5);
+    expect(flat(long.blocks)).toEqual(textBlocks(long.text));
+    expect(long.blocks.groups.slice(0, -1).every((g) => g.length === GROUP_BLOCKS)).toBe(true);
+  });
+
+  it("keeps full groups as they were while the text grows", () => {
+    const { text, blocks } = stream(4000);
+    const next = nextBlocks(blocks, text + "x".repeat(3 * BLOCK_CHARS) + "\n");
+    blocks.groups.slice(0, -1).forEach((group, index) => expect(next.groups[index]).toBe(group));
+    expect(nextBlocks(next, next.text)).toBe(next);
+  });
+
+  it.each<[string, (text: string) => string]>([
+    ["a text replaced by another", (text) => "Done.\n" + text],
+    ["a text cut shorter", (text) => text.slice(0, BLOCK_CHARS / 2)],
+    ["a text changed inside its ended blocks", (text) => "X" + text.slice(1)],
+  ])("cuts %s anew", (_name, change) => {
+    const { text, blocks } = stream(500);
+    const other = change(text);
+    expect(flat(nextBlocks(blocks, other))).toEqual(textBlocks(other));
   });
 });

@@ -11,3 +11,7 @@ export const useAiStore = createAiStore({
   onCreateThread: () => useSelectionStore.getState().clearPins(),
   onGovernedRunCompleted: () => recordCorvaneAutomationRun("passed"),
 });
+
+/** Marked on the page's timeline once the store holds its stored threads. */
+export const STORE_READY_MARK = "assistant-store-ready";
+void useAiStore.threadStorage.hydrated.then(() => performance.mark?.(STORE_READY_MARK));
