@@ -96,7 +96,7 @@ def test_a_question_is_answered_in_the_panel_in_every_posture(window, build_dir)
     assert composer(app).get_attribute("placeholder") == "Ask a question…"
     watch_conversation(app)
     # An answer long enough to stream over many frames: the panel draws once per frame.
-    assert control(app, "/control/ai/next-stream", {"deltas": 3000})["status"] == 200
+    assert control(app, "/control/ai/next-stream", {"deltas": 20000})["status"] == 200
     ask(app, QUESTION)
     wait(app, 60).until(lambda s: "patients" in panel_text(app) and idle(app))
     text = panel_text(app)
