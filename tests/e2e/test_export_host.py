@@ -1,12 +1,8 @@
 """The export saved by the host itself: the page asks with one command, the host streams the
 Bridge's answer into the download folder, and the file holds exactly the Bridge's text."""
 
-import json
-import urllib.request
-
-from test_export import choose_format, export_outcome, history_length
 from ui import click_button
-from wizard import generate_to_export
+from wizard import bridge_files, choose_format, export_outcome, generate_to_export, history_length
 
 PATIENTS = 2_000
 
@@ -15,13 +11,6 @@ RECORD_DOWNLOADS = """
 window.__downloads = [];
 window.__SHELL__.event.listen("download-ended", ({ payload }) => window.__downloads.push(payload));
 """
-
-
-def bridge_files(app, job: str, format_: str) -> dict[str, str]:
-    base = app.invoke("get_bridge_connection")["value"]["apiBase"]
-    url = f"{base}/api/corvane/generate/{job}/download?format={format_}"
-    with urllib.request.urlopen(url, timeout=120) as answer:
-        return json.loads(answer.read())["data"]["files"]
 
 
 def test_the_host_saves_the_bridges_text_as_it_is(signed_in, module_profile):

@@ -2,10 +2,13 @@
 
 from __future__ import annotations
 
+import json
+import urllib.request
+
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from ui import click_button, page_text, wait
+from ui import by_text, click_button, page_text, wait
 
 STATE = """
 const stored = JSON.parse(localStorage.getItem("aldrem:corvane:generation-history") ?? "{}");
@@ -72,3 +75,39 @@ def generate_to_export(app, count: int, timeout: float = 120, schema: str = "cli
     click_button(app, "Generate")
     wait(app, timeout).until(lambda s: "Export Generated Population" in page_text(app))
     return stored_state(app)["activeJobId"]
+
+
+def bridge_files(app, job: str, format_: str) -> dict[str, str]:
+    """The files the Bridge answers for the job in `format_`, by name."""
+    base = app.invoke("get_bridge_connection")["value"]["apiBase"]
+    url = f"{base}/api/corvane/generate/{job}/download?format={format_}"
+    with urllib.request.urlopen(url, timeout=120) as answer:
+        return json.loads(answer.read())["data"]["files"]
+
+
+def bridge_file_size(app, job: str, format_: str) -> int:
+    """The byte size of the one file the Bridge answers for the job in `format_`."""
+    files = bridge_files(app, job, format_)
+    assert len(files) == 1
+    return len(next(iter(files.values())).encode())
+
+
+def export_outcome(app, timeout: float = 120) -> tuple[bool, str | None]:
+    """Waits for the export to end: (whether "Exported" shows, the error shown or None)."""
+    return tuple(wait(app, timeout).until(lambda s: s.execute_script("""
+        // The export's own line, beside its button (the Bridge banner is an alert too).
+        const button = [...document.querySelectorAll("button")]
+          .find((b) => /^Export(ing\\.\\.\\.)?$/.test(b.textContent.trim()));
+        const alert = button.parentElement.querySelector("[role=alert]");
+        const done = button.parentElement.querySelector("[data-testid=export-done]") !== null;
+        return done || alert !== null ? [done, alert === null ? null : alert.textContent] : null;
+    """)))
+
+
+def choose_format(app, label: str) -> None:
+    # A click through the page: after an export the buttons may sit under the sticky header.
+    app.session.execute_script("arguments[0].click()", by_text(app, "button", label)[0])
+
+
+def history_length(app) -> int:
+    return len(stored_state(app)["generationHistory"])

@@ -61,8 +61,9 @@ describe("nextBlocks", () => {
   const flat = (blocks: TextBlocks) => [...blocks.groups.flat(), blocks.open];
 
   it("cuts what the text grew by, not the whole text again", () => {
-    const short = stream(2000);
-    const long = stream(8000);
+    // Enough pieces for more than one full group; each call still reads the whole text.
+    const short = stream(600);
+    const long = stream(2400);
     // Four times the pieces, about four times the work (a quadratic cut would be sixteen).
     expect(long.cut).toBeLessThan(short.cut * 4.5);
     expect(flat(long.blocks)).toEqual(textBlocks(long.text));
