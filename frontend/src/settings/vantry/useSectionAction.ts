@@ -1,5 +1,6 @@
 import { useCallback, useRef, useState } from "react";
 
+import { isJsonObject } from "../../bridge/shape.ts";
 import type { SettingsOutcome } from "../../shared/ai/effectiveSettings.ts";
 import { useFocusReturn } from "./focusReturn.ts";
 import type { OutcomeTexts } from "./sectionActions.ts";
@@ -14,11 +15,7 @@ export interface SectionAction {
 }
 
 function isOutcome(value: unknown): value is SettingsOutcome {
-  return (
-    typeof value === "object" &&
-    value !== null &&
-    typeof (value as SettingsOutcome).success === "boolean"
-  );
+  return isJsonObject(value) && typeof value.success === "boolean";
 }
 
 /**

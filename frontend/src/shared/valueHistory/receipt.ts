@@ -1,3 +1,4 @@
+import { isJsonObject } from "../../bridge/shape.ts";
 import {
   eventContract,
   isPaidValueEvent,
@@ -44,9 +45,7 @@ export function isCanonicalInstant(value: unknown): value is string {
   return !Number.isNaN(date.getTime()) && date.toISOString() === value;
 }
 
-export function isPlainRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
+export const isPlainRecord = isJsonObject;
 
 function sameKeySet(record: Record<string, unknown>, keys: readonly string[]): boolean {
   const own = Object.keys(record);
