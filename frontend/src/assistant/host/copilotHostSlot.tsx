@@ -1,14 +1,19 @@
 import { useState } from "react";
 import { lazyNamed } from "../../kit/lazyNamed.ts";
+import { scriptChunk } from "../../kit/scriptChunk.ts";
 import type { CopilotHostProps } from "./CopilotHost.tsx";
 
 // The copilot host from its own script. Once the script is in, the host is drawn at once: a lazy
 // component suspends on its first render even then, and the frame would wait out its fallback.
 
-type HostModule = typeof import("./CopilotHost.tsx");
-
-let loaded: HostModule | undefined;
 let loadedAt: number | undefined;
+
+const host = scriptChunk(() =>
+  import("./CopilotHost.tsx").then((module) => {
+    loadedAt ??= performance.now();
+    return module;
+  }),
+);
 
 /** When the host's script was in, on the page's clock; undefined before. */
 export function copilotHostLoadedAt(): number | undefined {
@@ -16,18 +21,16 @@ export function copilotHostLoadedAt(): number | undefined {
 }
 
 /** Loads the host's script; the first open after it draws without waiting. */
-export function loadCopilotHost(): Promise<HostModule> {
-  return import("./CopilotHost.tsx").then((module) => {
-    loadedAt ??= performance.now();
-    return (loaded = module);
-  });
-}
+export const loadCopilotHost = host.load;
+
+/** Loads the host's script ahead, ignoring a failure (the open reports one). */
+export const prefetchCopilotHost = host.prefetch;
 
 const LazyHost = lazyNamed(loadCopilotHost, "CopilotHost");
 
 /** The copilot host; render it inside an error boundary and a Suspense boundary. */
 export function CopilotHost(props: CopilotHostProps) {
   // Chosen once per mount, so the host is never swapped for another component under it.
-  const [Host] = useState(() => loaded?.CopilotHost ?? LazyHost);
+  const [Host] = useState(() => host.loaded()?.CopilotHost ?? LazyHost);
   return <Host {...props} />;
 }
