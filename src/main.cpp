@@ -11,6 +11,7 @@
 #include "auth/relay.hpp"
 #include "bridge/bridge_state.hpp"
 #include "bridge/supervisor.hpp"
+#include "commands/bridge_stream.hpp"
 #include "commands/dispatcher.hpp"
 #include "config/app_config.hpp"
 #include "session/session_state.hpp"
@@ -36,6 +37,7 @@ int app_main(int argc, char** argv) {
   builder.states().manage<auth::AuthState>();
   builder.states().manage<session::SessionState>();
   builder.states().manage<RateLimitState>();
+  builder.states().manage<commands::BridgeStreams>();
 
   startup::StartupTasks tasks;
   tasks.bridge_start = [](AppHandlePtr app) { (void)bridge::start_bridge(app); };

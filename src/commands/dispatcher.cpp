@@ -12,6 +12,7 @@
 #include "bridge/bridge_state.hpp"
 #include "bridge/supervisor.hpp"
 #include "commands/bridge_export.hpp"
+#include "commands/bridge_stream.hpp"
 #include "commands/diagnostics_log.hpp"
 #include "commands/external_links.hpp"
 #include "platform/download_folder.hpp"
@@ -90,7 +91,7 @@ struct Command {
   Answer (*body)(const Call&);
 };
 
-const std::array<Command, 11> kCommands = {{
+const std::array<Command, 14> kCommands = {{
     // It may read the keyring, which can wait on an unlock prompt: never on the main thread.
     {"get_session", Runs::Task,
      [](const Call& c) {
@@ -156,6 +157,36 @@ const std::array<Command, 11> kCommands = {{
                              std::move(job_id).value(), std::move(format).value(),
                              std::move(file_name).value(), platform::download_folder()};
        return Answer(std::in_place_index<0>, save_bridge_export(request));
+     }},
+    // Waits for the answer's head.
+    {"open_bridge_stream", Runs::Task,
+     [](const Call& c) {
+       auto id = string_arg(c.args, c.command, "stream");
+       if (!id) return failure(id.error());
+       auto method = string_arg(c.args, c.command, "method");
+       if (!method) return failure(method.error());
+       auto path = string_arg(c.args, c.command, "path");
+       if (!path) return failure(path.error());
+       auto body = optional_string_arg(c.args, c.command, "body");
+       if (!body) return failure(body.error());
+       return to_answer(c.state<BridgeStreams>().open(
+           StreamOpen{c.state<bridge::BridgeState>().connection().api_base, std::move(id).value(),
+                      std::move(method).value(), std::move(path).value(),
+                      std::move(body).value().value_or("")}));
+     }},
+    // Waits for text or the end.
+    {"read_bridge_stream", Runs::Task,
+     [](const Call& c) {
+       auto id = string_arg(c.args, c.command, "stream");
+       if (!id) return failure(id.error());
+       return Answer(std::in_place_index<0>, c.state<BridgeStreams>().read(id.value()));
+     }},
+    {"close_bridge_stream", Runs::MainThread,
+     [](const Call& c) {
+       auto id = string_arg(c.args, c.command, "stream");
+       if (!id) return failure(id.error());
+       c.state<BridgeStreams>().close(id.value());
+       return Answer(std::in_place_index<0>, nullptr);
      }},
 }};
 

@@ -7,15 +7,10 @@
 #include <mutex>
 #include <string_view>
 
+#include "net/curl_handles.hpp"
+
 namespace corvane_desktop::net {
 namespace {
-
-struct EasyCleanup {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct ListCleanup {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* target) {
   static_cast<std::string*>(target)->append(data, size * count);
@@ -173,10 +168,10 @@ std::string status_text(long code) {
 
 Result<HttpAnswer> post(const PostRequest& request) {
   ensure_curl_initialized();
-  std::unique_ptr<CURL, EasyCleanup> curl(curl_easy_init());
+  EasyHandle curl(curl_easy_init());
   if (!curl) return Error{"failed to create the HTTP client"};
 
-  std::unique_ptr<curl_slist, ListCleanup> headers;
+  HeaderList headers;
   // curl would add its own "Expect" and "Accept" headers; only ours are sent.
   for (const char* suppressed : {"Expect:", "Accept:"}) {
     headers.reset(curl_slist_append(headers.release(), suppressed));

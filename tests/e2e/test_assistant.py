@@ -51,7 +51,10 @@ def chat(launch, keyring, build_dir, tmp_path_factory):
         await store.getState().submit("Which tables does the schema have?", h.context());
         stop();
         const state = store.getState();
-        return { thread: state.getActiveThread(), lengths: [...lengths], error: state.lastError };
+        const fetched = performance.getEntriesByType("resource")
+          .map((entry) => entry.name).filter((name) => name.includes("/api/ai/"));
+        return { thread: state.getActiveThread(), lengths: [...lengths], error: state.lastError,
+                 fetched };
     """)
     first.session.execute_script(harness.CLOSE_WINDOW_SCRIPT)
     first.wait_exit(15)
@@ -72,6 +75,8 @@ def test_a_chat_answer_streams_into_the_thread(chat):
     assert "patients" in answer["content"]
     # The answer grew in pieces before it was whole.
     assert len(chat.asked["lengths"]) > 2
+    # The host read the stream: the engine fetched none of it.
+    assert chat.asked["fetched"] == []
 
 
 def test_the_thread_survives_a_restart(chat):

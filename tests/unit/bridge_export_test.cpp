@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "commands/envelope_stream.hpp"
+#include "loopback_listener.hpp"
 #include "test_env.hpp"
 
 namespace corvane_desktop::commands {
@@ -25,15 +26,7 @@ namespace fs = std::filesystem;
 class OneShotServer {
  public:
   explicit OneShotServer(std::string response) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 1);
-    socklen_t size = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
+    listener_ = test_support::listen_on_loopback(port_);
     thread_ = std::thread([this, response = std::move(response)] {
       const int client = ::accept(listener_, nullptr, nullptr);
       if (client < 0) return;

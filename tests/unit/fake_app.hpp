@@ -1,5 +1,5 @@
 #pragma once
-// A stand-in for the running application: the four managed states, recorded events and
+// A stand-in for the running application: the managed states, recorded events and
 // focus requests, and main-thread work run at once or queued until the test runs it.
 #include <chrono>
 #include <deque>
@@ -20,6 +20,7 @@
 #include "app/rate_limit.hpp"
 #include "auth/auth_state.hpp"
 #include "bridge/bridge_state.hpp"
+#include "commands/bridge_stream.hpp"
 #include "session/session_state.hpp"
 
 namespace corvane_desktop::test_support {
@@ -42,6 +43,7 @@ class FakeApp : public AppHandle {
     states_.manage<auth::AuthState>();
     states_.manage<session::SessionState>();
     states_.manage<RateLimitState>();
+    states_.manage<commands::BridgeStreams>();
   }
 
   void emit(std::string_view event, const nlohmann::ordered_json& payload) override {

@@ -9,7 +9,8 @@ import { BRIDGE_LIMITS } from "../../bridge/limits.ts";
 import { bridgeClient } from "../../bridge/pageClient.ts";
 import type { StreamEvent } from "../types.ts";
 import { StreamIdleError } from "./idleLimit.ts";
-import { readNdjson } from "./ndjson.ts";
+import { openHostStream } from "./hostStream.ts";
+import { ndjsonValues, responseText } from "./ndjson.ts";
 import { createPacer } from "./pace.ts";
 import { readStreamEvent } from "./streamEvent.ts";
 
@@ -64,6 +65,26 @@ function idleWatch(limitMs: number | undefined) {
   };
 }
 
+/** The answer's text as it arrives: through the host where there is one, else fetched here. */
+async function openText(
+  method: "GET" | "POST",
+  path: string,
+  body: unknown,
+  signal: AbortSignal,
+): Promise<AsyncIterable<string>> {
+  const hosted = await openHostStream(method, path, body, signal);
+  if (hosted?.outcome === "open") return hosted.pieces;
+  if (hosted?.outcome === "unreachable") throw new Error(NETWORK_ERROR_MESSAGE);
+  if (hosted?.outcome === "closed") throw new DOMException("aborted", "AbortError");
+  let response: Response;
+  try {
+    response = await bridgeClient.open({ method, path, body, signal });
+  } catch (failure) {
+    throw new Error(NETWORK_ERROR_MESSAGE, { cause: failure });
+  }
+  return responseText(response, signal);
+}
+
 async function* events(
   method: "GET" | "POST",
   path: string,
@@ -71,18 +92,18 @@ async function* events(
   idleLimitMs?: number,
 ): AsyncGenerator<StreamEvent, void, undefined> {
   const idle = idleWatch(idleLimitMs);
-  let response: Response;
+  let text: AsyncIterable<string>;
   idle.start();
   try {
-    response = await bridgeClient.open({ method, path, body, signal: idle.signal });
+    text = await openText(method, path, body, idle.signal);
   } catch (failure) {
     if (idle.fired) throw idle.failure(failure);
-    throw new Error(NETWORK_ERROR_MESSAGE, { cause: failure });
+    throw failure;
   } finally {
     idle.stop();
   }
   const pace = createPacer();
-  const lines = readNdjson(response, idle.signal);
+  const lines = ndjsonValues(text);
   try {
     for (;;) {
       idle.start();

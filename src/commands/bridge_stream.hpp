@@ -1,0 +1,65 @@
+#pragma once
+// The Bridge's event streams read by the host for the page: the host keeps what arrived and the
+// page takes it in large pieces, so that the engine never carries thousands of small chunks.
+// open_bridge_stream starts a stream under an id the page chose, read_bridge_stream hands over
+// what arrived since the last read, close_bridge_stream ends it.
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "errors/result.hpp"
+
+namespace corvane_desktop::commands {
+
+struct StreamOpen {
+  // The Bridge's base, as the host knows it; never one the page names.
+  std::string api_base;
+  std::string id;
+  std::string method;
+  // Only the assistant's own paths.
+  std::string path;
+  // The JSON text of a POST's body, sent as it stands.
+  std::string body;
+};
+
+struct StreamLimits {
+  // A read hands over at most this much, cut after a line where it can be.
+  std::size_t piece = 512 * 1024;
+  // The transfer waits while this much is kept unread.
+  std::size_t held = 4 * 1024 * 1024;
+  // A stream nobody reads for this long (the page went away) is ended.
+  std::chrono::milliseconds abandoned{120'000};
+};
+
+struct Stream;
+
+// One managed state: the open streams by id.
+class BridgeStreams {
+ public:
+  explicit BridgeStreams(StreamLimits limits = {}) : limits_(limits) {}
+  BridgeStreams(const BridgeStreams&) = delete;
+  BridgeStreams& operator=(const BridgeStreams&) = delete;
+
+  // Once the answer's head came: {"outcome":"open","status":n}; no answer came:
+  // {"outcome":"unreachable","refused":bool}; closed first: {"outcome":"closed"}. An error for
+  // a request it does not make, or an id already open.
+  Result<nlohmann::ordered_json> open(const StreamOpen& request);
+  // Waits for text or the end: {"text":...,"state":"open"|"done"|"cut"|"closed"}; "cut" is an
+  // answer that broke off, "closed" a stream that was closed or is not known.
+  nlohmann::ordered_json read(const std::string& id);
+  // Ends the stream; a read or an open waiting on it answers at once.
+  void close(const std::string& id);
+
+ private:
+  std::shared_ptr<Stream> find(const std::string& id);
+  void forget(const std::string& id, const std::shared_ptr<Stream>& stream);
+
+  StreamLimits limits_;
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<Stream>> streams_;
+};
+
+}  // namespace corvane_desktop::commands
