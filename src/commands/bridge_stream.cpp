@@ -154,7 +154,7 @@ ordered_json BridgeStreams::read(const std::string& id) {
   std::unique_lock lock(stream->mutex);
   const auto ended = [&] { return stream->phase == Stream::Phase::Ended; };
   ++stream->waiting_reads;
-  stream->changed.wait(lock, [&] {
+  stream->changed.wait_for(lock, limits_.read_wait, [&] {
     return stream->closed || ended() || cut_point(stream->text, limits_.piece, false) > 0;
   });
   --stream->waiting_reads;

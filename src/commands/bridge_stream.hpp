@@ -30,6 +30,8 @@ struct StreamLimits {
   std::size_t piece = 512 * 1024;
   // The transfer waits while this much is kept unread.
   std::size_t held = 4 * 1024 * 1024;
+  // A read answers with nothing after this long, so that one a page left behind ends.
+  std::chrono::milliseconds read_wait{30'000};
   // A stream nobody reads for this long (the page went away) is ended.
   std::chrono::milliseconds abandoned{120'000};
 };
@@ -47,8 +49,8 @@ class BridgeStreams {
   // {"outcome":"unreachable","refused":bool}; closed first: {"outcome":"closed"}. An error for
   // a request it does not make, or an id already open.
   Result<nlohmann::ordered_json> open(const StreamOpen& request);
-  // Waits for text or the end: {"text":...,"state":"open"|"done"|"cut"|"closed"}; "cut" is an
-  // answer that broke off, "closed" a stream that was closed or is not known.
+  // Waits for text or the end, at most `read_wait`: {"text":...,"state":"open"|"done"|"cut"|
+  // "closed"}; "cut" is an answer that broke off, "closed" a stream closed or not known.
   nlohmann::ordered_json read(const std::string& id);
   // Ends the stream; a read or an open waiting on it answers at once.
   void close(const std::string& id);

@@ -247,12 +247,25 @@ TEST(BridgeStream, CloseAnswersWaitingCallsAtOnceAndEndsTheTransfer) {
 }
 
 TEST(BridgeStream, EndsAStreamNobodyReadsAnyMore) {
-  PushServer bridge;
-  BridgeStreams streams(StreamLimits{.piece = 64, .held = 64, .abandoned = 100ms});
-  bridge.push(kOpenHead);
-  ASSERT_EQ(streams.open(post_to(bridge)).value()["outcome"], "open");
-  for (int i = 0; i < 64; ++i) bridge.push(std::string(63, 'x') + "\n");
-  EXPECT_TRUE(bridge.client_left());
+  const StreamLimits limits{.piece = 64, .held = 64, .read_wait = 50ms, .abandoned = 100ms};
+  // The transfer waits for the unread text to be taken.
+  {
+    PushServer bridge;
+    BridgeStreams streams(limits);
+    bridge.push(kOpenHead);
+    ASSERT_EQ(streams.open(post_to(bridge)).value()["outcome"], "open");
+    for (int i = 0; i < 64; ++i) bridge.push(std::string(63, 'x') + "\n");
+    EXPECT_TRUE(bridge.client_left());
+  }
+  // A read left waiting on a silent Bridge (its page went away) answers with nothing.
+  {
+    PushServer bridge;
+    BridgeStreams streams(limits);
+    bridge.push(kOpenHead);
+    ASSERT_EQ(streams.open(post_to(bridge)).value()["outcome"], "open");
+    EXPECT_EQ(streams.read("s1").dump(), R"({"text":"","state":"open"})");
+    EXPECT_TRUE(bridge.client_left());
+  }
 }
 
 TEST(BridgeStream, RefusesWhatItDoesNotOpen) {
