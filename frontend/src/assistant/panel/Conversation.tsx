@@ -1,4 +1,12 @@
-import { memo, useDeferredValue, useEffect, useRef } from "react";
+import {
+  memo,
+  startTransition,
+  useDeferredValue,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+} from "react";
 
 import type { MessageView } from "../host/threadViews.ts";
 import { CopilotResultCards } from "./CopilotResultCards.tsx";
@@ -85,12 +93,28 @@ function prefersReducedMotion(): boolean {
   return window.matchMedia?.("(prefers-reduced-motion: reduce)").matches === true;
 }
 
+/** A long thread is first drawn with this many of its newest messages, more than fill the view. */
+export const FIRST_DRAWN = 30;
+
+/** The messages to draw: at first only the newest of a long thread, all of them a render later. */
+function useDrawnMessages(messages: readonly MessageView[]) {
+  const [whole, setWhole] = useState(() => messages.length <= FIRST_DRAWN);
+  useEffect(() => {
+    if (!whole) startTransition(() => setWhole(true));
+  }, [whole]);
+  return { whole, drawn: whole ? messages : messages.slice(-FIRST_DRAWN) };
+}
+
 /** The active thread's messages, kept scrolled to the newest. */
 export function Conversation({ messages: latest, streaming, emptyHint }: ConversationProps) {
   // While an answer streams, React may skip drawing a delta when the next one is already there.
-  const messages = useDeferredValue(latest);
+  const { whole, drawn: messages } = useDrawnMessages(useDeferredValue(latest));
   const end = useRef<HTMLDivElement | null>(null);
   const count = messages.length;
+  // Drawn at the newest at once, and kept there when the earlier messages come in above.
+  useLayoutEffect(() => {
+    end.current?.scrollIntoView?.({ block: "end" });
+  }, [whole]);
   useEffect(() => {
     end.current?.scrollIntoView?.({
       behavior: prefersReducedMotion() ? "auto" : "smooth",

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 import type { MessageView } from "../host/threadViews.ts";
 import type { TranscriptLine } from "../transcript/projectAgentTranscript.ts";
-import { BROKEN_OFF_TEXT, Conversation, PromptStarters } from "./Conversation.tsx";
+import { BROKEN_OFF_TEXT, Conversation, FIRST_DRAWN, PromptStarters } from "./Conversation.tsx";
 import { CopilotResultCards } from "./CopilotResultCards.tsx";
 import { REFUSED_RUN_TEXT, StepTimeline } from "./StepTimeline.tsx";
 import { VerificationCard } from "./VerificationCard.tsx";
@@ -105,6 +105,24 @@ describe("Conversation", () => {
     );
     expect(scroll.mock.calls.length).toBe(calls + 2);
     expect(screen.queryByText("Ask away")).not.toBeInTheDocument();
+  });
+
+  it("draws a long thread's newest messages first, then all of them, each time at the newest", () => {
+    const messages: MessageView[] = Array.from({ length: 100 }, (_, at) => ({
+      id: `m${at}`,
+      role: at % 2 === 0 ? "user" : "assistant",
+      content: `message ${at}`,
+    }));
+    // What the conversation holds each time it is brought to its end.
+    const seen: string[][] = [];
+    Element.prototype.scrollIntoView = function (this: Element) {
+      const items = this.parentElement?.querySelectorAll("ul[aria-label=Conversation] > li") ?? [];
+      seen.push([...items].map((item) => item.textContent ?? ""));
+    };
+    render(<Conversation messages={messages} streaming={false} />);
+    const newest = (count: number) => messages.slice(-count).map((m) => m.content);
+    expect(seen[0].map((text) => text.replace("Vantry", ""))).toEqual(newest(FIRST_DRAWN));
+    expect(seen.at(-1)?.map((text) => text.replace("Vantry", ""))).toEqual(newest(100));
   });
 
   it("prompt starters put their text into the composer", () => {

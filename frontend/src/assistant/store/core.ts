@@ -57,7 +57,7 @@ export interface StoreCore {
 }
 
 interface CoreParts {
-  options: AiStoreOptions;
+  options: AiStoreOptions & { onRowsArrived?: () => void };
   clock: StoreClock;
   storage: JsonStorage;
   database: ThreadDatabase;
@@ -97,6 +97,8 @@ export function createStoreCore(parts: CoreParts): StoreCore {
     select,
     // Each thread's text is made again only when that thread changed.
     threadJson: (thread) => redactor.threadJson(thread),
+    storedJson: (thread, json) => redactor.stored(thread, json),
+    onRowsArrived: options.onRowsArrived,
     appliedPolicy: () => (policyApplied ? get().historyPolicy : null),
   });
 

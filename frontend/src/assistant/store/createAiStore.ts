@@ -17,6 +17,8 @@ import type { AiStore, AiStoreOptions, AiStoreState } from "./types.ts";
 export interface ThreadStoreOptions extends AiStoreOptions {
   /** The engine's IndexedDB under the namespace by default; local storage where it has none. */
   threadDatabase?: ThreadDatabase;
+  /** Hears that the stored rows arrived, before they are read into threads. */
+  onRowsArrived?: () => void;
 }
 
 /** The store, and where its threads are kept. */

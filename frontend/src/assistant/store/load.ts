@@ -2,7 +2,7 @@ import type { AiThread } from "../types.ts";
 import type { StoreClock } from "./clock.ts";
 import { newThread } from "./messages.ts";
 import { newestFirst, pruneThreads, WIDEST_HISTORY_POLICY } from "./policy.ts";
-import { readThreadMap } from "./storedThreads.ts";
+import { readThread, readThreadMap } from "./storedThreads.ts";
 import type { StoredRows } from "./threadDatabase.ts";
 
 // The threads the store starts with. Until the user's policy is known only the widest policy
@@ -27,9 +27,23 @@ export function readMap(value: unknown, nowMs: number): Record<string, AiThread>
   return pruneThreads(readThreadMap(value), WIDEST_HISTORY_POLICY, nowMs);
 }
 
-/** The readable threads of the rows, pruned by the widest policy. */
-export function readRows(rows: StoredRows, nowMs: number): Record<string, AiThread> {
-  return readMap({ ...rows.threads.map(([, value]) => rowValue(value)) }, nowMs);
+/**
+ * The readable threads of the rows, pruned by the widest policy. `onRow` hears each thread read
+ * from a row's text with that text, which is what the database holds for it.
+ */
+export function readRows(
+  rows: StoredRows,
+  nowMs: number,
+  onRow?: (thread: AiThread, json: string) => void,
+): Record<string, AiThread> {
+  const threads: Record<string, AiThread> = {};
+  for (const [, value] of rows.threads) {
+    const thread = readThread(rowValue(value));
+    if (thread === undefined) continue;
+    threads[thread.id] = thread;
+    if (typeof value === "string") onRow?.(thread, value);
+  }
+  return pruneThreads(threads, WIDEST_HISTORY_POLICY, nowMs);
 }
 
 /** The threads of both maps; where both hold a thread, its later change. */

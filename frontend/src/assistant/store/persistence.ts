@@ -37,6 +37,9 @@ export interface PersistenceParts {
   set: StoreApi<AiStoreState>["setState"];
   select: (activeId: string) => StoredSelection;
   threadJson: (thread: AiThread) => string;
+  /** Hears each thread read from its row with the row's text, so it is not made again. */
+  storedJson: (thread: AiThread, json: string) => void;
+  onRowsArrived?: () => void;
   /** The user's policy once it was applied; null until then. */
   appliedPolicy: () => HistoryPolicy | null;
 }
@@ -147,10 +150,14 @@ export function createThreadPersistence(parts: PersistenceParts): ThreadPersiste
   };
 
   const storedThreads = (rows: StoredRows) => {
+    parts.onRowsArrived?.();
     const moved = takeLegacy();
     if (discardStored) return { threads: {}, active: undefined };
     const nowMs = clock.nowMs();
-    const threads = mergeThreads(readRows(rows, nowMs), readMap(moved.threads, nowMs));
+    const threads = mergeThreads(
+      readRows(rows, nowMs, parts.storedJson),
+      readMap(moved.threads, nowMs),
+    );
     const named = typeof rows.active === "string" && threads[rows.active] !== undefined;
     return { threads, active: named ? rows.active : moved.active };
   };

@@ -108,6 +108,8 @@ export interface Redactor {
   thread: (thread: AiThread) => AiThread;
   /** The redacted thread as JSON text, made again only when the thread or the secrets change. */
   threadJson: (thread: AiThread) => string;
+  /** The thread's text as its database holds it, written there by `threadJson`. */
+  stored: (thread: AiThread, json: string) => void;
   plan: (plan: string[]) => string[];
 }
 
@@ -144,5 +146,7 @@ export function createRedactor(): Redactor {
       written.set(value, { secrets: secrets.size, json });
       return json;
     },
+    // Stored before this page sent any secret: redacted of credentials only.
+    stored: (value, json) => written.set(value, { secrets: 0, json }),
   };
 }

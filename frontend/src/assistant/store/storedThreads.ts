@@ -29,7 +29,8 @@ function readMessage(value: unknown): AiMessage | undefined {
   return message;
 }
 
-function readThread(value: unknown): AiThread | undefined {
+/** One stored thread; undefined when it is no readable thread. */
+export function readThread(value: unknown): AiThread | undefined {
   if (!isRecord(value)) return undefined;
   const { id, title, messages, createdAt, updatedAt } = value;
   if (typeof id !== "string" || typeof title !== "string" || !Array.isArray(messages)) {

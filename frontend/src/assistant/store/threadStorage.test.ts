@@ -75,6 +75,40 @@ describe("the thread database", () => {
   });
 });
 
+describe("the rows read at the start", () => {
+  // Rows as an earlier write may have left them: the same threads in other spacing.
+  const spaced = (threads: AiThread[]) => {
+    for (const each of threads) device.rows.set(each.id, JSON.stringify(each, null, 1));
+  };
+
+  it("are not written again until their thread changes, policy or not", async () => {
+    spaced([1, 2, 3].map(fullThread));
+    const { store } = makeStore();
+    store.getState().setHistoryPolicy({ retentionDays: 90, maxThreads: 200 });
+    store.getState().switchThread("t-3");
+    store.getState().archiveThread("t-2");
+    await store.threadStorage.settled();
+    expect(device.writes.flatMap((change) => change.put.map(([id]) => id))).toEqual(["t-2"]);
+  });
+
+  it("lose a connection string once the page sends it with a seed target", async () => {
+    const secret = "Host=db.internal;Username=app;Password=hunter2";
+    spaced([thread("old", 1, { title: `about ${secret}` })]);
+    const { store } = makeStore({
+      clients: {
+        agentStream: () => stream([{ done: true, status: "Success", finalAnswer: "ok" }]),
+      },
+    });
+    await store.getState().createThread();
+    await store.getState().submitAgent("seed it", CONTEXT, {
+      approvedPlan: [],
+      seedTarget: { connectionString: secret } as never,
+    });
+    await store.threadStorage.settled();
+    expect(String(device.rows.get("old"))).not.toContain("db.internal");
+  });
+});
+
 describe("moving what local storage held", () => {
   const local = (threads: AiThread[], active: string) =>
     storeThreads(threads, active, localStorage);
