@@ -159,7 +159,8 @@ describe("the Bridge base of every call", () => {
     expect((await drain(chatStream(CHAT))).failure).toEqual(new Error(bridgeDown.message));
     connection = { mode: "sidecar", apiBase: MOVED };
     await aiSettingsClient.stopAllRuns();
-    expect(host.invoke).toHaveBeenCalledTimes(2);
+    const asked = host.invoke.mock.calls.filter(([command]) => command === "get_bridge_connection");
+    expect(asked).toHaveLength(2);
     expect(sent.urls[1]).toBe(`${MOVED}/api/ai/agent-runs/stop-all`);
   });
 });
