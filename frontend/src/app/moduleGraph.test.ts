@@ -112,6 +112,7 @@ describe("the first page's static module graph", () => {
         "pages/HomePage.tsx",
         "frame/help/HelpFeedbackModal.tsx",
         "frame/palette/CommandPalette.tsx",
+        "frame/onboarding/WelcomeModal.tsx",
       ],
     ],
     ["the home page", "pages/HomePage.tsx", []],

@@ -1,9 +1,13 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useRef, useState } from "react";
+import { lazyNamed } from "../../kit/lazyNamed.ts";
+import { ErrorBoundary } from "../errors/ErrorBoundary.tsx";
 import type { BridgeStatusWord } from "../types.ts";
-import { BridgeStep } from "./BridgeStep.tsx";
 import { useFirstVisit } from "./firstVisit.ts";
 import type { WelcomeContent } from "./welcome.ts";
-import { WelcomeModal } from "./WelcomeModal.tsx";
+
+// A returning visit shows neither dialog, so their script is loaded only on a first visit.
+const WelcomeModal = lazyNamed(() => import("./WelcomeModal.tsx"), "WelcomeModal");
+const BridgeStep = lazyNamed(() => import("./BridgeStep.tsx"), "BridgeStep");
 
 export type OnboardingStage = "idle" | "welcome" | "bridge" | "done";
 
@@ -85,38 +89,43 @@ export function OnboardingSequence({
     if (stage === "bridge" && bridgeStatus === "online") finish();
   }, [stage, bridgeStatus, finish]);
 
+  // Mounted from the welcome on, so the dialogs close as they always do; a script that does not
+  // load leaves the frame as it is.
+  if (stage === "idle") return null;
   return (
-    <>
-      <WelcomeModal
-        open={stage === "welcome"}
-        onOpenChange={(open) => {
-          if (!open) skip();
-        }}
-        eyebrow={welcome.eyebrow}
-        title={welcome.title}
-        description={welcome.description}
-        shortcuts={welcome.shortcuts}
-        primaryCtaLabel={welcome.primaryCtaLabel}
-        onPrimaryCta={accept}
-        onSecondaryCta={skip}
-        firstRun={{
-          steps: welcome.firstRunSteps,
-          sampleData: welcome.sampleData && {
-            description: welcome.sampleData.description,
-            checked: sampleDataTicked,
-            onCheckedChange: setSampleDataTicked,
-          },
-          note: welcome.note,
-        }}
-      />
-      <BridgeStep
-        open={stage === "bridge"}
-        appName={appName}
-        port={bridgePort}
-        onRetry={onRetryBridge}
-        onOpenSettings={openBridgeSettings}
-        onContinue={finish}
-      />
-    </>
+    <ErrorBoundary fallback={null}>
+      <Suspense fallback={null}>
+        <WelcomeModal
+          open={stage === "welcome"}
+          onOpenChange={(open) => {
+            if (!open) skip();
+          }}
+          eyebrow={welcome.eyebrow}
+          title={welcome.title}
+          description={welcome.description}
+          shortcuts={welcome.shortcuts}
+          primaryCtaLabel={welcome.primaryCtaLabel}
+          onPrimaryCta={accept}
+          onSecondaryCta={skip}
+          firstRun={{
+            steps: welcome.firstRunSteps,
+            sampleData: welcome.sampleData && {
+              description: welcome.sampleData.description,
+              checked: sampleDataTicked,
+              onCheckedChange: setSampleDataTicked,
+            },
+            note: welcome.note,
+          }}
+        />
+        <BridgeStep
+          open={stage === "bridge"}
+          appName={appName}
+          port={bridgePort}
+          onRetry={onRetryBridge}
+          onOpenSettings={openBridgeSettings}
+          onContinue={finish}
+        />
+      </Suspense>
+    </ErrorBoundary>
   );
 }
