@@ -374,6 +374,15 @@ describe("AppShellWrapper frame inputs", () => {
 });
 
 describe("AppShellWrapper first run", () => {
+  // The first run's dialogs come from their own script: loaded once here, no wait below includes
+  // compiling it.
+  beforeAll(() =>
+    Promise.all([
+      import("../frame/onboarding/WelcomeModal.tsx"),
+      import("../frame/onboarding/BridgeStep.tsx"),
+    ]),
+  );
+
   beforeEach(() => {
     kvStore.remove(STORAGE_KEYS.firstVisitSeen);
     useOnboardingStore.setState({ tourActive: false, forceResume: false, wizardRequested: false });

@@ -1,6 +1,6 @@
 import { act, render, renderHook, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { kvStore } from "../../host/kvStore.ts";
 import { CORVANE_FIRST_VISIT_KEY, useFirstVisit } from "./firstVisit.ts";
 import { OnboardingSequence, type OnboardingSequenceProps } from "./OnboardingSequence.tsx";
@@ -30,6 +30,9 @@ function setup(overrides: Partial<OnboardingSequenceProps> = {}) {
 const welcome = () => screen.findByRole("dialog", { name: "Welcome to Corvane" });
 const bridgeStep = () => screen.queryByRole("dialog", { name: "Connect Corvane to the Bridge" });
 const click = (name: string) => userEvent.click(screen.getByRole("button", { name }));
+
+// The dialogs come from their own script: loaded once here, no wait below includes compiling it.
+beforeAll(() => Promise.all([import("./WelcomeModal.tsx"), import("./BridgeStep.tsx")]));
 
 beforeEach(() => {
   kvStore.remove(KEY);
