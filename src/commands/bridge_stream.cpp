@@ -29,6 +29,7 @@ struct Stream {
   std::string text;
   int waiting_reads = 0;
   Clock::time_point last_read = Clock::now();
+  Clock::time_point last_answer{};
 
   bool abandoned(std::chrono::milliseconds limit) const {
     return waiting_reads == 0 && Clock::now() - last_read > limit;
@@ -157,8 +158,12 @@ ordered_json BridgeStreams::read(const std::string& id) {
   stream->changed.wait_for(lock, limits_.read_wait, [&] {
     return stream->closed || ended() || cut_point(stream->text, limits_.piece, false) > 0;
   });
+  // What arrives until the next answer is due goes with this one.
+  stream->changed.wait_until(lock, stream->last_answer + limits_.read_every, [&] {
+    return stream->closed || ended() || stream->text.size() >= limits_.piece;
+  });
   --stream->waiting_reads;
-  stream->last_read = Clock::now();
+  stream->last_read = stream->last_answer = Clock::now();
   if (stream->closed) return closed_read();
   const std::size_t cut = cut_point(stream->text, limits_.piece, ended());
   ordered_json answer = {{"text", stream->text.substr(0, cut)}, {"state", "open"}};

@@ -30,6 +30,9 @@ struct StreamLimits {
   std::size_t piece = 512 * 1024;
   // The transfer waits while this much is kept unread.
   std::size_t held = 4 * 1024 * 1024;
+  // A read answers at most this often unless a whole piece is there, so that a fast stream comes
+  // in pieces of what arrived meanwhile rather than line by line.
+  std::chrono::milliseconds read_every{16};
   // A read answers with nothing after this long, so that one a page left behind ends.
   std::chrono::milliseconds read_wait{30'000};
   // A stream nobody reads for this long (the page went away) is ended.
