@@ -51,3 +51,10 @@ def until(check: Callable[[], T], seconds: float, sentence: str, poll: float = 0
         if time.monotonic() > deadline:
             fail(sentence)
         time.sleep(poll)
+
+
+def shader_count(cache: "os.PathLike[str] | str") -> int:
+    """GL shaders in a profile's Mesa cache folder. A fresh profile's cache is empty, so each
+    drawing state the engine meets first is compiled then, in the frame that draws it."""
+    folder = os.path.join(cache, "mesa_shader_cache")
+    return sum(len(files) for _, _, files in os.walk(folder))

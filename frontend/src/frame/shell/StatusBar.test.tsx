@@ -1,6 +1,7 @@
-import { render, screen } from "@testing-library/react";
-import { describe, expect, it } from "vitest";
+import { act, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { BRIDGE_ONLINE_MARK } from "./onlineShownMark.ts";
 import { StatusBar } from "./StatusBar.tsx";
 
 describe("StatusBar", () => {
@@ -34,5 +35,60 @@ describe("StatusBar", () => {
     expect(screen.getByTestId("status-bar-start")).toHaveTextContent(/^S$/);
     expect(screen.getByTestId("status-bar-end")).toHaveTextContent(/^E$/);
     expect(screen.getByTestId("status-bar")).toHaveTextContent("C");
+  });
+});
+
+describe("the mark of the Bridge first shown online", () => {
+  let frames: Map<number, FrameRequestCallback>;
+  let next: number;
+  const paint = () =>
+    act(() => {
+      const due = [...frames.values()];
+      frames.clear();
+      for (const callback of due) callback(performance.now());
+    });
+  const marks = () => performance.getEntriesByName(BRIDGE_ONLINE_MARK).length;
+
+  beforeEach(() => {
+    frames = new Map();
+    next = 0;
+    performance.clearMarks(BRIDGE_ONLINE_MARK);
+    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => {
+      frames.set(++next, callback);
+      return next;
+    });
+    vi.stubGlobal("cancelAnimationFrame", (id: number) => frames.delete(id));
+  });
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  it("is taken once, in the second frame after the indicator says online", () => {
+    const view = render(<StatusBar bridgeStatus="connecting" />);
+    paint();
+    expect(marks()).toBe(0);
+    view.rerender(<StatusBar bridgeStatus="online" />);
+    paint();
+    expect(marks()).toBe(0);
+    paint();
+    expect(marks()).toBe(1);
+    view.rerender(<StatusBar bridgeStatus="offline" />);
+    view.rerender(<StatusBar bridgeStatus="online" />);
+    paint();
+    paint();
+    expect(marks()).toBe(1);
+  });
+
+  it("waits for a frame that still shows online when the status left it before", () => {
+    const view = render(<StatusBar bridgeStatus="online" />);
+    paint();
+    view.rerender(<StatusBar bridgeStatus="degraded" />);
+    paint();
+    paint();
+    expect(marks()).toBe(0);
+    view.rerender(<StatusBar bridgeStatus="online" />);
+    paint();
+    paint();
+    expect(marks()).toBe(1);
   });
 });

@@ -4,6 +4,7 @@ import { cn } from "../../kit/cn.ts";
 import { BRIEF_PING } from "../../kit/motion.ts";
 import type { BridgeStatusWord } from "../types.ts";
 import { bridgeCase, type BridgeCase } from "./bridgeCase.ts";
+import { useOnlineShownMark } from "./onlineShownMark.ts";
 
 export interface StatusBarProps {
   bridgeStatus: BridgeStatusWord;
@@ -32,6 +33,7 @@ function BridgeIndicator({
 }) {
   const { dot, label, pulse } = INDICATOR[status];
   const showLabel = status !== "online" || showWhenHealthy;
+  useOnlineShownMark(status === "online");
   return (
     <span
       data-testid="status-bar-bridge"
