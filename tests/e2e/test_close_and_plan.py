@@ -12,8 +12,8 @@ from selenium.webdriver.common.by import By
 
 import harness
 import ui
-from copilot import (PANEL, PLAN_STEP, close_dialog, open_copilot, panel, panel_text, propose,
-                     start_on_own_bridge)
+from copilot import (PANEL, PLAN_STEP, close_dialog, control, open_copilot, panel, panel_text,
+                     propose, start_on_own_bridge)
 from settings_page import choose_level, open_ai_tab, wait_outcome
 from ui import button_with_text, inside, wait
 from wizard import connect_and_generate
@@ -25,23 +25,6 @@ UNTIL_CLOSE = ("Run on the Bridge until Corvane closes — keep working; the rep
 NINE_STEPS = [f"Step {n}: inspect part {n} of the schema and note what it holds" for n in
               range(1, 10)]
 
-# Answers the next plan request in the page with the plan of `arguments[0]`, as the Bridge's
-# stream does (a line per step, then the plan); every other request goes out as usual.
-STUB_NEXT_PLAN = """
-const steps = arguments[0];
-const original = window.fetch;
-window.fetch = (input, init) => {
-  const body = typeof init?.body === "string" ? init.body : "";
-  if (!String(input).endsWith("/api/ai/agent-stream") || !body.includes('"planOnly":true')) {
-    return original(input, init);
-  }
-  window.fetch = original;
-  const lines = steps.map((step, i) => JSON.stringify({ delta: `${i + 1}. ${step}\\n` }));
-  lines.push(JSON.stringify({ done: true, plan: steps }));
-  return Promise.resolve(new Response(lines.join("\\n") + "\\n",
-    { status: 200, headers: { "Content-Type": "application/x-ndjson" } }));
-};
-"""
 
 RECTS = """
 const box = (e) => { const r = e.getBoundingClientRect();
@@ -116,7 +99,8 @@ def connected(planner):
 def test_a_nine_step_plan_keeps_its_buttons_in_the_panel(planner, build_dir, width, height):
     app = planner
     app.session.set_window_rect(width=width, height=height)
-    app.session.execute_script(STUB_NEXT_PLAN, NINE_STEPS)
+    # The stand-in answers the next plan request with these steps, a line each, then the plan.
+    assert control(app, "/control/ai/next-stream", {"plan": NINE_STEPS})["status"] == 200
     propose(app, "Inspect every part of the connected schema", 9)
     assert_buttons_in_panel(app, 9)
     harness.save_screenshot(app, build_dir, f"copilot-plan-9-steps-{width}x{height}.png")

@@ -27,20 +27,6 @@ EXPORT_FILE = "aldrem-corvane-vantry-history.json"
 DIALOG = "[role=dialog], [role=alertdialog]"
 OTHER_SCHEMA = "The last generated population is for another schema:"
 
-# Keeps the bodies the page sends to the Bridge's AI endpoints, as the Bridge receives them.
-RECORD_REQUESTS = """
-if (!window.__sentToBridge) {
-  window.__sentToBridge = [];
-  const send = window.fetch;
-  window.fetch = function (input, init) {
-    const url = typeof input === "string" ? input : input.url;
-    if (url.includes("/api/ai/") && typeof init?.body === "string") {
-      window.__sentToBridge.push({ url, body: init.body });
-    }
-    return send.apply(this, arguments);
-  };
-}
-"""
 
 
 def start(launch, keyring, build_dir, profile):
@@ -131,14 +117,17 @@ def test_a_guided_seed_keeps_the_target_credentials_out_of_storage_and_the_expor
     for secret in (USER, PASSWORD):
         assert secret not in panel_text(app)
 
-    app.session.execute_script(RECORD_REQUESTS)
     click_button(app, "Run playbook")
     status = wait(app, 60).until(lambda s: run_finished(app))
     assert status == "Success"
     harness.save_screenshot(app, build_dir, "guide-seed-credentials.png")
 
-    sent = app.session.execute_script("return window.__sentToBridge")
-    agent = [json.loads(entry["body"]) for entry in sent if "/api/ai/agent" in entry["url"]]
+    # The agent requests' bodies as the Bridge received them.
+    sent = run(app, """
+        const answer = await fetch((await h.bridgeBase()) + "/control/ai/agent-requests");
+        return (await answer.json()).data.requests;
+    """)
+    agent = [json.loads(body) for body in sent]
     assert agent, sent
     seed_target = agent[-1]["seedTarget"]
     # The Bridge needs the connection string to seed; nothing else it is sent holds a credential.

@@ -1,5 +1,6 @@
 #include "assistant/ai_control_routes.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,14 @@ Reply arm_fault(const Call& call, StreamFaults& faults) {
     const auto count = whole_number(*deltas, 1, kMaxChatDeltas);
     if (!count) return validation_error("deltas must be a whole number from 1 to 100000");
     faults.arm_chat_length(*count);
+    return ok_reply();
+  }
+  if (const auto plan = body.value().find("plan"); plan != body.value().end()) {
+    const bool texts = plan->is_array() && !plan->empty() &&
+                       std::all_of(plan->begin(), plan->end(),
+                                   [](const nlohmann::json& step) { return step.is_string(); });
+    if (!texts) return validation_error("plan must be a list of step texts");
+    faults.arm_plan(plan->get<std::vector<std::string>>());
     return ok_reply();
   }
   const auto name = body.value().find("fault");
@@ -50,6 +59,11 @@ Reply run_control(const Call& call, RunStore& runs) {
 void add_ai_control_routes(Routes& routes, RunStore& runs, StreamFaults& faults) {
   routes.add("POST", "/control/ai/next-stream",
              [&faults](const Call& call) { return arm_fault(call, faults); });
+  routes.add("GET", "/control/ai/agent-requests", [&faults](const Call&) {
+    nlohmann::ordered_json bodies = nlohmann::ordered_json::array();
+    for (const auto& body : faults.agent_requests()) bodies.push_back(body);
+    return ordered_reply({{"requests", std::move(bodies)}});
+  });
   routes.add("POST", "/control/ai/runs/([^/]+)/(pause|forget)",
              [&runs](const Call& call) { return run_control(call, runs); });
 }

@@ -48,11 +48,13 @@ Reply chat_stream(const Call& call, const AssistantSources& sources) {
 }
 
 Reply agent_stream(const Call& call, const AssistantSources& sources) {
+  sources.faults.note_agent_request(call.request.body);
   auto ask = read_agent_ask(call.request);
   if (!ask) return ask.error();
   const StreamFault fault = sources.faults.take();
   if (ask.value().plan_only) {
-    return ndjson_reply([plan = proposed_plan(ask.value()), fault](const StreamWrite& write) {
+    auto plan = sources.faults.take_plan().value_or(proposed_plan(ask.value()));
+    return ndjson_reply([plan = std::move(plan), fault](const StreamWrite& write) {
       EventWriter events(write, fault);
       for (std::size_t i = 0; i < plan.size(); ++i) {
         if (!events.event({{"delta", std::to_string(i + 1) + ". " + plan[i] + "\n"}})) return false;
@@ -73,6 +75,7 @@ Reply agent_stream(const Call& call, const AssistantSources& sources) {
 }
 
 Reply agent(const Call& call, const AssistantSources& sources) {
+  sources.faults.note_agent_request(call.request.body);
   auto ask = read_agent_ask(call.request);
   if (!ask) return ask.error();
   if (ask.value().plan_only) return ordered_reply({{"plan", proposed_plan(ask.value())}});

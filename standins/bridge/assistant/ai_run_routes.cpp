@@ -67,9 +67,11 @@ Reply unknown_run(const std::string& id) {
 }
 
 void add_ai_run_routes(Routes& routes, RunStore& runs, PolicySource policy, StreamFaults& faults) {
-  routes.add("POST", "/api/ai/agent-runs", [&runs, policy = std::move(policy)](const Call& call) {
-    return start(call, runs, policy);
-  });
+  routes.add("POST", "/api/ai/agent-runs",
+             [&runs, &faults, policy = std::move(policy)](const Call& call) {
+               faults.note_agent_request(call.request.body);
+               return start(call, runs, policy);
+             });
   routes.add("POST", "/api/ai/agent-runs/stop-all", [&runs](const Call& call) {
     const auto body = object_body(call.request, /*empty_is_object=*/true);
     if (!body) return body.error();

@@ -64,6 +64,26 @@ std::optional<std::size_t> StreamFaults::take_chat_length() {
   return std::exchange(chat_length_, std::nullopt);
 }
 
+void StreamFaults::arm_plan(std::vector<std::string> steps) {
+  std::lock_guard lock(mutex_);
+  plan_ = std::move(steps);
+}
+
+std::optional<std::vector<std::string>> StreamFaults::take_plan() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(plan_, std::nullopt);
+}
+
+void StreamFaults::note_agent_request(std::string body) {
+  std::lock_guard lock(mutex_);
+  agent_requests_.push_back(std::move(body));
+}
+
+std::vector<std::string> StreamFaults::agent_requests() {
+  std::lock_guard lock(mutex_);
+  return agent_requests_;
+}
+
 bool EventWriter::line(const std::string& text) {
   if (fault_ != StreamFault::Split || split_done_) return write_(text);
   std::size_t at = split_point(text);

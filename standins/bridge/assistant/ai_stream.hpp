@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "routes/routes.hpp"
 
@@ -36,11 +37,19 @@ class StreamFaults {
   // The next chat answer streams `deltas` pieces (its own words, over and over).
   void arm_chat_length(std::size_t deltas);
   std::optional<std::size_t> take_chat_length();
+  // The next plan request is answered with `steps`.
+  void arm_plan(std::vector<std::string> steps);
+  std::optional<std::vector<std::string>> take_plan();
+  // The bodies of the agent requests, as they came.
+  void note_agent_request(std::string body);
+  std::vector<std::string> agent_requests();
 
  private:
   std::mutex mutex_;
   StreamFault next_ = StreamFault::None;
   std::optional<std::size_t> chat_length_;
+  std::optional<std::vector<std::string>> plan_;
+  std::vector<std::string> agent_requests_;
 };
 
 // Writes the events of one answer through `write`, applying `fault`.
