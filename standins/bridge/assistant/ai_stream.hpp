@@ -28,8 +28,8 @@ enum class StreamFault {
 // "silent-after-step".
 std::optional<StreamFault> stream_fault_named(std::string_view name);
 
-// The fault armed for the next NDJSON answer, and the length asked of the next chat answer;
-// taking either disarms it.
+// The assistant's test controls: the fault armed for the next NDJSON answer, the length asked
+// of the next chat answer and the next plan (taking one disarms it); the agent requests seen.
 class StreamFaults {
  public:
   void arm(StreamFault fault);

@@ -4,9 +4,9 @@ import { invalidateBridgeBase } from "../../bridge/base.ts";
 import { hasShellGlobal, shellInvoke } from "../../host/invoke.ts";
 import { isRecord } from "../isRecord.ts";
 
-export const OPEN_STREAM_COMMAND = "open_bridge_stream";
-export const READ_STREAM_COMMAND = "read_bridge_stream";
-export const CLOSE_STREAM_COMMAND = "close_bridge_stream";
+const OPEN_STREAM_COMMAND = "open_bridge_stream";
+const READ_STREAM_COMMAND = "read_bridge_stream";
+const CLOSE_STREAM_COMMAND = "close_bridge_stream";
 
 /** The host's answer to opening: the head came, no answer came, or the page closed it first. */
 export type HostStreamOpening =
@@ -15,7 +15,7 @@ export type HostStreamOpening =
   | { outcome: "closed" };
 
 /** The host's answer to a read that could not be read: the answer counts as broken off. */
-export class HostStreamCut extends Error {}
+class HostStreamCut extends Error {}
 
 let streams = 0;
 const streamId = () =>

@@ -1,6 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { readNdjson } from "./ndjson.ts";
+import { ndjsonValues, responseText } from "./ndjson.ts";
 import { chunkedAnswer, drain, wholeTextAnswer } from "./testAnswer.ts";
+
+/** The values of an answer's lines, its body cancelled once `signal` aborts. */
+const readNdjson = (response: Response, signal?: AbortSignal) =>
+  ndjsonValues(responseText(response, signal));
 
 const euro = new TextEncoder().encode('{"delta":"€"}\n'); // "€" is three bytes
 

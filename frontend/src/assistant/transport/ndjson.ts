@@ -1,17 +1,9 @@
 // Reading a newline-delimited JSON answer: one JSON value per line, in order.
 
 /**
- * The values of the answer's non-empty lines, parsed as JSON; a line that is not JSON throws.
- * Once `signal` aborts, the body is cancelled: a read under way ends as if the body had ended.
+ * The values of the non-empty lines of a text that arrives in pieces cut anywhere, parsed as
+ * JSON; a line that is not JSON throws.
  */
-export function readNdjson(
-  response: Response,
-  signal?: AbortSignal,
-): AsyncGenerator<unknown, void, undefined> {
-  return ndjsonValues(responseText(response, signal));
-}
-
-/** The values of the non-empty lines of a text that arrives in pieces cut anywhere. */
 export async function* ndjsonValues(
   pieces: AsyncIterable<string>,
 ): AsyncGenerator<unknown, void, undefined> {
