@@ -220,10 +220,10 @@ def test_a_refused_seed_step_does_not_read_as_complete(window, build_dir):
                         ["Inspect the connected schema", "[seed_target] Seed the target"]) is None
     outcome = run(app, "return h.store.getState().getActiveThread().messages.at(-1).runStatus;")
     assert outcome == "Success"
-    wait(app).until(lambda s: "seed_target" in panel_text(app))
-    text = panel_text(app)
-    assert "refused" in text.lower()
-    assert "A step was refused, so the run did not complete." in text
+    # The panel draws a frame behind the store.
+    text = wait(app).until(lambda s: (lambda t: t if "A step was refused, so the run did not "
+                                      "complete." in t else None)(panel_text(app)))
+    assert "seed_target" in text and "refused" in text.lower()
     assert "Run complete" not in text
     harness.save_screenshot(app, build_dir, "copilot-run-refused-step.png")
 

@@ -106,9 +106,12 @@ function useDrawnMessages(messages: readonly MessageView[]) {
 }
 
 /** The active thread's messages, kept scrolled to the newest. */
-export function Conversation({ messages: latest, streaming, emptyHint }: ConversationProps) {
+export function Conversation({ messages: latest, streaming: now, emptyHint }: ConversationProps) {
   // While an answer streams, React may skip drawing a delta when the next one is already there.
+  // The streaming flag is deferred with the messages: an answer that just ended is never drawn
+  // as its last piece with the stream already over, which would read as broken off.
   const { whole, drawn: messages } = useDrawnMessages(useDeferredValue(latest));
+  const streaming = useDeferredValue(now);
   const end = useRef<HTMLDivElement | null>(null);
   const count = messages.length;
   // Drawn at the newest at once, and kept there when the earlier messages come in above.

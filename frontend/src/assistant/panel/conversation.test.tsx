@@ -85,6 +85,28 @@ describe("Conversation", () => {
     expect(screen.queryByText(BROKEN_OFF_TEXT) !== null).toBe(shown);
   });
 
+  it("never draws an answer that just ended whole as broken off", () => {
+    const partial: MessageView = {
+      id: "a",
+      role: "assistant",
+      content: "The sch",
+      incomplete: true,
+    };
+    const whole: MessageView = { ...partial, content: "The schema.", incomplete: false };
+    const view = render(<Conversation streaming messages={[partial]} />);
+    // Every node the next renders add, also those a later commit removes again.
+    const added: string[] = [];
+    const collect = (records: MutationRecord[]) =>
+      records.forEach((r) => r.addedNodes.forEach((node) => added.push(node.textContent ?? "")));
+    const observer = new MutationObserver(collect);
+    observer.observe(view.container, { subtree: true, childList: true, characterData: true });
+    view.rerender(<Conversation streaming={false} messages={[whole]} />);
+    collect(observer.takeRecords());
+    observer.disconnect();
+    expect(screen.getByText("The schema.")).toBeInTheDocument();
+    expect(added.some((text) => text.includes(BROKEN_OFF_TEXT))).toBe(false);
+  });
+
   it.each([
     { name: "after the user's message", last: "user", thinking: true },
     { name: "once the answer has begun", last: "assistant", thinking: false },
