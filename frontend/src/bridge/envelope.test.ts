@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { z } from "../kit/zod.ts";
 import { BRIDGE_NOUN, createBridgeEnvelope, type PayloadSchema } from "./envelope.ts";
 
@@ -130,5 +130,24 @@ describe("createBridgeEnvelope with a zod payload schema", () => {
       data: { model: "x" },
       error: { code: "UNKNOWN_ERROR", message: "m" },
     });
+  });
+
+  // The page's content security policy refuses code made from text.
+  it("checks answers without making code from text", () => {
+    const makeCode = vi.spyOn(globalThis, "Function");
+    // A schema not used before, so that nothing made earlier is reused.
+    const fresh = z.object({ provider: z.string() });
+    try {
+      expect(toApiResponse({ success: true, data: { provider: "p" } }, fresh)).toEqual({
+        success: true,
+        data: { provider: "p" },
+      });
+      expect(toApiResponse({ success: true, data: { provider: 1 } }, fresh).error?.code).toBe(
+        "MALFORMED_RESPONSE",
+      );
+      expect(makeCode).not.toHaveBeenCalled();
+    } finally {
+      makeCode.mockRestore();
+    }
   });
 });

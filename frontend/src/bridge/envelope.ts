@@ -48,8 +48,8 @@ export const MALFORMED_REASONS = {
 // `data` may hold anything, null included; further keys are ignored.
 const envelopeSchema = z.object({
   success: z.boolean(),
-  data: z.unknown().optional(),
-  error: z.object({ message: z.string(), code: z.string().optional() }).optional(),
+  data: z.optional(z.unknown()),
+  error: z.optional(z.object({ message: z.string(), code: z.optional(z.string()) })),
 });
 
 function schemaRejects(schema: PayloadSchema, data: unknown): boolean {

@@ -9,27 +9,27 @@ import {
 // The structured form a tool call's result text may take: strict throughout, so that an unknown
 // key anywhere makes the whole result plain text.
 
-export const artifactIdSchema = z.string().regex(/^sha256:[0-9a-f]{64}$/);
+export const artifactIdSchema = z.string().check(z.regex(/^sha256:[0-9a-f]{64}$/));
 
 const provenanceSchema = z.strictObject({
   capabilityId: nonEmptyText,
   operationRef: nonEmptyText,
-  runId: z.string().optional(),
+  runId: z.optional(z.string()),
   inputArtifactIds: z.array(artifactIdSchema),
-  providerId: nonEmptyText.optional(),
-  modelId: nonEmptyText.optional(),
-  engineVersion: nonEmptyText.optional(),
+  providerId: z.optional(nonEmptyText),
+  modelId: z.optional(nonEmptyText),
+  engineVersion: z.optional(nonEmptyText),
 });
 
 export const artifactDescriptorSchema = z.strictObject({
-  artifactFormatVersion: z.int().min(1),
+  artifactFormatVersion: z.int().check(z.minimum(1)),
   artifactId: artifactIdSchema,
   artifactType: lowerIdentifier,
   codecId: lowerIdentifier,
-  codecVersion: z.int().min(1),
+  codecVersion: z.int().check(z.minimum(1)),
   mediaType: nonEmptyText,
   dataClass: z.enum(["D0", "D1", "D2", "D3"]),
-  byteLength: z.int().min(0),
+  byteLength: z.int().check(z.minimum(0)),
   createdAtUtc: isoDateTime,
   expiresAtUtc: isoDateTime,
   provenance: provenanceSchema,
@@ -37,28 +37,28 @@ export const artifactDescriptorSchema = z.strictObject({
 
 export const resultVerificationSchema = z.strictObject({
   status: z.enum(["not-required", "pending", "passed", "failed"]),
-  verifiedAtUtc: isoDateTime.optional(),
-  summary: z.string().optional(),
+  verifiedAtUtc: z.optional(isoDateTime),
+  summary: z.optional(z.string()),
   evidenceArtifactIds: z.array(artifactIdSchema),
 });
 
 export const structuredToolResultSchema = z.strictObject({
   status: z.enum(["succeeded", "partial", "refused", "failed", "cancelled"]),
   safeSummary: z.string(),
-  machine: z.unknown().optional(),
-  inputBinding: z
-    .strictObject({
-      digest: nonEmptyText.optional(),
-      surface: nonEmptyText.optional(),
-      mode: nonEmptyText.optional(),
-    })
-    .optional(),
+  machine: z.optional(z.unknown()),
+  inputBinding: z.optional(
+    z.strictObject({
+      digest: z.optional(nonEmptyText),
+      surface: z.optional(nonEmptyText),
+      mode: z.optional(nonEmptyText),
+    }),
+  ),
   artifacts: z.array(artifactDescriptorSchema),
   evidence: z.array(z.strictObject({ artifactId: artifactIdSchema, relationship: nonEmptyText })),
   citations: z.array(z.strictObject({ label: nonEmptyText, target: nonEmptyText })),
-  unavailable: z
-    .strictObject({ code: upperIdentifier, reason: nonEmptyText, remedy: nonEmptyText })
-    .optional(),
+  unavailable: z.optional(
+    z.strictObject({ code: upperIdentifier, reason: nonEmptyText, remedy: nonEmptyText }),
+  ),
   verification: resultVerificationSchema,
 });
 
@@ -79,7 +79,7 @@ export const SUPPORTED_ARTIFACT_FORMAT_VERSION = 1;
 // A first look that only needs the artifacts' format versions, so that a newer format is
 // recognised before its other keys are judged.
 const formatVersionsSchema = z.looseObject({
-  artifacts: z.array(z.looseObject({ artifactFormatVersion: z.int().min(1) })),
+  artifacts: z.array(z.looseObject({ artifactFormatVersion: z.int().check(z.minimum(1)) })),
 });
 
 function isSupported(artifact: ArtifactDescriptor): boolean {

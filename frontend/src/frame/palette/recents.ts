@@ -38,7 +38,7 @@ const recentSchema = z.object({
   kind: z.enum(["schema", "population"]),
   label: z.string(),
   route: z.string(),
-  useCount: z.number().int().min(1),
+  useCount: z.int().check(z.minimum(1)),
   lastUsed: z.number(),
 });
 
@@ -62,9 +62,9 @@ export function readRecents(): PaletteRecent[] {
   return uniqueById(stored.map(asRecent).filter((item) => item !== null));
 }
 
-const textOrNone = z.string().optional().catch(undefined);
+const textOrNone = z.catch(z.optional(z.string()), undefined);
 const historyEntrySchema = z.object({
-  jobId: z.string().min(1),
+  jobId: z.string().check(z.minLength(1)),
   count: z.number(),
   format: z.string(),
   location: textOrNone,

@@ -6,10 +6,11 @@ import { isoDateTime, lowerIdentifier, nonEmptyText } from "./identifiers.ts";
 
 const topology = z.enum(["C0", "C1", "C2", "C3", "C4", "C5"]);
 const pressure = z.enum(["unknown", "nominal", "elevated", "critical"]);
-const optionalText = nonEmptyText.nullable().optional();
-const optionalDateTime = isoDateTime.nullable().optional();
-const optionalCount = (minimum: number) => z.number().int().min(minimum).nullable().optional();
-const optionalAmount = z.number().min(0).nullable().optional();
+const optionalText = z.optional(z.nullable(nonEmptyText));
+const optionalDateTime = z.optional(z.nullable(isoDateTime));
+const count = (minimum: number) => z.int().check(z.minimum(minimum));
+const optionalCount = (minimum: number) => z.optional(z.nullable(count(minimum)));
+const optionalAmount = z.optional(z.nullable(z.number().check(z.minimum(0))));
 
 const remedySchema = z.strictObject({
   code: lowerIdentifier,
@@ -34,7 +35,7 @@ const providerEvidenceSchema = z.strictObject({
   multiStep: z.boolean(),
   isStale: z.boolean(),
   multiStepCanaryPasses: optionalCount(0),
-  multiStepCanaryRequired: z.number().int().min(1),
+  multiStepCanaryRequired: count(1),
   servedContextTokens: optionalCount(1),
   timeToFirstTokenMilliseconds: optionalAmount,
   sustainedTokensPerSecond: optionalAmount,
