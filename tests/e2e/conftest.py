@@ -135,16 +135,24 @@ def signed_in(launch, module_profile, keyring, build_dir):
 
 @pytest.hookimpl(hookwrapper=True)
 def pytest_runtest_makereport(item, call):
-    """A failing test's window as <build>/e2e-logs/<test>.png, with the page's text beside it."""
+    """A failing test's window as <build>/e2e-logs/<test>.png, with the page's text beside it;
+    the report says whether the program is still running and ends with its last output."""
     outcome = yield
     report = outcome.get_result()
-    if report.when != "call" or not report.failed:
-        return
-    running = [value for value in item.funcargs.values()
-               if isinstance(value, harness.App) and value.is_running()]
-    if not running:
+    if report.when not in ("setup", "call") or not report.failed:
         return
     folder = Path(os.environ.get("CORVANE_BUILD_DIR", REPO / "build")).resolve() / "e2e-logs"
+    apps = [value for value in item.funcargs.values() if isinstance(value, harness.App)]
+    if apps:
+        # Whether the program is still there, and its last words (its output goes to the log).
+        states = ", ".join(f"{app.pid} {'running' if app.is_running() else 'gone'}"
+                           for app in apps)
+        log = folder / "driver.log"
+        tail = log.read_text(errors="replace").splitlines()[-15:] if log.is_file() else []
+        report.sections.append(("program", "\n".join([f"program: {states}", *tail])))
+    running = [app for app in apps if app.is_running()]
+    if report.when != "call" or not running:
+        return
     folder.mkdir(exist_ok=True)
     try:
         session = running[0].session
