@@ -2,6 +2,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { RouterProvider } from "react-router/dom";
 import { createAppRouter } from "./app/router.ts";
+import { probeBridgeEarly } from "./bridge/statusPoller.ts";
 import "./index.css";
 
 const container = document.getElementById("root");
@@ -13,6 +14,9 @@ if (container === null) {
 if (navigator.webdriver) {
   void import("./assistant/testHandle.ts").then((module) => module.installAssistantTestHandle());
 }
+
+// The Bridge's first health probe goes out while the page's first frame is made.
+probeBridgeEarly();
 
 createRoot(container).render(
   <StrictMode>

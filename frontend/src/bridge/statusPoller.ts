@@ -26,6 +26,8 @@ interface Poller {
   /** While the host restarts the Bridge, probes do not decide the status. */
   restarting: boolean;
   rhythm: ReturnType<typeof setInterval>;
+  /** The first probe, answered or failed. */
+  first: Promise<void>;
 }
 let poller: Poller | null = null;
 
@@ -73,9 +75,10 @@ function start(): void {
     running: null,
     restarting: false,
     rhythm: setInterval(() => void probe(current), STATUS_POLL_MS),
+    first: Promise.resolve(),
   };
   poller = current;
-  void probe(current);
+  current.first = probe(current);
 }
 
 function stop(): void {
@@ -93,6 +96,16 @@ export function watchBridgeStatus(watcher: () => void): () => void {
     watchers.delete(watcher);
     if (watchers.size === 0) stop();
   };
+}
+
+/**
+ * Sends the first probe now, before anything watches: the page's first frame then finds its
+ * answer on the way. Unless something watches by the time it answers, the poller stops again.
+ */
+export function probeBridgeEarly(): void {
+  const early = () => {};
+  const release = watchBridgeStatus(early);
+  void poller?.first.then(release);
 }
 
 export function bridgeStatusSnapshot(): BridgeStatusSnapshot {

@@ -2,6 +2,7 @@ import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell } from "../host/fakeShell.ts";
 import { invalidateBridgeBase } from "./base.ts";
+import { probeBridgeEarly } from "./statusPoller.ts";
 import { useBridgeStatus } from "./useBridgeStatus.ts";
 
 const SIDECAR = "http://127.0.0.1:49152";
@@ -166,6 +167,31 @@ describe("useBridgeStatus", () => {
     expect(signals[0].aborted).toBe(true);
     await advance(20_000);
     expect(fetch).toHaveBeenCalledTimes(1);
+  });
+
+  it("probes early before anything watches, and stops after that probe when nothing does", async () => {
+    const { fetch } = installFetch([ok(), ok()]);
+    probeBridgeEarly();
+    await advance(0);
+    expect(fetch).toHaveBeenCalledTimes(1);
+    await advance(20_000);
+    expect(fetch).toHaveBeenCalledTimes(1);
+  });
+
+  it("hands the early probe's answer to the first user, who keeps the poller", async () => {
+    const { fetch } = installFetch(["hang", ok(), ok()]);
+    probeBridgeEarly();
+    const { result, unmount } = renderHook(() => useBridgeStatus());
+    // The user's start sent no probe of its own.
+    await advance(0);
+    expect(fetch).toHaveBeenCalledTimes(1);
+    expect(result.current.bridgeStatus).toBe("connecting");
+    await advance(3000);
+    expect(result.current.bridgeStatus).toBe("offline");
+    await advance(2000);
+    expect(fetch).toHaveBeenCalledTimes(2);
+    expect(result.current.bridgeStatus).toBe("online");
+    unmount();
   });
 
   it("runs one poller for all its users, until the last one leaves", async () => {
