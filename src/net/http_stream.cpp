@@ -16,7 +16,8 @@ struct Transfer {
 
 std::size_t pass_on(char* data, std::size_t size, std::size_t count, void* target) {
   auto* transfer = static_cast<Transfer*>(target);
-  if (transfer->hooks.on_body && transfer->hooks.on_body(std::string_view(data, size * count)))
+  // Without a sink the body is read and dropped.
+  if (!transfer->hooks.on_body || transfer->hooks.on_body(std::string_view(data, size * count)))
     return size * count;
   transfer->stopped = true;
   return 0;
