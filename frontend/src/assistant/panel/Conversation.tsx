@@ -9,6 +9,7 @@ import {
 } from "react";
 
 import type { MessageView } from "../host/threadViews.ts";
+import { afterNextFrame } from "../transport/pace.ts";
 import { CopilotResultCards } from "./CopilotResultCards.tsx";
 import { counted } from "./format.ts";
 import { StepTimeline } from "./StepTimeline.tsx";
@@ -96,11 +97,21 @@ function prefersReducedMotion(): boolean {
 /** A long thread is first drawn with this many of its newest messages, more than fill the view. */
 export const FIRST_DRAWN = 30;
 
-/** The messages to draw: at first only the newest of a long thread, all of them a render later. */
+/**
+ * The messages to draw: at first only the newest of a long thread, all of them once those have
+ * been painted.
+ */
 function useDrawnMessages(messages: readonly MessageView[]) {
   const [whole, setWhole] = useState(() => messages.length <= FIRST_DRAWN);
   useEffect(() => {
-    if (!whole) startTransition(() => setWhole(true));
+    if (whole) return;
+    let mounted = true;
+    void afterNextFrame().then(() => {
+      if (mounted) startTransition(() => setWhole(true));
+    });
+    return () => {
+      mounted = false;
+    };
   }, [whole]);
   return { whole, drawn: whole ? messages : messages.slice(-FIRST_DRAWN) };
 }

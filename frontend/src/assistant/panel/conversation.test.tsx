@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import type { MessageView } from "../host/threadViews.ts";
@@ -129,7 +129,7 @@ describe("Conversation", () => {
     expect(screen.queryByText("Ask away")).not.toBeInTheDocument();
   });
 
-  it("draws a long thread's newest messages first, then all of them, each time at the newest", () => {
+  it("draws a long thread's newest messages first and the rest once they were painted, each time at the newest", async () => {
     const messages: MessageView[] = Array.from({ length: 100 }, (_, at) => ({
       id: `m${at}`,
       role: at % 2 === 0 ? "user" : "assistant",
@@ -139,12 +139,27 @@ describe("Conversation", () => {
     const seen: string[][] = [];
     Element.prototype.scrollIntoView = function (this: Element) {
       const items = this.parentElement?.querySelectorAll("ul[aria-label=Conversation] > li") ?? [];
-      seen.push([...items].map((item) => item.textContent ?? ""));
+      seen.push([...items].map((item) => (item.textContent ?? "").replace("Vantry", "")));
     };
-    render(<Conversation messages={messages} streaming={false} />);
-    const newest = (count: number) => messages.slice(-count).map((m) => m.content);
-    expect(seen[0].map((text) => text.replace("Vantry", ""))).toEqual(newest(FIRST_DRAWN));
-    expect(seen.at(-1)?.map((text) => text.replace("Vantry", ""))).toEqual(newest(100));
+    const frames: FrameRequestCallback[] = [];
+    vi.useFakeTimers();
+    vi.stubGlobal("requestAnimationFrame", (run: FrameRequestCallback) => frames.push(run));
+    try {
+      render(<Conversation messages={messages} streaming={false} />);
+      const newest = (count: number) => messages.slice(-count).map((m) => m.content);
+      await act(() => vi.advanceTimersByTimeAsync(10));
+      // Until a frame was painted, only the newest.
+      expect(seen.length).toBeGreaterThan(0);
+      for (const held of seen) expect(held).toEqual(newest(FIRST_DRAWN));
+      await act(async () => {
+        for (const run of frames.splice(0)) run(performance.now());
+        await vi.advanceTimersByTimeAsync(0);
+      });
+      expect(seen.at(-1)).toEqual(newest(100));
+    } finally {
+      vi.useRealTimers();
+      vi.unstubAllGlobals();
+    }
   });
 
   it("prompt starters put their text into the composer", () => {
