@@ -129,14 +129,21 @@ Reply failed(ErrorPtr error) {
                 error->message);
 }
 
-// Runs `work` once the session bus is reached; a bus that cannot be reached is unreachable
-// storage whatever GLib's error says.
-Reply on_session_bus(GCancellable* cancellable, const std::function<Reply()>& work) {
+// Runs `work` with a Secret Service of the call's own, once the session bus is reached; a bus that
+// cannot be reached is unreachable storage whatever GLib's error says. No service object is
+// shared between calls: a call given up at its deadline may still be inside libsecret, and
+// nothing it uses is torn down under it; and after the service ended and was started again, the
+// next call opens a session with the new one.
+Reply with_service(GCancellable* cancellable, const std::function<Reply(SecretService*)>& work) {
   GError* error = nullptr;
   std::unique_ptr<GDBusConnection, ObjectUnref> bus(
       g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, &error));
   if (!bus) return failed(std::string(kUnreachable) + ErrorPtr(error)->message);
-  return work();
+  std::unique_ptr<SecretService, ObjectUnref> service(secret_service_open_sync(
+      SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable, &error));
+  if (error != nullptr) return failed(ErrorPtr(error));
+  if (!service) return failed(std::string(kUnreachable) + "the Secret Service did not open");
+  return work(service.get());
 }
 
 // libsecret's calls can wait without end (a prompt that nobody answers or that the service
@@ -172,10 +179,6 @@ Reply call_with_deadline(std::function<Reply(GCancellable*)> call) {
       reply = failed(std::string(kUnreachable) + "the Secret Service did not answer in time");
     }
   }
-  // libsecret keeps one service object, and its session, for the process. After a failure the
-  // service may have ended and been started again, which no longer knows that session: the next
-  // call opens a new one.
-  if (reply.failure) secret_service_disconnect();
   return reply;
 }
 
@@ -274,11 +277,11 @@ TokenResult<void> check_secret_limit(std::string_view text) {
 
 TokenResult<OAuthTokens> load_tokens() {
   const Reply reply = call_with_deadline([](GCancellable* cancellable) {
-    return on_session_bus(cancellable, [cancellable] {
+    return with_service(cancellable, [cancellable](SecretService* service) {
       GError* error = nullptr;
       const auto attributes = token_attributes();
-      std::unique_ptr<SecretValue, ValueUnref> value(secret_password_lookupv_binary_sync(
-          token_schema(), attributes.get(), cancellable, &error));
+      std::unique_ptr<SecretValue, ValueUnref> value(secret_service_lookup_sync(
+          service, token_schema(), attributes.get(), cancellable, &error));
       if (error != nullptr) return failed(ErrorPtr(error));
       Reply reply;
       if (!value) return reply;
@@ -305,12 +308,14 @@ TokenResult<void> save_tokens(const OAuthTokens& tokens) {
   }
   if (auto within = check_secret_limit(text); !within) return within;
   const Reply reply = call_with_deadline([text = std::move(text)](GCancellable* cancellable) {
-    return on_session_bus(cancellable, [&text, cancellable] {
+    return with_service(cancellable, [&text, cancellable](SecretService* service) {
       GError* error = nullptr;
       const auto attributes = token_attributes();
-      const bool stored =
-          secret_password_storev_sync(token_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                      item_label().c_str(), text.c_str(), cancellable, &error);
+      std::unique_ptr<SecretValue, ValueUnref> value(
+          secret_value_new(text.c_str(), static_cast<gssize>(text.size()), "text/plain"));
+      const bool stored = secret_service_store_sync(service, token_schema(), attributes.get(),
+                                                    SECRET_COLLECTION_DEFAULT, item_label().c_str(),
+                                                    value.get(), cancellable, &error);
       if (error != nullptr) return failed(ErrorPtr(error));
       if (!stored) return failed(std::string(kFailure) + "the item was not stored");
       return done();
@@ -322,11 +327,11 @@ TokenResult<void> save_tokens(const OAuthTokens& tokens) {
 
 TokenResult<void> delete_tokens() {
   const Reply reply = call_with_deadline([](GCancellable* cancellable) {
-    return on_session_bus(cancellable, [cancellable] {
+    return with_service(cancellable, [cancellable](SecretService* service) {
       GError* error = nullptr;
       const auto attributes = token_attributes();
       const bool removed =
-          secret_password_clearv_sync(token_schema(), attributes.get(), cancellable, &error);
+          secret_service_clear_sync(service, token_schema(), attributes.get(), cancellable, &error);
       if (error != nullptr) return failed(ErrorPtr(error));
       if (!removed) return failed(std::string(kNoEntry));
       return done();
