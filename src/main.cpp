@@ -13,7 +13,9 @@
 #include "bridge/supervisor.hpp"
 #include "commands/bridge_stream.hpp"
 #include "commands/dispatcher.hpp"
+#include "commands/export_runs.hpp"
 #include "config/app_config.hpp"
+#include "platform/download_folder.hpp"
 #include "session/session_state.hpp"
 #include "shell/shell.hpp"
 #include "startup/startup.hpp"
@@ -45,6 +47,10 @@ int app_main(int argc, char** argv) {
   tasks.restore_session = [](AppHandlePtr app) { auth::restore_session(app); };
   tasks.refresh_loop = [](AppHandlePtr app) { auth::refresh_loop(app); };
   tasks.handle_auth_callback = auth::handle_auth_callback;
+  // What exports of an earlier run of the program left: it is the only one running now.
+  tasks.remove_leftovers = [](AppHandlePtr) {
+    commands::remove_export_leftovers(platform::find_download_folder());
+  };
 
   builder.invoke_handler(commands::invoke_handler)
       .on_window_event(startup::on_window_close_requested(tasks))
@@ -53,6 +59,8 @@ int app_main(int argc, char** argv) {
   AppContext context = build_context_on_thread(assets::embedded_asset_tables());
 
   auto code = builder.run(std::move(context), argc, argv);
+  // The window has closed: an export still under way ends, and leaves no file.
+  commands::end_exports(std::chrono::seconds(5));
   std::fflush(nullptr);
   if (!code) {
     std::fprintf(stderr, "error while running Corvane: %s\n", code.error().c_str());

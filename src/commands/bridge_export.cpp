@@ -14,7 +14,9 @@
 
 #include "commands/download_names.hpp"
 #include "commands/envelope_stream.hpp"
-#include "net/http_get.hpp"
+#include "commands/export_runs.hpp"
+#include "errors/result.hpp"
+#include "net/http_stream.hpp"
 
 namespace corvane_desktop::commands {
 namespace {
@@ -31,7 +33,8 @@ struct Part {
 // temporary file still there when it goes.
 class FolderSink final : public FileTextSink {
  public:
-  explicit FolderSink(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  FolderSink(std::filesystem::path folder, ExportRun& run)
+      : folder_(std::move(folder)), run_(run) {}
   FolderSink(const FolderSink&) = delete;
   FolderSink& operator=(const FolderSink&) = delete;
   ~FolderSink() override { drop_all(); }
@@ -47,13 +50,8 @@ class FolderSink final : public FileTextSink {
       found->error.reset();
     }
     current_ = static_cast<std::size_t>(found - parts_.begin());
-    std::string temp = (folder_ / ".corvane-export-XXXXXX").string();
-    fd_ = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-      found->error = std::strerror(errno);
-    } else {
-      found->temp = temp;
-    }
+    fd_ = run_.create_temp(folder_, found->temp);
+    if (fd_ < 0) found->error = std::strerror(errno);
   }
 
   void write(std::string_view bytes) override {
@@ -79,7 +77,20 @@ class FolderSink final : public FileTextSink {
   }
 
   std::vector<Part>& parts() { return parts_; }
-  const std::filesystem::path& folder() const { return folder_; }
+
+  // Renames the file of `part` to the first free form of `name` in the folder, never over an
+  // existing file: the path it now has.
+  Result<std::filesystem::path> rename_to_free_name(Part& part, const std::string& name) {
+    while (true) {
+      auto target = unique_download_path(folder_, name);
+      if (renameat2(AT_FDCWD, part.temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        run_.release_temp(part.temp);
+        part.temp.clear();
+        return target;
+      }
+      if (errno != EEXIST) return Error{std::strerror(errno)};
+    }
+  }
 
  private:
   // A kept file's data is on disk before it is renamed, so no later sync elsewhere waits on it.
@@ -91,12 +102,15 @@ class FolderSink final : public FileTextSink {
     fd_ = -1;
   }
 
-  static void remove(Part& part) {
-    if (!part.temp.empty()) ::unlink(part.temp.c_str());
+  void remove(Part& part) {
+    if (part.temp.empty()) return;
+    ::unlink(part.temp.c_str());
+    run_.release_temp(part.temp);
     part.temp.clear();
   }
 
   std::filesystem::path folder_;
+  ExportRun& run_;
   std::vector<Part> parts_;
   std::size_t current_ = 0;
   int fd_ = -1;
@@ -161,19 +175,23 @@ ordered_json failed(const std::string& name, const std::string& reason) {
   return {{"outcome", "failed"}, {"message", "Could not save " + name + ": " + reason}};
 }
 
-// Renames every file to its free name in the folder, never over an existing file.
-ordered_json commit(FolderSink& sink, const std::string& single_file_name) {
+// Renames every file to its free name in the folder, unless `deadline` has passed; when one
+// cannot be renamed, the files renamed before it are removed again: none of the export is left.
+ordered_json commit(FolderSink& sink, const std::string& single_file_name,
+                    std::chrono::steady_clock::time_point deadline) {
   auto& parts = sink.parts();
+  // Writing out what came in time may not pass the limit either.
+  if (std::chrono::steady_clock::now() >= deadline)
+    return failed(parts.size() == 1 ? single_file_name : parts.front().name, "it took too long");
+  std::vector<std::filesystem::path> renamed;
   for (Part& part : parts) {
     const std::string& name = parts.size() == 1 ? single_file_name : part.name;
-    while (true) {
-      const auto target = unique_download_path(sink.folder(), name);
-      if (renameat2(AT_FDCWD, part.temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        part.temp.clear();
-        break;
-      }
-      if (errno != EEXIST) return failed(name, std::strerror(errno));
+    auto target = sink.rename_to_free_name(part, name);
+    if (!target) {
+      for (const auto& path : renamed) ::unlink(path.c_str());
+      return failed(name, target.error());
     }
+    renamed.push_back(std::move(target).value());
   }
   return {{"outcome", "saved"}};
 }
@@ -209,13 +227,18 @@ std::string export_url(const std::string& api_base, const std::string& job_id,
 }
 
 ordered_json save_bridge_export(const ExportRequest& request) {
-  FolderSink sink(request.folder);
+  const auto deadline = std::chrono::steady_clock::now() + request.time_limit;
+  ExportRun run;
+  FolderSink sink(request.folder, run);
   EnvelopeStream stream(sink);
   bool json = true;
-  auto got = net::get_streamed(export_url(request.api_base, request.job_id, request.format),
-                               request.time_limit,
-                               [&](std::string_view piece) { return json = stream.feed(piece); });
+  auto got = net::send_streamed(
+      {"GET", export_url(request.api_base, request.job_id, request.format), {}, request.time_limit},
+      {{},
+       [&](std::string_view piece) { return json = stream.feed(piece); },
+       [&] { return run.ending(); }});
   if (!got) return {{"outcome", "unreachable"}, {"refused", got.error().refused}};
+  if (got->stopped && run.ending()) return {{"outcome", "unreachable"}, {"refused", false}};
   sink.end();
   const auto answer = [&](ordered_json body) {
     return ordered_json{{"outcome", "answer"}, {"status", got->status}, {"body", std::move(body)}};
@@ -229,7 +252,7 @@ ordered_json save_bridge_export(const ExportRequest& request) {
     if (part.error)
       return failed(parts.size() == 1 ? request.single_file_name : part.name, *part.error);
   }
-  return commit(sink, request.single_file_name);
+  return commit(sink, request.single_file_name, deadline);
 }
 
 }  // namespace corvane_desktop::commands

@@ -16,6 +16,8 @@ struct ExportRequest {
   // The name of the only file of an answer that has one; several keep their own names.
   std::string single_file_name;
   std::filesystem::path folder;
+  // The whole export's limit, the writing of the files included: the page's limit of its bulk
+  // calls, which it also waits for this command.
   std::chrono::milliseconds time_limit{600'000};
 };
 
@@ -27,7 +29,8 @@ struct ExportRequest {
 // {"outcome":"failed","message":"Could not save NAME: REASON"};
 // {"outcome":"unsupported"}: a file's value was not a string.
 // Each file is written to a temporary file in `folder`, renamed to its free name once the whole
-// answer has been read, and removed when the export fails.
+// answer has been read, and removed when the export fails or end_exports ends it; a file
+// renamed before a later one failed is removed again.
 nlohmann::ordered_json save_bridge_export(const ExportRequest& request);
 
 // The URL of the job's files in one format, both parts percent-encoded.

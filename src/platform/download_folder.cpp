@@ -2,10 +2,14 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace corvane_desktop::platform {
 namespace {
+
+constexpr std::string_view kExportTempPrefix = ".corvane-export-";
+constexpr std::size_t kExportTempLetters = 6;
 
 std::filesystem::path home_folder() {
   const char* home = std::getenv("HOME");
@@ -13,13 +17,34 @@ std::filesystem::path home_folder() {
   return g_get_home_dir();
 }
 
+bool is_letter_or_digit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 }  // namespace
 
-std::filesystem::path download_folder() {
+std::filesystem::path find_download_folder() {
   const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  std::filesystem::path folder = dir != nullptr ? dir : home_folder() / "Downloads";
+  return dir != nullptr ? std::filesystem::path(dir) : home_folder() / "Downloads";
+}
+
+std::filesystem::path download_folder() {
+  std::filesystem::path folder = find_download_folder();
   g_mkdir_with_parents(folder.c_str(), 0700);
   return folder;
+}
+
+std::string export_temp_template(const std::filesystem::path& folder) {
+  return (folder / (std::string(kExportTempPrefix) + std::string(kExportTempLetters, 'X')))
+      .string();
+}
+
+bool is_export_temp_name(std::string_view name) {
+  if (name.size() != kExportTempPrefix.size() + kExportTempLetters ||
+      !name.starts_with(kExportTempPrefix))
+    return false;
+  name.remove_prefix(kExportTempPrefix.size());
+  return std::all_of(name.begin(), name.end(), is_letter_or_digit);
 }
 
 }  // namespace corvane_desktop::platform

@@ -9,7 +9,8 @@ namespace corvane_desktop::startup {
 shell::SetupHook setup_app(StartupTasks tasks) {
   return [tasks = std::move(tasks)](shell::Application& app) {
     if (tasks.handle_auth_callback) app.on_open_urls(tasks.handle_auth_callback);
-    for (const auto* task : {&tasks.bridge_start, &tasks.restore_session, &tasks.refresh_loop}) {
+    for (const auto* task : {&tasks.bridge_start, &tasks.restore_session, &tasks.refresh_loop,
+                             &tasks.remove_leftovers}) {
       if (*task) runtime::spawn([task = *task, handle = app.handle()] { task(handle); });
     }
   };

@@ -5,12 +5,14 @@
 
 namespace corvane_desktop::startup {
 
-// What the Bridge supervisor and the sign-in run at start: each is a background task started by
-// the setup hook, or the listener for opened URLs. Unset tasks start nothing.
+// What the Bridge supervisor, the sign-in and the download folder's clean-up run at start: each
+// is a background task started by the setup hook, or the listener for opened URLs. Unset tasks
+// start nothing.
 struct StartupTasks {
   std::function<void(AppHandlePtr)> bridge_start;
   std::function<void(AppHandlePtr)> restore_session;
   std::function<void(AppHandlePtr)> refresh_loop;
+  std::function<void(AppHandlePtr)> remove_leftovers;
   std::function<void(AppHandlePtr)> stop_bridge;
   shell::OpenUrlsListener handle_auth_callback;
 };

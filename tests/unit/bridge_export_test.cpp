@@ -8,13 +8,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "commands/envelope_stream.hpp"
+#include "commands/export_runs.hpp"
 #include "loopback_listener.hpp"
+#include "platform/download_folder.hpp"
 #include "test_env.hpp"
 
 namespace corvane_desktop::commands {
@@ -22,12 +27,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Answers one request with `response` as raw bytes, then closes the connection.
+// Answers one request with `response` as raw bytes, then closes the connection. Given `rest`, it
+// sends that too once released (or going), and closes the connection only then.
 class OneShotServer {
  public:
-  explicit OneShotServer(std::string response) {
+  explicit OneShotServer(std::string response, std::optional<std::string> rest = std::nullopt) {
     listener_ = test_support::listen_on_loopback(port_);
-    thread_ = std::thread([this, response = std::move(response)] {
+    thread_ = std::thread([this, response = std::move(response), rest = std::move(rest)] {
       const int client = ::accept(listener_, nullptr, nullptr);
       if (client < 0) return;
       std::string head;
@@ -36,16 +42,17 @@ class OneShotServer {
         head.push_back(byte);
       }
       request_line_ = head.substr(0, head.find("\r\n"));
-      for (std::size_t at = 0; at < response.size();) {
-        const ssize_t sent =
-            ::send(client, response.data() + at, response.size() - at, MSG_NOSIGNAL);
-        if (sent <= 0) break;
-        at += static_cast<std::size_t>(sent);
+      send_all(client, response);
+      if (rest) {
+        std::unique_lock held(lock_);
+        go_.wait(held, [this] { return released_; });
+        send_all(client, *rest);
       }
       ::close(client);
     });
   }
   ~OneShotServer() {
+    release();
     ::shutdown(listener_, SHUT_RDWR);
     if (thread_.joinable()) thread_.join();
     ::close(listener_);
@@ -55,12 +62,28 @@ class OneShotServer {
     if (thread_.joinable()) thread_.join();
     return request_line_;
   }
+  void release() {
+    std::lock_guard held(lock_);
+    released_ = true;
+    go_.notify_all();
+  }
 
  private:
+  static void send_all(int client, std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t sent = ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (sent <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+  }
+
   int listener_ = -1;
   int port_ = 0;
   std::thread thread_;
   std::string request_line_;
+  std::mutex lock_;
+  std::condition_variable go_;
+  bool released_ = false;
 };
 
 std::string http(const std::string& body, std::string_view status = "200 OK") {
@@ -194,6 +217,138 @@ TEST_F(BridgeExport, AFolderThatCannotTakeTheFilesLeavesNoPartAndSaysWhy) {
   EXPECT_EQ(answer.dump(),
             R"({"outcome":"failed","message":"Could not save b.csv: File too large"})");
   EXPECT_EQ(folder_files(folder_), (std::map<std::string, std::string>{{"not-a-folder", ""}}));
+}
+
+// Waits, a minute at most, until `ready` holds.
+bool eventually(const std::function<bool()>& ready) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// The export's temporary files in the folder, by their contents.
+std::map<std::string, fs::path> temps_by_text(const fs::path& folder) {
+  std::map<std::string, fs::path> temps;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (platform::is_export_temp_name(entry.path().filename().string()))
+      temps[read_file(entry.path())] = entry.path();
+  }
+  return temps;
+}
+
+TEST_F(BridgeExport, AFileThatCannotBeRenamedTakesBackTheOnesRenamedBeforeIt) {
+  struct Case {
+    std::vector<std::string> files;  // each holds its own name as its text
+    std::string lost;                // its temporary file is gone when the commit comes
+    std::map<std::string, std::string> before;
+  };
+  const Case cases[] = {
+      {{"a.csv", "b.csv"}, "b.csv", {}},
+      {{"a.csv", "b.csv", "c.csv"}, "c.csv", {}},
+      {{"a.csv", "b.csv", "c.csv"}, "b.csv", {}},
+      {{"a.csv", "b.csv"}, "a.csv", {}},
+      // A file that was there stays; only the export's own beside it goes.
+      {{"a.csv", "b.csv"}, "b.csv", {{"a.csv", "earlier"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lost + " of " + std::to_string(c.files.size()));
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    for (const auto& [name, text] : c.before) std::ofstream(folder_ / name) << text;
+    nlohmann::ordered_json files = nlohmann::ordered_json::object();
+    for (const auto& name : c.files) files[name] = name;
+    const std::string whole = http(envelope(files.dump()));
+    // Every file is written; the answer's last braces wait until the test lets them go.
+    const std::size_t held = std::string_view("}}}").size();
+    OneShotServer bridge(whole.substr(0, whole.size() - held), whole.substr(whole.size() - held));
+    auto saved = std::async(std::launch::async, [&] { return run(bridge.base(), folder_); });
+    ASSERT_TRUE(eventually([&] {
+      const auto temps = temps_by_text(folder_);
+      return temps.size() == c.files.size() && temps.contains(c.files.back());
+    }));
+    fs::remove(temps_by_text(folder_).at(c.lost));
+    bridge.release();
+    EXPECT_EQ(saved.get().dump(),
+              nlohmann::ordered_json(
+                  {{"outcome", "failed"},
+                   {"message", "Could not save " + c.lost + ": No such file or directory"}})
+                  .dump());
+    EXPECT_EQ(folder_files(folder_), c.before);
+  }
+}
+
+TEST_F(BridgeExport, EndingTheExportsLeavesNoFileOfOneUnderWay) {
+  const std::string whole = http(envelope(R"({"a.json":")" + std::string(100'000, 'x') + "\"}"));
+  // Half the answer, and the connection held open.
+  OneShotServer bridge(whole.substr(0, whole.size() / 2), "");
+  auto saved = std::async(std::launch::async, [&] { return run(bridge.base(), folder_); });
+  ASSERT_TRUE(eventually([&] { return !fs::is_empty(folder_); }));
+  end_exports(std::chrono::minutes(1));
+  EXPECT_EQ(saved.get().dump(), R"({"outcome":"unreachable","refused":false})");
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST(ExportRuns, AnExportThatDoesNotEndInTimeLosesItsFilesAllTheSame) {
+  test_support::TempFolder temp("corvane-export");
+  ExportRun stuck;
+  fs::path first, second;
+  ::close(stuck.create_temp(temp.path(), first));
+  ::close(stuck.create_temp(temp.path(), second));
+  ASSERT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 2);
+  end_exports(std::chrono::milliseconds(10));
+  EXPECT_TRUE(stuck.ending());
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+TEST(ExportRuns, TheStartRemovesOnlyTheLeftoversOfExports) {
+  test_support::TempFolder temp("corvane-export");
+  const fs::path& folder = temp.path();
+  enum class Kind { File, Folder, Link };
+  struct Entry {
+    std::string name;
+    Kind kind;
+    bool removed;
+  };
+  const Entry entries[] = {
+      {".corvane-export-Ab3xZ9", Kind::File, true},
+      {".corvane-export-000000", Kind::File, true},
+      {".corvane-export-Ab3xZ", Kind::File, false},
+      {".corvane-export-Ab3xZ90", Kind::File, false},
+      {".corvane-export-Ab3x.9", Kind::File, false},
+      {"corvane-export-Ab3xZ9", Kind::File, false},
+      {".corvane-export-Ab3xZ9.json", Kind::File, false},
+      {".corvane-export-Dir123", Kind::Folder, false},
+      {".corvane-export-Lnk123", Kind::Link, false},
+  };
+  std::ofstream(folder / "linked") << "kept";
+  for (const auto& entry : entries) {
+    switch (entry.kind) {
+      case Kind::File:
+        std::ofstream(folder / entry.name) << "part";
+        break;
+      case Kind::Folder:
+        fs::create_directory(folder / entry.name);
+        break;
+      case Kind::Link:
+        fs::create_symlink(folder / "linked", folder / entry.name);
+        break;
+    }
+  }
+  // An export under way in this process keeps its file.
+  ExportRun running;
+  fs::path live;
+  ::close(running.create_temp(folder, live));
+
+  remove_export_leftovers(folder);
+  for (const auto& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    EXPECT_EQ(fs::exists(fs::symlink_status(folder / entry.name)), !entry.removed);
+  }
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_EQ(read_file(folder / "linked"), "kept");
 }
 
 class Collect final : public FileTextSink {

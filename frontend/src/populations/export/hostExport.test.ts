@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell } from "../../host/fakeShell.ts";
+import { CALL_LIMITS } from "../api.ts";
 import { useCorvaneStore } from "../../shared/population/store.ts";
+import { HOST_EXPORT_LIMIT_MS } from "./hostExport.ts";
 import { runExport } from "./runExport.ts";
 
 vi.mock("./fetchPopulationFiles.ts", () => ({ fetchPopulationFiles: vi.fn() }));
@@ -21,6 +23,7 @@ const request = {
 };
 
 afterEach(() => {
+  vi.useRealTimers();
   vi.unstubAllGlobals();
   vi.mocked(fetchPopulationFiles).mockReset();
   vi.mocked(saveFiles).mockReset();
@@ -78,6 +81,20 @@ describe("runExport through the host", () => {
     expect(await runExport(request)).toEqual({ ok: false, message });
     expect(useCorvaneStore.getState().generationHistory).toEqual([]);
     expect(fetchPopulationFiles).not.toHaveBeenCalled();
+  });
+
+  it("fails as an unreachable Bridge once the host has not answered within the bulk limit", async () => {
+    vi.useFakeTimers();
+    installFakeShell({ commands: { save_bridge_export: () => new Promise(() => {}) } });
+    let outcome: unknown = null;
+    void runExport(request).then((value) => (outcome = value));
+    // The host keeps the bulk calls' limit itself; its answer at that limit still counts.
+    await vi.advanceTimersByTimeAsync(CALL_LIMITS.bulk);
+    expect(outcome).toBeNull();
+    await vi.advanceTimersByTimeAsync(HOST_EXPORT_LIMIT_MS - CALL_LIMITS.bulk);
+    expect(outcome).toEqual({ ok: false, message: "Cannot reach Corvane API" });
+    expect(fetchPopulationFiles).not.toHaveBeenCalled();
+    expect(useCorvaneStore.getState().generationHistory).toEqual([]);
   });
 
   it.each<[string, Record<string, () => unknown>]>([
