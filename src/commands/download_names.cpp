@@ -27,9 +27,12 @@ std::pair<std::string_view, std::string_view> split_extension(std::string_view n
 
 bool taken(const std::filesystem::path& path) {
   std::error_code error;
+  const auto type = std::filesystem::symlink_status(path, error).type();
+  // A name that cannot be looked at (a folder not searchable, a name too long) is not taken:
+  // the write itself then says why it cannot be made.
+  if (error && type != std::filesystem::file_type::not_found) return false;
   // A dangling symbolic link counts as taken.
-  return std::filesystem::symlink_status(path, error).type() !=
-         std::filesystem::file_type::not_found;
+  return type != std::filesystem::file_type::not_found;
 }
 
 }  // namespace

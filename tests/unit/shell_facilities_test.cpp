@@ -78,6 +78,14 @@ TEST_F(DownloadPathTest, NeverAnExistingFile) {
   EXPECT_EQ(unique("link.txt"), "link (1).txt");  // a dangling link is taken too
 }
 
+TEST_F(DownloadPathTest, ANameThatCannotBeLookedAtIsAnsweredAtOnce) {
+  touch("plain");
+  // Below a file (ENOTDIR) and past the name limit (ENAMETOOLONG): no loop, the name as it is.
+  EXPECT_EQ(unique_download_path(root_ / "plain", "a.csv"), root_ / "plain" / "a.csv");
+  const auto too_long = root_ / std::string(300, 'n');
+  EXPECT_EQ(unique_download_path(too_long, "a.csv"), too_long / "a.csv");
+}
+
 TEST(OsLocale, PosixLocaleBecomesABcp47Tag) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {"en_US.UTF-8", "en-US"}, {"de_DE@euro", "de-DE"},
