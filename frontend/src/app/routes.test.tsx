@@ -1,7 +1,12 @@
-import { render, screen } from "@testing-library/react";
+import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { createMemoryRouter, RouterProvider } from "react-router";
-import { beforeAll, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { kvStore } from "../host/kvStore.ts";
+import { STORAGE_KEYS } from "../host/storageKeys.ts";
+import { useCorvaneStore } from "../shared/population/store.ts";
+import type { JobProgress } from "../shared/population/types.ts";
+import { RUN_OUTPUT_TAB_ID } from "./dockForJob.ts";
 import { routes } from "./routes.tsx";
 
 // Pages load on demand: have their modules ready so that a test waits only for the render.
@@ -69,5 +74,36 @@ describe("routes", () => {
     await userEvent.click(screen.getByRole("link", { name: "Back to Home" }));
     expect(router.state.location.pathname).toBe("/");
     expect(await findHeading()).toHaveTextContent("Corvane");
+  });
+});
+
+describe("a pane that fails", () => {
+  beforeEach(() => {
+    kvStore.set(STORAGE_KEYS.bottomDock, {
+      open: true,
+      activeTabId: RUN_OUTPUT_TAB_ID,
+      height: 240,
+    });
+    // A job progress without its status, as the Bridge's answer once reached the store unchecked.
+    const progress = { progressPercent: 10, generatedCount: 1, totalCount: 10 };
+    useCorvaneStore.setState({ activeJobId: "j-7", jobProgress: progress as JobProgress });
+    vi.stubGlobal("fetch", () => Promise.reject(new TypeError("no Bridge")));
+    vi.spyOn(console, "error").mockImplementation(() => {});
+  });
+  afterEach(() => {
+    useCorvaneStore.setState({ activeJobId: null, jobProgress: null });
+    kvStore.remove(STORAGE_KEYS.bottomDock);
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  it("shows the error view in the dock, with the frame and the page around it", async () => {
+    renderAt("/generate");
+    expect(await findHeading()).toHaveTextContent("Population Generator");
+    const dock = screen.getByTestId("bottom-dock-content");
+    expect(within(dock).getByRole("alert")).toHaveTextContent("Something went wrong");
+    expect(screen.getByTestId("activity-bar")).toBeVisible();
+    expect(screen.getByTestId("status-bar")).toBeVisible();
+    expect(screen.queryByText(/Unexpected Application Error/)).toBeNull();
   });
 });

@@ -44,10 +44,12 @@ const pages: RouteObject[] = [
 ];
 
 // The frame stays around every page; a page that fails, or whose script does not load, shows the
-// error page inside it.
+// error page inside it. Each pane of the frame keeps its own failure; should the frame itself
+// fail, the error page fills the window with the way home.
 export const routes: RouteObject[] = [
   {
     element: <RootLayout />,
+    errorElement: <RouteErrorPage outsideFrame />,
     children: [{ errorElement: <RouteErrorPage />, children: pages }],
   },
 ];

@@ -1,5 +1,7 @@
 // The population endpoints of the Bridge, one function each. Every function answers the Bridge's
-// envelope as sent, whatever the HTTP status; it never throws.
+// envelope whatever the HTTP status, its data read through the call's record (schemas.ts); an
+// answer that is not the record is a MALFORMED_RESPONSE naming the field at fault. It never
+// throws.
 import type { BridgeRequest } from "../bridge/client.ts";
 import { MALFORMED_RESPONSE, NETWORK_ERROR, type BridgeResult } from "../bridge/envelope.ts";
 import { BRIDGE_LIMITS } from "../bridge/limits.ts";
@@ -22,7 +24,9 @@ import type {
   SeedReport,
   SeedTarget,
 } from "../shared/population/types.ts";
-import { downloadPath, populationReading } from "./bridgeAnswer.ts";
+import { downloadPath, isShapeMismatch, populationReading } from "./bridgeAnswer.ts";
+import * as records from "./schemas.ts";
+import type { z } from "../kit/zod.ts";
 
 export type { BridgeResult };
 
@@ -43,10 +47,11 @@ const networkError: BridgeResult<never> = {
 
 /**
  * Whether the answer was no JSON object (an empty body, an HTML page, `null`, a list). Views show
- * their own "Cannot reach Bridge API" text for it, as for a call that failed.
+ * their own "Cannot reach Bridge API" text for it, as for a call that failed. An object of the
+ * wrong shape is not counted: its message says which field is at fault.
  */
 export function isMalformedAnswer(result: BridgeResult<unknown>): boolean {
-  return result.error?.code === MALFORMED_RESPONSE;
+  return result.error?.code === MALFORMED_RESPONSE && !isShapeMismatch(result);
 }
 
 /** The object without its unset (undefined or null) keys. */
@@ -61,9 +66,13 @@ type Method = NonNullable<BridgeRequest["method"]>;
 /** Reads a body's text; throws when it is not JSON. */
 type BodyReader = (text: string) => unknown;
 
+/** The check of a call's data: a schema whose reading is the record the caller gets. */
+type Payload<T> = z.ZodMiniType<T>;
+
 function request<T>(
   method: Method,
   path: string,
+  payload: Payload<T>,
   body?: object,
   options: CallOptions & { read?: BodyReader } = {},
 ): Promise<BridgeResult<T>> {
@@ -74,7 +83,7 @@ function request<T>(
       body: body === undefined ? undefined : withoutUnset(body),
       limitMs: options.timeoutMs ?? CALL_LIMITS.ordinary,
     },
-    populationReading<T>(() => networkError, options.read),
+    populationReading<T>(() => networkError, options.read, payload),
   );
 }
 
@@ -85,63 +94,105 @@ export const connect = (target: SeedTarget) =>
   request<Schema>(
     "POST",
     "/api/corvane/connect",
+    records.schemaRecord,
     { provider: target.provider, connectionString: target.connectionString },
     LONG,
   );
 
-export const getSchema = () => request<Schema>("GET", "/api/corvane/schema");
+export const getSchema = () => request<Schema>("GET", "/api/corvane/schema", records.schemaRecord);
 
-export const listLibrary = () => request<LibrarySchema[]>("GET", "/api/corvane/library");
+export const listLibrary = () =>
+  request<LibrarySchema[]>("GET", "/api/corvane/library", records.libraryList);
 
 export const useLibrarySchema = (name: string) =>
-  request<Schema>("POST", `/api/corvane/library/${segment(name)}/use`, {});
+  request<Schema>("POST", `/api/corvane/library/${segment(name)}/use`, records.schemaRecord, {});
 
 export const uploadDdl = (ddl: string, provider: DatabaseProvider = "postgres") =>
-  request<DdlUploadResult>("POST", "/api/corvane/schema/upload", { ddl, provider }, LONG);
+  request<DdlUploadResult>(
+    "POST",
+    "/api/corvane/schema/upload",
+    records.ddlUploadResult,
+    { ddl, provider },
+    LONG,
+  );
 
 export const startLearning = (learn: LearnRequest) =>
-  request<unknown>("POST", "/api/corvane/learn", { sampleSize: learn.sampleSize }, LONG);
+  request<unknown>(
+    "POST",
+    "/api/corvane/learn",
+    records.anyData,
+    { sampleSize: learn.sampleSize },
+    LONG,
+  );
 
-export const getProfiles = () => request<LearnedProfile[]>("GET", "/api/corvane/profiles");
+export const getProfiles = () =>
+  request<LearnedProfile[]>("GET", "/api/corvane/profiles", records.profileList);
 
 export const startGeneration = (generation: GenerationRequest) =>
-  request<GenerationStarted>("POST", "/api/corvane/generate", generation);
+  request<GenerationStarted>(
+    "POST",
+    "/api/corvane/generate",
+    records.generationStarted,
+    generation,
+  );
+
+// The record leaves the counts optional, as the views read them; the shared type does not yet.
+const jobProgress = records.jobProgress as Payload<JobProgress>;
 
 export const getProgress = (jobId: string) =>
-  request<JobProgress>("GET", `/api/corvane/generate/${jobId}`);
+  request<JobProgress>("GET", `/api/corvane/generate/${jobId}`, jobProgress);
+
+// An answer without files reads as one with none; the shared type does not say so.
+const populationFiles = records.populationFiles as Payload<PopulationFiles>;
 
 export const downloadPopulation = (
   jobId: string,
   format: string,
   options: CallOptions = { timeoutMs: CALL_LIMITS.bulk },
-) => request<PopulationFiles>("GET", downloadPath(jobId, format), undefined, options);
+) =>
+  request<PopulationFiles>("GET", downloadPath(jobId, format), populationFiles, undefined, options);
 
 export const getAnalytics = (jobId: string) =>
-  request<PopulationAnalytics>("GET", `/api/corvane/generate/${jobId}/analytics`, undefined, {
-    read: readAnalyticsAnswer,
-  });
+  request<PopulationAnalytics>(
+    "GET",
+    `/api/corvane/generate/${jobId}/analytics`,
+    records.populationAnalytics,
+    undefined,
+    { read: readAnalyticsAnswer },
+  );
 
 export const saveConfig = (config: PopulationConfig) =>
-  request<unknown>("POST", "/api/corvane/config", config);
+  request<unknown>("POST", "/api/corvane/config", records.anyData, config);
 
-export const listConfigs = () => request<PopulationConfig[]>("GET", "/api/corvane/config");
+export const listConfigs = () =>
+  request<PopulationConfig[]>("GET", "/api/corvane/config", records.configList);
 
 export const getConfig = (name: string) =>
-  request<PopulationConfig>("GET", `/api/corvane/config/${segment(name)}`);
+  request<PopulationConfig>(
+    "GET",
+    `/api/corvane/config/${segment(name)}`,
+    records.populationConfig,
+  );
 
 export const exportConfigRecipe = (config: PopulationConfig, title: string) =>
-  request<RecipeExport>("POST", "/api/recipe/export", { corvanePopulationConfig: config, title });
+  request<RecipeExport>("POST", "/api/recipe/export", records.recipeExport, {
+    corvanePopulationConfig: config,
+    title,
+  });
 
 export const dryRun = (target: SeedTarget) =>
-  request<SeedReport>("POST", "/api/corvane/seed/dry-run", target, LONG);
+  request<SeedReport>("POST", "/api/corvane/seed/dry-run", records.seedReport, target, LONG);
 
 export const seed = (target: SeedTarget) =>
-  request<SeedReport>("POST", "/api/corvane/seed", target, { timeoutMs: CALL_LIMITS.bulk });
+  request<SeedReport>("POST", "/api/corvane/seed", records.seedReport, target, {
+    timeoutMs: CALL_LIMITS.bulk,
+  });
 
 export const cleanup = (connectionString: string, provider: DatabaseProvider) =>
   request<unknown>(
     "DELETE",
     `/api/corvane/seed/cleanup?${new URLSearchParams({ connectionString, provider }).toString()}`,
+    records.anyData,
     undefined,
     LONG,
   );

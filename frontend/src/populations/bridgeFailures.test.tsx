@@ -65,7 +65,9 @@ describe.each(["null", "5", '"ok"', "[]", "{}"])("a Bridge answering %s", (body)
     fireEvent.click(screen.getByRole("button", { name: "Analyze Patterns" }));
     await advance(0);
     expect(screen.getByRole("button", { name: "Analyze Patterns" })).toBeEnabled();
-    expect(screen.getByText(/Cannot reach Bridge API\.|Pattern analysis failed/)).toBeVisible();
+    // "{}" is an object but no envelope: its error names the missing field.
+    const failed = /Cannot reach Bridge API\.|unexpected response \(body is not a \{ success/;
+    expect(screen.getByText(failed)).toBeVisible();
     expect(vi.getTimerCount()).toBe(0);
   });
 

@@ -10,6 +10,8 @@ export interface ErrorStateProps {
   retryLabel?: string;
   onCopyDiagnostics?: () => void;
   className?: string;
+  /** Further actions, after the retry button. */
+  children?: ReactNode;
 }
 
 const WARNING_ICON = (
@@ -24,6 +26,7 @@ export function ErrorState({
   retryLabel = "Try again",
   onCopyDiagnostics,
   className,
+  children,
 }: ErrorStateProps) {
   return (
     <ProblemView
@@ -43,6 +46,7 @@ export function ErrorState({
           {retryLabel}
         </Button>
       )}
+      {children}
       <ProblemLink onClick={onCopyDiagnostics}>Copy diagnostics</ProblemLink>
     </ProblemView>
   );

@@ -47,4 +47,27 @@ describe("RouteErrorPage", () => {
     expect(screen.queryByRole("alert")).toBeNull();
     expect(router.state.location.pathname + router.state.location.search).toBe("/flaky?tab=2");
   });
+
+  it("outside the frame, leads home as well", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const router = createMemoryRouter(
+      [
+        {
+          element: <Outlet />,
+          errorElement: <RouteErrorPage outsideFrame />,
+          children: [
+            { path: "/", element: <p>Home content</p> },
+            { path: "/flaky", element: <FlakyPage /> },
+          ],
+        },
+      ],
+      { initialEntries: ["/flaky"] },
+    );
+    render(<RouterProvider router={router} />);
+    expect(screen.getByRole("alert")).toHaveTextContent("Something went wrong");
+    expect(screen.getByRole("button", { name: "Try again" })).toBeVisible();
+    await userEvent.click(screen.getByRole("link", { name: "Back to Home" }));
+    expect(await screen.findByText("Home content")).toBeInTheDocument();
+    expect(router.state.location.pathname).toBe("/");
+  });
 });

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { Home, Settings } from "lucide-react";
+import type { ReactNode } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { kvStore } from "../../host/kvStore.ts";
@@ -58,7 +59,7 @@ function ChordProbe() {
   return null;
 }
 
-function shell(props: Partial<AppShellProps>) {
+function shell(props: Partial<AppShellProps>, page: ReactNode = "page") {
   return (
     <ChordProvider>
       <ChordProbe />
@@ -71,15 +72,19 @@ function shell(props: Partial<AppShellProps>) {
         pathname="/"
         {...props}
       >
-        page
+        {page}
       </AppShell>
     </ChordProvider>
   );
 }
 
-function renderShell(props: Partial<AppShellProps> = {}) {
-  const view = render(shell(props));
-  return { ...view, update: (next: Partial<AppShellProps>) => view.rerender(shell(next)) };
+function renderShell(props: Partial<AppShellProps> = {}, page?: ReactNode) {
+  const view = render(shell(props, page));
+  return {
+    ...view,
+    update: (next: Partial<AppShellProps>, nextPage?: ReactNode) =>
+      view.rerender(shell(next, nextPage)),
+  };
 }
 
 function press(key: string, mods: KeyboardEventInit = {}) {
@@ -257,5 +262,65 @@ describe("AppShell compact layout", () => {
     update({ ...props, rightPanelVisible: false });
     expect(screen.queryByTestId("app-shell-right-panel")).toBeNull();
     expect(screen.getByTestId("titlebar-toggle-right-panel")).toHaveFocus();
+  });
+});
+
+describe("AppShell panes keep their failures", () => {
+  const pane = { failing: true };
+  function Flaky({ text }: { text: string }) {
+    if (pane.failing) throw new Error(`${text} broke`);
+    return <>{text}</>;
+  }
+  const flaky = (text: string) => <Flaky text={text} />;
+
+  beforeEach(() => {
+    pane.failing = true;
+    kvStore.set(DOCK_KEY, { open: true, activeTabId: "out", height: 240 });
+    // React and the boundary report every caught render error on the console.
+    vi.spyOn(console, "error").mockImplementation(() => {});
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  const dockWith = (content: ReactNode) => ({
+    bottomDock: { ...DOCK, tabs: [{ id: "out", label: "Output", content }] },
+  });
+  const panes: [string, Partial<AppShellProps>, ReactNode, string, string][] = [
+    ["the page", { bottomDock: DOCK }, flaky("page"), "app-shell-main", "dock content"],
+    ["a dock tab", dockWith(flaky("run output")), "page", "bottom-dock-content", "page"],
+  ];
+
+  it.each(panes)(
+    "%s shows the error view in its place while the frame stays",
+    (_name, props, page, paneId, otherText) => {
+      renderShell(props, page);
+      const failed = screen.getByTestId(paneId);
+      expect(within(failed).getByRole("alert")).toHaveTextContent("Something went wrong");
+      expect(screen.getAllByRole("alert")).toHaveLength(1);
+      expect(screen.getByTestId("activity-bar")).toBeVisible();
+      expect(screen.getByTestId("status-bar")).toBeVisible();
+      expect(screen.getByTestId("app-shell")).toHaveTextContent(otherText);
+
+      pane.failing = false;
+      fireEvent.click(within(failed).getByRole("button", { name: "Try again" }));
+      expect(screen.queryByRole("alert")).toBeNull();
+      expect(failed).not.toHaveTextContent("Something went wrong");
+    },
+  );
+
+  it("clears the page's failure when the page changes", () => {
+    const { update } = renderShell({}, flaky("page"));
+    expect(within(screen.getByTestId("app-shell-main")).getByRole("alert")).toBeVisible();
+    pane.failing = false;
+    update({ pathname: "/settings" }, flaky("page"));
+    expect(screen.getByTestId("app-shell-main")).toHaveTextContent("page");
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("leaves a status bar slot that fails empty, with the rest of the bar", () => {
+    renderShell({ statusBarLeftSlot: flaky("schema chip"), statusBarRightSlot: "right" });
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(screen.getByTestId("status-bar-bridge")).toBeInTheDocument();
+    expect(screen.getByTestId("status-bar-end")).toHaveTextContent("right");
+    expect(screen.getByTestId("app-shell-main")).toHaveTextContent("page");
   });
 });

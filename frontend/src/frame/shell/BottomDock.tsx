@@ -2,6 +2,7 @@ import { ChevronDown, ChevronUp } from "lucide-react";
 import { useEffect, useId, useRef, useState, type MouseEvent as ReactMouseEvent } from "react";
 
 import { cn } from "../../kit/cn.ts";
+import { PaneBoundary } from "../errors/PaneBoundary.tsx";
 import { TabButton } from "../../kit/TabButton.tsx";
 import { Tooltip } from "../../kit/Tooltip.tsx";
 import type { BottomDockProps, DockTab } from "../types.ts";
@@ -195,7 +196,9 @@ export function BottomDock({
           data-testid="bottom-dock-content"
           className="min-h-0 flex-1 overflow-auto"
         >
-          {activeTab.content}
+          <PaneBoundary key={activeTab.id} pane={`dock tab "${activeTab.id}"`}>
+            {activeTab.content}
+          </PaneBoundary>
         </div>
       )}
     </section>

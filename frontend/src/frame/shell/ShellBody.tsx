@@ -7,6 +7,7 @@ import type {
   BridgeStatusWord,
   ProductAccentName,
 } from "../types.ts";
+import { PaneBoundary } from "../errors/PaneBoundary.tsx";
 import { ACTIVITY_BAR_EXPANDED_WIDTH, ACTIVITY_BAR_WIDTH, ActivityBar } from "./ActivityBar.tsx";
 import { BottomDock } from "./BottomDock.tsx";
 import { BridgeErrorBanner } from "./BridgeErrorBanner.tsx";
@@ -126,7 +127,9 @@ export function ShellBody(props: ShellBodyProps) {
               data-testid="app-shell-main"
               className="min-h-0 flex-1 overflow-auto focus:outline-none"
             >
-              {props.children}
+              <PaneBoundary pane="page" resetKeys={[props.pathname]}>
+                {props.children}
+              </PaneBoundary>
             </main>
           </Panel>
           {bottomDock !== undefined && dockOpen && (

@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
 
 import { cn } from "../../kit/cn.ts";
+import { PaneBoundary } from "../errors/PaneBoundary.tsx";
 import { BRIEF_PING } from "../../kit/motion.ts";
 import type { BridgeStatusWord } from "../types.ts";
 import { bridgeCase, type BridgeCase } from "./bridgeCase.ts";
@@ -77,11 +78,19 @@ export function StatusBar({
     >
       <div data-testid="status-bar-start" className="flex shrink-0 items-center gap-3">
         <BridgeIndicator status={bridgeCase(bridgeStatus)} showWhenHealthy={showWhenHealthy} />
-        {start ?? leftSlot}
+        <PaneBoundary pane="status bar" slot>
+          {start ?? leftSlot}
+        </PaneBoundary>
       </div>
-      <div className="min-w-0 flex-1 truncate text-center">{centerSlot}</div>
+      <div className="min-w-0 flex-1 truncate text-center">
+        <PaneBoundary pane="status bar" slot>
+          {centerSlot}
+        </PaneBoundary>
+      </div>
       <div data-testid="status-bar-end" className="flex shrink-0 items-center gap-3">
-        {end ?? rightSlot}
+        <PaneBoundary pane="status bar" slot>
+          {end ?? rightSlot}
+        </PaneBoundary>
       </div>
     </footer>
   );

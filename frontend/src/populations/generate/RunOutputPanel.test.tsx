@@ -92,6 +92,13 @@ describe("RunOutputPanel", () => {
     expect(screen.queryByText("Recent runs")).toBeNull();
   });
 
+  it("reads counts the Bridge left out as 0 of an unknown total", () => {
+    const { generatedCount: _g, totalCount: _t, ...withoutCounts } = progress();
+    useCorvaneStore.setState({ activeJobId: "j-7", jobProgress: withoutCounts as JobProgress });
+    render(<RunOutputPanel />);
+    expect(screen.getByRole("progressbar", { name: "0 of ? records" })).toBeInTheDocument();
+  });
+
   it("lists the first five runs of the history", () => {
     useCorvaneStore.setState({ generationHistory: [1, 2, 3, 4, 5, 6, 7].map(entry) });
     render(<RunOutputPanel />);

@@ -38,8 +38,10 @@ function StatusIcon({ status }: { status: string }) {
 }
 
 function JobCard({ jobId, progress }: { jobId: string | null; progress: JobProgress }) {
-  const generated = formatCount(progress.generatedCount);
-  const total = formatCount(progress.totalCount);
+  // The Bridge may leave the counts out (the record keeps them optional).
+  const { generatedCount, totalCount }: Partial<JobProgress> = progress;
+  const generated = formatCount(generatedCount ?? 0);
+  const total = totalCount === undefined ? "?" : formatCount(totalCount);
   return (
     <section
       aria-label="Current job"
@@ -63,7 +65,7 @@ function JobCard({ jobId, progress }: { jobId: string | null; progress: JobProgr
       <ProgressBar
         className="mt-2"
         value={progress.progressPercent}
-        label={`${generated} of ${total} ${nounFor(progress.totalCount, "record")}`}
+        label={`${generated} of ${total} ${nounFor(totalCount ?? 0, "record")}`}
       />
       {progress.error && (
         <p role="alert" className="mt-2 text-desktop-xs text-status-error">
