@@ -1,5 +1,7 @@
 #include "tokens/token_store.hpp"
 
+// For the path of the session a service opened.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include <atomic>
@@ -31,6 +33,7 @@ static_assert(kTokenUser.size() + 1 + config::kIdentifier.size() <= kTargetLimit
 constexpr std::string_view kNoEntry = "No matching entry found in secure storage";
 constexpr std::string_view kUnreachable = "Couldn't access platform secure storage: ";
 constexpr std::string_view kFailure = "Platform secure storage failure: ";
+constexpr int kCloseTimeoutMs = 5000;
 
 std::atomic<std::int64_t> deadline_ms{TokenStoreSeams{}.deadline.count()};
 
@@ -129,11 +132,26 @@ Reply failed(ErrorPtr error) {
                 error->message);
 }
 
+// Closes the session `service` opened, on the service that gave it: the service keeps a session
+// until it is closed or this process leaves the bus, and the process stays. A service that left
+// the bus took its sessions with it, and one started since never sees this call.
+void close_session(GDBusConnection* bus, SecretService* service) {
+  const gchar* path = secret_service_get_session_dbus_path(service);
+  std::unique_ptr<gchar, decltype(&g_free)> owner(
+      g_dbus_proxy_get_name_owner(G_DBUS_PROXY(service)), &g_free);
+  if (path == nullptr || !owner) return;
+  // Not the call's cancellable: a call given up at its deadline still closes what it opened.
+  GVariant* closed = g_dbus_connection_call_sync(
+      bus, owner.get(), path, "org.freedesktop.Secret.Session", "Close", nullptr, nullptr,
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, kCloseTimeoutMs, nullptr, nullptr);
+  if (closed != nullptr) g_variant_unref(closed);
+}
+
 // Runs `work` with a Secret Service of the call's own, once the session bus is reached; a bus that
 // cannot be reached is unreachable storage whatever GLib's error says. No service object is
 // shared between calls: a call given up at its deadline may still be inside libsecret, and
 // nothing it uses is torn down under it; and after the service ended and was started again, the
-// next call opens a session with the new one.
+// next call opens a session with the new one. The call closes its session when it ends.
 Reply with_service(GCancellable* cancellable, const std::function<Reply(SecretService*)>& work) {
   GError* error = nullptr;
   std::unique_ptr<GDBusConnection, ObjectUnref> bus(
@@ -143,7 +161,9 @@ Reply with_service(GCancellable* cancellable, const std::function<Reply(SecretSe
       SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable, &error));
   if (error != nullptr) return failed(ErrorPtr(error));
   if (!service) return failed(std::string(kUnreachable) + "the Secret Service did not open");
-  return work(service.get());
+  Reply reply = work(service.get());
+  close_session(bus.get(), service.get());
+  return reply;
 }
 
 // libsecret's calls can wait without end (a prompt that nobody answers or that the service

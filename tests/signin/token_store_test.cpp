@@ -160,6 +160,20 @@ TEST_F(TokenStoreTest, ReadsItemsWrittenByOtherPrograms) {
   }
 }
 
+TEST_F(TokenStoreTest, CallsLeaveNoSessionOpenOnTheService) {
+  const std::string& address = KeyringEnvironment::session()->bus_address();
+  const auto before = test_support::open_secret_sessions(address);
+  ASSERT_TRUE(before.ok()) << before.error();
+  for (int round = 0; round < 67; ++round) {
+    ASSERT_TRUE(save_tokens(full_token_record()).ok());
+    ASSERT_TRUE(load_tokens().ok());
+    ASSERT_TRUE(delete_tokens().ok());
+  }
+  const auto after = test_support::open_secret_sessions(address);
+  ASSERT_TRUE(after.ok()) << after.error();
+  EXPECT_EQ(after.value(), before.value());
+}
+
 // Death tests: each case runs in a fresh process of its own, with a bus of its own.
 
 // Checks `what` and notes a mismatch in `problems`.
