@@ -14,14 +14,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "config/app_config.hpp"
+#include "fake_app.hpp"
 #include "keyring_session.hpp"
+#include "session/keyring_prompt.hpp"
 #include "token_fixtures.hpp"
 
 namespace corvane_desktop::tokens {
@@ -314,12 +315,6 @@ TEST(TokenStoreDeathTest, ALockedCollectionNeverHoldsTheCallerBeyondTheDeadline)
   EXPECT_EXIT(finish(locked_collection_problems()), ::testing::ExitedWithCode(0), "");
 }
 
-// The prompt notices the token store gave, in order: " waiting" or " done" each.
-struct HeardNotices {
-  std::mutex mutex;
-  std::string text;
-};
-
 // What an operation answered: "ok" or its error's message.
 using Operation = std::string (*)();
 
@@ -334,8 +329,8 @@ std::string save_answer() {
 }
 
 // The keyring is killed while `operation` waits for its unlock prompt: the operation answers as
-// unreachable storage (`expected` or starting with it) long before its deadline, and the listener
-// heard of the prompt and then that no call waits.
+// unreachable storage (`expected` or starting with it) long before its deadline, and the page was
+// told of the prompt and then that no call waits.
 std::string keyring_killed_problems(Operation operation, const std::string& expected) {
   auto session = test_support::KeyringSession::start();
   if (!session) return "no keyring: " + session.error();
@@ -345,11 +340,8 @@ std::string keyring_killed_problems(Operation operation, const std::string& expe
   std::atomic<int> prompter_calls{0};
   const auto prompter = start_silent_prompter(session.value()->bus_address(), &prompter_calls);
   if (!prompter) return "no prompter";
-  auto heard = std::make_shared<HeardNotices>();
-  set_unlock_prompt_listener([heard](bool waiting) {
-    std::lock_guard lock(heard->mutex);
-    heard->text += waiting ? " waiting" : " done";
-  });
+  const auto app = test_support::FakeApp::create();
+  session::announce_keyring_prompts(app);
   set_token_store_seams_for_tests({.deadline = std::chrono::hours(1)});
 
   std::promise<std::string> answered;
@@ -369,8 +361,10 @@ std::string keyring_killed_problems(Operation operation, const std::string& expe
   }
   const std::string message = answer.get();
   check(problems, starts_with(message, expected), "answer: " + message);
-  std::lock_guard lock(heard->mutex);
-  check(problems, heard->text == " waiting done", "notices:" + heard->text);
+  std::string told;
+  for (const auto& event : app->events()) told += " " + event.name + " " + event.payload.dump();
+  check(problems, told == R"( keyring-prompt {"waiting":true} keyring-prompt {"waiting":false})",
+        "events:" + told);
   return problems;
 }
 
