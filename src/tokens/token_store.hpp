@@ -56,7 +56,7 @@ struct TokenStoreSeams {
 };
 void set_token_store_seams_for_tests(TokenStoreSeams seams);
 
-// Told, on the calls' threads, whether a call waits for the Secret Service's unlock prompt: true
+// Told, from any thread, whether a call waits for the Secret Service's unlock prompt: true
 // each time one starts to wait, false once none waits any more (it was answered, dismissed or
 // given up). Replaces the listener before.
 void set_unlock_prompt_listener(std::function<void(bool waiting)> listener);
