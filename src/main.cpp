@@ -16,6 +16,7 @@
 #include "commands/export_runs.hpp"
 #include "config/app_config.hpp"
 #include "platform/download_folder.hpp"
+#include "session/keyring_prompt.hpp"
 #include "session/session_state.hpp"
 #include "shell/shell.hpp"
 #include "startup/startup.hpp"
@@ -54,7 +55,10 @@ int app_main(int argc, char** argv) {
 
   builder.invoke_handler(commands::invoke_handler)
       .on_window_event(startup::on_window_close_requested(tasks))
-      .setup(startup::setup_app(tasks));
+      .setup([setup = startup::setup_app(tasks)](shell::Application& app) {
+        session::announce_keyring_prompts(app.handle());
+        setup(app);
+      });
 
   AppContext context = build_context_on_thread(assets::embedded_asset_tables());
 

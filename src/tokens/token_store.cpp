@@ -3,16 +3,12 @@
 #include <libsecret/secret.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "config/app_config.hpp"
 #include "json/read.hpp"
 #include "json/strict_json.hpp"
+#include "tokens/secret_call.hpp"
 
 namespace corvane_desktop::tokens {
 namespace {
@@ -29,8 +25,6 @@ static_assert(kTokenUser.size() + 1 + config::kIdentifier.size() <= kTargetLimit
               "the item's label is over its limit");
 
 constexpr std::string_view kNoEntry = "No matching entry found in secure storage";
-constexpr std::string_view kUnreachable = "Couldn't access platform secure storage: ";
-constexpr std::string_view kFailure = "Platform secure storage failure: ";
 
 std::atomic<std::int64_t> deadline_ms{TokenStoreSeams{}.deadline.count()};
 
@@ -62,16 +56,9 @@ const SecretSchema* token_schema() {
 struct HashTableUnref {
   void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
 struct ValueUnref {
   void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 std::unique_ptr<GHashTable, HashTableUnref> token_attributes() {
   static const std::string user(kTokenUser);
@@ -82,104 +69,8 @@ std::unique_ptr<GHashTable, HashTableUnref> token_attributes() {
   return table;
 }
 
-// What one call to the Secret Service came back with.
-struct Reply {
-  bool found = false;                  // an item was read or deleted
-  std::string secret;                  // the text read
-  std::optional<std::string> failure;  // the credential layer's message
-};
-
-Reply done() {
-  Reply reply;
-  reply.found = true;
-  return reply;
-}
-
-Reply failed(std::string message) {
-  Reply reply;
-  reply.failure = std::move(message);
-  return reply;
-}
-
-// Errors that mean the service could not be reached at all, rather than a refusal by it.
-bool is_unreachable(const GError* error) {
-  if (error->domain == G_DBUS_ERROR) {
-    switch (error->code) {
-      case G_DBUS_ERROR_SERVICE_UNKNOWN:
-      case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
-      case G_DBUS_ERROR_NO_REPLY:
-      case G_DBUS_ERROR_NO_SERVER:
-      case G_DBUS_ERROR_TIMEOUT:
-      case G_DBUS_ERROR_TIMED_OUT:
-      case G_DBUS_ERROR_DISCONNECTED:
-        return true;
-      default:
-        return error->code >= G_DBUS_ERROR_SPAWN_EXEC_FAILED &&
-               error->code <= G_DBUS_ERROR_SPAWN_NO_MEMORY;
-    }
-  }
-  return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED) ||
-         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
-         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-}
-
-Reply failed(ErrorPtr error) {
-  g_dbus_error_strip_remote_error(error.get());
-  return failed(std::string(is_unreachable(error.get()) ? kUnreachable : kFailure) +
-                error->message);
-}
-
-// Runs `work` with a Secret Service of the call's own, once the session bus is reached; a bus that
-// cannot be reached is unreachable storage whatever GLib's error says. No service object is
-// shared between calls: a call given up at its deadline may still be inside libsecret, and
-// nothing it uses is torn down under it; and after the service ended and was started again, the
-// next call opens a session with the new one.
-Reply with_service(GCancellable* cancellable, const std::function<Reply(SecretService*)>& work) {
-  GError* error = nullptr;
-  std::unique_ptr<GDBusConnection, ObjectUnref> bus(
-      g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, &error));
-  if (!bus) return failed(std::string(kUnreachable) + ErrorPtr(error)->message);
-  std::unique_ptr<SecretService, ObjectUnref> service(secret_service_open_sync(
-      SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable, &error));
-  if (error != nullptr) return failed(ErrorPtr(error));
-  if (!service) return failed(std::string(kUnreachable) + "the Secret Service did not open");
-  return work(service.get());
-}
-
-// libsecret's calls can wait without end (a prompt that nobody answers or that the service
-// drops), and cancelling them does not always end the wait. So each call runs on a thread of
-// its own; at the deadline the caller cancels it and answers without it, and the thread ends
-// whenever the call does.
-Reply call_with_deadline(std::function<Reply(GCancellable*)> call) {
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::optional<Reply> reply;
-    std::unique_ptr<GCancellable, ObjectUnref> cancellable{g_cancellable_new()};
-  };
-  auto shared = std::make_shared<Shared>();
-  try {
-    std::thread([shared, call = std::move(call)] {
-      Reply reply = call(shared->cancellable.get());
-      std::lock_guard lock(shared->mutex);
-      shared->reply = std::move(reply);
-      shared->finished.notify_all();
-    }).detach();
-  } catch (const std::system_error& error) {
-    return failed(std::string(kFailure) + error.what());
-  }
-  Reply reply;
-  {
-    std::unique_lock lock(shared->mutex);
-    const auto deadline = std::chrono::milliseconds(deadline_ms.load());
-    if (shared->finished.wait_for(lock, deadline, [&] { return shared->reply.has_value(); })) {
-      reply = std::move(*shared->reply);
-    } else {
-      g_cancellable_cancel(shared->cancellable.get());
-      reply = failed(std::string(kUnreachable) + "the Secret Service did not answer in time");
-    }
-  }
-  return reply;
+SecretReply call_with_deadline(SecretWork work) {
+  return call_secret_service(std::move(work), std::chrono::milliseconds(deadline_ms.load()));
 }
 
 TokenStoreError store_error(std::string text) {
@@ -276,24 +167,23 @@ TokenResult<void> check_secret_limit(std::string_view text) {
 }
 
 TokenResult<OAuthTokens> load_tokens() {
-  const Reply reply = call_with_deadline([](GCancellable* cancellable) {
-    return with_service(cancellable, [cancellable](SecretService* service) {
-      GError* error = nullptr;
-      const auto attributes = token_attributes();
-      std::unique_ptr<SecretValue, ValueUnref> value(secret_service_lookup_sync(
-          service, token_schema(), attributes.get(), cancellable, &error));
-      if (error != nullptr) return failed(ErrorPtr(error));
-      Reply reply;
-      if (!value) return reply;
-      gsize length = 0;
-      const gchar* bytes = secret_value_get(value.get(), &length);
-      if (g_utf8_validate(bytes, static_cast<gssize>(length), nullptr)) {
-        reply.found = true;
-        reply.secret.assign(bytes, length);
-      }
-      return reply;
-    });
-  });
+  const SecretReply reply =
+      call_with_deadline([](SecretService* service, GCancellable* cancellable) {
+        GError* error = nullptr;
+        const auto attributes = token_attributes();
+        std::unique_ptr<SecretValue, ValueUnref> value(secret_service_lookup_sync(
+            service, token_schema(), attributes.get(), cancellable, &error));
+        if (error != nullptr) return secret_failed(error);
+        SecretReply reply;
+        if (!value) return reply;
+        gsize length = 0;
+        const gchar* bytes = secret_value_get(value.get(), &length);
+        if (g_utf8_validate(bytes, static_cast<gssize>(length), nullptr)) {
+          reply.found = true;
+          reply.secret.assign(bytes, length);
+        }
+        return reply;
+      });
   // A missing item, unreachable storage and an unreadable secret all read as signed out.
   if (!reply.found) return TokenStoreError{TokenStoreError::Kind::NotFound, {}};
   return parse_tokens(reply.secret);
@@ -307,36 +197,34 @@ TokenResult<void> save_tokens(const OAuthTokens& tokens) {
     return store_error(json_read::error_text(error));
   }
   if (auto within = check_secret_limit(text); !within) return within;
-  const Reply reply = call_with_deadline([text = std::move(text)](GCancellable* cancellable) {
-    return with_service(cancellable, [&text, cancellable](SecretService* service) {
-      GError* error = nullptr;
-      const auto attributes = token_attributes();
-      std::unique_ptr<SecretValue, ValueUnref> value(
-          secret_value_new(text.c_str(), static_cast<gssize>(text.size()), "text/plain"));
-      const bool stored = secret_service_store_sync(service, token_schema(), attributes.get(),
-                                                    SECRET_COLLECTION_DEFAULT, item_label().c_str(),
-                                                    value.get(), cancellable, &error);
-      if (error != nullptr) return failed(ErrorPtr(error));
-      if (!stored) return failed(std::string(kFailure) + "the item was not stored");
-      return done();
-    });
+  const SecretReply reply = call_with_deadline([text = std::move(text)](SecretService* service,
+                                                                        GCancellable* cancellable) {
+    GError* error = nullptr;
+    const auto attributes = token_attributes();
+    std::unique_ptr<SecretValue, ValueUnref> value(
+        secret_value_new(text.c_str(), static_cast<gssize>(text.size()), "text/plain"));
+    const bool stored = secret_service_store_sync(service, token_schema(), attributes.get(),
+                                                  SECRET_COLLECTION_DEFAULT, item_label().c_str(),
+                                                  value.get(), cancellable, &error);
+    if (error != nullptr) return secret_failed(error);
+    if (!stored) return secret_failed(std::string(kFailure) + "the item was not stored");
+    return secret_done();
   });
   if (reply.failure) return store_error(*reply.failure);
   return {};
 }
 
 TokenResult<void> delete_tokens() {
-  const Reply reply = call_with_deadline([](GCancellable* cancellable) {
-    return with_service(cancellable, [cancellable](SecretService* service) {
-      GError* error = nullptr;
-      const auto attributes = token_attributes();
-      const bool removed =
-          secret_service_clear_sync(service, token_schema(), attributes.get(), cancellable, &error);
-      if (error != nullptr) return failed(ErrorPtr(error));
-      if (!removed) return failed(std::string(kNoEntry));
-      return done();
-    });
-  });
+  const SecretReply reply =
+      call_with_deadline([](SecretService* service, GCancellable* cancellable) {
+        GError* error = nullptr;
+        const auto attributes = token_attributes();
+        const bool removed = secret_service_clear_sync(service, token_schema(), attributes.get(),
+                                                       cancellable, &error);
+        if (error != nullptr) return secret_failed(error);
+        if (!removed) return secret_failed(std::string(kNoEntry));
+        return secret_done();
+      });
   if (reply.failure) return store_error(*reply.failure);
   return {};
 }

@@ -3,6 +3,7 @@
 // read and written whole on every call, never cached.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,7 +56,13 @@ struct TokenStoreSeams {
 };
 void set_token_store_seams_for_tests(TokenStoreSeams seams);
 
-// After a call that failed, the next one opens a new connection to the Secret Service.
+// Told, from any thread, whether a call waits for the Secret Service's unlock prompt: true
+// each time one starts to wait, false once none waits any more (it was answered, dismissed or
+// given up). Replaces the listener before.
+void set_unlock_prompt_listener(std::function<void(bool waiting)> listener);
+
+// Each call opens a session of its own with the Secret Service and closes it when it ends. A call
+// ends when the service that took it leaves the bus.
 TokenResult<OAuthTokens> load_tokens();
 TokenResult<void> save_tokens(const OAuthTokens& tokens);
 TokenResult<void> delete_tokens();

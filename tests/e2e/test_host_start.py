@@ -1,6 +1,6 @@
-"""The host's start: a locked keyring never holds the first paint and a sign-in after the keyring
-failed reaches the Secret Service that replaced it; the first start's window fits a small
-screen."""
+"""The host's start: a locked keyring never holds the first paint, the window says that it waits
+for its prompt, a keyring that fails ends the wait, and a sign-in after the keyring failed reaches
+the Secret Service that replaced it; the first start's window fits a small screen."""
 
 import signal
 import subprocess
@@ -14,6 +14,7 @@ import ui
 from sign_in import KEY, register_desktop, services_env, start_services, stop_services
 PROMPTER = Path("/usr/libexec/gcr-prompter")
 CHECKING = "Checking your session…"
+KEYRING_WAITS = "Your keyring is locked."
 SIGN_IN = "Sign in with Aldrem"
 
 
@@ -119,11 +120,13 @@ def test_a_locked_keyring_never_holds_the_first_paint_and_a_later_sign_in_works(
     ui.wait(app, 20).until(lambda s: CHECKING in ui.page_text(app))
     assert app.invoke("get_bridge_status")["ok"]
     assert CHECKING in ui.page_text(app), "the session read did not wait on the prompt"
+    # Under the text, the window says that the keyring waits for its unlock prompt.
+    ui.wait(app, 20).until(lambda s: KEYRING_WAITS in ui.page_text(app))
 
-    # The keyring fails with its prompt open. The read gives up at its deadline (60 s), and the
-    # signed-out screen shows.
+    # The keyring fails with its prompt open. The read ends as the keyring leaves the bus, long
+    # before its deadline (60 s), and the signed-out screen shows.
     ring.fail()
-    ui.wait(app, 150).until(lambda s: ui.by_text(app, "button", SIGN_IN))
+    ui.wait(app, 45).until(lambda s: ui.by_text(app, "button", SIGN_IN))
 
     # Started again and unlocked, the keyring takes the next sign-in.
     ring.start_again_unlocked()

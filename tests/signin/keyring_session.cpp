@@ -133,26 +133,42 @@ struct ObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
 };
 
-// Whether the Secret Service on the bus has an unlocked default collection. A private connection
-// of its own, so that the process's shared session-bus connection is not formed here.
+using Connection = std::unique_ptr<GDBusConnection, ObjectUnref>;
+
+// A connection of its own to the bus, so that the process's shared session-bus connection is not
+// formed here; closed when it goes.
+struct PrivateConnection {
+  explicit PrivateConnection(const std::string& address, GError** error)
+      : bus(g_dbus_connection_new_for_address_sync(
+            address.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, error)) {}
+  ~PrivateConnection() {
+    if (bus) g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
+  }
+  PrivateConnection(const PrivateConnection&) = delete;
+  PrivateConnection& operator=(const PrivateConnection&) = delete;
+
+  Connection bus;
+};
+
+// Whether the Secret Service on the bus has an unlocked default collection.
 std::optional<std::string> secret_service_problem(const std::string& address) {
   GError* error = nullptr;
-  std::unique_ptr<GDBusConnection, ObjectUnref> bus(g_dbus_connection_new_for_address_sync(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error));
+  PrivateConnection connection(address, &error);
+  GDBusConnection* bus = connection.bus.get();
   const auto take_error = [&error] {
     std::string message = error->message;
     g_clear_error(&error);
     return message;
   };
-  if (!bus) return take_error();
+  if (bus == nullptr) return take_error();
   std::optional<std::string> problem;
   GVariant* alias = g_dbus_connection_call_sync(
-      bus.get(), "org.freedesktop.secrets", "/org/freedesktop/secrets",
-      "org.freedesktop.Secret.Service", "ReadAlias", g_variant_new("(s)", "default"),
-      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &error);
+      bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+      "ReadAlias", g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE,
+      1000, nullptr, &error);
   if (alias == nullptr) {
     problem = take_error();
   } else {
@@ -162,8 +178,8 @@ std::optional<std::string> secret_service_problem(const std::string& address) {
     if (std::string_view(path) == "/") {
       problem = "no default collection yet";
     } else if ((locked = g_dbus_connection_call_sync(
-                    bus.get(), "org.freedesktop.secrets", path, "org.freedesktop.DBus.Properties",
-                    "Get", g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
+                    bus, "org.freedesktop.secrets", path, "org.freedesktop.DBus.Properties", "Get",
+                    g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"),
                     G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, &error)) ==
                nullptr) {
       problem = take_error();
@@ -176,7 +192,6 @@ std::optional<std::string> secret_service_problem(const std::string& address) {
     }
     g_variant_unref(alias);
   }
-  g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
   return problem;
 }
 
@@ -205,6 +220,13 @@ int ChildProcess::wait() {
   if (pid_ >= 0) ::waitpid(pid_, &status, 0);
   pid_ = -1;
   return status;
+}
+
+void ChildProcess::kill() {
+  if (!running()) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 void ChildProcess::stop() {
@@ -343,6 +365,38 @@ SharedBusConnection::SharedBusConnection() {
 
 SharedBusConnection::~SharedBusConnection() {
   if (connection_ != nullptr) g_object_unref(connection_);
+}
+
+Result<std::size_t> open_secret_sessions(const std::string& address) {
+  GError* error = nullptr;
+  PrivateConnection connection(address, &error);
+  GVariant* answer =
+      connection.bus
+          ? g_dbus_connection_call_sync(
+                connection.bus.get(), "org.freedesktop.secrets", "/org/freedesktop/secrets/session",
+                "org.freedesktop.DBus.Introspectable", "Introspect", nullptr, G_VARIANT_TYPE("(s)"),
+                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error)
+          : nullptr;
+  if (answer == nullptr) {
+    Error failure{error->message};
+    g_clear_error(&error);
+    return failure;
+  }
+  const gchar* xml = nullptr;
+  g_variant_get(answer, "(&s)", &xml);
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml, &error);
+  g_variant_unref(answer);
+  if (node == nullptr) {
+    Error failure{error->message};
+    g_clear_error(&error);
+    return failure;
+  }
+  std::size_t sessions = 0;
+  for (GDBusNodeInfo** child = node->nodes; child != nullptr && *child != nullptr; ++child) {
+    ++sessions;
+  }
+  g_dbus_node_info_unref(node);
+  return sessions;
 }
 
 CommandResult run_command(const std::vector<std::string>& argv, std::string_view input) {

@@ -52,6 +52,8 @@ class ChildProcess {
 
   bool running();
   void stop();
+  // Ends the program at once (SIGKILL) and reaps it.
+  void kill();
   // Waits for the end; answers the wait status.
   int wait();
   int pid() const { return pid_; }
@@ -85,6 +87,8 @@ class KeyringSession {
   const std::string& bus_address() const { return bus_->address(); }
   // Holds the daemon's home, data, configuration, cache and runtime folders and its log.
   const std::filesystem::path& folder() const { return folder_.path(); }
+  // Kills the keyring daemon as a crash would; the bus stays.
+  void kill_keyring() { daemon_.kill(); }
 
  private:
   KeyringSession() = default;
@@ -121,6 +125,10 @@ class KeyringEnvironment : public ::testing::Environment {
   std::optional<ScopedEnvironment> environment_;
   std::optional<SharedBusConnection> shared_bus_;
 };
+
+// The sessions open on the Secret Service of the bus at `address`, from the object paths it
+// shows under /org/freedesktop/secrets/session; asked over a connection of its own.
+Result<std::size_t> open_secret_sessions(const std::string& address);
 
 struct CommandResult {
   int exit_code = -1;  // -1: did not start, was killed or ran over 30 seconds

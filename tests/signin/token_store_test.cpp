@@ -9,14 +9,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "config/app_config.hpp"
+#include "fake_app.hpp"
 #include "keyring_session.hpp"
+#include "session/keyring_prompt.hpp"
 #include "token_fixtures.hpp"
 
 namespace corvane_desktop::tokens {
@@ -160,6 +166,20 @@ TEST_F(TokenStoreTest, ReadsItemsWrittenByOtherPrograms) {
   }
 }
 
+TEST_F(TokenStoreTest, CallsLeaveNoSessionOpenOnTheService) {
+  const std::string& address = KeyringEnvironment::session()->bus_address();
+  const auto before = test_support::open_secret_sessions(address);
+  ASSERT_TRUE(before.ok()) << before.error();
+  for (int round = 0; round < 67; ++round) {
+    ASSERT_TRUE(save_tokens(full_token_record()).ok());
+    ASSERT_TRUE(load_tokens().ok());
+    ASSERT_TRUE(delete_tokens().ok());
+  }
+  const auto after = test_support::open_secret_sessions(address);
+  ASSERT_TRUE(after.ok()) << after.error();
+  EXPECT_EQ(after.value(), before.value());
+}
+
 // Death tests: each case runs in a fresh process of its own, with a bus of its own.
 
 // Checks `what` and notes a mismatch in `problems`.
@@ -222,12 +242,14 @@ bool lock_default_collection() {
   return secret_service_lock_sync(service.get(), &objects, nullptr, nullptr, nullptr) == 1;
 }
 
-// Answers every call made to it and then does nothing: a prompt put to it never ends.
+// Answers every call made to it and then does nothing: a prompt put to it never ends. Counts the
+// calls in the std::atomic<int> it is given, if any.
 GDBusMessage* acknowledge_calls(GDBusConnection* connection, GDBusMessage* message,
-                                gboolean incoming, gpointer) {
+                                gboolean incoming, gpointer calls) {
   if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
     return message;
   }
+  if (calls != nullptr) ++*static_cast<std::atomic<int>*>(calls);
   GDBusMessage* reply = g_dbus_message_new_method_reply(message);
   g_dbus_connection_send_message(connection, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
                                  nullptr);
@@ -237,14 +259,15 @@ GDBusMessage* acknowledge_calls(GDBusConnection* connection, GDBusMessage* messa
 }
 
 // A stand-in for the desktop's password prompter that never shows its prompt.
-std::unique_ptr<GDBusConnection, ObjectUnref> start_silent_prompter(const std::string& address) {
+std::unique_ptr<GDBusConnection, ObjectUnref> start_silent_prompter(
+    const std::string& address, std::atomic<int>* calls = nullptr) {
   std::unique_ptr<GDBusConnection, ObjectUnref> connection(g_dbus_connection_new_for_address_sync(
       address.c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, nullptr));
   if (!connection) return connection;
-  g_dbus_connection_add_filter(connection.get(), acknowledge_calls, nullptr, nullptr);
+  g_dbus_connection_add_filter(connection.get(), acknowledge_calls, calls, nullptr);
   GVariant* owned = g_dbus_connection_call_sync(
       connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "RequestName", g_variant_new("(su)", "org.gnome.keyring.SystemPrompter", 4u), nullptr,
@@ -290,6 +313,69 @@ std::string locked_collection_problems() {
 
 TEST(TokenStoreDeathTest, ALockedCollectionNeverHoldsTheCallerBeyondTheDeadline) {
   EXPECT_EXIT(finish(locked_collection_problems()), ::testing::ExitedWithCode(0), "");
+}
+
+// What an operation answered: "ok" or its error's message.
+using Operation = std::string (*)();
+
+std::string load_answer() {
+  const auto loaded = load_tokens();
+  return loaded.ok() ? "ok" : loaded.error().message();
+}
+
+std::string save_answer() {
+  const auto saved = save_tokens(full_token_record("refresh-2"));
+  return saved.ok() ? "ok" : saved.error().message();
+}
+
+// The keyring is killed while `operation` waits for its unlock prompt: the operation answers as
+// unreachable storage (`expected` or starting with it) long before its deadline, and the page was
+// told of the prompt and then that no call waits.
+std::string keyring_killed_problems(Operation operation, const std::string& expected) {
+  auto session = test_support::KeyringSession::start();
+  if (!session) return "no keyring: " + session.error();
+  setenv("DBUS_SESSION_BUS_ADDRESS", session.value()->bus_address().c_str(), 1);
+  test_support::SharedBusConnection shared_bus;
+  if (!save_tokens(full_token_record()).ok() || !lock_default_collection()) return "cannot lock";
+  std::atomic<int> prompter_calls{0};
+  const auto prompter = start_silent_prompter(session.value()->bus_address(), &prompter_calls);
+  if (!prompter) return "no prompter";
+  const auto app = test_support::FakeApp::create();
+  session::announce_keyring_prompts(app);
+  set_token_store_seams_for_tests({.deadline = std::chrono::hours(1)});
+
+  std::promise<std::string> answered;
+  auto answer = answered.get_future();
+  std::thread([operation, answered = std::move(answered)]() mutable {
+    answered.set_value(operation());
+  }).detach();
+  const gint64 asked_by = g_get_monotonic_time() + 15 * G_USEC_PER_SEC;
+  while (prompter_calls.load() == 0 && g_get_monotonic_time() < asked_by) g_usleep(10'000);
+  if (prompter_calls.load() == 0) return "the keyring never asked for its prompt";
+  session.value()->kill_keyring();
+
+  std::string problems;
+  // Far below the deadline; the operation is left running when it has not answered.
+  if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    return "no answer after the keyring was killed\n";
+  }
+  const std::string message = answer.get();
+  check(problems, starts_with(message, expected), "answer: " + message);
+  std::string told;
+  for (const auto& event : app->events()) told += " " + event.name + " " + event.payload.dump();
+  check(problems, told == R"( keyring-prompt {"waiting":true} keyring-prompt {"waiting":false})",
+        "events:" + told);
+  return problems;
+}
+
+TEST(TokenStoreDeathTest, AKeyringKilledWhileItsPromptWaitsEndsTheCall) {
+  for (const auto& [name, operation, expected] :
+       {std::tuple{"load", &load_answer, std::string("No credentials found")},
+        std::tuple{"save", &save_answer, kUnreachable + "the Secret Service left the bus"}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EXIT(finish(keyring_killed_problems(operation, expected)), ::testing::ExitedWithCode(0),
+                "");
+  }
 }
 
 // gnome-keyring's Secret Service on the session bus of DBUS_SESSION_BUS_ADDRESS, its files in

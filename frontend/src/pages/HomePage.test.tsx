@@ -1,4 +1,4 @@
-import { render, screen, waitFor } from "@testing-library/react";
+import { act, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell } from "../host/fakeShell.ts";
@@ -37,6 +37,28 @@ describe("HomePage", () => {
     render(<HomePage />);
     expect(screen.getByText(text)).toBeInTheDocument();
     expect(session).toHaveBeenCalledWith({ missingShellMeansSignedOut: true });
+  });
+
+  it("while the session check waits, says so when the keyring waits for its unlock prompt", async () => {
+    const fake = installFakeShell();
+    session.mockReturnValue({ status: "loading" });
+    const { unmount } = render(<HomePage />);
+    await waitFor(() => expect(fake.listenerCount("keyring-prompt")).toBe(1));
+    const hint = screen.getByRole("status");
+    expect(hint).toHaveTextContent(/^$/);
+    for (const [payload, shown] of [
+      [{ waiting: true }, true],
+      [{ waiting: false }, false],
+      [{ waiting: true }, true],
+      [{ waiting: "yes" }, false],
+      [null, false],
+    ] as const) {
+      act(() => fake.emit("keyring-prompt", payload));
+      expect(hint).toHaveTextContent(shown ? "Your keyring is locked." : /^$/);
+    }
+    expect(screen.getByText("Checking your session…")).toBeInTheDocument();
+    unmount();
+    expect(fake.listenerCount("keyring-prompt")).toBe(0);
   });
 
   it.each<[string, boolean, string[]]>([
