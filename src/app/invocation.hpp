@@ -1,5 +1,6 @@
 #pragma once
 // One command invocation from page script and the way to answer it.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -13,25 +14,31 @@ namespace corvane_desktop {
 // order in which their bodies wrote them.
 using Answer = std::variant<nlohmann::ordered_json, std::string>;
 
-// Answers once; later answers are ignored. The sink decides on which thread the answer is
-// delivered (the shell posts it onto the main thread), so a task may answer from a worker.
+// Answers once, from whichever thread comes first; later answers are ignored. The sink decides
+// on which thread the answer is delivered (the shell posts it onto the main thread), so a task
+// or a timer may answer, and a command may keep its reply to answer later.
 class Reply {
  public:
   using Sink = std::function<void(Answer)>;
   Reply() = default;
-  explicit Reply(Sink sink) : sink_(std::make_shared<Sink>(std::move(sink))) {}
+  explicit Reply(Sink sink) : shared_(std::make_shared<Shared>(std::move(sink))) {}
 
   void resolve(nlohmann::ordered_json value) { answer(std::move(value)); }
   void reject(std::string message) { answer(std::move(message)); }
   void answer(Answer answer) {
-    if (!sink_ || !*sink_) return;
-    auto sink = std::move(*sink_);
-    *sink_ = nullptr;
-    sink(std::move(answer));
+    if (!shared_ || shared_->answered.exchange(true)) return;
+    auto sink = std::move(shared_->sink);
+    shared_->sink = nullptr;
+    if (sink) sink(std::move(answer));
   }
 
  private:
-  std::shared_ptr<Sink> sink_;
+  struct Shared {
+    explicit Shared(Sink given) : sink(std::move(given)) {}
+    std::atomic<bool> answered = false;
+    Sink sink;
+  };
+  std::shared_ptr<Shared> shared_;
 };
 
 struct Invocation {

@@ -2,7 +2,9 @@
 // The Bridge's event streams read by the host for the page: the host keeps what arrived and the
 // page takes it in large pieces, so that the engine never carries thousands of small chunks.
 // open_bridge_stream starts a stream under an id the page chose, read_bridge_stream hands over
-// what arrived since the last read, close_bridge_stream ends it.
+// what arrived since the last read, close_bridge_stream ends it. At most `streams` streams of at
+// most `held` unread bytes (plus one network read) each are kept.
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -10,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "errors/result.hpp"
+#include "app/invocation.hpp"
 
 namespace corvane_desktop::commands {
 
@@ -28,34 +30,42 @@ struct StreamOpen {
 struct StreamLimits {
   // A read hands over at most this much, cut after a line where it can be.
   std::size_t piece = 512 * 1024;
-  // The transfer waits while this much is kept unread.
-  std::size_t held = 4 * 1024 * 1024;
+  // The transfer waits while this much is kept unread; one network read more may come on top.
+  std::size_t held = 1024 * 1024;
+  // Streams open at once, transfers still ending included; one more is refused.
+  std::size_t streams = 16;
   // A read answers at most this often unless a whole piece is there, so that a fast stream comes
   // in pieces of what arrived meanwhile rather than line by line.
   std::chrono::milliseconds read_every{16};
   // A read answers with nothing after this long, so that one a page left behind ends.
   std::chrono::milliseconds read_wait{30'000};
-  // A stream nobody reads for this long (the page went away) is ended.
-  std::chrono::milliseconds abandoned{120'000};
+  // An answer whose head has not come this long after the open reads as unreachable.
+  std::chrono::milliseconds head_wait{30'000};
+  // A stream nobody reads for this long after its last read (the page went away) is ended.
+  std::chrono::milliseconds abandoned{30'000};
 };
 
 struct Stream;
 
-// One managed state: the open streams by id.
+// One managed state: the open streams by id. No call holds a thread while it waits: the stream
+// keeps the reply and answers it from its transfer or from a timer.
 class BridgeStreams {
  public:
-  explicit BridgeStreams(StreamLimits limits = {}) : limits_(limits) {}
+  explicit BridgeStreams(StreamLimits limits = {});
   BridgeStreams(const BridgeStreams&) = delete;
   BridgeStreams& operator=(const BridgeStreams&) = delete;
 
-  // Once the answer's head came: {"outcome":"open","status":n}; no answer came:
-  // {"outcome":"unreachable","refused":bool}; closed first: {"outcome":"closed"}. An error for
-  // a request it does not make, or an id already open.
-  Result<nlohmann::ordered_json> open(const StreamOpen& request);
-  // Waits for text or the end, at most `read_wait`: {"text":...,"state":"open"|"done"|"cut"|
-  // "closed"}; "cut" is an answer that broke off, "closed" a stream closed or not known.
-  nlohmann::ordered_json read(const std::string& id);
-  // Ends the stream; a read or an open waiting on it answers at once.
+  // Answers once the answer's head came: {"outcome":"open","status":n}; no head came within
+  // `head_wait`, or no answer: {"outcome":"unreachable","refused":bool}; closed first:
+  // {"outcome":"closed"}; `streams` open already: {"outcome":"refused","reason":text}. An error
+  // for a request it does not make, or an id already open.
+  void open(const StreamOpen& request, Reply reply);
+  // Answers once there is text or the end, at most `read_wait` later:
+  // {"text":...,"state":"open"|"done"|"cut"|"closed"}; "cut" is an answer that broke off,
+  // "closed" a stream closed or not known. One read waits per stream: a second one while it
+  // waits is an error.
+  void read(const std::string& id, Reply reply);
+  // Ends the stream; an open or a read waiting on it answers at once.
   void close(const std::string& id);
 
  private:
@@ -63,6 +73,8 @@ class BridgeStreams {
   void forget(const std::string& id, const std::shared_ptr<Stream>& stream);
 
   StreamLimits limits_;
+  // Transfers still running, closed streams' included.
+  std::shared_ptr<std::atomic<std::size_t>> transfers_;
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Stream>> streams_;
 };

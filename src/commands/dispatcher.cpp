@@ -83,12 +83,15 @@ struct Call {
   }
 };
 
-enum class Runs { MainThread, Task };
+// Later: the body runs on the main thread and keeps the reply to answer when it can, so that a
+// command that waits holds no thread.
+enum class Runs { MainThread, Task, Later };
 
 struct Command {
   std::string_view name;
   Runs runs;
   Answer (*body)(const Call&);
+  void (*later)(const Call&, Reply) = nullptr;
 };
 
 const std::array<Command, 14> kCommands = {{
@@ -158,28 +161,29 @@ const std::array<Command, 14> kCommands = {{
                              std::move(file_name).value(), platform::download_folder()};
        return Answer(std::in_place_index<0>, save_bridge_export(request));
      }},
-    // Waits for the answer's head.
-    {"open_bridge_stream", Runs::Task,
-     [](const Call& c) {
+    // Answers once the answer's head came.
+    {"open_bridge_stream", Runs::Later, nullptr,
+     [](const Call& c, Reply reply) {
        auto id = string_arg(c.args, c.command, "stream");
-       if (!id) return failure(id.error());
+       if (!id) return reply.reject(id.error());
        auto method = string_arg(c.args, c.command, "method");
-       if (!method) return failure(method.error());
+       if (!method) return reply.reject(method.error());
        auto path = string_arg(c.args, c.command, "path");
-       if (!path) return failure(path.error());
+       if (!path) return reply.reject(path.error());
        auto body = optional_string_arg(c.args, c.command, "body");
-       if (!body) return failure(body.error());
-       return to_answer(c.state<BridgeStreams>().open(
+       if (!body) return reply.reject(body.error());
+       c.state<BridgeStreams>().open(
            StreamOpen{c.state<bridge::BridgeState>().connection().api_base, std::move(id).value(),
                       std::move(method).value(), std::move(path).value(),
-                      std::move(body).value().value_or("")}));
+                      std::move(body).value().value_or("")},
+           std::move(reply));
      }},
-    // Waits for text or the end.
-    {"read_bridge_stream", Runs::Task,
-     [](const Call& c) {
+    // Answers once there is text or the end.
+    {"read_bridge_stream", Runs::Later, nullptr,
+     [](const Call& c, Reply reply) {
        auto id = string_arg(c.args, c.command, "stream");
-       if (!id) return failure(id.error());
-       return Answer(std::in_place_index<0>, c.state<BridgeStreams>().read(id.value()));
+       if (!id) return reply.reject(id.error());
+       c.state<BridgeStreams>().read(id.value(), std::move(reply));
      }},
     {"close_bridge_stream", Runs::MainThread,
      [](const Call& c) {
@@ -220,6 +224,10 @@ bool invoke_handler(const AppHandlePtr& app, Invocation& invocation) {
   });
   if (command == kCommands.end()) return false;
 
+  if (command->runs == Runs::Later) {
+    command->later(Call{app, command->name, invocation.args}, invocation.reply);
+    return true;
+  }
   if (command->runs == Runs::MainThread) {
     invocation.reply.answer(command->body(Call{app, command->name, invocation.args}));
     return true;

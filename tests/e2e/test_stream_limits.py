@@ -2,14 +2,21 @@
 first piece ends when its client goes away or the stand-in stops. In the real window against
 the stand-in: such an answer ends at the idle limit, broken off, with the composer free, and
 reads broken off after a restart; an attached run cut after a step says its error; a step the
-Bridge refused keeps the run from reading as complete; a long word wraps inside the panel."""
+Bridge refused keeps the run from reading as complete; a long word wraps inside the panel.
+Against a hostile Bridge of its own (this file, run as the program's Bridge): thousands of
+waiting reads and opens leave the program running with its threads bounded; an answer whose
+head never comes reads as unreachable; a stream the page left behind ends after its last read."""
 
 from __future__ import annotations
 
 import json
+import os
 import socket
+import sys
+import threading
 import time
 import urllib.request
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 from types import SimpleNamespace
 
@@ -253,3 +260,244 @@ def test_a_long_word_in_an_answer_wraps_inside_the_panel(window):
     """)
     assert widths["scroll"] <= widths["client"], widths
     assert widths["beyond"] == 0, widths
+
+
+# --- a hostile stream Bridge, run by the program as its Bridge --------------------------------
+
+class StreamBridge(BaseHTTPRequestHandler):
+    """/api/ai/held: a head, then nothing; /api/ai/silent: not even a head; /api/ai/endless: a
+    line every 50 ms for as long as the client stays. Each notes in the state file how many of
+    its answers are open and when their clients left (monotonic seconds)."""
+
+    protocol_version = "HTTP/1.1"
+    state_file: Path
+    lock = threading.Lock()
+    state = {"open": 0, "left": {}}
+
+    def log_message(self, *args) -> None:
+        pass
+
+    def note(self, opened: int, left: str | None = None) -> None:
+        with self.lock:
+            self.state["open"] += opened
+            if left is not None:
+                self.state["left"].setdefault(left, []).append(time.monotonic())
+            self.state_file.write_text(json.dumps(self.state))
+
+    def head(self) -> None:
+        self.send_response(200)
+        self.send_header("Content-Type", "application/x-ndjson")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        self.wfile.flush()
+
+    def hold(self) -> None:
+        try:
+            while self.connection.recv(1024):
+                pass
+        except OSError:
+            pass
+
+    def endless(self) -> None:
+        line = (json.dumps({"delta": "x" * 1000}) + "\n").encode()
+        try:
+            while True:
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(line), line))
+                self.wfile.flush()
+                time.sleep(0.05)
+        except OSError:
+            pass
+
+    def do_GET(self) -> None:  # noqa: N802 - the server's naming
+        path = self.path.split("?")[0]
+        kind = path.removeprefix("/api/ai/")
+        if path in ("/api/health", "/api/ai/health"):
+            body = json.dumps({"success": True, "data": {"status": "ok"}}).encode()
+            self.send_response(200)
+            self.send_header("Access-Control-Allow-Origin", self.headers.get("Origin", "*"))
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        if kind not in ("held", "silent", "endless"):
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        self.note(1)
+        if kind != "silent":
+            self.head()
+        if kind == "endless":
+            self.endless()
+        else:
+            self.hold()
+        self.note(-1, kind)
+        self.close_connection = True
+
+
+def serve(state_file: str) -> None:
+    StreamBridge.state_file = Path(state_file)
+    server = ThreadingHTTPServer(("127.0.0.1", int(os.environ["ALDREM_BRIDGE_PORT"])),
+                                 StreamBridge)
+    server.daemon_threads = True
+    server.serve_forever()
+
+
+@pytest.fixture
+def hostile(launch, profile, build_dir, tmp_path):
+    state = tmp_path / "stream-bridge.json"
+    bridge = tmp_path / "Aldrem.Bridge"
+    bridge.write_text(f"#!/bin/sh\nexec '{sys.executable}' '{Path(__file__).resolve()}' "
+                      f"serve '{state}'\n")
+    bridge.chmod(0o755)
+    app = launch(profile, {"ALDREM_BRIDGE_BIN": str(bridge)})
+    wait(app, 30).until(
+        lambda s: app.invoke("get_bridge_status").get("value") == {"type": "Healthy"})
+    app.bridge_state = lambda: json.loads(state.read_text()) if state.exists() else {}
+    yield app
+    app.stop()
+
+
+def threads(app) -> int:
+    return len(os.listdir(f"/proc/{app.pid}/task"))
+
+
+class ThreadWatch:
+    """The most threads the program had while the block ran."""
+
+    def __init__(self, app):
+        self.app, self.most, self._stop = app, threads(app), threading.Event()
+
+    def __enter__(self):
+        def sample():
+            while not self._stop.wait(0.01):
+                try:
+                    self.most = max(self.most, threads(self.app))
+                except OSError:
+                    return
+        self._thread = threading.Thread(target=sample, daemon=True)
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join()
+
+
+# Fires `count` calls of one command at once and answers how they settled once all but `pending`
+# have: {"values": [...], "errors": [...]}.
+FIRE = """
+const [command, argsList, pending, done] = arguments;
+const settled = { values: [], errors: [] };
+const check = () => {
+  if (settled.values.length + settled.errors.length === argsList.length - pending) done(settled);
+};
+for (const args of argsList) {
+  window.__SHELL__.core.invoke(command, args).then(
+    (value) => { settled.values.push(value); check(); },
+    (error) => { settled.errors.push(String(error)); check(); });
+}
+"""
+
+
+def fire(app, command: str, args_list: list[dict], pending: int) -> dict:
+    app.session.set_script_timeout(120)
+    return app.session.execute_async_script(FIRE, command, args_list, pending)
+
+
+# The host reads at most this many streams at once, each with one waiting read; its other
+# threads are the program's own.
+STREAMS = 16
+THREAD_ROOM = STREAMS + 8
+TOO_MANY = ("Too many answers are being read at once (16 is the most). Wait for one to end, "
+            "then ask again.")
+
+
+def test_thousands_of_waiting_reads_and_opens_leave_the_program_running(hostile):
+    app = hostile
+    held = {"method": "GET", "path": "/api/ai/held"}
+    assert app.invoke("open_bridge_stream", {"stream": "first", **held})["value"] == \
+        {"outcome": "open", "status": 200}
+    before = threads(app)
+
+    # One read of a stream waits; the others are answered at once.
+    with ThreadWatch(app) as watch:
+        reads = fire(app, "read_bridge_stream", [{"stream": "first"}] * 4000, pending=1)
+    assert app.is_running()
+    assert reads["values"] == []
+    assert set(reads["errors"]) == {"a read of this stream is waiting already: first"}, \
+        set(reads["errors"])
+    assert watch.most <= before + THREAD_ROOM, (before, watch.most)
+
+    # Streams past the cap are refused with the reason the page shows.
+    opens = [{"stream": f"more-{i}", **held} for i in range(4000)]
+    with ThreadWatch(app) as watch:
+        opened = fire(app, "open_bridge_stream", opens, pending=0)
+    assert app.is_running()
+    assert opened["errors"] == []
+    outcomes = [value["outcome"] for value in opened["values"]]
+    assert outcomes.count("open") == STREAMS - 1, outcomes.count("open")
+    assert outcomes.count("refused") == 4000 - (STREAMS - 1)
+    assert {value.get("reason") for value in opened["values"] if value["outcome"] == "refused"} \
+        == {TOO_MANY}
+    assert watch.most <= before + THREAD_ROOM, (before, watch.most)
+    wait(app, 30).until(lambda s: app.bridge_state().get("open") == STREAMS)
+
+    # Closed, the streams end, and the idle workers go.
+    closes = [{"stream": "first"}] + [{"stream": args["stream"]} for args in opens]
+    assert fire(app, "close_bridge_stream", closes, pending=0)["errors"] == []
+    wait(app, 30).until(lambda s: app.bridge_state().get("open") == 0)
+    wait(app, 60).until(lambda s: threads(app) <= before + 2,
+                        f"threads stay at {threads(app)}, {before} before the streams")
+    assert app.is_running()
+
+
+# The host's limit for an answer's head.
+HEAD_WAIT_S = 30
+# A stream nobody reads ends this long after its last read.
+ABANDONED_S = 30
+
+
+# Starts a command whose answer may take longer than one WebDriver call; `answer` reads it.
+START = """
+const [command, args, key] = arguments;
+window.__answers = window.__answers || {};
+window.__SHELL__.core.invoke(command, args).then(
+  (value) => { window.__answers[key] = { value }; },
+  (error) => { window.__answers[key] = { error: String(error) }; });
+"""
+
+
+def answer(app, key: str):
+    return app.session.execute_script("return (window.__answers || {})[arguments[0]] || null",
+                                      key)
+
+
+def test_a_bridge_that_never_answers_is_unreachable_and_a_stream_left_behind_ends(hostile):
+    app = hostile
+    # The open waits for a head that never comes, then says no answer came.
+    started = time.monotonic()
+    app.session.execute_script(START, "open_bridge_stream",
+                               {"stream": "s", "method": "GET", "path": "/api/ai/silent"}, "s")
+    opened = wait(app, HEAD_WAIT_S + 40).until(lambda s: answer(app, "s"))
+    assert opened == {"value": {"outcome": "unreachable", "refused": False}}, opened
+    assert time.monotonic() - started >= HEAD_WAIT_S - 1
+    assert app.invoke("read_bridge_stream", {"stream": "s"})["value"] == \
+        {"text": "", "state": "closed"}
+    wait(app, 10).until(lambda s: app.bridge_state().get("left", {}).get("silent"))
+
+    # A stream read once and then left: the Bridge's generation ends after the last read.
+    assert app.invoke("open_bridge_stream", {"stream": "e", "method": "GET",
+                                             "path": "/api/ai/endless"})["value"]["outcome"] == "open"
+    read = app.invoke("read_bridge_stream", {"stream": "e"})["value"]
+    last_read = time.monotonic()
+    assert read["state"] == "open" and '"delta"' in read["text"], read
+    left = wait(app, ABANDONED_S + 40).until(
+        lambda s: app.bridge_state().get("left", {}).get("endless"))
+    assert left[0] - last_read >= ABANDONED_S - 1, left[0] - last_read
+    assert app.is_running()
+
+
+if __name__ == "__main__" and sys.argv[1:2] == ["serve"]:
+    serve(sys.argv[2])

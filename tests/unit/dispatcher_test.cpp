@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -222,6 +224,36 @@ TEST_F(Dispatcher, TaskCommandsAnswerFromAWorker) {
   }
 }
 
+// The stream commands keep their reply instead of a thread: what they can answer at once is
+// answered on the calling thread before they return.
+TEST_F(Dispatcher, StreamCommandsAnswerAtOnceWithoutAWorker) {
+  const std::pair<const char*, json> cases[] = {
+      {"read_bridge_stream", {{"stream", "not-open"}}},
+      {"read_bridge_stream", json::object()},
+      {"open_bridge_stream", {{"stream", "s1"}, {"method", "GET"}, {"path", "/api/corvane/x"}}},
+      {"open_bridge_stream", {{"stream", "s1"}, {"path", "/api/ai/chat-stream"}}},
+      {"close_bridge_stream", {{"stream", "not-open"}}},
+  };
+  const std::string expected[] = {
+      R"({"text":"","state":"closed"})",
+      "error: invalid args `stream` for command `read_bridge_stream`: "
+      "command read_bridge_stream missing required key stream",
+      "error: not an assistant stream: /api/corvane/x",
+      "error: invalid args `method` for command `open_bridge_stream`: "
+      "command open_bridge_stream missing required key method",
+      "null",
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].first + (" " + cases[i].second.dump()));
+    auto call = invoke(cases[i].first, cases[i].second);
+    EXPECT_TRUE(call.handled);
+    ASSERT_EQ(call.answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    auto answer = call.answer.get();
+    EXPECT_EQ(answer.thread, std::this_thread::get_id());
+    EXPECT_EQ(text_of(answer.answer), expected[i]);
+  }
+}
+
 // Task commands may run long (a health loop, a refresh loop): no task may wait for a thread
 // while another one runs. Each round's tasks finish only once all of them are running at once;
 // the second round reuses the first round's workers.
@@ -253,6 +285,66 @@ TEST(Runtime, TasksRunTogether) {
                                           [&] { return meeting->met == kTasks; }))
         << meeting->arrived << " of " << kTasks << " tasks started";
   }
+}
+
+// Workers left idle end, so that the pool shrinks back after a burst; a later task still runs.
+TEST(Runtime, IdleWorkersEnd) {
+  runtime::set_worker_idle_life(std::chrono::milliseconds(50));
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> ran = 0;
+  for (int i = 0; i < 8; ++i)
+    runtime::spawn([released, &ran] {
+      released.wait();
+      ++ran;
+    });
+  EXPECT_GE(runtime::worker_count(), 8u);
+  release.set_value();
+  const auto gone = [](std::size_t most) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (runtime::worker_count() > most && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return runtime::worker_count() <= most;
+  };
+  EXPECT_TRUE(gone(0)) << runtime::worker_count() << " workers left";
+  EXPECT_EQ(ran, 8);
+  std::promise<void> later;
+  runtime::spawn([&] { later.set_value(); });
+  EXPECT_EQ(later.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  runtime::set_worker_idle_life(std::chrono::seconds(10));
+}
+
+// Timers fire in the order of their times, whatever the order they were set in; a cancelled one
+// never fires.
+TEST(Runtime, TimersFireInTimeOrderUnlessCancelled) {
+  struct Fired {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> order;
+  };
+  auto fired = std::make_shared<Fired>();
+  const auto now = runtime::Clock::now();
+  const auto note = [fired](int which) {
+    return [fired, which] {
+      std::lock_guard lock(fired->mutex);
+      fired->order.push_back(which);
+      fired->changed.notify_all();
+    };
+  };
+  runtime::run_at(now + std::chrono::milliseconds(90), note(3));
+  runtime::run_at(now + std::chrono::milliseconds(30), note(1));
+  const auto dropped = runtime::run_at(now + std::chrono::milliseconds(45), note(0));
+  runtime::run_at(now + std::chrono::milliseconds(60), note(2));
+  runtime::run_at(now - std::chrono::seconds(1), note(-1));
+  runtime::cancel(dropped);
+  std::unique_lock lock(fired->mutex);
+  ASSERT_TRUE(fired->changed.wait_for(lock, std::chrono::seconds(10),
+                                      [&] { return fired->order.size() == 4; }));
+  // Past the last one: the cancelled one would have fired by now.
+  lock.unlock();
+  std::this_thread::sleep_until(now + std::chrono::milliseconds(150));
+  lock.lock();
+  EXPECT_EQ(fired->order, (std::vector<int>{-1, 1, 2, 3}));
 }
 
 }  // namespace

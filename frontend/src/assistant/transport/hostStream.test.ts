@@ -87,6 +87,13 @@ describe("a stream read through the host", () => {
     ],
     ["no answer", { outcome: "unreachable", refused: false }, [], "Can't reach the Bridge", 0],
     [
+      "a stream the host refuses",
+      { outcome: "refused", reason: "Too many answers are being read at once (16 is the most)." },
+      [],
+      "Too many answers are being read at once (16 is the most).",
+      0,
+    ],
+    [
       "an answer that broke off",
       open,
       [more('{"delta":"a"}\n'), { text: "", state: "cut" }],

@@ -45,10 +45,14 @@ async function* pieces(
   }
 }
 
+/** The host's refusal of one more stream: its reason, shown as the failure. */
+class HostStreamRefused extends Error {}
+
 /**
  * Opens the stream through the host, which reads it from the Bridge it started; null where
  * there is no host or it cannot, so that the page reads the stream itself. Once `signal`
  * aborts, the host drops the stream: a pending open answers "closed", a pending read ends.
+ * Throws HostStreamRefused when the host reads as many streams as it takes.
  */
 export async function openHostStream(
   method: "GET" | "POST",
@@ -70,6 +74,11 @@ export async function openHostStream(
   switch (answer.outcome) {
     case "open":
       return { outcome: "open", pieces: pieces(stream, signal) };
+    case "refused":
+      signal.removeEventListener("abort", onAbort);
+      throw new HostStreamRefused(
+        typeof answer.reason === "string" ? answer.reason : "The host refused the stream.",
+      );
     case "unreachable":
       signal.removeEventListener("abort", onAbort);
       if (answer.refused === true) invalidateBridgeBase();
