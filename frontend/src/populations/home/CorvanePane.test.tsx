@@ -308,11 +308,22 @@ describe("CorvanePane and the tour", () => {
     expect(seen.seed?.tourAnchor).toBe(journey.steps[3].anchor);
     await userEvent.click(screen.getByRole("button", { name: /Schema/ }));
     expect(currentStep()).toBe("Seed");
+  });
 
-    act(() => journey.onComplete());
+  it.each<[string, 2 | 3, "onComplete" | "onSkip"]>([
+    ["Done on the last step", 3, "onComplete"],
+    ["Skip on the Generate step", 2, "onSkip"],
+  ])("after %s the wizard starts on the Schema step with no step done", (_name, at, end) => {
+    renderPane();
+    act(() => onboarding().startTour());
+    const journey = seen.journey!;
+    act(() => journey.onStepChange(at));
+    expect(document.querySelectorAll("[data-state=done]")).toHaveLength(at);
+
+    act(() => journey[end]());
     expect(onboarding().tourActive).toBe(false);
-    expect(screen.getByRole("button", { name: "← Back" })).toBeInTheDocument();
-    await userEvent.click(screen.getByRole("button", { name: /Schema/ }));
+    expect(currentStep()).toBe("Schema");
+    expect(document.querySelectorAll("[data-state=done]")).toHaveLength(0);
     expect(screen.getByText("bridge library")).toBeInTheDocument();
   });
 });

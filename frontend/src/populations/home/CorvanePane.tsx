@@ -100,6 +100,11 @@ export function CorvanePane() {
   }, []);
   const openExport = useCallback(() => openOn(3), [openOn]);
   const moveToTourStep = useCallback((index: number) => setStep(toWizardStep(index)), []);
+  // The tour walked the steps over sample data: none of them is done for real.
+  const finishTour = useCallback(() => {
+    endTour();
+    setStep(0);
+  }, [endTour]);
   const showFailedJob = useCallback((message: string) => {
     setStep(GENERATE_STEP);
     setWizardOpen(true);
@@ -139,8 +144,8 @@ export function CorvanePane() {
         run={tourActive}
         forceResume={forceResume}
         onStepChange={moveToTourStep}
-        onComplete={endTour}
-        onSkip={endTour}
+        onComplete={finishTour}
+        onSkip={finishTour}
       />
     </SampleDataProvider>
   );
