@@ -191,3 +191,24 @@ def test_a_start_after_a_finished_job_shows_the_home_and_leaves_the_dock(start):
     assert "Population Configuration" not in page_text(app)
     assert "No schema connected yet" not in page_text(app)
     assert stored_dock(app)["open"] is False
+
+
+def test_a_job_cut_short_by_a_bridge_that_died_first_says_so_wherever_it_is_looked_for(start):
+    app = start(SLOW_JOB_MS)
+    start_wizard_job(app, 100_000)
+    kill_bridge(app)
+    close_and_wait(app)
+
+    app = start(SLOW_JOB_MS)
+    wait(app, 40).until(lambda s: INTERRUPTED in page_text(app))
+    assert stored_state(app)["activeJobId"] is None
+    # The home, the generation page and the home again each say how the job ended.
+    click_button(app, "Back")
+    wait(app).until(lambda s: HOME_TITLE in page_text(app))
+    assert INTERRUPTED in page_text(app)
+    go_to(app, "/generate")
+    wait(app).until(lambda s: "Age Range" in page_text(app))
+    wait(app).until(lambda s: INTERRUPTED in page_text(app))
+    go_to(app, "/")
+    wait(app).until(lambda s: HOME_TITLE in page_text(app))
+    assert INTERRUPTED in page_text(app)

@@ -3,6 +3,7 @@ page leads into the wizard, a library schema and an uploaded DDL script show as 
 learn step and page learn profiles."""
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.remote.file_detector import UselessFileDetector
 
 import harness
@@ -134,6 +135,38 @@ def test_the_graph_fits_a_new_schema_and_a_resized_box(signed_in, build_dir):
     finally:
         signed_in.session.execute_script(
             "document.querySelector('[data-testid=schema-graph]').style.maxWidth = ''")
+
+
+def zoom_in(app, times):
+    """Zooms the graph in with its own control until its tables no longer fit."""
+    app.session.execute_script("""
+        const button = document.querySelector(".react-flow__controls-zoomin");
+        for (let i = 0; i < arguments[0]; i++) button.click();
+    """, times)
+    wait(app).until(lambda s: not fits(graph_view(app)))
+
+
+def test_fit_view_and_a_search_bring_the_tables_into_view(signed_in):
+    ingest(signed_in, "".join(f"CREATE TABLE t{n} (id INT PRIMARY KEY);\n" for n in range(12)))
+    graph_shows(signed_in, 12, 0)
+    signed_in.session.execute_script(
+        "document.querySelector('[data-testid=schema-graph]').scrollIntoView()")
+    wait(signed_in).until(lambda s: fits(graph_view(signed_in)))
+
+    zoom_in(signed_in, 5)
+    click_button(signed_in, "Fit view")
+    wait(signed_in).until(lambda s: fits(graph_view(signed_in)))
+
+    # The matches of a search are fitted into view, and all tables again once it is cleared.
+    zoom_in(signed_in, 5)
+    search = signed_in.session.find_element(By.CSS_SELECTOR, "[aria-label='Search tables']")
+    search.send_keys("t1")
+    graph_shows(signed_in, 3, 0)
+    wait(signed_in).until(lambda s: fits(graph_view(signed_in)))
+    zoom_in(signed_in, 5)
+    search.send_keys(Keys.BACKSPACE, Keys.BACKSPACE)
+    graph_shows(signed_in, 12, 0)
+    wait(signed_in).until(lambda s: fits(graph_view(signed_in)))
 
 
 def test_the_learn_step_learns_a_profile(signed_in, build_dir):

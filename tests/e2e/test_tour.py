@@ -88,9 +88,11 @@ def tour(launch, module_profile, keyring, build_dir):
         app.session.execute_script(harness.CLOSE_WINDOW_SCRIPT)
         app.wait_exit(15)
         app.stop()
-        return start()
+        shown.app = start()
+        return shown.app
 
-    yield SimpleNamespace(app=start(), restart=restart)
+    shown = SimpleNamespace(app=start(), restart=restart)
+    yield shown
     for app in started:
         app.stop()
 
@@ -141,3 +143,21 @@ def test_the_stored_record_holds_after_a_restart(tour):
     assert stored_record(app) == {"status": "dismissed", "step": 0}
     # The anchor is given back as it was.
     assert not app.session.find_elements(By.CSS_SELECTOR, "[data-coach-anchor]")
+
+
+def test_done_leaves_the_wizard_on_the_schema_step_with_no_step_done(tour):
+    app = tour.app
+    run_tour_command(app, "Resume onboarding tour")
+    coach_mark(app, "Start from a schema")
+    for title in ("Learn its shape", "Generate a population", "Every foreign key resolved"):
+        press_in_mark(app, "Next")
+        coach_mark(app, title)
+    press_in_mark(app, "Done")
+    wait(app).until(lambda s: not s.find_elements(By.CSS_SELECTOR, "body > [role=dialog]"))
+    assert stored_record(app) == {"status": "completed", "step": 4}
+    # The tour's walk over sample data did none of the steps: the wizard starts at its first.
+    wait(app).until(lambda s: (s.execute_script(
+        "return document.querySelector('[aria-current=step]')?.innerText.trim()") or "")
+        .endswith("Schema"))
+    assert not app.session.find_elements(By.CSS_SELECTOR, "[data-state=done]")
+    assert "Ready" not in page_text(app)

@@ -131,7 +131,8 @@ TEST(DdlParser, ReadsDumpsAsTheDatabasesWriteThem) {
         "Skipped 6 SET statements (first on line 5)", "Skipped 1 SELECT statement (line 9)",
         "Skipped 1 CREATE SCHEMA statement (line 12)",
         "Skipped 1 CREATE FUNCTION statement (line 14)",
-        "Skipped 2 ALTER TABLE statements (first on line 43)",
+        "Skipped 2 ALTER TABLE statements that add no key (OWNER TO, ALTER COLUMN; first on line "
+        "43)",
         "Skipped 1 COMMENT ON statement (line 45)", "Skipped 1 CREATE SEQUENCE statement (line 47)",
         "Skipped 1 ALTER SEQUENCE statement (line 55)",
         "Skipped 2 CREATE INDEX statements (first on line 89)"}},
@@ -148,7 +149,7 @@ TEST(DdlParser, ReadsDumpsAsTheDatabasesWriteThem) {
           "Charge decimal(12,2)"}}},
        {"Encounters>Patients many-to-one", "Encounters>Providers many-to-one"},
        {"Skipped 2 SET statements (first on line 2)", "Skipped 1 CREATE INDEX statement (line 36)",
-        "Skipped 1 ALTER TABLE statement (line 41)"}},
+        "Skipped 1 ALTER TABLE statement that adds no key (CHECK CONSTRAINT; line 41)"}},
       {"mysql.sql",
        Provider::MySql,
        {{"patients",
@@ -384,6 +385,33 @@ TEST(DdlParser, SkipsStatementsItDoesNotReadAndSaysWhere) {
       "Skipped 1 CREATE VIEW statement (line 11)",
   };
   EXPECT_EQ(parsed.value().warnings, warnings);
+}
+
+// A script whose keys all come in ALTER TABLE statements: the ones skipped say they add no key
+// and what they do.
+TEST(DdlParser, SaysWhatTheSkippedAlterTableStatementsDo) {
+  const std::string ddl =
+      "CREATE TABLE a (id int);\n"                                                    // 1
+      "CREATE TABLE b (id int, a_id int);\n"                                          // 2
+      "ALTER TABLE a OWNER TO app;\n"                                                 // 3
+      "ALTER TABLE ONLY a ADD CONSTRAINT a_pkey PRIMARY KEY (id);\n"                  // 4
+      "ALTER TABLE b OWNER TO app;\n"                                                 // 5
+      "ALTER TABLE ONLY b ADD CONSTRAINT b_a FOREIGN KEY (a_id) REFERENCES a(id);\n"  // 6
+      "ALTER TABLE b ADD CONSTRAINT b_positive CHECK (id > 0);\n"                     // 7
+      "ALTER TABLE ONLY b ALTER COLUMN id SET DEFAULT 1, OWNER TO app;\n";            // 8
+  auto parsed = parse_ddl(ddl, Provider::Postgres);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  EXPECT_EQ(relationships_of(parsed.value().schema), std::vector<std::string>{"b>a many-to-one"});
+  EXPECT_EQ(parsed.value().warnings,
+            std::vector<std::string>{"Skipped 4 ALTER TABLE statements that add no key (OWNER "
+                                     "TO, ADD CHECK, ALTER COLUMN; first on line 3)"});
+
+  auto one =
+      parse_ddl("CREATE TABLE a (id int);\nALTER TABLE a OWNER TO app;\n", Provider::Postgres);
+  ASSERT_TRUE(one.ok()) << one.error().message;
+  EXPECT_EQ(one.value().warnings,
+            std::vector<std::string>{"Skipped 1 ALTER TABLE statement that adds no key (OWNER "
+                                     "TO; line 2)"});
 }
 
 // A database refuses these scripts, and so does the reader: nothing of them is loaded, and the

@@ -1,6 +1,8 @@
 import { useCorvaneAmbientWatcher } from "../assistant/ambient/useCorvaneAmbientWatcher.ts";
 import { useThreadStorageNotice } from "../assistant/store/useThreadStorageNotice.ts";
-import { CopilotHost } from "../assistant/host/copilotHostSlot.tsx";
+import { CopilotHost, retryCopilotHost } from "../assistant/host/copilotHostSlot.tsx";
+import { ErrorBoundary } from "../frame/errors/ErrorBoundary.tsx";
+import { ErrorState } from "../frame/errors/ErrorState.tsx";
 import { populationClient } from "./populationClient.ts";
 
 // Places in the wrapper for the assistant.
@@ -10,11 +12,24 @@ export interface AssistantHostSlotProps {
 }
 
 /**
- * The assistant host in the frame's right panel, loaded from its own script. The frame renders
- * it inside an error boundary and a Suspense boundary.
+ * The assistant host in the frame's right panel, loaded from its own script; render it inside a
+ * Suspense boundary. Its "Try again" after a failure loads the script again.
  */
 export function AssistantHostSlot({ onClose }: AssistantHostSlotProps) {
-  return <CopilotHost onClose={onClose} populationClient={populationClient} />;
+  return (
+    <ErrorBoundary
+      fallback={(_error, reset) => (
+        <ErrorState
+          onRetry={() => {
+            retryCopilotHost();
+            reset();
+          }}
+        />
+      )}
+    >
+      <CopilotHost onClose={onClose} populationClient={populationClient} />
+    </ErrorBoundary>
+  );
 }
 
 /** The ambient-suggestion watcher. */

@@ -13,19 +13,23 @@ export interface NumericInputProps extends Omit<
   /** The bounds of stepping with the arrow keys; typing is not limited by them. */
   min: number;
   max: number;
+  /** The number the field reads from its text, which the arrows step from; by default the
+   * number the text starts with. */
+  readValue?: (text: string) => number;
 }
 
 const STEPS: Record<string, 1 | -1> = { ArrowUp: 1, ArrowDown: -1 };
 
 /**
  * A text field for a number. It hands on the typed text as it is (a number field would report
- * "42abc" as empty); Arrow Up and Down step the number it starts with by 1 within the bounds.
+ * "42abc" as empty); Arrow Up and Down step the number it reads by 1 within the bounds.
  */
 export function NumericInput({
   value,
   onValueChange,
   min,
   max,
+  readValue = leadingNumber,
   onKeyDown,
   ...rest
 }: NumericInputProps) {
@@ -34,7 +38,7 @@ export function NumericInput({
     const step = STEPS[event.key];
     if (event.defaultPrevented || step === undefined) return;
     event.preventDefault();
-    const from = leadingNumber(value);
+    const from = readValue(value);
     const next = step > 0 ? Math.floor(from) + 1 : Math.ceil(from) - 1;
     onValueChange(String(Math.min(max, Math.max(min, next))));
   };
@@ -46,7 +50,7 @@ export function NumericInput({
       role="spinbutton"
       aria-valuemin={min}
       aria-valuemax={max}
-      aria-valuenow={hasLeadingNumber(value) ? leadingNumber(value) : undefined}
+      aria-valuenow={hasLeadingNumber(value) ? readValue(value) : undefined}
       value={value}
       onChange={(event) => onValueChange(event.target.value)}
       onKeyDown={stepped}

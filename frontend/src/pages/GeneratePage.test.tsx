@@ -10,6 +10,7 @@ import {
   type BridgeResult,
 } from "../populations/api.ts";
 import { OFFLINE_NOTE } from "../populations/generate/Configurator.tsx";
+import { recordFailedJob } from "../populations/generate/failedJob.ts";
 import {
   advance,
   deferred,
@@ -215,6 +216,25 @@ describe("GeneratePage recovery", () => {
     expect(useCorvaneStore.getState().activeJobId).toBe("old");
     expect(screen.queryByRole("button", { name: "Resume job" })).toBeNull();
     expect(configuratorShown()).toBe(true);
+  });
+
+  it("asks an unreachable Bridge again and then says how the stored job ended", async () => {
+    resetStore({ activeJobId: "old" });
+    vi.mocked(getProgress).mockResolvedValue(unreachable);
+    await renderPage();
+    expect(screen.queryByRole("alert")).toBeNull();
+    vi.mocked(getProgress).mockResolvedValue(ok(job("failed", { error: "Interrupted" })));
+    await advance(2000);
+    expect(screen.getByRole("alert")).toHaveTextContent("Interrupted");
+    expect(useCorvaneStore.getState().activeJobId).toBeNull();
+  });
+
+  it("says how a stored job ended that another view found failed", async () => {
+    resetStore({ activeJobId: "old" });
+    recordFailedJob("old", "Interrupted");
+    await renderPage();
+    expect(getProgress).not.toHaveBeenCalled();
+    expect(screen.getByRole("alert")).toHaveTextContent("Interrupted");
   });
 
   it.each<[string, BridgeResult<JobProgress>, string | null]>([

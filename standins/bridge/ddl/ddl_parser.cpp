@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <unordered_set>
 
 #include "core/text_quote.hpp"
@@ -81,24 +82,39 @@ struct Skipped {
   std::string kind;
   int count = 0;
   int first_line = 0;
+  std::vector<std::string> actions;  // ALTER TABLE: what the skipped statements do, in order
 };
 
-void count_skipped(std::vector<Skipped>& skipped, const std::string& kind, int line) {
-  for (auto& entry : skipped) {
-    if (entry.kind == kind) {
-      ++entry.count;
-      return;
+void count_skipped(std::vector<Skipped>& skipped, const std::string& kind, int line,
+                   const std::vector<std::string>& actions = {}) {
+  auto entry = std::find_if(skipped.begin(), skipped.end(),
+                            [&kind](const Skipped& s) { return s.kind == kind; });
+  if (entry == skipped.end()) {
+    skipped.push_back(Skipped{kind, 0, line, {}});
+    entry = std::prev(skipped.end());
+  }
+  ++entry->count;
+  for (const auto& action : actions) {
+    if (std::find(entry->actions.begin(), entry->actions.end(), action) == entry->actions.end()) {
+      entry->actions.push_back(action);
     }
   }
-  skipped.push_back(Skipped{kind, 1, line});
 }
 
+// "Skipped 3 CREATE INDEX statements (first on line 7)"; skipped ALTER TABLE statements say
+// that they add no key and what they do instead.
 std::string skipped_text(const Skipped& entry) {
-  if (entry.count == 1) {
-    return "Skipped 1 " + entry.kind + " statement (line " + std::to_string(entry.first_line) + ")";
+  const bool one = entry.count == 1;
+  std::string text = "Skipped " + std::to_string(entry.count) + " " + entry.kind +
+                     (one ? " statement" : " statements");
+  std::string where = (one ? "line " : "first on line ") + std::to_string(entry.first_line);
+  if (entry.kind == "ALTER TABLE") {
+    text += one ? " that adds no key" : " that add no key";
+    std::string actions;
+    for (const auto& action : entry.actions) actions += (actions.empty() ? "" : ", ") + action;
+    if (!actions.empty()) where = actions + "; " + where;
   }
-  return "Skipped " + std::to_string(entry.count) + " " + entry.kind +
-         " statements (first on line " + std::to_string(entry.first_line) + ")";
+  return text + " (" + where + ")";
 }
 
 }  // namespace
@@ -152,7 +168,8 @@ Expected<DdlResult, DdlError> parse_ddl(std::string_view script, Provider provid
         for (const auto& key : read->keys) altered.push_back(PendingKey{read->table, key});
         notes.insert(notes.end(), read->notes.begin(), read->notes.end());
       } else {
-        count_skipped(skipped, kind, statement.line);
+        count_skipped(skipped, kind, statement.line,
+                      read ? read->other_actions : std::vector<std::string>{});
       }
     } else {
       count_skipped(skipped, kind, statement.line);

@@ -288,6 +288,27 @@ CreateTableRead read_create_table(const Statement& statement) {
   return read;
 }
 
+namespace {
+
+// The keywords an ALTER TABLE action begins with, at most two ("OWNER TO", "ALTER COLUMN");
+// "ADD CONSTRAINT x CHECK" reads "ADD CHECK".
+std::string action_words(Cursor action) {
+  std::string words;
+  for (int taken = 0; taken < 2 && !action.done() && action.peek()->kind == TokenKind::Word;
+       ++taken) {
+    if (taken == 1 && words == "ADD" && action.is_word("CONSTRAINT")) {
+      action.advance();
+      if (!action.done()) action.advance();  // the constraint's name
+      if (action.done() || action.peek()->kind != TokenKind::Word) break;
+    }
+    words += (words.empty() ? "" : " ") + upper(action.peek()->text);
+    action.advance();
+  }
+  return words;
+}
+
+}  // namespace
+
 std::optional<AlterTableRead> read_alter_table(const Statement& statement) {
   Cursor cursor(statement.tokens);
   cursor.take_word("ALTER");
@@ -309,9 +330,14 @@ std::optional<AlterTableRead> read_alter_table(const Statement& statement) {
       action.advance();
       action.advance();
     }
-    if (!action.take_word("ADD")) continue;
-    const std::size_t lead = action.is_word("CONSTRAINT") ? 2 : 0;
-    if (!action.is_any_word({"PRIMARY", "FOREIGN", "UNIQUE"}, lead)) continue;
+    const std::size_t lead = action.is_word("ADD") && action.is_word("CONSTRAINT", 1) ? 3 : 1;
+    if (!action.is_word("ADD") || !action.is_any_word({"PRIMARY", "FOREIGN", "UNIQUE"}, lead)) {
+      if (std::string words = action_words(action); !words.empty()) {
+        read.other_actions.push_back(std::move(words));
+      }
+      continue;
+    }
+    action.take_word("ADD");
     const auto key = read_key_clause(action);
     if (!key) {
       read.notes.push_back(line_prefix(line) + "could not read the key that ALTER TABLE " +

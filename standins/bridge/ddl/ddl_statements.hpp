@@ -44,8 +44,9 @@ CreateTableRead read_create_table(const Statement& statement);
 
 struct AlterTableRead {
   std::string table;
-  std::vector<KeyClause> keys;     // only primary, foreign and unique keys
-  std::vector<std::string> notes;  // keys that were added but could not be read
+  std::vector<KeyClause> keys;             // only primary, foreign and unique keys
+  std::vector<std::string> notes;          // keys that were added but could not be read
+  std::vector<std::string> other_actions;  // what the other actions do: "OWNER TO", ...
 };
 
 // `statement` is an ALTER TABLE statement; nullopt when it names no table.

@@ -26,7 +26,13 @@ export const loadCopilotHost = host.load;
 /** Loads the host's script ahead, ignoring a failure (the open reports one). */
 export const prefetchCopilotHost = host.prefetch;
 
-const LazyHost = lazyNamed(loadCopilotHost, "CopilotHost");
+// React's `lazy` keeps a failed load for good: a retry takes a component of its own.
+let LazyHost = lazyNamed(loadCopilotHost, "CopilotHost");
+
+/** Makes the next mount of the host load its script again when the last load failed. */
+export function retryCopilotHost(): void {
+  if (host.loaded() === null) LazyHost = lazyNamed(loadCopilotHost, "CopilotHost");
+}
 
 /** The copilot host; render it inside an error boundary and a Suspense boundary. */
 export function CopilotHost(props: CopilotHostProps) {

@@ -186,6 +186,11 @@ describe("ExportView", () => {
         Status: "Ready",
       },
     ],
+    [
+      "no active job as not generated",
+      { jobId: null, progress: null, request: null },
+      { Status: "Not generated" },
+    ],
   ])("sums up %s", (_case, setup, figures) => {
     setUp(setup);
     for (const [label, value] of Object.entries(figures)) expect(figure(label)).toBe(value);

@@ -23,6 +23,9 @@ const FORMAT_IDLE = "border-border-default text-text-primary hover:bg-surface-ov
 const FORMAT_CHOSEN = "border-shell-accent-current bg-shell-accent-soft text-text-primary";
 const SECTION_TITLE = "text-desktop-sm font-semibold text-text-primary";
 
+/** The summary's status without an active job: nothing is ready to export. */
+export const NOT_GENERATED_TEXT = "Not generated";
+
 /** The wizard's last step: downloads the active job's files in the chosen format. */
 export function ExportView({ onBack }: ExportViewProps) {
   const jobProgress = useCorvaneStore((s) => s.jobProgress);
@@ -121,6 +124,8 @@ export function ExportView({ onBack }: ExportViewProps) {
                   <Check aria-hidden className="size-4 text-status-success" />
                   Complete
                 </span>
+              ) : activeJobId === null ? (
+                NOT_GENERATED_TEXT
               ) : (
                 "Ready"
               )

@@ -65,6 +65,17 @@ describe("Configurator", () => {
     expect(screen.getByRole("spinbutton", { name: "Count" })).toHaveValue("640");
   });
 
+  it("says the Bridge's bound at the field once the count passes it", () => {
+    renderConfigurator();
+    const count = screen.getByRole("spinbutton", { name: "Count" });
+    fireEvent.change(count, { target: { value: "100000" } });
+    expect(screen.queryByRole("status")).toBeNull();
+    fireEvent.change(count, { target: { value: "1000000" } });
+    expect(screen.getByRole("status")).toHaveTextContent(
+      "The Bridge generates at most 100,000 patients at a time.",
+    );
+  });
+
   it("offers the Data Profile only when profiles were learned", () => {
     renderConfigurator();
     expect(screen.queryByRole("combobox", { name: "Data Profile" })).toBeNull();

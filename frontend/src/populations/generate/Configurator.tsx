@@ -1,6 +1,7 @@
 import { useId, useState } from "react";
 import { Button } from "../../kit/Button.tsx";
 import { leadingNumber } from "../../kit/numbers.ts";
+import { MessageLine } from "../../kit/MessageLine.tsx";
 import { NumericInput } from "../../kit/NumericInput.tsx";
 import { Select, SelectItem } from "../../kit/Select.tsx";
 import { useCorvaneStore } from "../../shared/population/store.ts";
@@ -8,6 +9,7 @@ import { TitledCard } from "../TitledCard.tsx";
 import { DemographicCards } from "./DemographicCards.tsx";
 import { EDGE_CASE_OPTIONS, NO_EDGE_CASE, edgeCaseOf } from "./edgeCases.ts";
 import { SaveConfigCard } from "./SaveConfigCard.tsx";
+import { sizeBoundHint } from "./sizeField.ts";
 import { useShownGeneration } from "./useShownGeneration.ts";
 import { FIELD_LABEL } from "./styles.ts";
 
@@ -48,6 +50,7 @@ function CountField() {
           update({ count: leadingNumber(typed) });
         }}
       />
+      <MessageLine message={sizeBoundHint(count)} role="status" />
     </div>
   );
 }

@@ -306,6 +306,33 @@ describe("GenerateStep start", () => {
   });
 
   it.each([
+    ["250", "ArrowUp", "251"],
+    ["1e9", "ArrowDown", "1"],
+    ["1e9", "ArrowUp", "2"],
+    ["2.5e3", "ArrowUp", "3"],
+    ["2.5e3", "ArrowDown", "1"],
+    ["abc", "ArrowUp", "2"],
+    ["100000", "ArrowUp", "100000"],
+  ])("steps %j with %s from the whole number the size rule reads, to %j", (entry, key, next) => {
+    renderStep();
+    fireEvent.change(sizeField(), { target: { value: entry } });
+    fireEvent.keyDown(sizeField(), { key });
+    expect(sizeField()).toHaveValue(next);
+  });
+
+  it.each([
+    ["100000", null],
+    ["100001", "The Bridge generates at most 100,000 patients at a time."],
+    ["1000000", "The Bridge generates at most 100,000 patients at a time."],
+    ["1e9", null],
+  ])("says the Bridge's bound at the field for the entry %j", (entry, hint) => {
+    renderStep();
+    fireEvent.change(sizeField(), { target: { value: entry } });
+    if (hint === null) expect(screen.queryByRole("status")).toBeNull();
+    else expect(screen.getByRole("status")).toHaveTextContent(hint);
+  });
+
+  it.each([
     ["7 patients", 7],
     ["12abc", 12],
     [" 30", 30],

@@ -13,13 +13,11 @@ import { TitledCard } from "../TitledCard.tsx";
 import type { PopulationFormat } from "../../shared/population/types.ts";
 import { FORMAT_OPTIONS } from "./formats.ts";
 import { AUTO_FOCUS, AUTO_FOCUS_LABEL, US_STATES } from "./geography.ts";
-import { populationSizeOf } from "./sizeField.ts";
+import { POPULATION_SIZE_MAX, populationSizeOf, sizeBoundHint } from "./sizeField.ts";
 import { FIELD_LABEL, HELP_TEXT } from "./styles.ts";
 import { useShownGeneration } from "./useShownGeneration.ts";
 import { useWizardGeneration } from "./useWizardGeneration.ts";
 
-/** The size field's stepping bound. */
-const SIZE_STEP_MAX = 100000;
 /** Elapsed seconds from which the elapsed time shows. */
 const ELAPSED_SHOWN_FROM = 5;
 const DEMOGRAPHICS_TEXT =
@@ -87,12 +85,14 @@ export function GenerateStep({ onContinue, onBack, tourAnchor, jobNotice }: Gene
             id={sizeId}
             data-testid="population-size"
             min={1}
-            max={SIZE_STEP_MAX}
+            max={POPULATION_SIZE_MAX}
+            readValue={populationSizeOf}
             value={sizeText}
             onValueChange={setSizeText}
             onBlur={applySizeRule}
           />
           <p className={HELP_TEXT}>Number of patients to generate</p>
+          <MessageLine message={sizeBoundHint(populationSizeOf(sizeText))} role="status" />
         </div>
 
         <div className="flex max-w-xs flex-col gap-1">

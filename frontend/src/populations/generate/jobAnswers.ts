@@ -3,6 +3,9 @@ import type { BridgeResult } from "../api.ts";
 import { useCorvaneStore } from "../../shared/population/store.ts";
 import { isTerminal, type JobProgress } from "../../shared/population/types.ts";
 
+/** How long an unreachable Bridge is given before a stored job is looked up again. */
+export const RECHECK_MS = 2000;
+
 /** The answer's data when it succeeded with some, else null. */
 export function dataOf<T>(result: BridgeResult<T>): T | null {
   return result.success && result.data !== undefined && result.data !== null ? result.data : null;

@@ -4,6 +4,7 @@ import { vi } from "vitest";
 import type { BridgeResult } from "../api.ts";
 import { useCorvaneStore } from "../../shared/population/store.ts";
 import type { JobProgress } from "../../shared/population/types.ts";
+import { forgetFailedJob } from "./failedJob.ts";
 
 export const ok = <T>(data: T): BridgeResult<T> => ({ success: true, data });
 
@@ -52,6 +53,7 @@ export function job(status: string, extra: Partial<JobProgress> = {}): JobProgre
 }
 
 export function resetStore(state: Partial<ReturnType<typeof useCorvaneStore.getState>> = {}) {
+  forgetFailedJob();
   useCorvaneStore.setState({
     activeJobId: null,
     activeJobRequest: null,

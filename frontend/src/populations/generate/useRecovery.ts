@@ -2,7 +2,9 @@
 import { useEffect, useState } from "react";
 import { getProgress } from "../api.ts";
 import { isTerminal, type JobProgress } from "../../shared/population/types.ts";
-import { dataOf, forgetEndedJob } from "./jobAnswers.ts";
+import { recordFailedJob, useFailedJobMessage } from "./failedJob.ts";
+import { dataOf, forgetEndedJob, RECHECK_MS } from "./jobAnswers.ts";
+import { NETWORK_ERROR } from "../../bridge/envelope.ts";
 import { GENERATION_FAILED_TEXT } from "./useWizardGeneration.ts";
 
 interface Found {
@@ -18,35 +20,36 @@ export interface Recovery {
 }
 
 /**
- * Looks the stored active job up while `enabled`. A job the Bridge reports finished, or does not
- * know, is cleared from the store, also when the answer comes after the page was left; a failed
- * one only while the page shows its message.
+ * Looks the stored active job up while `enabled`, again while the Bridge cannot be reached. A
+ * job the Bridge reports finished, or does not know, is cleared from the store, also when the
+ * answer comes after the page was left; a failed one only while the page shows its message.
  */
 export function useRecovery(jobId: string | null, enabled: boolean): Recovery {
   const [found, setFound] = useState<Found | null>(null);
-  const [failed, setFailed] = useState<Found | null>(null);
+  const failure = useFailedJobMessage();
 
   useEffect(() => {
     if (!enabled || jobId === null) return;
     let current = true;
-    void getProgress(jobId).then((result) => {
+    let retry: ReturnType<typeof setTimeout> | undefined;
+    const ask = async () => {
+      const result = await getProgress(jobId);
       const job = dataOf(result);
       if (job?.status === "failed") {
         if (!current) return;
-        setFailed({ jobId, job });
+        recordFailedJob(jobId, job.error || GENERATION_FAILED_TEXT);
       }
       forgetEndedJob(jobId, result);
       if (!current) return;
       setFound(job !== null && !isTerminal(job.status) ? { jobId, job } : null);
-    });
+      if (job === null && result.error?.code === NETWORK_ERROR) retry = setTimeout(ask, RECHECK_MS);
+    };
+    void ask();
     return () => {
       current = false;
+      clearTimeout(retry);
     };
   }, [jobId, enabled]);
 
-  const failure =
-    failed !== null && (jobId === null || jobId === failed.jobId)
-      ? failed.job.error || GENERATION_FAILED_TEXT
-      : null;
   return { job: enabled && found !== null && found.jobId === jobId ? found.job : null, failure };
 }

@@ -125,6 +125,7 @@ export function useWizardGeneration(
         } else if (job.status === "failed") {
           end(run, job.error || GENERATION_FAILED_TEXT);
         } else if (job.status === "cancelled") {
+          // A cancelled job never runs again: waiting on it would poll for good.
           end(run, CANCELLED_TEXT);
         }
       }, POLL_MS);

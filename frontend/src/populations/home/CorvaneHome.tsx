@@ -1,4 +1,6 @@
 import { useId } from "react";
+import { cn } from "../../kit/cn.ts";
+import { ERROR_TEXT, MessageLine } from "../../kit/MessageLine.tsx";
 import { ModuleHero } from "../../kit/ModuleHero.tsx";
 import { useCorvaneStore } from "../../shared/population/store.ts";
 import { RecentPopulations } from "./RecentPopulations.tsx";
@@ -8,6 +10,8 @@ export interface CorvaneHomeProps {
   onStart: () => void;
   /** The store holds the job to export again; open the wizard on its export step. */
   onReExport: () => void;
+  /** How the last job ended when it failed. */
+  jobNotice?: string | null;
 }
 
 const HERO_DESCRIPTION =
@@ -16,7 +20,7 @@ const HERO_DESCRIPTION =
 
 const COLUMN_TITLE = "ah-text-eyebrow mb-desktop-sm text-text-secondary";
 
-export function CorvaneHome({ onStart, onReExport }: CorvaneHomeProps) {
+export function CorvaneHome({ onStart, onReExport, jobNotice = null }: CorvaneHomeProps) {
   const hasHistory = useCorvaneStore((s) => s.generationHistory.length > 0);
   const startId = useId();
   const recentId = useId();
@@ -27,6 +31,7 @@ export function CorvaneHome({ onStart, onReExport }: CorvaneHomeProps) {
         title="Generate epidemiologically grounded synthetic patient populations."
         description={HERO_DESCRIPTION}
       />
+      <MessageLine message={jobNotice} className={cn(ERROR_TEXT, "px-8 pt-7")} />
       <div className="grid gap-desktop-lg px-8 py-7 md:grid-cols-2">
         <section aria-labelledby={startId}>
           <h2 id={startId} className={COLUMN_TITLE}>

@@ -22,6 +22,7 @@ import type { SeedResultsProps } from "../seed/SeedResults.tsx";
 import { useCorvaneStore, type GenerationHistoryEntry } from "../../shared/population/store.ts";
 import type { JobProgress } from "../../shared/population/types.ts";
 import { CorvanePane } from "./CorvanePane.tsx";
+import { forgetFailedJob } from "../generate/failedJob.ts";
 import { useLeftWizard } from "./leftWizard.ts";
 import { RECHECK_MS } from "./useCheckStoredJob.ts";
 import { loadWizard } from "./wizardChunk.tsx";
@@ -132,6 +133,7 @@ beforeEach(() => {
   seen.seed = null;
   seen.schemaRenders = 0;
   useLeftWizard.setState({ leftJob: null });
+  forgetFailedJob();
   progress.mockResolvedValue(UNREACHABLE);
 });
 
@@ -180,15 +182,26 @@ describe("CorvanePane, home or wizard", () => {
     if (step === null) expect(screen.getByRole("heading", { level: 1 })).toHaveTextContent(HOME);
   });
 
-  it("shows a failed job's message until the Generate step is left", async () => {
+  it("shows a failed job's message on the Generate step and the home until another job starts", async () => {
     progress.mockResolvedValue(ended("failed", INTERRUPTED));
     useCorvaneStore.setState({ activeJobId: "job-kept" });
-    renderPane();
+    const { unmount } = renderPane();
     await act(async () => {});
     expect(screen.getByRole("alert")).toHaveTextContent(INTERRUPTED);
     await click("← Back");
     await click("learn continue");
     expect(currentStep()).toBe("Generate");
+    expect(screen.getByRole("alert")).toHaveTextContent(INTERRUPTED);
+    await click("Back");
+    expect(currentStep()).toBeNull();
+    expect(screen.getByRole("alert")).toHaveTextContent(INTERRUPTED);
+
+    // The page shown again says it too, until a new job is the active one.
+    unmount();
+    renderPane();
+    expect(screen.getByRole("alert")).toHaveTextContent(INTERRUPTED);
+    progress.mockResolvedValue({ success: true, data: RUNNING });
+    await act(async () => useCorvaneStore.getState().setActiveJobId("job-new"));
     expect(screen.queryByText(INTERRUPTED)).toBeNull();
   });
 
@@ -308,11 +321,22 @@ describe("CorvanePane and the tour", () => {
     expect(seen.seed?.tourAnchor).toBe(journey.steps[3].anchor);
     await userEvent.click(screen.getByRole("button", { name: /Schema/ }));
     expect(currentStep()).toBe("Seed");
+  });
 
-    act(() => journey.onComplete());
+  it.each<[string, 2 | 3, "onComplete" | "onSkip"]>([
+    ["Done on the last step", 3, "onComplete"],
+    ["Skip on the Generate step", 2, "onSkip"],
+  ])("after %s the wizard starts on the Schema step with no step done", (_name, at, end) => {
+    renderPane();
+    act(() => onboarding().startTour());
+    const journey = seen.journey!;
+    act(() => journey.onStepChange(at));
+    expect(document.querySelectorAll("[data-state=done]")).toHaveLength(at);
+
+    act(() => journey[end]());
     expect(onboarding().tourActive).toBe(false);
-    expect(screen.getByRole("button", { name: "← Back" })).toBeInTheDocument();
-    await userEvent.click(screen.getByRole("button", { name: /Schema/ }));
+    expect(currentStep()).toBe("Schema");
+    expect(document.querySelectorAll("[data-state=done]")).toHaveLength(0);
     expect(screen.getByText("bridge library")).toBeInTheDocument();
   });
 });

@@ -25,6 +25,7 @@ import {
 } from "./wizardChunk.tsx";
 import { useLeftWizard } from "./leftWizard.ts";
 import { useCheckStoredJob } from "./useCheckStoredJob.ts";
+import { useFailedJobMessage } from "../generate/failedJob.ts";
 import { GENERATE_STEP, tourStartStep, toWizardStep, type WizardStep } from "./wizardSteps.ts";
 
 const TOUR_SAMPLE: SampleData = { library: SAMPLE_LIBRARY };
@@ -48,8 +49,8 @@ export function CorvanePane() {
   const jobRunning = useCorvaneStore(
     (s) => s.jobProgress !== null && !isTerminal(s.jobProgress.status),
   );
-  // The message of a kept job found failed, shown on the Generate step.
-  const [jobNotice, setJobNotice] = useState<string | null>(null);
+  // How a kept job found failed ended: on the Generate step and the home.
+  const jobNotice = useFailedJobMessage();
   const tourActive = useOnboardingStore((s) => s.tourActive);
   const forceResume = useOnboardingStore((s) => s.forceResume);
   const wizardRequested = useOnboardingStore((s) => s.wizardRequested);
@@ -88,22 +89,24 @@ export function CorvanePane() {
   }, [wizardRequested, consumeWizardRequest]);
 
   const openOn = useCallback((to: WizardStep) => {
-    setJobNotice(null);
     setStep(to);
     setWizardOpen(true);
   }, []);
   const closeWizard = useCallback(() => {
-    setJobNotice(null);
     setWizardOpen(false);
     setStep(0);
     useLeftWizard.getState().leave(useCorvaneStore.getState().activeJobId);
   }, []);
   const openExport = useCallback(() => openOn(3), [openOn]);
   const moveToTourStep = useCallback((index: number) => setStep(toWizardStep(index)), []);
-  const showFailedJob = useCallback((message: string) => {
+  // The tour walked the steps over sample data: none of them is done for real.
+  const finishTour = useCallback(() => {
+    endTour();
+    setStep(0);
+  }, [endTour]);
+  const showFailedJob = useCallback(() => {
     setStep(GENERATE_STEP);
     setWizardOpen(true);
-    setJobNotice(message);
   }, []);
 
   // A kept job is looked up while the home shows: a running one holds the wizard on its
@@ -130,7 +133,7 @@ export function CorvanePane() {
             />
           </Suspense>
         ) : (
-          <CorvaneHome onStart={() => openOn(step)} onReExport={openExport} />
+          <CorvaneHome onStart={() => openOn(step)} onReExport={openExport} jobNotice={jobNotice} />
         )}
       </div>
       <JourneyController
@@ -139,8 +142,8 @@ export function CorvanePane() {
         run={tourActive}
         forceResume={forceResume}
         onStepChange={moveToTourStep}
-        onComplete={endTour}
-        onSkip={endTour}
+        onComplete={finishTour}
+        onSkip={finishTour}
       />
     </SampleDataProvider>
   );

@@ -1,19 +1,19 @@
 import { useEffect, useRef } from "react";
 import { getProgress } from "../api.ts";
-import { dataOf, forgetUnknownJob } from "../generate/jobAnswers.ts";
+import { recordFailedJob } from "../generate/failedJob.ts";
+import { dataOf, forgetUnknownJob, RECHECK_MS } from "../generate/jobAnswers.ts";
 import { GENERATION_FAILED_TEXT } from "../generate/useWizardGeneration.ts";
 import { useCorvaneStore } from "../../shared/population/store.ts";
 
-/** How long an unreachable Bridge is given before it is asked again. */
-export const RECHECK_MS = 2000;
+export { RECHECK_MS };
 
 /**
  * Asks the Bridge how an active job of unknown progress (one kept from an earlier session)
  * stands. Its answer becomes the job's progress; a job the Bridge does not know is cleared; a
- * failed one is cleared too and its message handed to `onFailed`. An unreachable Bridge is
+ * failed one is recorded as failed (`recordFailedJob`) and `onFailed` called. An unreachable Bridge is
  * asked again while the caller stays mounted.
  */
-export function useCheckStoredJob(jobId: string | null, onFailed: (message: string) => void): void {
+export function useCheckStoredJob(jobId: string | null, onFailed: () => void): void {
   const failed = useRef(onFailed);
   useEffect(() => {
     failed.current = onFailed;
@@ -37,8 +37,8 @@ export function useCheckStoredJob(jobId: string | null, onFailed: (message: stri
       if (job.status === "failed") {
         // Cleared only where its message shows.
         if (!mounted) return;
-        store.setActiveJobId(null);
-        failed.current(job.error || GENERATION_FAILED_TEXT);
+        recordFailedJob(jobId, job.error || GENERATION_FAILED_TEXT);
+        failed.current();
       } else {
         store.setJobProgress(job);
       }

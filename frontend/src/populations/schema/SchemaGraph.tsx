@@ -81,7 +81,7 @@ export function SchemaGraph({ schema }: { schema: Schema }) {
           >
             <Background />
             <Controls fitViewOptions={FIT_VIEW_OPTIONS} />
-            <ViewFitter schema={schema} box={box} />
+            <ViewFitter schema={schema} search={search} box={box} />
             <GraphToolbar
               search={search}
               onSearchChange={setSearch}

@@ -47,7 +47,7 @@ describe("ViewFitter", () => {
     const box = createRef<HTMLDivElement>();
     const view = render(
       <div ref={box}>
-        <ViewFitter schema={schemaOf("a", "b")} box={box} />
+        <ViewFitter schema={schemaOf("a", "b")} search="" box={box} />
       </div>,
     );
     expect(flow.fitView).toHaveBeenCalledTimes(1);
@@ -56,7 +56,7 @@ describe("ViewFitter", () => {
 
     view.rerender(
       <div ref={box}>
-        <ViewFitter schema={schemaOf("only")} box={box} />
+        <ViewFitter schema={schemaOf("only")} search="" box={box} />
       </div>,
     );
     expect(flow.fitView).toHaveBeenCalledTimes(2);
@@ -64,6 +64,27 @@ describe("ViewFitter", () => {
     expect(flow.fitView).toHaveBeenCalledTimes(2);
     resize(1200, 700);
     expect(flow.fitView).toHaveBeenCalledTimes(3);
+    expect(flow.fitView).toHaveBeenLastCalledWith(FIT_VIEW_OPTIONS);
+  });
+
+  it("fits the view to the matches of each new search, and to all tables once it is cleared", () => {
+    const box = createRef<HTMLDivElement>();
+    const schema = schemaOf("patients", "encounters", "claims");
+    const fitter = (search: string) => (
+      <div ref={box}>
+        <ViewFitter schema={schema} search={search} box={box} />
+      </div>
+    );
+    const view = render(fitter(""));
+    for (const [search, fits] of [
+      ["pat", 2],
+      ["pat", 2],
+      ["patients", 3],
+      ["", 4],
+    ] as const) {
+      view.rerender(fitter(search));
+      expect(flow.fitView).toHaveBeenCalledTimes(fits);
+    }
     expect(flow.fitView).toHaveBeenLastCalledWith(FIT_VIEW_OPTIONS);
   });
 });

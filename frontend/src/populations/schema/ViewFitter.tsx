@@ -5,17 +5,19 @@ import { FIT_VIEW_OPTIONS } from "./fitView.ts";
 
 export interface ViewFitterProps {
   schema: Schema;
+  /** The table search: its matches are fitted into view. */
+  search: string;
   /** The box the graph fills; its resizing fits the view again. */
   box: RefObject<HTMLElement | null>;
 }
 
-/** Fits the graph's view again when the schema changes or its box is resized. */
-export function ViewFitter({ schema, box }: ViewFitterProps) {
+/** Fits the graph's view again when the schema or the search changes or its box is resized. */
+export function ViewFitter({ schema, search, box }: ViewFitterProps) {
   const { fitView } = useReactFlow();
 
   useEffect(() => {
     void fitView(FIT_VIEW_OPTIONS);
-  }, [schema, fitView]);
+  }, [schema, search, fitView]);
 
   useEffect(() => {
     const element = box.current;
