@@ -136,14 +136,12 @@ export const startGeneration = (generation: GenerationRequest) =>
     generation,
   );
 
-// The record leaves the counts optional, as the views read them; the shared type does not yet.
-const jobProgress = records.jobProgress as Payload<JobProgress>;
+const jobProgress: Payload<JobProgress> = records.jobProgress;
 
 export const getProgress = (jobId: string) =>
   request<JobProgress>("GET", `/api/corvane/generate/${jobId}`, jobProgress);
 
-// An answer without files reads as one with none; the shared type does not say so.
-const populationFiles = records.populationFiles as Payload<PopulationFiles>;
+const populationFiles: Payload<PopulationFiles> = records.populationFiles;
 
 export const downloadPopulation = (
   jobId: string,

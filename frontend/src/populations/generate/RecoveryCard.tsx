@@ -5,7 +5,7 @@ import type { JobProgress } from "../../shared/population/types.ts";
 
 export function recoveryText(job: JobProgress): string {
   const progress =
-    job.totalCount > 0
+    job.totalCount !== undefined && job.totalCount > 0
       ? ` (${formatCount(job.generatedCount ?? 0)} of ${formatCount(job.totalCount)} generated)`
       : "";
   return (

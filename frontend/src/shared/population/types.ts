@@ -80,9 +80,10 @@ export interface JobProgress {
   status: JobStatus;
   /** From 0 to 100. */
   progressPercent: number;
-  generatedCount: number;
-  totalCount: number;
-  validationErrorCount: number;
+  /** Absent while the Bridge does not know it yet. */
+  generatedCount?: number;
+  totalCount?: number;
+  validationErrorCount?: number;
   startedAt?: string;
   completedAt?: string;
   error?: string;
@@ -171,8 +172,8 @@ export interface GenerationStarted {
 }
 
 export interface PopulationFiles {
-  /** File name → file text. */
-  files: Record<string, string>;
+  /** File name → file text; absent when there are none. */
+  files?: Record<string, string>;
 }
 
 export interface RecipeExport {
