@@ -122,7 +122,10 @@ describe("reading an answer as an envelope", () => {
 
 describe("how much of an answer is read", () => {
   const MIB = 2 ** 20;
-  const reading = envelopeReading<unknown>(createBridgeEnvelope(), MALFORMED_REASONS.bodyNotJson);
+  const reading = envelopeReading<unknown>(
+    createBridgeEnvelope(),
+    () => MALFORMED_REASONS.bodyNotJson,
+  );
 
   /** An answer of 1 MiB pieces given as fast as they are read, without end; counts them. */
   function endlessAnswer(headers: Record<string, string> = {}) {
