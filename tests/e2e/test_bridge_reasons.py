@@ -1,7 +1,10 @@
-"""What the window says of a Bridge it cannot use: why the program could not start one, and a
-Bridge that has stopped answering is never shown online."""
+"""What the window says of a Bridge it cannot use: why the program could not start one, a
+Bridge that has stopped answering is never shown online, and an endless answer neither stalls
+the page nor is read past its bound."""
 
 import json
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from selenium.webdriver.common.by import By
 
@@ -64,3 +67,90 @@ def test_a_missing_bridge_is_told_in_the_views_the_diagnostics_and_the_logs(
     assert line in (profile.home / ".aldrem" / "logs" / "bridge.log").read_text()
     assert line in (logs / "driver.log").read_text(errors="replace")
     app.stop()
+
+
+class EndlessBridge:
+    """A Bridge whose every answer is a 200 that declares a gibibyte and streams it as fast as
+    it is read; it counts what each answer sent and which are still sending."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.sent = []  # bytes per answer
+        self.sending = 0
+        owner = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def _head(self, status, length):
+                self.send_response(status)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE")
+                self.send_header("Access-Control-Allow-Headers", "Content-Type")
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(length))
+                self.end_headers()
+
+            def do_OPTIONS(self):
+                self._head(204, 0)
+
+            def _endless(self):
+                self._head(200, 1 << 30)
+                chunk = b" " * (1 << 20)
+                with owner.lock:
+                    owner.sending += 1
+                    index = len(owner.sent)
+                    owner.sent.append(0)
+                try:
+                    for _ in range(1 << 10):
+                        self.wfile.write(chunk)
+                        with owner.lock:
+                            owner.sent[index] += len(chunk)
+                except OSError:
+                    pass
+                finally:
+                    with owner.lock:
+                        owner.sending -= 1
+                    self.close_connection = True
+
+            do_GET = do_POST = do_PUT = do_DELETE = _endless
+
+        self.server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def counts(self):
+        with self.lock:
+            return list(self.sent), self.sending
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def test_an_endless_answer_is_read_only_to_its_bound(launch, tmp_path):
+    bridge = EndlessBridge()
+    profile = harness.Profile.create(tmp_path)
+    folder = profile.home / ".aldrem" / "bridge"
+    folder.mkdir(parents=True)
+    (folder / "active.json").write_text(json.dumps({"apiBase": bridge.base, "schemaVersion": 1}))
+    try:
+        app = launch(profile)
+        # The health check reads the status alone.
+        ui.wait(app, 30).until(lambda s: ui.bridge_indicator(app) == "online")
+        # A call stops reading at its bound and says so.
+        ui.go_to(app, "/settings?tab=ai")
+        ui.wait(app, 60).until(
+            lambda s: "the answer is larger than 32 MiB" in ui.page_text(app))
+        # Nothing is read on: every answer has ended, each well short of its gibibyte, and
+        # the page still answers.
+        ui.wait(timeout=30).until(lambda _: bridge.counts()[1] == 0)
+        sent, _ = bridge.counts()
+        assert len(sent) >= 2 and max(sent) < 96 << 20, sent
+        assert ui.bridge_indicator(app) == "online"
+        app.stop()
+    finally:
+        bridge.stop()
