@@ -185,9 +185,19 @@ describe("how much of an answer is read", () => {
     expect(reply.reached && reply.text.length).toBe(text.length);
   });
 
-  it("the status of an answer is read without its body", async () => {
+  it("the status of an answer is asked of the Bridge itself and read without its body", async () => {
     const { counted, response } = endlessAnswer();
-    await expect(clientFor(response).status({ path: "/api/health" })).resolves.toBe(200);
+    const sent: RequestInit[] = [];
+    const client = createBridgeClient({
+      resolveBase: () => Promise.resolve(BASE),
+      fetchImpl: (_url, init) => {
+        sent.push(init ?? {});
+        return Promise.resolve(response);
+      },
+    });
+    await expect(client.status({ path: "/api/health" })).resolves.toBe(200);
+    // A cached answer would show a Bridge that answers nothing as online.
+    expect(sent[0].cache).toBe("no-store");
     expect(counted.cancelled).toBe(true);
     expect(counted.pieces).toBeLessThanOrEqual(1);
   });

@@ -58,7 +58,10 @@ export interface EnvelopeReading<T> {
 export interface BridgeClient {
   /** The response once its headers arrived; throws `BridgeUnreachable`. For streams. */
   open: (request: BridgeRequest) => Promise<Response>;
-  /** The status once the headers arrived; the body is never read. Throws `BridgeUnreachable`. */
+  /**
+   * The status once the headers arrived, never from a cache; the body is never read. Throws
+   * `BridgeUnreachable`.
+   */
   status: (request: BridgeRequest) => Promise<number>;
   /** The whole answer, up to the request's `maxBytes`; never throws. */
   exchange: (request: BridgeRequest) => Promise<BridgeReply>;
@@ -134,8 +137,13 @@ function untilAborted<T>(promise: Promise<T>, signal: AbortSignal): Promise<T> {
   });
 }
 
-function requestInit(request: BridgeRequest, signal: AbortSignal): RequestInit {
+function requestInit(
+  request: BridgeRequest,
+  signal: AbortSignal,
+  cache?: RequestCache,
+): RequestInit {
   const init: RequestInit = { method: request.method ?? "GET", signal };
+  if (cache !== undefined) init.cache = cache;
   if (request.body !== undefined) {
     init.headers = { "Content-Type": "application/json" };
     init.body = JSON.stringify(request.body);
@@ -147,8 +155,15 @@ export function createBridgeClient(options: BridgeClientOptions): BridgeClient {
   const { resolveBase, onRefused = () => {} } = options;
   const fetchImpl: typeof fetch = options.fetchImpl ?? ((input, init) => fetch(input, init));
 
-  /** Runs the request and `read` of its response under the limit and the caller's signal. */
-  async function run<T>(request: BridgeRequest, read: (response: Response) => Promise<T>) {
+  /**
+   * Runs the request and `read` of its response under the limit and the caller's signal. Once
+   * `read` has answered, the transfer ends, unless the body is handed over to be read later.
+   */
+  async function run<T>(
+    request: BridgeRequest,
+    read: (response: Response) => Promise<T>,
+    how: { cache?: RequestCache; handsOverBody?: boolean } = {},
+  ) {
     const controller = new AbortController();
     const caller = request.signal;
     // The caller's abort keeps reaching the request after `run` answers: a stream's body too.
@@ -179,7 +194,7 @@ export function createBridgeClient(options: BridgeClientOptions): BridgeClient {
       request.onBase?.(base);
       let response: Response;
       try {
-        const init = requestInit(request, controller.signal);
+        const init = requestInit(request, controller.signal, how.cache);
         response = await untilAborted(fetchImpl(base + request.path, init), controller.signal);
       } catch (failure) {
         throw missed(failure, true);
@@ -187,22 +202,30 @@ export function createBridgeClient(options: BridgeClientOptions): BridgeClient {
       try {
         return await untilAborted(read(response), controller.signal);
       } catch (failure) {
-        // The transfer ends with the read.
-        controller.abort();
         throw missed(failure, false);
+      } finally {
+        // What was not read of the body is let go.
+        if (how.handsOverBody !== true) controller.abort();
       }
     } finally {
       clearTimeout(timer);
     }
   }
 
-  const open = (request: BridgeRequest) => run(request, (response) => Promise.resolve(response));
+  const open = (request: BridgeRequest) =>
+    run(request, (response) => Promise.resolve(response), { handsOverBody: true });
 
+  // Asked of the Bridge itself every time: a cached answer would show a Bridge that answers
+  // nothing as one that answers.
   const status = (request: BridgeRequest) =>
-    run(request, (response) => {
-      dropBody(response);
-      return Promise.resolve(response.status);
-    });
+    run(
+      request,
+      (response) => {
+        dropBody(response);
+        return Promise.resolve(response.status);
+      },
+      { cache: "no-store" },
+    );
 
   async function exchange(request: BridgeRequest): Promise<BridgeReply> {
     try {
