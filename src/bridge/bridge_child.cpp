@@ -26,6 +26,13 @@ RunToken BridgeChild::begin_run() {
   return slot_.with([this](Slot&) { return ++last_; });
 }
 
+std::optional<RunToken> BridgeChild::begin_run_if_empty() {
+  return slot_.with([this](const Slot& slot) -> std::optional<RunToken> {
+    if (slot.child) return std::nullopt;
+    return ++last_;
+  });
+}
+
 bool BridgeChild::holds(RunToken run) const {
   return slot_.with([run](const Slot& slot) { return slot.child && slot.owner == run; });
 }

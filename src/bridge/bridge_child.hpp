@@ -35,6 +35,8 @@ class BridgeChild {
 
   // A run that changes nothing here, ordered with the runs that do.
   RunToken begin_run();
+  // `begin_run`, but only while the slot is empty: no earlier child is being watched.
+  std::optional<RunToken> begin_run_if_empty();
   // The token of the run begun last.
   RunToken latest_run() const { return last_.load(); }
 

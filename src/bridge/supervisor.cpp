@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -53,6 +54,25 @@ struct Report {
     return Error{std::move(message)};
   }
 };
+
+// The line that tells a start which ended before any child ran. Such a start leaves no output
+// of a child in the log, so its reason is written there and to the terminal.
+std::string start_failure_line(const std::string& message) {
+  return "Corvane could not start the Bridge: " + message + "\n";
+}
+
+// A start that ended before any child ran: its reason goes to the log and to standard error,
+// and becomes the status unless the slot holds an earlier start's child, which its own loop
+// still reports on.
+Status failed_before_spawn(const AppHandlePtr& app, BridgeState& state, std::string message) {
+  const std::string line = start_failure_line(message);
+  std::fputs(line.c_str(), stderr);
+  std::ofstream(bridge_log_path(), std::ios::app | std::ios::binary) << line;
+  if (auto run = state.child().begin_run_if_empty()) {
+    return Report{app, state, *run}.failure(std::move(message));
+  }
+  return Error{std::move(message)};
+}
 
 // A Bridge that answered without a child of ours: its connection, then Healthy.
 Status found_running(const AppHandlePtr& app, BridgeState& state, BridgeConnection connection) {
@@ -111,7 +131,7 @@ Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams) {
   }
 
   auto port = choose_bridge_port(seams.preferred_port);
-  if (!port) return Error{port.error()};
+  if (!port) return failed_before_spawn(app, state, port.error());
 
   if (probe_answers(loopback_base(seams.service_probe_port) + "/")) {
     return found_running(app, state, {BridgeMode::Service, loopback_base(kServiceApiPort)});
@@ -120,10 +140,10 @@ Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams) {
 
   auto executable =
       find_bridge_executable(platform::unicode_env("ALDREM_BRIDGE_BIN"), seams.places);
-  if (!executable) return Error{executable.error()};
+  if (!executable) return failed_before_spawn(app, state, executable.error());
 
   auto spawned = spawn_bridge(*executable, *port, bridge_log_path());
-  if (!spawned) return Error{spawned.error()};
+  if (!spawned) return failed_before_spawn(app, state, spawned.error());
   const pid_t pid = spawned->pid();
   auto replaced = state.child().replace(std::move(spawned).value());
   // A child of an earlier start that is still in the slot is ours to end: only one runs.

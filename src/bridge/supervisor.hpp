@@ -26,7 +26,9 @@ struct SupervisorSeams {
 };
 
 // Discovery file, port choice, service probe, executable search, then the child and its
-// health loop. Success once a Bridge answers; otherwise the failure message.
+// health loop. Success once a Bridge answers; otherwise the failure message. A start that ends
+// before its child runs writes its reason to the Bridge log and to standard error, and sets it
+// as the Failed status (with bridge-error) unless an earlier start's child is in the slot.
 Status start_bridge(const AppHandlePtr& app, const SupervisorSeams& seams = {});
 
 // Kills and waits for the child in the slot, if any, and sets the status Stopped.

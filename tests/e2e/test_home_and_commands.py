@@ -29,12 +29,15 @@ def test_home_page_is_served_from_the_embedded_assets(app, build_dir):
     assert app.session.get_screenshot_as_file(str(shots / "home.png"))
 
 
-def test_bridge_status_stays_stopped_when_the_start_fails_before_the_child(app):
-    # The Bridge executable of these runs does not exist: the start fails before the spawn,
-    # leaving the status as it was and the connection on the chosen loopback port.
+def test_a_start_that_fails_before_the_child_is_the_failed_status(app, module_profile):
+    # The Bridge executable of these runs does not exist: the start fails before the spawn, and
+    # its reason is the status while the connection names the chosen loopback port.
     status = app.invoke("get_bridge_status")
     connection = app.invoke("get_bridge_connection")
-    assert status == {"ok": True, "value": {"type": "Stopped"}, "text": '{"type":"Stopped"}'}
+    missing = module_profile.root / "no-bridge" / "Aldrem.Bridge"
+    message = f"ALDREM_BRIDGE_BIN is set to '{missing}' but the file does not exist"
+    assert status["ok"] and status["value"] == {"type": "Failed", "message": message}, status
+    assert status["text"] == json.dumps(status["value"], separators=(",", ":"))
     # Key order is part of the answer: `mode` first.
     assert connection["ok"], connection
     assert re.fullmatch(r'\{"mode":"sidecar","apiBase":"http://127\.0\.0\.1:\d+"\}', connection["text"])

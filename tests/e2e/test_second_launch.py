@@ -21,5 +21,5 @@ def test_second_launch_hands_over_and_exits(app, program, display, args):
     assert harness.top_level_window_titles(display).count(TITLE) == 1
     # The first instance is the same process and still answers its page.
     assert app.is_running()
-    assert app.invoke("get_bridge_status")["value"] == {"type": "Stopped"}
+    assert app.invoke("get_bridge_status")["value"]["type"] == "Failed"
     assert app.session.window_handles == [app.session.current_window_handle]

@@ -961,7 +961,9 @@ TEST(BridgeChildSlot, ReplaceHandsBackTheDisplacedChild) {
 
 // --- start: failures before the child runs -------------------------------------------------
 
-TEST_F(BridgeSupervisor, FailuresBeforeTheSpawnKeepTheStatusAndSetTheConnection) {
+// No child of such a start writes to the log, so the reason is told there, on the terminal and
+// in the status.
+TEST_F(BridgeSupervisor, FailuresBeforeTheSpawnAreToldInTheStatusTheLogAndTheTerminal) {
   struct Case {
     const char* name;
     std::optional<std::string> bin;  // "{root}" is replaced by the test's folder
@@ -984,8 +986,9 @@ TEST_F(BridgeSupervisor, FailuresBeforeTheSpawnKeepTheStatusAndSetTheConnection)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    state().set_status(Failed{"earlier"});
+    state().set_status(Stopped{});
     state().set_connection({BridgeMode::Service, "http://127.0.0.1:1/"});
+    const std::size_t events_before = event_texts().size();
     if (c.bin) {
       env_.set("ALDREM_BRIDGE_BIN", fill(*c.bin));
     } else {
@@ -997,12 +1000,22 @@ TEST_F(BridgeSupervisor, FailuresBeforeTheSpawnKeepTheStatusAndSetTheConnection)
       std::ofstream(home() / ".aldrem/logs") << "not a folder";
     }
 
+    testing::internal::CaptureStderr();
     auto started = start_bridge(app_, seams_);
+    const std::string terminal = testing::internal::GetCapturedStderr();
 
+    const std::string message = fill(c.expected);
+    const std::string line = "Corvane could not start the Bridge: " + message + "\n";
     ASSERT_FALSE(started);
-    EXPECT_EQ(started.error(), fill(c.expected));
-    EXPECT_EQ(status_text(), R"({"type":"Failed","message":"earlier"})");
-    EXPECT_TRUE(app_->events().empty());
+    EXPECT_EQ(started.error(), message);
+    EXPECT_EQ(status_text(), status_json(Failed{message}).dump());
+    const auto events = event_texts();
+    EXPECT_EQ(
+        std::vector(events.begin() + static_cast<std::ptrdiff_t>(events_before), events.end()),
+        std::vector<std::string>{"bridge-error " + nlohmann::json(message).dump()});
+    EXPECT_EQ(terminal, line);
+    // Where the log cannot be opened, the terminal alone tells it.
+    EXPECT_EQ(read_text(log_file()), c.logs_is_a_file ? "" : line);
     EXPECT_NE(sidecar_port(), 0) << connection_text();
     EXPECT_FALSE(child_pid());
   }
@@ -1080,10 +1093,12 @@ TEST_F(BridgeSupervisor, DiscoveryFileNamingARunningBridge) {
       EXPECT_EQ(status_text(), R"({"type":"Healthy"})");
       EXPECT_EQ(event_texts(), std::vector<std::string>{"bridge-ready null"});
     } else {
-      EXPECT_FALSE(started);
+      // It went on to the executable search, which found nothing.
+      ASSERT_FALSE(started);
       EXPECT_NE(sidecar_port(), 0) << connection_text();
-      EXPECT_EQ(status_text(), R"({"type":"Stopped"})");
-      EXPECT_TRUE(app_->events().empty());
+      EXPECT_EQ(status_text(), status_json(Failed{started.error()}).dump());
+      EXPECT_EQ(event_texts(),
+                std::vector<std::string>{"bridge-error " + nlohmann::json(started.error()).dump()});
     }
   }
 }
@@ -1226,7 +1241,7 @@ TEST_F(BridgeSupervisor, AStartThatNeverSpawnsLeavesTheEarlierLoopWatchingItsChi
   EXPECT_EQ(event_texts(), std::vector<std::string>{"bridge-error \"" + message + "\""});
 }
 
-TEST_F(BridgeSupervisor, RetryWithoutAnExecutableAnswersItsMessageAndLeavesStopped) {
+TEST_F(BridgeSupervisor, RetryWithoutAnExecutableAnswersItsMessageAsTheFailedStatus) {
   use_fake_bridge();
   ASSERT_TRUE(start_bridge(app_, seams_));
   const pid_t earlier = child_pid().value_or(-1);
@@ -1238,7 +1253,7 @@ TEST_F(BridgeSupervisor, RetryWithoutAnExecutableAnswersItsMessageAndLeavesStopp
   EXPECT_EQ(retried.error(), kNotFound);
   EXPECT_FALSE(running(earlier));
   EXPECT_FALSE(child_pid());
-  EXPECT_EQ(status_text(), R"({"type":"Stopped"})");
+  EXPECT_EQ(status_text(), status_json(Failed{kNotFound}).dump());
 }
 
 // --- the child and its host's lifetime -----------------------------------------------------

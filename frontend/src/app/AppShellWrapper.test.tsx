@@ -11,7 +11,7 @@ import type { AppShellProps } from "../frame/types.ts";
 const mocks = vi.hoisted(() => ({
   shellProps: { current: null as AppShellProps | null },
   bridge: { bridgeStatus: "online" as string, port: 5123, retry: () => {}, baseUrl: "" },
-  capture: vi.fn(async (_record: unknown) => {}),
+  capture: vi.fn(async (_record: unknown) => true),
   invokeCommand: vi.fn(async (_command: string) => true),
 }));
 
@@ -358,6 +358,17 @@ describe("AppShellWrapper frame inputs", () => {
         expectedBase: "http://localhost:5123",
       }),
     );
+  });
+
+  it.each([
+    [true, "Copied diagnostics"],
+    [false, "Could not copy diagnostics"],
+  ])("copy diagnostics says whether the clipboard took it (%s)", async (copied, text) => {
+    mocks.capture.mockResolvedValueOnce(copied);
+    mocks.bridge.bridgeStatus = "offline";
+    renderWrapper();
+    act(() => shell().onBridgeCopyDiagnostics?.());
+    expect(await screen.findByText(text)).toBeInTheDocument();
   });
 
   it.each([

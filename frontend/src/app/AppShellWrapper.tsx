@@ -66,6 +66,10 @@ function cliLine(count: number, format: string): string {
   return `aldrem corvane generate --population ${count} --format ${format}`;
 }
 
+const DIAGNOSTICS_COPIED = "Paste them into a problem report.";
+const DIAGNOSTICS_NOT_COPIED =
+  "The clipboard did not take them; they were added to the diagnostics log.";
+
 /** The diagnostics record names a degraded Bridge as connecting. */
 function diagnosticsConnectivity(status: BridgeStatusWord): string {
   return status === "degraded" ? "connecting" : status;
@@ -125,7 +129,10 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
       connectivity: diagnosticsConnectivity(bridgeStatus),
       port,
     });
-    void captureBridgeDiagnostics(record);
+    void captureBridgeDiagnostics(record).then((copied) => {
+      if (copied) toast?.success("Copied diagnostics", { description: DIAGNOSTICS_COPIED });
+      else toast?.error("Could not copy diagnostics", { description: DIAGNOSTICS_NOT_COPIED });
+    });
   };
 
   const finishFirstRun = ({ useSampleData }: { useSampleData: boolean }) => {

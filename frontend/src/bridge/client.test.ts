@@ -119,3 +119,86 @@ describe("reading an answer as an envelope", () => {
     await expect(client.call({ path: "/api/x" }, reading)).resolves.toEqual(expected);
   });
 });
+
+describe("how much of an answer is read", () => {
+  const MIB = 2 ** 20;
+  const reading = envelopeReading<unknown>(
+    createBridgeEnvelope(),
+    () => MALFORMED_REASONS.bodyNotJson,
+  );
+
+  /** An answer of 1 MiB pieces given as fast as they are read, without end; counts them. */
+  function endlessAnswer(headers: Record<string, string> = {}) {
+    const counted = { pieces: 0, cancelled: false };
+    const body = new ReadableStream<Uint8Array>({
+      pull(controller) {
+        counted.pieces += 1;
+        controller.enqueue(new Uint8Array(MIB).fill(0x20));
+      },
+      cancel() {
+        counted.cancelled = true;
+      },
+    });
+    return { counted, response: new Response(body, { status: 200, headers }) };
+  }
+
+  const clientFor = (response: Response) =>
+    createBridgeClient({
+      resolveBase: () => Promise.resolve(BASE),
+      fetchImpl: () => Promise.resolve(response),
+    });
+
+  it.each([
+    ["that declares a gibibyte", { "Content-Length": String(1024 * MIB) }, 2],
+    ["that declares no length", {}, 34],
+  ])("an endless answer %s ends the call with a clear error", async (_name, headers, most) => {
+    const { counted, response } = endlessAnswer(headers);
+    const answer = await clientFor(response).call({ path: "/api/x", limitMs: 60_000 }, reading);
+    expect(answer).toEqual(createBridgeEnvelope().malformedErr("the answer is larger than 32 MiB"));
+    expect(counted.cancelled).toBe(true);
+    expect(counted.pieces).toBeLessThanOrEqual(most);
+  });
+
+  it("decodes an answer read in pieces as the whole text would be", async () => {
+    const bytes = new TextEncoder().encode('\uFEFF{"success":true,"data":"é€😀"}');
+    const pieces = [...bytes].map((byte) => new Uint8Array([byte]));
+    pieces.splice(pieces.length - 2, 0, new Uint8Array([0xff]));
+    const body = new ReadableStream<Uint8Array>({
+      pull(controller) {
+        const next = pieces.shift();
+        if (next === undefined) controller.close();
+        else controller.enqueue(next);
+      },
+    });
+    const reply = await clientFor(new Response(body)).exchange({ path: "", maxBytes: 1000 });
+    expect(reply).toEqual({
+      reached: true,
+      status: 200,
+      text: '{"success":true,"data":"é€😀\uFFFD"}',
+    });
+  });
+
+  it("a caller that saves the answer reads it whole", async () => {
+    const text = "x".repeat(40 * MIB);
+    const reply = await clientFor(new Response(text)).exchange({ path: "" });
+    expect(reply).toMatchObject({ reached: true, status: 200 });
+    expect(reply.reached && reply.text.length).toBe(text.length);
+  });
+
+  it("the status of an answer is asked of the Bridge itself and read without its body", async () => {
+    const { counted, response } = endlessAnswer();
+    const sent: RequestInit[] = [];
+    const client = createBridgeClient({
+      resolveBase: () => Promise.resolve(BASE),
+      fetchImpl: (_url, init) => {
+        sent.push(init ?? {});
+        return Promise.resolve(response);
+      },
+    });
+    await expect(client.status({ path: "/api/health" })).resolves.toBe(200);
+    // A cached answer would show a Bridge that answers nothing as online.
+    expect(sent[0].cache).toBe("no-store");
+    expect(counted.cancelled).toBe(true);
+    expect(counted.pieces).toBeLessThanOrEqual(1);
+  });
+});

@@ -1,9 +1,11 @@
-import type { BridgeResult } from "./envelope.ts";
+import { createBridgeEnvelope, MALFORMED_REASONS, type BridgeResult } from "./envelope.ts";
+import { BRIDGE_ANSWER_BYTES } from "./limits.ts";
 
 // The one client of the Bridge. Every request resolves the base, runs under its time limit
 // (resolving the base and reading the answer included), and reports a refused connection, on
-// which the page's client drops the cached base for every caller (pageClient.ts). No browser
-// globals here beyond fetch, so the export worker can use it too.
+// which the page's client drops the cached base for every caller (pageClient.ts). What it reads
+// of a body is bounded in bytes too. No browser globals here beyond fetch, so the export worker
+// can use it too.
 
 export type BridgeMethod = "GET" | "POST" | "PUT" | "DELETE";
 
@@ -19,10 +21,12 @@ export interface BridgeRequest {
   signal?: AbortSignal;
   /** Told the base once it is resolved. */
   onBase?: (base: string) => void;
+  /** The most bytes of the body read; a larger answer is a "too-large" miss. None when unset. */
+  maxBytes?: number;
 }
 
 /** Why a request got no answer. */
-export type BridgeMiss = "unreachable" | "timeout" | "aborted";
+export type BridgeMiss = "unreachable" | "timeout" | "aborted" | "too-large";
 
 /** The failure of `open`: no answer came. */
 export class BridgeUnreachable extends Error {
@@ -52,11 +56,19 @@ export interface EnvelopeReading<T> {
 }
 
 export interface BridgeClient {
-  /** The response once its headers arrived; throws `BridgeUnreachable`. For streams and probes. */
+  /** The response once its headers arrived; throws `BridgeUnreachable`. For streams. */
   open: (request: BridgeRequest) => Promise<Response>;
-  /** The whole answer; never throws. */
+  /**
+   * The status once the headers arrived, never from a cache; the body is never read. Throws
+   * `BridgeUnreachable`.
+   */
+  status: (request: BridgeRequest) => Promise<number>;
+  /** The whole answer, up to the request's `maxBytes`; never throws. */
   exchange: (request: BridgeRequest) => Promise<BridgeReply>;
-  /** The answer read as the caller's envelope; never throws. */
+  /**
+   * The answer read as the caller's envelope, at most `BRIDGE_ANSWER_BYTES` of it unless the
+   * request says otherwise; never throws.
+   */
   call: <T>(request: BridgeRequest, reading: EnvelopeReading<T>) => Promise<BridgeResult<T>>;
 }
 
@@ -79,6 +91,42 @@ export function readReply<T>(reply: BridgeReply, reading: EnvelopeReading<T>): B
   return reading.check(body, reply.status);
 }
 
+/** The failure of a call whose answer passed its `maxBytes`. */
+export function answerTooLarge(maxBytes: number): BridgeResult<never> {
+  return createBridgeEnvelope().malformedErr(MALFORMED_REASONS.tooLarge(maxBytes));
+}
+
+class AnswerTooLarge extends Error {}
+
+/** Lets go of a body that is not read, so that its transfer ends. */
+function dropBody(response: Response): void {
+  void response.body?.cancel().catch(() => undefined);
+}
+
+/** The body's text, decoded as `Response.text` does; past `maxBytes` throws `AnswerTooLarge`. */
+async function boundedText(response: Response, maxBytes: number | undefined): Promise<string> {
+  const body = response.body;
+  if (maxBytes === undefined || body === null) return response.text();
+  if (Number(response.headers.get("Content-Length") ?? 0) > maxBytes) {
+    dropBody(response);
+    throw new AnswerTooLarge();
+  }
+  const reader = body.getReader();
+  const decoder = new TextDecoder();
+  let text = "";
+  let read = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return text + decoder.decode();
+    read += value.byteLength;
+    if (read > maxBytes) {
+      void reader.cancel().catch(() => undefined);
+      throw new AnswerTooLarge();
+    }
+    text += decoder.decode(value, { stream: true });
+  }
+}
+
 /** Rejects with `signal`'s abort unless `promise` settles first. */
 function untilAborted<T>(promise: Promise<T>, signal: AbortSignal): Promise<T> {
   return new Promise<T>((resolve, reject) => {
@@ -89,8 +137,13 @@ function untilAborted<T>(promise: Promise<T>, signal: AbortSignal): Promise<T> {
   });
 }
 
-function requestInit(request: BridgeRequest, signal: AbortSignal): RequestInit {
+function requestInit(
+  request: BridgeRequest,
+  signal: AbortSignal,
+  cache?: RequestCache,
+): RequestInit {
   const init: RequestInit = { method: request.method ?? "GET", signal };
+  if (cache !== undefined) init.cache = cache;
   if (request.body !== undefined) {
     init.headers = { "Content-Type": "application/json" };
     init.body = JSON.stringify(request.body);
@@ -102,8 +155,15 @@ export function createBridgeClient(options: BridgeClientOptions): BridgeClient {
   const { resolveBase, onRefused = () => {} } = options;
   const fetchImpl: typeof fetch = options.fetchImpl ?? ((input, init) => fetch(input, init));
 
-  /** Runs the request and `read` of its response under the limit and the caller's signal. */
-  async function run<T>(request: BridgeRequest, read: (response: Response) => Promise<T>) {
+  /**
+   * Runs the request and `read` of its response under the limit and the caller's signal. Once
+   * `read` has answered, the transfer ends, unless the body is handed over to be read later.
+   */
+  async function run<T>(
+    request: BridgeRequest,
+    read: (response: Response) => Promise<T>,
+    how: { cache?: RequestCache; handsOverBody?: boolean } = {},
+  ) {
     const controller = new AbortController();
     const caller = request.signal;
     // The caller's abort keeps reaching the request after `run` answers: a stream's body too.
@@ -118,6 +178,7 @@ export function createBridgeClient(options: BridgeClientOptions): BridgeClient {
             controller.abort();
           }, request.limitMs);
     const missed = (cause: unknown, refused: boolean): BridgeUnreachable => {
+      if (cause instanceof AnswerTooLarge) return new BridgeUnreachable("too-large", { cause });
       if (timedOut) return new BridgeUnreachable("timeout", { cause });
       if (caller?.aborted === true) return new BridgeUnreachable("aborted", { cause });
       if (refused) onRefused();
@@ -133,7 +194,7 @@ export function createBridgeClient(options: BridgeClientOptions): BridgeClient {
       request.onBase?.(base);
       let response: Response;
       try {
-        const init = requestInit(request, controller.signal);
+        const init = requestInit(request, controller.signal, how.cache);
         response = await untilAborted(fetchImpl(base + request.path, init), controller.signal);
       } catch (failure) {
         throw missed(failure, true);
@@ -142,20 +203,36 @@ export function createBridgeClient(options: BridgeClientOptions): BridgeClient {
         return await untilAborted(read(response), controller.signal);
       } catch (failure) {
         throw missed(failure, false);
+      } finally {
+        // What was not read of the body is let go.
+        if (how.handsOverBody !== true) controller.abort();
       }
     } finally {
       clearTimeout(timer);
     }
   }
 
-  const open = (request: BridgeRequest) => run(request, (response) => Promise.resolve(response));
+  const open = (request: BridgeRequest) =>
+    run(request, (response) => Promise.resolve(response), { handsOverBody: true });
+
+  // Asked of the Bridge itself every time: a cached answer would show a Bridge that answers
+  // nothing as one that answers.
+  const status = (request: BridgeRequest) =>
+    run(
+      request,
+      (response) => {
+        dropBody(response);
+        return Promise.resolve(response.status);
+      },
+      { cache: "no-store" },
+    );
 
   async function exchange(request: BridgeRequest): Promise<BridgeReply> {
     try {
       return await run(request, async (response) => ({
         reached: true as const,
         status: response.status,
-        text: await response.text(),
+        text: await boundedText(response, request.maxBytes),
       }));
     } catch (failure) {
       const miss = failure instanceof BridgeUnreachable ? failure.miss : "unreachable";
@@ -163,8 +240,12 @@ export function createBridgeClient(options: BridgeClientOptions): BridgeClient {
     }
   }
 
-  const call = async <T>(request: BridgeRequest, reading: EnvelopeReading<T>) =>
-    readReply(await exchange(request), reading);
+  async function call<T>(request: BridgeRequest, reading: EnvelopeReading<T>) {
+    const maxBytes = request.maxBytes ?? BRIDGE_ANSWER_BYTES;
+    const reply = await exchange({ ...request, maxBytes });
+    if (!reply.reached && reply.miss === "too-large") return answerTooLarge(maxBytes);
+    return readReply(reply, reading);
+  }
 
-  return { open, exchange, call };
+  return { open, status, exchange, call };
 }

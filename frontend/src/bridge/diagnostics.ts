@@ -1,6 +1,10 @@
 import { DEV_START_COMMAND } from "../host/config.ts";
 import { hasShellGlobal, shellInvoke } from "../host/invoke.ts";
 import { BRIDGE_NOUN } from "./constants.ts";
+import { bridgeStartFailure } from "./startFailure.ts";
+
+/** The code of a record whose Bridge the host could not start; `startFailure` says why. */
+export const BRIDGE_START_FAILED = "BRIDGE_START_FAILED";
 
 export interface BridgeDiagnosticsInput {
   code?: string;
@@ -11,6 +15,8 @@ export interface BridgeDiagnosticsInput {
   appVersion?: string;
   connectivity?: string;
   recentFailures?: unknown[];
+  /** The host's message for its failed start; the one it last reported when unset. */
+  startFailure?: string;
 }
 
 /** Keys in this order; undefined ones are left out of the JSON. */
@@ -20,6 +26,7 @@ export interface BridgeDiagnostics {
   appVersion: string | undefined;
   connectivity: string | undefined;
   code: string;
+  startFailure: string | undefined;
   expectedBase: string;
   inShell: boolean;
   userAgent: string | undefined;
@@ -28,6 +35,9 @@ export interface BridgeDiagnostics {
 }
 
 function suggestedFix(code: string, inShell: boolean): string {
+  if (code === BRIDGE_START_FAILED) {
+    return `The ${BRIDGE_NOUN} did not start — fix what startFailure names, then Retry.`;
+  }
   if (code === "BRIDGE_UNHEALTHY") {
     return `The ${BRIDGE_NOUN} is responding but not healthy — check its logs, then Retry.`;
   }
@@ -45,7 +55,8 @@ function userAgentText(): string | undefined {
 }
 
 export function collectBridgeDiagnostics(input: BridgeDiagnosticsInput = {}): BridgeDiagnostics {
-  const code = input.code ?? "UNKNOWN";
+  const startFailure = input.startFailure ?? bridgeStartFailure() ?? undefined;
+  const code = input.code ?? (startFailure !== undefined ? BRIDGE_START_FAILED : "UNKNOWN");
   const inShell = hasShellGlobal();
   let expectedBase = "unknown";
   if (input.expectedBase !== undefined) expectedBase = input.expectedBase;
@@ -56,6 +67,7 @@ export function collectBridgeDiagnostics(input: BridgeDiagnosticsInput = {}): Br
     appVersion: input.appVersion,
     connectivity: input.connectivity,
     code,
+    startFailure,
     expectedBase,
     inShell,
     userAgent: userAgentText(),
@@ -64,14 +76,22 @@ export function collectBridgeDiagnostics(input: BridgeDiagnosticsInput = {}): Br
   };
 }
 
-/** Copies the record to the clipboard and appends it to the host's diagnostics log. */
-export async function captureBridgeDiagnostics(record: BridgeDiagnostics): Promise<void> {
+/**
+ * Copies the record to the clipboard and appends it to the host's diagnostics log; answers
+ * whether the clipboard took it.
+ */
+export async function captureBridgeDiagnostics(record: BridgeDiagnostics): Promise<boolean> {
   const text = JSON.stringify(record, null, 2);
+  let copied = false;
   try {
     const clipboard = typeof navigator !== "undefined" ? navigator.clipboard : undefined;
-    if (typeof clipboard?.writeText === "function") await clipboard.writeText(text);
+    if (typeof clipboard?.writeText === "function") {
+      await clipboard.writeText(text);
+      copied = true;
+    }
   } catch {
-    // Copying is best effort.
+    // Copying is best effort: the answer says it failed.
   }
   await shellInvoke("append_diagnostics_log", { text });
+  return copied;
 }

@@ -43,6 +43,7 @@ export const MALFORMED_REASONS = {
   payloadMismatch: "payload does not match the expected shape",
   bodyNotJson: "body is not JSON",
   httpBodyNotJson: (status: number) => `HTTP ${status} body is not JSON`,
+  tooLarge: (bytes: number) => `the answer is larger than ${bytes / 2 ** 20} MiB`,
 } as const;
 
 // `data` may hold anything, null included; further keys are ignored.

@@ -26,3 +26,10 @@ export const BRIDGE_LIMITS = {
   /** One health probe of the status poller. */
   health: PROBE_TIMEOUT_MS,
 } as const;
+
+/**
+ * The most bytes of an answer's body that a call reads (`bridgeClient.call`); past it the call
+ * fails as a malformed answer. Answers the page saves as files are read by `exchange` with a
+ * bound of their own.
+ */
+export const BRIDGE_ANSWER_BYTES = 32 * 2 ** 20;

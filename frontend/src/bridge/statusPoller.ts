@@ -46,7 +46,7 @@ async function probe(current: Poller): Promise<void> {
   const live = () => poller === current && id === current.latest;
   let online = false;
   try {
-    const response = await bridgeClient.open({
+    const status = await bridgeClient.status({
       path: HEALTH_PATH,
       limitMs: BRIDGE_LIMITS.health,
       signal: controller.signal,
@@ -54,7 +54,7 @@ async function probe(current: Poller): Promise<void> {
         if (live()) publish({ baseUrl: base });
       },
     });
-    online = response.status >= 200 && response.status <= 299;
+    online = status >= 200 && status <= 299;
   } catch {
     // Offline. A refused base was dropped by the client: the next probe asks the host again.
   }

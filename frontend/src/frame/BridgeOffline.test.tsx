@@ -1,9 +1,12 @@
-import { render, screen, within } from "@testing-library/react";
+import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { installFakeShell } from "../host/fakeShell.ts";
 import { BridgeOffline, type BridgeOfflineProps } from "./BridgeOffline.tsx";
 
 const noop = () => undefined;
+
+afterEach(() => vi.unstubAllGlobals());
 
 function buttonNames(): string[] {
   return screen.getAllByRole("button").map((b) => b.textContent ?? "");
@@ -70,5 +73,19 @@ describe("BridgeOffline", () => {
       await userEvent.click(screen.getByRole("button", { name }));
     }
     for (const action of Object.values(actions)) expect(action).toHaveBeenCalledTimes(1);
+  });
+
+  it("says why the host could not start the Bridge instead of naming a port", async () => {
+    const missing = "ALDREM_BRIDGE_BIN is set to '/nonexistent' but the file does not exist";
+    const fake = installFakeShell({
+      commands: { get_bridge_status: () => ({ type: "Failed", message: missing }) },
+    });
+    render(<BridgeOffline appName="Corvane" port={5102} onRetry={noop} />);
+    expect(await screen.findByText(`The Bridge could not start: ${missing}`)).toBeInTheDocument();
+    expect(screen.queryByText("Connection endpoint")).toBeNull();
+
+    act(() => fake.emit("bridge-ready"));
+    expect(screen.queryByTestId("bridge-start-failure")).toBeNull();
+    expect(screen.getByText("http://localhost:5102")).toBeInTheDocument();
   });
 });

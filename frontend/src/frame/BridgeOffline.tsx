@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import { RefreshCw, Unplug } from "lucide-react";
+import { startFailureText, useBridgeStartFailure } from "../bridge/startFailure.ts";
 import { Button } from "../kit/Button.tsx";
 import { ProblemLink, ProblemView } from "./ProblemView.tsx";
 
@@ -15,6 +16,7 @@ export interface BridgeOfflineProps {
 }
 
 const CODE = "rounded-data bg-surface-editor px-1.5 py-0.5 font-mono text-text-secondary";
+const REASON = "max-w-[28rem] text-desktop-sm font-medium text-status-error";
 
 function defaultDescription(appName: string): string {
   return (
@@ -35,6 +37,8 @@ export function BridgeOffline({
   className,
 }: BridgeOfflineProps) {
   const hasStart = onStartBridge !== undefined;
+  // Where the host could not start the Bridge, nothing ever listened at the port: say why.
+  const startFailure = useBridgeStartFailure();
   return (
     <ProblemView
       icon={<Unplug size={32} strokeWidth={1.5} aria-hidden className="text-text-tertiary" />}
@@ -43,7 +47,12 @@ export function BridgeOffline({
       supportSubject={`${appName}: can't reach the Bridge`}
       className={className}
     >
-      {port !== undefined && (
+      {startFailure !== null && (
+        <p data-testid="bridge-start-failure" className={REASON}>
+          {startFailureText(startFailure)}
+        </p>
+      )}
+      {port !== undefined && startFailure === null && (
         <p className="flex items-center gap-2 text-desktop-xs text-text-tertiary">
           <span>Connection endpoint</span>
           <code className={CODE}>{`http://localhost:${port}`}</code>

@@ -1,5 +1,7 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import { installFakeShell } from "../../host/fakeShell.ts";
 
 import { BridgeErrorBanner } from "./BridgeErrorBanner.tsx";
 
@@ -9,7 +11,23 @@ function buttonNames(): string[] {
     .map((button) => button.textContent ?? "");
 }
 
+afterEach(() => vi.unstubAllGlobals());
+
 describe("BridgeErrorBanner", () => {
+  it("offline after the host could not start the Bridge: its reason, no port", async () => {
+    const missing = "ALDREM_BRIDGE_BIN is set to '/nonexistent' but the file does not exist";
+    installFakeShell({
+      commands: { get_bridge_status: () => ({ type: "Failed", message: missing }) },
+    });
+    render(<BridgeErrorBanner bridgeStatus="offline" bridgePort={5102} />);
+    await vi.waitFor(() =>
+      expect(screen.getByTestId("bridge-error-banner-message").textContent).toBe(
+        `The Bridge could not start: ${missing}`,
+      ),
+    );
+    expect(screen.getByRole("alert").querySelector("code")).toBeNull();
+  });
+
   it("shows nothing while the Bridge is online", () => {
     const { container } = render(<BridgeErrorBanner bridgeStatus="online" onRetry={() => {}} />);
     expect(container).toBeEmptyDOMElement();

@@ -1,6 +1,7 @@
 import { RefreshCw, TriangleAlert, WifiOff } from "lucide-react";
 import type { ReactNode } from "react";
 
+import { startFailureText, useBridgeStartFailure } from "../../bridge/startFailure.ts";
 import { Button } from "../../kit/Button.tsx";
 import { cn } from "../../kit/cn.ts";
 import { BUSY_SPIN } from "../../kit/motion.ts";
@@ -56,7 +57,20 @@ const LOOK: Record<BannerCase, { role: "status" | "alert"; tone: string; icon: R
   },
 };
 
-function OfflineMessage({ offlineMessage, bridgePort }: BridgeErrorBannerProps) {
+function OfflineMessage({
+  offlineMessage,
+  bridgePort,
+  startFailure,
+}: BridgeErrorBannerProps & { startFailure: string | null }) {
+  if (startFailure !== null) {
+    // Nothing ever listened at the port: the host's reason instead.
+    return (
+      <>
+        <span data-testid="bridge-error-banner-message">{startFailureText(startFailure)}</span>{" "}
+        <SupportLink className="ml-1" />
+      </>
+    );
+  }
   return (
     <>
       <span data-testid="bridge-error-banner-message">
@@ -78,6 +92,7 @@ function OfflineMessage({ offlineMessage, bridgePort }: BridgeErrorBannerProps) 
 export function BridgeErrorBanner(props: BridgeErrorBannerProps) {
   const { bridgeStatus, onRetry, onCopyDiagnostics, className } = props;
   const status = bridgeCase(bridgeStatus);
+  const startFailure = useBridgeStartFailure();
   if (status === "online") return null;
   const look = LOOK[status];
 
@@ -93,7 +108,7 @@ export function BridgeErrorBanner(props: BridgeErrorBannerProps) {
         {status === "degraded" &&
           "Live updates paused — the Bridge is connected but the realtime stream is offline."}
         {status === "connecting" && "Reconnecting to Bridge…"}
-        {status === "offline" && <OfflineMessage {...props} />}
+        {status === "offline" && <OfflineMessage {...props} startFailure={startFailure} />}
       </span>
       {status === "offline" && onCopyDiagnostics !== undefined && (
         <Button variant="ghost" size="sm" className={ACTION} onClick={onCopyDiagnostics}>

@@ -1,6 +1,7 @@
 import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeShell } from "../../host/fakeShell.ts";
 import type { BridgeStatus } from "../../bridge/useBridgeStatus.ts";
 import { ConnectionTab } from "./ConnectionTab.tsx";
 
@@ -19,6 +20,7 @@ function showStatus(word: string, port = 5102) {
 }
 
 beforeEach(() => vi.clearAllMocks());
+afterEach(() => vi.unstubAllGlobals());
 
 describe("the Connection tab", () => {
   it.each([
@@ -46,5 +48,18 @@ describe("the Connection tab", () => {
     const { retry } = showStatus("offline");
     await userEvent.click(screen.getByRole("button", { name: "Retry connection" }));
     expect(retry).toHaveBeenCalledTimes(1);
+  });
+
+  it("offline after the host could not start the Bridge: its reason and no port", async () => {
+    const missing = "ALDREM_BRIDGE_BIN is set to '/nonexistent' but the file does not exist";
+    installFakeShell({
+      commands: { get_bridge_status: () => ({ type: "Failed", message: missing }) },
+    });
+    showStatus("offline");
+    const row = screen.getByRole("status");
+    expect(
+      await within(row).findByText(`The Bridge could not start: ${missing}`),
+    ).toBeInTheDocument();
+    expect(screen.getByText("Port").nextElementSibling).toHaveTextContent(/^none$/);
   });
 });

@@ -1,4 +1,5 @@
 import { RefreshCw } from "lucide-react";
+import { startFailureText, useBridgeStartFailure } from "../../bridge/startFailure.ts";
 import { useBridgeStatus, type BridgeStatusWord } from "../../bridge/useBridgeStatus.ts";
 import { Button } from "../../kit/Button.tsx";
 import { Card, CardContent, CardHeader, CardTitle } from "../../kit/Card.tsx";
@@ -40,6 +41,9 @@ const STATUS: Record<ConnectionStatusWord, StatusView> = {
 export function ConnectionTab() {
   const { bridgeStatus, port, retry } = useBridgeStatus();
   const view = STATUS[bridgeStatus];
+  // Offline because the host could not start the Bridge: its reason, and no port it never took.
+  const hostFailure = useBridgeStartFailure();
+  const startFailure = bridgeStatus === "offline" ? hostFailure : null;
   return (
     <Card data-testid="settings-connection" data-status={bridgeStatus}>
       <CardHeader>
@@ -50,12 +54,14 @@ export function ConnectionTab() {
           <StatusDot status={view.dot} pulse={bridgeStatus === "connecting"} className="mt-1.5" />
           <div className="flex min-w-0 flex-col gap-1">
             <p className="text-desktop-sm font-medium text-text-primary">{view.label}</p>
-            <p className="text-desktop-sm text-text-secondary">{view.description}</p>
+            <p className="text-desktop-sm text-text-secondary">
+              {startFailure === null ? view.description : startFailureText(startFailure)}
+            </p>
           </div>
         </div>
         <dl className="grid grid-cols-[max-content_1fr] gap-x-6 gap-y-2 text-desktop-sm">
           <dt className="text-text-secondary">Port</dt>
-          <dd className="font-mono">{`localhost:${port}`}</dd>
+          <dd className="font-mono">{startFailure === null ? `localhost:${port}` : "none"}</dd>
           <dt className="text-text-secondary">Service</dt>
           <dd>Aldrem.Bridge sidecar</dd>
         </dl>
