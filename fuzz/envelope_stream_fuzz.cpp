@@ -1,7 +1,8 @@
 // The envelope stream on arbitrary bytes, read whole, one byte at a time and in random pieces:
 // the three readings must agree, and where the JSON library reads the whole text as JSON.parse
 // would (valid UTF-8, no lone surrogate, every number within a double's range) the stream must
-// read the same envelope and the same files. Every text the stream hands on is UTF-8.
+// read the same envelope and the same files (the library ends its input at a NUL byte, so a text
+// with one is only refused). Every text the stream hands on is UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -70,6 +71,11 @@ bool library_refuses_what_the_page_reads(const ordered_json::exception& error) {
 
 void compare_with_library(const Reading& reading, std::string_view text) {
   if (reading.fault == EnvelopeFault::TooDeep || reading.fault == EnvelopeFault::TooLarge) return;
+  // The library ends its input at a NUL byte; JSON.parse reads none anywhere.
+  if (text.find('\0') != std::string_view::npos) {
+    if (reading.whole) finding("the stream reads a NUL byte", text);
+    return;
+  }
   try {
     const Expected expected = expected_from(ordered_json::parse(text));
     if (!reading.whole) finding("the library reads the text, the stream does not", text);
