@@ -13,14 +13,18 @@
 #include <vector>
 
 #include "commands/download_names.hpp"
-#include "commands/envelope_stream.hpp"
 #include "commands/export_runs.hpp"
 #include "errors/result.hpp"
+#include "json/envelope_stream.hpp"
 #include "net/http_stream.hpp"
 
 namespace corvane_desktop::commands {
 namespace {
 
+using json_read::EnvelopeFault;
+using json_read::EnvelopeLimits;
+using json_read::EnvelopeStream;
+using json_read::FileTextSink;
 using nlohmann::ordered_json;
 
 struct Part {
@@ -196,9 +200,20 @@ ordered_json commit(FolderSink& sink, const std::string& single_file_name,
   return {{"outcome", "saved"}};
 }
 
-// Text that is not UTF-8 becomes U+FFFD, so the answer can always be sent.
-ordered_json sendable(const ordered_json& value) {
-  return ordered_json::parse(value.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+// The refusal of an answer the host does not read to its end.
+std::optional<ordered_json> refusal(EnvelopeFault fault, const EnvelopeLimits& limits) {
+  std::string message;
+  if (fault == EnvelopeFault::TooDeep) {
+    message = "The Bridge's answer is nested more than " + std::to_string(limits.deepest) +
+              " levels deep. Nothing was saved.";
+  } else if (fault == EnvelopeFault::TooLarge) {
+    message = "The Bridge's answer is too large: more than " +
+              std::to_string(limits.kept_bytes >> 20) +
+              " MiB besides its files. Nothing was saved.";
+  } else {
+    return std::nullopt;
+  }
+  return ordered_json{{"outcome", "failed"}, {"message", std::move(message)}};
 }
 
 void percent_encode(std::string& out, std::string_view text) {
@@ -230,22 +245,25 @@ ordered_json save_bridge_export(const ExportRequest& request) {
   const auto deadline = std::chrono::steady_clock::now() + request.time_limit;
   ExportRun run;
   FolderSink sink(request.folder, run);
-  EnvelopeStream stream(sink);
-  bool json = true;
+  const EnvelopeLimits limits{};
+  EnvelopeStream stream(sink, limits);
   auto got = net::send_streamed(
       {"GET", export_url(request.api_base, request.job_id, request.format), {}, request.time_limit},
       {{},
-       [&](std::string_view piece) { return json = stream.feed(piece); },
+       [&](std::string_view piece) { return stream.feed(piece); },
        [&] { return run.ending(); }});
   if (!got) return {{"outcome", "unreachable"}, {"refused", got.error().refused}};
   if (got->stopped && run.ending()) return {{"outcome", "unreachable"}, {"refused", false}};
   sink.end();
+  const bool json = stream.finish();
+  if (auto refused = refusal(stream.fault(), limits)) return *std::move(refused);
   const auto answer = [&](ordered_json body) {
     return ordered_json{{"outcome", "answer"}, {"status", got->status}, {"body", std::move(body)}};
   };
-  if (!json || !stream.finish()) return answer(nullptr);
+  if (!json) return answer(nullptr);
   if (stream.other_file_values()) return {{"outcome", "unsupported"}};
-  if (!has_files(stream.envelope())) return answer(sendable(stream.envelope()));
+  // Its text is UTF-8 and its depth bounded, so it is handed on as it is.
+  if (!has_files(stream.envelope())) return answer(stream.take_envelope());
   auto& parts = sink.parts();
   order_as_page(parts);
   for (const Part& part : parts) {

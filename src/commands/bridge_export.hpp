@@ -26,7 +26,8 @@ struct ExportRequest {
 // {"outcome":"unreachable","refused":bool}: no whole answer came;
 // {"outcome":"answer","status":n,"body":envelope or null}: an answer without files to save
 //   (null: its body was not JSON), the files' texts left out;
-// {"outcome":"failed","message":"Could not save NAME: REASON"};
+// {"outcome":"failed","message":"Could not save NAME: REASON"}, or a sentence on an answer the
+//   host does not read (nested too deeply, too large besides its files);
 // {"outcome":"unsupported"}: a file's value was not a string.
 // Each file is written to a temporary file in `folder`, renamed to its free name once the whole
 // answer has been read, and removed when the export fails or end_exports ends it; a file

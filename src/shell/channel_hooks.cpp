@@ -1,25 +1,38 @@
 // The command channel in the web view: the injected script, page script's messages and their
 // answers.
+#include "shell/channel_hooks.hpp"
+
 #include <string>
 
 #include "app/global_api.hpp"
 #include "shell/web_view.hpp"
 
 namespace corvane_desktop::shell {
+
+std::string reply_text(Answer answer, std::size_t longest) {
+  nlohmann::ordered_json wire;
+  if (auto* value = std::get_if<nlohmann::ordered_json>(&answer))
+    wire = {{"ok", true}, {"value", std::move(*value)}};
+  else
+    wire = {{"ok", false}, {"error", std::move(std::get<std::string>(answer))}};
+  std::string text = wire.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (text.size() <= longest) return text;
+  const nlohmann::ordered_json refused = {
+      {"ok", false},
+      {"error", "The answer is too large to hand to the page: " + std::to_string(text.size()) +
+                    " bytes, more than " + std::to_string(longest) + "."}};
+  return refused.dump();
+}
+
 namespace {
 
-// Answers page script: {"ok":true,"value":...} or {"ok":false,"error":"..."} as a JSON text,
-// on the main thread.
+// Answers page script on the main thread; the answer's value is gone before the engine copies
+// its text.
 Reply reply_to_page(WebKitScriptMessageReply* reply, JSCContext* js) {
   webkit_script_message_reply_ref(reply);
   g_object_ref(js);
   auto deliver = [reply, js](Answer answer) {
-    nlohmann::ordered_json wire;
-    if (auto* value = std::get_if<nlohmann::ordered_json>(&answer))
-      wire = {{"ok", true}, {"value", std::move(*value)}};
-    else
-      wire = {{"ok", false}, {"error", std::get<std::string>(answer)}};
-    std::string text = wire.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string text = reply_text(std::move(answer));
     JSCValue* result = jsc_value_new_string(js, text.c_str());
     webkit_script_message_reply_return_value(reply, result);
     g_object_unref(result);

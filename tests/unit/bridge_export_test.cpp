@@ -16,7 +16,6 @@
 #include <sstream>
 #include <thread>
 
-#include "commands/envelope_stream.hpp"
 #include "commands/export_runs.hpp"
 #include "loopback_listener.hpp"
 #include "platform/download_folder.hpp"
@@ -351,50 +350,55 @@ TEST(ExportRuns, TheStartRemovesOnlyTheLeftoversOfExports) {
   EXPECT_EQ(read_file(folder / "linked"), "kept");
 }
 
-class Collect final : public FileTextSink {
- public:
-  void begin(const std::string& name) override { files[name].clear(), current = name; }
-  void write(std::string_view bytes) override { files[current].append(bytes); }
-  void end() override {}
-  void drop_all() override { files.clear(); }
-  std::map<std::string, std::string> files;
-  std::string current;
-};
-
-TEST(EnvelopeStream, ReadsTheSameTextInAnyPiecesAsThePageWould) {
+// Answers the page's own path reads (a number past the range of a double, bytes that are not
+// UTF-8, a key given twice) save what the page would save; answers nested too deeply or too
+// large besides their files are refused with a sentence, and nothing is written.
+TEST_F(BridgeExport, ReadsHostileAnswersAsThePageWouldOrRefusesThem) {
   struct Case {
-    std::string text;
-    bool json;
-    std::map<std::string, std::string> files;
+    std::string body;
+    std::string answer;
+    std::map<std::string, std::string> saved;
   };
   const Case cases[] = {
-      {"\xEF\xBB\xBF {\"data\":{\"files\":{\"a\":\"\\u0041\\n\\\"q\\\"\"}}, "
-       "\"n\":[-1.5e3,true,null]}",
-       true,
-       {{"a", "A\n\"q\""}}},
-      // A later "data" replaces the files of the first.
-      {R"({"data":{"files":{"a":"1"}},"data":{"files":{"b":"2"}}})", true, {{"b", "2"}}},
-      {R"({"files":{"a":"not under data"}})", true, {}},
-      {R"({"data":{"files":{"a":"x"}})", false, {}},
-      {R"({"a":01})", false, {}},
-      {"{\"a\":\"raw\ttab\"}", false, {}},
-      {R"({"a":tru})", false, {}},
-      {"", false, {}},
+      {R"({"success":true,"data":{"files":{"a.csv":"A"},"total":1e999}})",
+       R"({"outcome":"saved"})",
+       {{"corvane-population-j1.json", "A"}}},
+      {R"({"success":false,"error":{"message":"gone","n":-1e400}})",
+       R"({"outcome":"answer","status":200,"body":{"success":false,"error":{"message":"gone","n":null}}})",
+       {}},
+      {"1e999", R"({"outcome":"answer","status":200,"body":null})", {}},
+      {envelope("{\"a.csv\":\"a\xff\xfe"
+                "b\xc3\",\"b.csv\":\"B\"}"),
+       R"({"outcome":"saved"})",
+       {{"a.csv",
+         "a\xef\xbf\xbd\xef\xbf\xbd"
+         "b\xef\xbf\xbd"},
+        {"b.csv", "B"}}},
+      {"{\"success\":false,\"error\":{\"message\":\"a\xff\"}}",
+       "{\"outcome\":\"answer\",\"status\":200,\"body\":{\"success\":false,\"error\":{\"message\":"
+       "\"a\xef\xbf\xbd\"}}}",
+       {}},
+      {R"({"success":true,"data":{"files":{"a":1},"files":{"b":"x"}}})",
+       R"({"outcome":"saved"})",
+       {{"corvane-population-j1.json", "x"}}},
+      {R"({"success":true,"data":{"files":{"a.txt":1,"a.txt":"ok"}}})",
+       R"({"outcome":"saved"})",
+       {{"corvane-population-j1.json", "ok"}}},
+      {R"({"success":true,"data":{"files":{"a.csv":"A"}},"error":)" + std::string(300, '[') +
+           std::string(300, ']') + "}",
+       R"({"outcome":"failed","message":"The Bridge's answer is nested more than 256 levels deep. Nothing was saved."})",
+       {}},
+      {R"({"success":false,"error":{"message":")" + std::string(17 << 20, 'x') + "\"}}",
+       R"({"outcome":"failed","message":"The Bridge's answer is too large: more than 16 MiB besides its files. Nothing was saved."})",
+       {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    for (std::size_t piece : {c.text.size() + 1, std::size_t{1}, std::size_t{3}}) {
-      Collect sink;
-      EnvelopeStream stream(sink);
-      bool fine = true;
-      for (std::size_t at = 0; at < c.text.size() && fine; at += piece) {
-        fine = stream.feed(std::string_view(c.text).substr(at, piece));
-      }
-      EXPECT_EQ(fine && stream.finish(), c.json);
-      if (c.json) {
-        EXPECT_EQ(sink.files, c.files);
-      }
-    }
+    SCOPED_TRACE(c.body.substr(0, 80));
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    OneShotServer bridge(http(c.body));
+    EXPECT_EQ(run(bridge.base(), folder_).dump(), c.answer);
+    EXPECT_EQ(folder_files(folder_), c.saved);
   }
 }
 

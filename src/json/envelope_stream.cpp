@@ -1,8 +1,15 @@
-#include "commands/envelope_stream.hpp"
+#include "json/envelope_stream.hpp"
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include <charconv>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
-namespace corvane_desktop::commands {
+namespace corvane_desktop::json_read {
 namespace {
 
 using nlohmann::ordered_json;
@@ -11,6 +18,11 @@ using nlohmann::ordered_json;
 constexpr std::size_t kWriteSize = 1024 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr unsigned kReplacement = 0xFFFD;
+// What a kept value and a kept key take besides their text.
+constexpr std::size_t kValueCost = sizeof(ordered_json);
+constexpr std::size_t kKeyCost = sizeof(std::string);
+// "false".
+constexpr std::size_t kLongestLiteral = 5;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -52,13 +64,85 @@ bool number_char(char c) {
   return is_digit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
+// The bytes `text` takes when written out again as JSON: a control character as \u00XX at most,
+// a quote or a backslash escaped.
+std::size_t written_size(std::string_view text) {
+  std::size_t size = text.size();
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      size += 5;
+    } else if (c == '"' || c == '\\') {
+      size += 1;
+    }
+  }
+  return size;
+}
+
+// The nearest double, ±Infinity past the range, whatever the program's locale.
+double nearest_double(const std::string& text) {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return strtod_l(text.c_str(), nullptr, c_locale);
+}
+
+// A valid JSON number as JSON.parse reads it; an integer that fits 64 bits stays exact, as the
+// JSON library keeps it.
+ordered_json number_value(const std::string& text) {
+  if (text.find_first_of(".eE") == std::string::npos) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (text.front() == '-') {
+      std::int64_t value = 0;
+      const auto [end, error] = std::from_chars(first, last, value);
+      if (error == std::errc() && end == last) return value;
+    } else {
+      std::uint64_t value = 0;
+      const auto [end, error] = std::from_chars(first, last, value);
+      if (error == std::errc() && end == last) return value;
+    }
+  }
+  return nearest_double(text);
+}
+
+struct Utf8Lead {
+  int continuation_bytes = 0;  // 0: not a lead byte
+  unsigned char lower = 0x80;  // the second byte's range, narrowed where the lead would allow
+  unsigned char upper = 0xBF;  // an overlong form, a surrogate or more than U+10FFFF
+};
+
+Utf8Lead utf8_lead(unsigned char byte) {
+  if (byte >= 0xC2 && byte <= 0xDF) return {1};
+  if (byte >= 0xE0 && byte <= 0xEF) {
+    return {2, static_cast<unsigned char>(byte == 0xE0 ? 0xA0 : 0x80),
+            static_cast<unsigned char>(byte == 0xED ? 0x9F : 0xBF)};
+  }
+  if (byte >= 0xF0 && byte <= 0xF4) {
+    return {3, static_cast<unsigned char>(byte == 0xF0 ? 0x90 : 0x80),
+            static_cast<unsigned char>(byte == 0xF4 ? 0x8F : 0xBF)};
+  }
+  return {};
+}
+
 }  // namespace
 
-EnvelopeStream::EnvelopeStream(FileTextSink& sink) : sink_(sink) {}
+EnvelopeStream::EnvelopeStream(FileTextSink& sink, EnvelopeLimits limits)
+    : sink_(sink), limits_(limits) {}
 
-bool EnvelopeStream::fail() {
-  failed_ = true;
+bool EnvelopeStream::fail(EnvelopeFault fault) {
+  if (fault_ == EnvelopeFault::None) fault_ = fault;
   return false;
+}
+
+bool EnvelopeStream::keep(std::size_t cost) {
+  kept_ += cost;
+  if (kept_ > limits_.kept_bytes) return fail(EnvelopeFault::TooLarge);
+  return fault_ == EnvelopeFault::None;
+}
+
+bool EnvelopeStream::other_file_values() const {
+  const auto data = root_.is_object() ? root_.find("data") : root_.end();
+  if (data == root_.end() || !data->is_object()) return false;
+  const auto files = data->find("files");
+  return files != data->end() && files->is_object() && files->size() != file_names_.size();
 }
 
 EnvelopeStream::Role EnvelopeStream::child_role() const {
@@ -69,13 +153,21 @@ EnvelopeStream::Role EnvelopeStream::child_role() const {
   return Role::Other;
 }
 
-bool EnvelopeStream::put(ordered_json value) {
+bool EnvelopeStream::put(ordered_json value, bool is_file) {
+  if (!keep(kValueCost)) return false;
   if (stack_.empty()) {
     root_ = std::move(value);
     return true;
   }
   Frame& top = stack_.back();
   if (top.value->is_object()) {
+    if (top.role == Role::Files) {
+      if (is_file) {
+        file_names_.insert(top.key);
+      } else {
+        file_names_.erase(top.key);
+      }
+    }
     (*top.value)[top.key] = std::move(value);
   } else {
     top.value->push_back(std::move(value));
@@ -91,11 +183,14 @@ bool EnvelopeStream::after_value() {
 bool EnvelopeStream::start_value(char c) {
   const Role role = child_role();
   // A later "data" or "files" replaces the earlier one, files and all.
-  if (role == Role::Data || role == Role::Files) sink_.drop_all();
+  if (role == Role::Data || role == Role::Files) {
+    sink_.drop_all();
+    file_names_.clear();
+  }
   const bool in_files = !stack_.empty() && stack_.back().role == Role::Files;
-  if (in_files && c != '"') other_file_values_ = true;
   if (c == '{' || c == '[') {
-    put(c == '{' ? ordered_json::object() : ordered_json::array());
+    if (stack_.size() >= limits_.deepest) return fail(EnvelopeFault::TooDeep);
+    if (!put(c == '{' ? ordered_json::object() : ordered_json::array())) return false;
     ordered_json* added = &root_;
     if (!stack_.empty()) {
       ordered_json& parent = *stack_.back().value;
@@ -121,7 +216,7 @@ bool EnvelopeStream::start_value(char c) {
     return false;
   }
   text_.push_back(c);
-  return true;
+  return keep(1);
 }
 
 bool EnvelopeStream::close(char c) {
@@ -133,7 +228,7 @@ bool EnvelopeStream::close(char c) {
 
 void EnvelopeStream::emit(std::string_view bytes) {
   if (!string_is_file_) {
-    text_.append(bytes);
+    if (keep(written_size(bytes))) text_.append(bytes);
     return;
   }
   out_.append(bytes);
@@ -186,9 +281,72 @@ void EnvelopeStream::unicode_escape(unsigned code) {
   }
 }
 
+// A UTF-8 sequence cut short by what follows it reads as one U+FFFD.
+void EnvelopeStream::end_bad_sequence() {
+  if (utf8_needed_ == 0) return;
+  utf8_needed_ = 0;
+  utf8_lower_ = 0x80;
+  utf8_upper_ = 0xBF;
+  utf8_carried_.clear();
+  emit_code_point(kReplacement);
+}
+
+// Hands on the raw bytes [from, to) of a string as the page's UTF-8 decoding reads them: each
+// maximal subpart of a bad sequence as one U+FFFD. A sequence that the piece cuts is carried
+// into the next.
+std::size_t EnvelopeStream::decode_run(std::string_view piece, std::size_t from, std::size_t to) {
+  std::size_t span = from;      // the first byte not yet handed on
+  std::size_t sequence = from;  // where the sequence being read began in this piece
+  std::size_t at = from;
+  while (at < to && fault_ == EnvelopeFault::None) {
+    const auto byte = static_cast<unsigned char>(piece[at]);
+    if (utf8_needed_ > 0) {
+      if (byte >= utf8_lower_ && byte <= utf8_upper_) {
+        utf8_lower_ = 0x80;
+        utf8_upper_ = 0xBF;
+        ++at;
+        // A sequence begun in an earlier piece: its first bytes go before this piece's.
+        if (--utf8_needed_ == 0 && !utf8_carried_.empty()) {
+          emit(utf8_carried_);
+          utf8_carried_.clear();
+        }
+        continue;
+      }
+      // The byte is read again after the U+FFFD of what came before it.
+      emit(piece.substr(span, sequence - span));
+      end_bad_sequence();
+      span = at;
+      continue;
+    }
+    if (byte < 0x80) {
+      ++at;
+      continue;
+    }
+    const Utf8Lead lead = utf8_lead(byte);
+    if (lead.continuation_bytes == 0) {
+      emit(piece.substr(span, at - span));
+      emit_code_point(kReplacement);
+      span = ++at;
+      continue;
+    }
+    utf8_needed_ = lead.continuation_bytes;
+    utf8_lower_ = lead.lower;
+    utf8_upper_ = lead.upper;
+    sequence = at++;
+  }
+  if (fault_ != EnvelopeFault::None) return to;
+  if (utf8_needed_ > 0) {
+    emit(piece.substr(span, sequence - span));
+    utf8_carried_.append(piece.substr(sequence, to - sequence));
+  } else {
+    emit(piece.substr(span, to - span));
+  }
+  return to;
+}
+
 std::size_t EnvelopeStream::read_string(std::string_view piece, std::size_t at) {
   std::size_t i = at;
-  while (i < piece.size()) {
+  while (i < piece.size() && fault_ == EnvelopeFault::None) {
     const char c = piece[i];
     if (hex_left_ > 0) {
       const int digit = hex_value(c);
@@ -241,9 +399,11 @@ std::size_t EnvelopeStream::read_string(std::string_view piece, std::size_t at) 
     }
     if (run > i) {
       flush_surrogate();
-      emit(piece.substr(i, run - i));
-      i = run;
-    } else if (c == '\\') {
+      i = decode_run(piece, i, run);
+      continue;
+    }
+    end_bad_sequence();
+    if (c == '\\') {
       escape_ = true;
       ++i;
     } else if (c == '"') {
@@ -263,6 +423,7 @@ void EnvelopeStream::end_string() {
     stack_.back().key = std::move(text_);
     text_.clear();
     expect_ = Expect::Colon;
+    keep(kKeyCost);
     return;
   }
   if (string_is_file_) {
@@ -270,7 +431,7 @@ void EnvelopeStream::end_string() {
     out_.clear();
     sink_.end();
     string_is_file_ = false;
-    put(nullptr);
+    put(nullptr, true);
   } else {
     put(std::move(text_));
     text_.clear();
@@ -283,11 +444,11 @@ bool EnvelopeStream::end_scalar() {
   token_ = Token::None;
   if (token == Token::Number) {
     if (!valid_number(text_)) return false;
-    put(ordered_json::parse(text_));
+    if (!put(number_value(text_))) return false;
   } else if (text_ == "true" || text_ == "false") {
-    put(text_ == "true");
+    if (!put(text_ == "true")) return false;
   } else if (text_ == "null") {
-    put(nullptr);
+    if (!put(nullptr)) return false;
   } else {
     return false;
   }
@@ -295,7 +456,15 @@ bool EnvelopeStream::end_scalar() {
 }
 
 bool EnvelopeStream::feed(std::string_view piece) {
-  if (failed_) return false;
+  try {
+    return read(piece);
+  } catch (const std::exception&) {  // out of memory
+    return fail(EnvelopeFault::TooLarge);
+  }
+}
+
+bool EnvelopeStream::read(std::string_view piece) {
+  if (fault_ != EnvelopeFault::None) return false;
   std::size_t i = 0;
   // The page's text decoding drops a leading byte order mark.
   while (!started_ && i < piece.size()) {
@@ -312,13 +481,15 @@ bool EnvelopeStream::feed(std::string_view piece) {
   while (i < piece.size()) {
     if (token_ == Token::String) {
       i = read_string(piece, i);
-      if (failed_) return false;
+      if (fault_ != EnvelopeFault::None) return false;
       continue;
     }
     const char c = piece[i];
     if (token_ != Token::None) {
       const bool more = token_ == Token::Number ? number_char(c) : (c >= 'a' && c <= 'z');
       if (more) {
+        if (token_ == Token::Literal && text_.size() == kLongestLiteral) return fail();
+        if (!keep(1)) return false;
         text_.push_back(c);
         ++i;
         continue;
@@ -368,9 +539,15 @@ bool EnvelopeStream::feed(std::string_view piece) {
 }
 
 bool EnvelopeStream::finish() {
-  if (failed_ || !started_) return false;
-  if ((token_ == Token::Number || token_ == Token::Literal) && !end_scalar()) return fail();
-  return token_ == Token::None && expect_ == Expect::Done;
+  try {
+    if (fault_ != EnvelopeFault::None) return false;
+    if (!started_) return fail();
+    if ((token_ == Token::Number || token_ == Token::Literal) && !end_scalar()) return fail();
+    if (token_ != Token::None || expect_ != Expect::Done) return fail();
+    return true;
+  } catch (const std::exception&) {  // out of memory
+    return fail(EnvelopeFault::TooLarge);
+  }
 }
 
-}  // namespace corvane_desktop::commands
+}  // namespace corvane_desktop::json_read
