@@ -2,9 +2,10 @@
 // download folder itself, so the engine never carries their text. Never throws.
 import { invalidateBridgeBase } from "../../bridge/base.ts";
 import { NETWORK_ERROR } from "../../bridge/envelope.ts";
+import { BRIDGE_LIMITS } from "../../bridge/limits.ts";
 import type { SaveOutcome } from "../../host/download.ts";
 import { shellInvoke } from "../../host/invoke.ts";
-import { CALL_LIMITS, NETWORK_ERROR_TEXT, type BridgeResult } from "../api.ts";
+import { NETWORK_ERROR_TEXT, type BridgeResult } from "../api.ts";
 import { isJsonObject, populationReading } from "../bridgeAnswer.ts";
 import type { PopulationBlobs } from "./populationFiles.ts";
 
@@ -14,7 +15,7 @@ export const SAVE_EXPORT_COMMAND = "save_bridge_export";
  * How long the page waits for the host's answer: the bulk calls' limit, which the host keeps
  * too, and a moment for its answer at that limit to come through.
  */
-export const HOST_EXPORT_LIMIT_MS = CALL_LIMITS.bulk + 10_000;
+export const HOST_EXPORT_LIMIT_MS = BRIDGE_LIMITS.population.bulk + 10_000;
 
 const UNANSWERED = Symbol("unanswered");
 
