@@ -1,5 +1,5 @@
 #pragma once
-// The host's command dispatcher: the eleven host commands by name, their arguments, injected
+// The host's command dispatcher: the host commands by name, their arguments, injected
 // states and the thread they run on.
 #include <nlohmann/json.hpp>
 #include <optional>
