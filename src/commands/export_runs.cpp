@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/download_folder.hpp"
+#include "platform/temp_files.hpp"
 
 namespace corvane_desktop::commands {
 
@@ -80,17 +81,12 @@ void end_exports(std::chrono::milliseconds wait) {
 
 void remove_export_leftovers(const std::filesystem::path& folder) {
   auto& registry = ExportRegistry::process();
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  if (error) return;
-  for (const auto& entry : entries) {
-    if (!platform::is_export_temp_name(entry.path().filename().string())) continue;
-    // Not through a link, and never a folder.
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(entry.symlink_status(ignored))) continue;
+  platform::for_each_plain_file(folder, [&](const std::filesystem::path& path) {
+    if (!platform::is_export_temp_name(path.filename().string())) return;
     std::lock_guard held(registry.lock);
-    if (!registry.keeps(entry.path())) std::filesystem::remove(entry.path(), ignored);
-  }
+    std::error_code ignored;
+    if (!registry.keeps(path)) std::filesystem::remove(path, ignored);
+  });
 }
 
 }  // namespace corvane_desktop::commands

@@ -2,8 +2,9 @@
 
 #include <glib.h>
 
-#include <algorithm>
 #include <cstdlib>
+
+#include "platform/temp_files.hpp"
 
 namespace corvane_desktop::platform {
 namespace {
@@ -15,10 +16,6 @@ std::filesystem::path home_folder() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && *home != '\0' && std::filesystem::path(home).is_absolute()) return home;
   return g_get_home_dir();
-}
-
-bool is_letter_or_digit(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 }  // namespace
@@ -40,11 +37,9 @@ std::string export_temp_template(const std::filesystem::path& folder) {
 }
 
 bool is_export_temp_name(std::string_view name) {
-  if (name.size() != kExportTempPrefix.size() + kExportTempLetters ||
-      !name.starts_with(kExportTempPrefix))
-    return false;
+  if (!name.starts_with(kExportTempPrefix)) return false;
   name.remove_prefix(kExportTempPrefix.size());
-  return std::all_of(name.begin(), name.end(), is_letter_or_digit);
+  return is_mkstemp_letters(name);
 }
 
 }  // namespace corvane_desktop::platform

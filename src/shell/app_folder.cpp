@@ -5,7 +5,6 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,16 +12,13 @@
 #include <string>
 
 #include "config/app_config.hpp"
+#include "platform/temp_files.hpp"
 
 namespace corvane_desktop::shell {
 namespace {
 
 // The temporary file's suffix; g_mkstemp replaces the six X with letters and digits.
 constexpr std::string_view kTempSuffix = ".XXXXXX";
-
-bool is_temp_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
 
 std::filesystem::path absolute_env(const char* name) {
   const char* value = std::getenv(name);
@@ -76,7 +72,7 @@ std::optional<std::string> atomic_write_target(std::string_view name) {
   // ".", at least one character of the target, then the suffix.
   if (name.size() < 2 + kTempSuffix.size() || name.front() != '.') return std::nullopt;
   const std::string_view suffix = name.substr(name.size() - kTempSuffix.size());
-  if (suffix.front() != '.' || !std::all_of(suffix.begin() + 1, suffix.end(), is_temp_letter)) {
+  if (suffix.front() != '.' || !platform::is_mkstemp_letters(suffix.substr(1))) {
     return std::nullopt;
   }
   std::string target(name.substr(1, name.size() - 1 - kTempSuffix.size()));
@@ -86,18 +82,11 @@ std::optional<std::string> atomic_write_target(std::string_view name) {
 
 void remove_atomic_write_leftovers(const std::filesystem::path& folder,
                                    const std::function<bool(std::string_view target)>& ours) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  if (error) return;
-  for (const auto& entry : entries) {
-    const std::string name = entry.path().filename().string();
-    const auto target = atomic_write_target(name);
-    if (!target || !ours(*target)) continue;
-    // Not through a link, and never a folder.
+  platform::for_each_plain_file(folder, [&](const std::filesystem::path& path) {
+    const auto target = atomic_write_target(path.filename().string());
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(entry.symlink_status(ignored))) continue;
-    std::filesystem::remove(entry.path(), ignored);
-  }
+    if (target && ours(*target)) std::filesystem::remove(path, ignored);
+  });
 }
 
 }  // namespace corvane_desktop::shell
