@@ -1,6 +1,7 @@
 import { useSyncExternalStore } from "react";
 import { listenHostEvent } from "../host/hostEvents.ts";
 import { shellInvoke } from "../host/invoke.ts";
+import { isJsonObject } from "./shape.ts";
 
 // Why the host's last start of the Bridge failed: the message of its Failed status, kept until a
 // start succeeds. A start that ended before any child ran (no executable, say) is told only
@@ -24,9 +25,8 @@ function nonEmptyText(value: unknown): string | null {
 
 /** The message of a `get_bridge_status` answer of type Failed, else null. */
 function failedMessage(status: unknown): string | null {
-  if (typeof status !== "object" || status === null) return null;
-  const { type, message } = status as { type?: unknown; message?: unknown };
-  return type === "Failed" ? nonEmptyText(message) : null;
+  if (!isJsonObject(status)) return null;
+  return status.type === "Failed" ? nonEmptyText(status.message) : null;
 }
 
 function follow(): () => void {
