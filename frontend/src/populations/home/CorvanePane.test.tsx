@@ -24,7 +24,7 @@ import type { JobProgress } from "../../shared/population/types.ts";
 import { CorvanePane } from "./CorvanePane.tsx";
 import { forgetFailedJob } from "../generate/failedJob.ts";
 import { useLeftWizard } from "./leftWizard.ts";
-import { RECHECK_MS } from "./useCheckStoredJob.ts";
+import { RECHECK_MS } from "../generate/jobAnswers.ts";
 import { loadWizard } from "./wizardChunk.tsx";
 
 const seen = vi.hoisted(() => ({

@@ -5,8 +5,6 @@ import { dataOf, forgetUnknownJob, RECHECK_MS } from "../generate/jobAnswers.ts"
 import { GENERATION_FAILED_TEXT } from "../generate/useWizardGeneration.ts";
 import { useCorvaneStore } from "../../shared/population/store.ts";
 
-export { RECHECK_MS };
-
 /**
  * Asks the Bridge how an active job of unknown progress (one kept from an earlier session)
  * stands. Its answer becomes the job's progress; a job the Bridge does not know is cleared; a
