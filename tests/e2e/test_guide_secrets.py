@@ -13,7 +13,7 @@ from selenium.webdriver.common.by import By
 
 import harness
 import ui
-from copilot import (choose_posture, close_copilot, open_copilot, panel_text, run,
+from copilot import (ask, choose_posture, close_copilot, idle, open_copilot, panel_text, run,
                      set_catalog, wait_for_handle)
 from settings_page import click, open_ai_tab, text_of, wait_outcome
 from ui import click_button, wait
@@ -21,8 +21,17 @@ from wizard import connect_database, generate_from_schema
 
 USER = "qa_alice7"
 PASSWORD = "Hunter2Seed"
-TARGET = f"host=localhost dbname=hospital user={USER} password={PASSWORD}"
-TARGET_LINE = "postgres · localhost/hospital"
+# Each target: its connection string, the line it is disclosed as, and what it must never show.
+TARGETS = {
+    "libpq": (f"host=localhost dbname=hospital user={USER} password={PASSWORD}",
+              "postgres · localhost/hospital", [USER, PASSWORD]),
+    "url-query": ("postgresql://db1.example.org/hospital?user=qa_url9&password=AtSign@Frag2027x",
+                  "postgres · db1.example.org/hospital", ["qa_url9", "AtSign", "Frag2027x"]),
+}
+# Typed into a prompt: no part of a value is kept.
+TYPED = ("Seed it with Server=s;Password=correct horse battery8;Database=d, "
+         "then Driver={x};Pwd={Brace;Tail7q}; and Pwd={Brace Blank5w}")
+TYPED_SECRETS = ["correct horse", "horse battery8", "battery8", "Brace;Tail", "Tail7q", "Blank5w"]
 EXPORT_FILE = "aldrem-corvane-vantry-history.json"
 DIALOG = "[role=dialog], [role=alertdialog]"
 OTHER_SCHEMA = "The last generated population is for another schema:"
@@ -106,21 +115,23 @@ def window(launch, keyring, build_dir, profile):
     app.stop()
 
 
+@pytest.mark.parametrize("form", TARGETS)
 def test_a_guided_seed_keeps_the_target_credentials_out_of_storage_and_the_export(
-        window, profile, build_dir):
+        window, profile, build_dir, form):
+    target, target_line, secrets = TARGETS[form]
     app = window
-    connect_database(app, TARGET)
+    connect_database(app, target)
     generate_from_schema(app, 30)
     open_seed_playbook(app)
     card_text = app.session.execute_script("return arguments[0].innerText", disclosure_card(app))
-    assert TARGET_LINE in card_text
-    for secret in (USER, PASSWORD):
+    assert target_line in card_text
+    for secret in secrets:
         assert secret not in panel_text(app)
 
     click_button(app, "Run playbook")
     status = wait(app, 60).until(lambda s: run_finished(app))
     assert status == "Success"
-    harness.save_screenshot(app, build_dir, "guide-seed-credentials.png")
+    harness.save_screenshot(app, build_dir, f"guide-seed-credentials-{form}.png")
 
     # The agent requests' bodies as the Bridge received them.
     sent = run(app, """
@@ -131,25 +142,47 @@ def test_a_guided_seed_keeps_the_target_credentials_out_of_storage_and_the_expor
     assert agent, sent
     seed_target = agent[-1]["seedTarget"]
     # The Bridge needs the connection string to seed; nothing else it is sent holds a credential.
-    assert seed_target.pop("connectionString") == TARGET
-    assert seed_target["summary"] == TARGET_LINE
+    assert seed_target.pop("connectionString") == target
+    assert seed_target["summary"] == target_line
     received = json.dumps(agent[-1], ensure_ascii=False)
-    for secret in (USER, PASSWORD):
+    for secret in secrets:
         assert secret not in received
     # The stand-in quotes the summary back in its tool calls, so the thread holds the line.
     thread = run(app, "return h.store.getState().getActiveThread();")
-    assert TARGET_LINE in json.dumps(thread, ensure_ascii=False)
+    assert target_line in json.dumps(thread, ensure_ascii=False)
 
     exported = export_history(app, profile).read_text()
-    assert TARGET_LINE in exported
-    for secret in (USER, PASSWORD):
+    assert target_line in exported
+    for secret in secrets:
         assert secret not in exported
 
     close(app)
-    found = files_holding(profile.root, [USER, PASSWORD, TARGET, TARGET_LINE])
-    assert found[TARGET_LINE], "the thread was never written to the profile"
-    assert {text: files for text, files in found.items() if text != TARGET_LINE} == {
-        USER: [], PASSWORD: [], TARGET: []}
+    found = files_holding(profile.root, [*secrets, target, target_line])
+    assert found[target_line], "the thread was never written to the profile"
+    assert {text: files for text, files in found.items() if text != target_line} == {
+        text: [] for text in [*secrets, target]}
+
+
+def test_credentials_typed_into_a_prompt_are_kept_nowhere(window, profile):
+    app = window
+    open_copilot(app)
+    ask(app, TYPED)
+    wait(app, 30).until(lambda s: idle(app) and run(app, """
+        const last = h.store.getState().getActiveThread().messages.at(-1);
+        return last?.role === "assistant" && last.content !== "";
+    """))
+    close_copilot(app)
+    exported = export_history(app, profile).read_text()
+    assert "Seed it with Server=s;Password=" in exported
+    for secret in TYPED_SECRETS:
+        assert secret not in exported
+
+    close(app)
+    found = files_holding(profile.root, ["Seed it with Server=s", *TYPED_SECRETS])
+    assert found.pop("Seed it with Server=s"), "the thread was never written to the profile"
+    assert found == {text: [] for text in TYPED_SECRETS}
+
+
 
 
 def test_a_plan_for_another_schema_is_never_disclosed_for_consent(window, build_dir):

@@ -6,12 +6,24 @@ const UNREADABLE = "postgres · unreadable target";
 
 describe("targetLine", () => {
   it.each([
-    // URLs, also with unescaped "@", "#", "/", ":" in the password.
+    // URLs: the authority ends at the first "/", "?" or "#"; an unescaped "@" or ":" in the
+    // password stays inside it.
     ["postgres://alice:s3cret@dbhost:5433/clinic", "postgres", "postgres · dbhost:5433/clinic"],
     ["postgresql+psycopg://dbhost", "postgres", "postgres · dbhost"],
-    ["postgres://alice:12#34@dbhost/clinic", "postgres", "postgres · dbhost/clinic"],
-    ["postgres://alice:a/b@c#d:e@dbhost:5432/clinic", "postgres", "postgres · dbhost:5432/clinic"],
+    ["postgres://alice:a@b:c@dbhost:5432/clinic", "postgres", "postgres · dbhost:5432/clinic"],
+    ["postgres://alice:pa;ss@dbhost/clinic", "postgres", "postgres · dbhost/clinic"],
     ["postgres://dbhost/clinic?user=alice&password=p;w", "postgres", "postgres · dbhost/clinic"],
+    [
+      "postgresql://db1.example.org/hospital?user=qa_url9&password=AtSign@Frag2027x",
+      "postgres",
+      "postgres · db1.example.org/hospital",
+    ],
+    ["postgres://db1?password=a@b#x", "postgres", "postgres · db1"],
+    // A "/" or "#" in a password that was not escaped ends the authority early: unreadable.
+    ["postgres://alice:12#34@dbhost/clinic", "postgres", UNREADABLE],
+    ["postgres://alice:a/b@c#d:e@dbhost:5432/clinic", "postgres", UNREADABLE],
+    ["postgres://alice:99/x@dbhost", "postgres", UNREADABLE],
+    ["postgres://alice:secret/x@dbhost", "postgres", UNREADABLE],
     ["mysql://[::1]:3306/ehr", "mysql", "mysql · [::1]:3306/ehr"],
     ["sqlite:///var/lib/app.db", "sqlite", "sqlite · host/var/lib/app.db"],
     // JDBC-like: parameters after the host.
@@ -24,6 +36,11 @@ describe("targetLine", () => {
       "jdbc:sqlserver://sql1\\ehr:1433;database=clinic;user=alice;password='a;b'",
       "sqlserver",
       "sqlserver · sql1\\ehr:1433/clinic",
+    ],
+    [
+      "sqlserver://sql1;databaseName=ehr;password=P@ss;user=a@corp",
+      "sqlserver",
+      "sqlserver · sql1/ehr",
     ],
     // "key=value;" lists, values quoted with ' or ".
     ["Server=sql1;Database=ehr;User Id=sa;Password=hunter2", "sqlserver", "sqlserver · sql1/ehr"],
@@ -60,6 +77,11 @@ describe("targetLine", () => {
   it.each([
     "postgres://alice:Hunter2Seed@dbhost:5433/clinic",
     "postgres://alice:Hunter2#Seed@dbhost/clinic",
+    "postgres://alice:12#Hunter2Seed@dbhost/clinic",
+    "postgres://alice:12/Hunter2Seed@dbhost",
+    "postgresql://dbhost/clinic?user=alice&password=Hunter2@Seed",
+    "postgresql://dbhost?password=Hunter2@Seed",
+    "sqlserver://sql1;user=alice;password=Hunter2@Seed",
     "host=localhost dbname=hospital user=alice password=Hunter2Seed",
     "sqlserver://sql1;databaseName=ehr;user=alice;password=Hunter2Seed",
     "Server=s;User ID=alice;Password=Hunter2Seed;Username=alice;PWD=Hunter2Seed",

@@ -117,11 +117,27 @@ function pairsPlace(text: string): Place | "none" | null {
   return { host: host ?? "", database: database ?? "" };
 }
 
+/** Each "@" after the first ";" lies in a "key=value" part: the "@" belongs to a listed value. */
+function atsInListedValues(authority: string): boolean {
+  const semicolon = authority.indexOf(";");
+  if (semicolon < 0 || authority.slice(0, semicolon).includes("@")) return false;
+  return authority
+    .slice(semicolon + 1)
+    .split(";")
+    .every((part) => !part.includes("@") || part.slice(0, part.indexOf("@")).includes("="));
+}
+
 /** scheme://[credentials@]host[:port][/database][?query][;key=value…]; the query is never read. */
 function urlPlace(text: string): Place | null {
   const rest = text.replace(URL_SCHEME, "");
-  // The credentials end at the last "@": an unescaped password may hold "@", "/", "#" or ":".
-  const afterCredentials = rest.slice(rest.lastIndexOf("@") + 1);
+  // The authority ends at the first "/", "?" or "#"; its credentials end at its last "@".
+  const authorityEnd = rest.search(/[/?#]/);
+  const authority = authorityEnd < 0 ? rest : rest.slice(0, authorityEnd);
+  const at = atsInListedValues(authority) ? -1 : authority.lastIndexOf("@");
+  // An "@" in the path or the fragment: a password with "/" or "#" that was not escaped.
+  const afterAuthority = authorityEnd < 0 ? "" : rest.slice(authorityEnd);
+  if (at < 0 && afterAuthority.replace(/\?[^#]*/, "").includes("@")) return null;
+  const afterCredentials = rest.slice(at + 1);
   const hostEnd = afterCredentials.search(/[/?#;]/);
   const host = hostEnd < 0 ? afterCredentials : afterCredentials.slice(0, hostEnd);
   if (!URL_HOST.test(host)) return null;

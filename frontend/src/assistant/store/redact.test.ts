@@ -29,6 +29,14 @@ describe("withoutCredentials", () => {
     ],
     ["see postgres://alice:12#3/4@dbhost/clinic now", `see postgres://${R}@dbhost/clinic now`],
     ["mysql://alice@db/ehr", `mysql://${R}@db/ehr`],
+    // In a "key=value;" list a value runs to the next ";"; braces and quotes hold ";" and blanks.
+    ["Server=s;Password=correct horse battery8;Database=d", `Server=s;Password=${R};Database=d`],
+    ["Server=s; User Id = alice smith ;Pwd=two words", `Server=s; User Id = ${R};Pwd=${R}`],
+    ["Driver={x};Pwd={Brace;Tail7q};Uid=a", `Driver={x};Pwd=${R};Uid=${R}`],
+    ["Pwd={Brace Blank5w}", `Pwd=${R}`],
+    ["Pwd={a}}b;c} Server=s", `Pwd=${R} Server=s`],
+    ["Pwd={unclosed; to the end", `Pwd=${R}`],
+    ["first line password=abc def\nnext; line", `first line password=${R} def\nnext; line`],
     // What names no credential stays.
     ["Host=db;Database=ehr; role=user; passed=3", "Host=db;Database=ehr; role=user; passed=3"],
     ["The user asked for 3 tables.", "The user asked for 3 tables."],
