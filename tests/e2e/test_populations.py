@@ -2,6 +2,8 @@
 page leads into the wizard, a library schema and an uploaded DDL script show as graphs, and the
 learn step and page learn profiles."""
 
+from pathlib import Path
+
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.remote.file_detector import UselessFileDetector
@@ -80,6 +82,29 @@ def test_an_uploaded_ddl_script_shows_its_tables(signed_in, build_dir, tmp_path)
         "const a = document.querySelector('[role=alert]'); return a && a.innerText"))
     assert "CREATE TABLE" in alert
     assert graph_counts(signed_in)[0] == 3
+
+
+def test_a_large_schema_shows_its_tables_at_first(signed_in, build_dir):
+    """39 tables do not fit at the zoom floor: the first view is the middle of the graph, drawn
+    at that floor, with tables in it."""
+    ddl = Path(__file__).resolve().parents[1] / "fixtures/ddl/public/omop-cdm-5.4-postgresql.sql"
+    # The schema step's upload, where the test before left it.
+    signed_in.session.file_detector = UselessFileDetector()
+    wait(signed_in).until(lambda s: s.find_element(
+        By.CSS_SELECTOR, "[data-testid=ddl-file]")).send_keys(str(ddl))
+    wait(signed_in).until(lambda s: "fpk_person_gender_concept_id" in s.execute_script(
+        "return document.querySelector('[data-testid=ddl-input]').value"))
+    click_button(signed_in, "Ingest schema")
+    wait(signed_in, 30).until(lambda s: (graph_counts(signed_in) or [0])[0] == 39)
+    view = wait(signed_in).until(lambda s: (v := graph_view(signed_in))["zoom"] == 0.2 and v)
+    left, top, right, bottom = view["box"]
+    shown = [n for n in view["nodes"]
+             if n[0] >= left and n[2] <= right and n[1] >= view["toolbar"] and n[3] <= bottom]
+    assert len(shown) >= 6
+    # Centred across: the tables' middle is the box's middle, give or take the side paddings.
+    middle = (min(n[0] for n in view["nodes"]) + max(n[2] for n in view["nodes"])) / 2
+    assert abs(middle - (left + right) / 2) < 48
+    harness.save_screenshot(signed_in, build_dir, "wizard-schema-large.png")
 
 
 def graph_view(app):
