@@ -194,6 +194,17 @@ describe("AutonomySettingsSection", () => {
       expect(screen.queryByText(/Changed elsewhere meanwhile/)).toBeNull();
     });
 
+    it("lets go of a kept level once another change stores it", async () => {
+      const user = userEvent.setup();
+      const { reload } = renderReloading([CONFLICT]);
+      await user.click(level("Advisory"));
+      expect(await screen.findByText("Changed elsewhere.")).toBeInTheDocument();
+      reload(stored("advisory", false, "r2"));
+      reload(stored("approved-writes", false, "r3"));
+      expect(level("Approved changes")).toBeChecked();
+      expect(screen.queryByText(/Changed elsewhere meanwhile/)).toBeNull();
+    });
+
     it("shows the stored level again after a refusal that was no conflict", async () => {
       const user = userEvent.setup();
       renderReloading([{ success: false, message: "Not allowed." }]);

@@ -95,6 +95,8 @@ export function AutonomySettingsSection({
   // A level refused because the settings changed elsewhere stays chosen until it is saved.
   const stored: ApprovalValues = { level: current, override: settingBoolean(override) };
   const [kept, setKept] = useState<KeptLevel | null>(null);
+  // Stored meanwhile by another change, the level is no longer unsaved.
+  if (kept !== null && kept.level === current) setKept(null);
   const keptLevel = kept !== null && kept.level !== current ? kept : null;
 
   const choose = async (level: AutonomyLevel) => {
