@@ -55,6 +55,14 @@ json provider(const json& settings, const std::string& id) {
   return nullptr;
 }
 
+// A refusal names each field as the settings page labels it, never by its setting key.
+void expect_no_setting_key(const std::string& message, const json& settings) {
+  for (const auto& entry : settings.value("settings", json::array())) {
+    const std::string key = entry.value("key", "");
+    EXPECT_EQ(message.find(key), std::string::npos) << key << " in: " << message;
+  }
+}
+
 // What a write may change: everything but the revision and the time of resolution.
 json state_of(const json& settings) {
   return {{"settings", settings.value("settings", json())},
@@ -295,63 +303,96 @@ TEST(StandinAiSettings, AValueOutsideItsBoundsIsRefusedNamingTheSetting) {
     std::string target;
     json body;
     std::string code;
-    std::string named;  // in the message
+    std::string message;  // its start
   };
   const std::vector<Case> cases{
       {"PUT",
        "/api/ai/config/autonomy",
        {{"maxAutonomy", "full"}},
        "VALIDATION_ERROR",
-       "agent.maxAutonomy"},
-      {"PUT", "/api/ai/config/autonomy", json::object(), "VALIDATION_ERROR", "agent.maxAutonomy"},
+       "Maximum Vantry autonomy must be one of Advisory, Read-only tools, Approved changes"},
+      {"PUT", "/api/ai/config/autonomy", json::object(), "VALIDATION_ERROR",
+       "Maximum Vantry autonomy must be one of"},
       {"PUT",
        "/api/ai/config/agent-override",
        {{"enabled", "yes"}},
        "VALIDATION_ERROR",
-       "agent.capabilityOverride"},
+       "Capability override must be true or false"},
       {"PUT", "/api/ai/config/operations", with(operations, "retentionDays", 14),
-       "VALIDATION_ERROR", "history.retentionDays"},
+       "VALIDATION_ERROR",
+       "Keep history must be one of This session only, 7 days, 30 days, 90 days"},
       {"PUT", "/api/ai/config/operations", with(operations, "maxThreads", 201), "VALIDATION_ERROR",
-       "history.maxThreads"},
+       "Maximum conversations must be a whole number from 0 to 200"},
       {"PUT", "/api/ai/config/operations", with(operations, "maxSteps", 0), "VALIDATION_ERROR",
-       "agent.run.maxSteps"},
+       "Maximum steps must be a whole number from 1 to 20"},
       {"PUT", "/api/ai/config/operations", with(operations, "maxConcurrentBackground", -1),
-       "VALIDATION_ERROR", "agent.run.maxConcurrentBackground"},
+       "VALIDATION_ERROR", "Background concurrency must be a whole number from 0 to 4"},
       {"PUT", "/api/ai/config/operations", with(operations, "maxWallClockSeconds", 90.5),
-       "VALIDATION_ERROR", "agent.run.maxWallClockSeconds"},
+       "VALIDATION_ERROR", "Wall-clock limit must be a whole number of seconds from 30 to 1800"},
       {"PUT", "/api/ai/config/operations", with(operations, "maxThreads", nullptr),
-       "VALIDATION_ERROR", "history.maxThreads"},
-      {"PUT", "/api/ai/config", {{"provider", "ollama"}}, "VALIDATION_ERROR", "provider"},
+       "VALIDATION_ERROR", "Maximum conversations must be a whole number from 0 to 200"},
+      {"PUT",
+       "/api/ai/config",
+       {{"provider", "ollama"}},
+       "VALIDATION_ERROR",
+       "Provider must be one of On-device, Your infrastructure, OpenAI, Anthropic, OpenRouter, "
+       "Azure OpenAI, Gemini"},
+      {"PUT",
+       "/api/ai/config",
+       {{"provider", "openai-compatible"}, {"model", "bad\tmodel"}},
+       "VALIDATION_ERROR",
+       "Model must be text of 1 to 256 characters, without control characters"},
+      {"PUT",
+       "/api/ai/config",
+       {{"provider", "local"}, {"model", ""}},
+       "VALIDATION_ERROR",
+       "On-device model must be text of 1 to 256 characters, without control characters"},
+      {"PUT",
+       "/api/ai/config",
+       {{"provider", "anthropic"}, {"apiKey", std::string(4097, 'k')}},
+       "VALIDATION_ERROR",
+       "Credential must be 1 to 4096 characters, without control characters"},
+      {"PUT",
+       "/api/ai/config",
+       {{"provider", "azure"}, {"deployment", 7}},
+       "VALIDATION_ERROR",
+       "Deployment must be text of 1 to 256 characters, without control characters"},
+      {"PUT",
+       "/api/ai/config",
+       {{"provider", "openai"}, {"endpoint", "https://api.example/v1"}},
+       "VALIDATION_ERROR",
+       "OpenAI takes no endpoint"},
       {"PUT",
        "/api/ai/config",
        {{"provider", "openai-compatible"}, {"endpoint", "ftp://gpu.example/v1"}},
        "VALIDATION_ERROR",
-       "provider.openai-compatible.endpoint"},
+       "Endpoint must be an http or https address"},
       {"PUT",
        "/api/ai/config",
        {{"provider", "azure"}, {"locus", "moon"}},
        "VALIDATION_ERROR",
-       "provider.azure.locus"},
+       "Declared location must be one of Inside your network, Cloud-hosted"},
       {"PUT",
        "/api/ai/config",
        {{"provider", "local"}, {"apiKey", "sk-local"}},
        "VALIDATION_ERROR",
-       "provider.local.credential"},
+       "On-device takes no credential"},
       {"PUT",
        "/api/ai/settings/hosted-inference",
        {{"model", "gpt-hosted"}, {"workspaceId", ""}, {"workspaceAdminAuthorized", false}},
        "VALIDATION_ERROR",
-       "hostedInference.model"},
+       "Hosted model key is not writable: Hosted inference is disabled in the local development "
+       "environment."},
       {"PUT",
        "/api/ai/settings/hosted-inference",
        {{"model", "automatic"}, {"workspaceId", ""}, {"workspaceAdminAuthorized", true}},
        "VALIDATION_ERROR",
-       "hostedInference.workspaceAdminAuthorized"},
+       "Workspace administrator authorization is not writable"},
       {"POST",
        "/api/ai/config/probe",
        {{"provider", "openai"}},
        "PROVIDER_NOT_CONFIGURED",
-       "openai"},
+       "OpenAI is not configured"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target + " " + c.body.dump());
@@ -359,7 +400,8 @@ TEST(StandinAiSettings, AValueOutsideItsBoundsIsRefusedNamingTheSetting) {
     json body = c.body;
     body["expectedRevision"] = before.value("revision", "");
     const std::string message = expect_error(send(port, c.method, c.target, body), 400, c.code);
-    EXPECT_NE(message.find(c.named), std::string::npos) << message;
+    EXPECT_TRUE(message.starts_with(c.message)) << message;
+    expect_no_setting_key(message, before);
     const json after = effective(port);
     EXPECT_EQ(state_of(after), state_of(before));
     EXPECT_EQ(after.value("revision", ""), before.value("revision", ""));
@@ -428,8 +470,9 @@ TEST(StandinAiSettings, ACredentialNeverLeavesTheBridge) {
            "/api/ai/config/providers/openai/credential?expectedRevision=" + revision(port)));
   EXPECT_EQ(setting(data, "provider.openai.credential")["value"], nullptr);
   EXPECT_EQ(provider(data, "openai")["configured"], false);
-  expect_error(send(port, "POST", "/api/ai/config/providers/openai/test-connection"), 400,
-               "PROVIDER_NOT_CONFIGURED");
+  EXPECT_EQ(expect_error(send(port, "POST", "/api/ai/config/providers/openai/test-connection"), 400,
+                         "PROVIDER_NOT_CONFIGURED"),
+            "OpenAI is not configured");
 
   bridge.standin->signal(SIGTERM);
   ASSERT_TRUE(bridge.standin->exited_within(std::chrono::seconds(5)));
@@ -458,8 +501,9 @@ TEST(StandinAiSettings, RevealingATargetNeedsTheAcknowledgement) {
   }
   const json yes{{"acknowledgePrivateTarget", true}};
   EXPECT_EQ(data_of(send(port, "POST", reveal, yes)), json({{"endpoint", endpoint}}));
-  expect_error(send(port, "POST", "/api/ai/config/providers/openai/target/reveal", yes), 404,
-               "NOT_FOUND");
+  EXPECT_EQ(expect_error(send(port, "POST", "/api/ai/config/providers/openai/target/reveal", yes),
+                         404, "NOT_FOUND"),
+            "OpenAI has no private target");
   expect_error(send(port, "POST", "/api/ai/config/providers/nope/target/reveal", yes), 404,
                "NOT_FOUND");
   EXPECT_EQ(revision(port), current);
@@ -746,27 +790,26 @@ TEST(StandinAiSettings, WritesObeyTheAuthorityOfTheProfile) {
       {"PUT",
        "/api/ai/config/autonomy",
        {{"maxAutonomy", "approved-writes"}},
-       "agent.maxAutonomy must be one of \"advisory\", \"read-only\""},
+       "Maximum Vantry autonomy must be one of Advisory, Read-only tools"},
       {"PUT", "/api/ai/config/operations", with(operations, "maxSteps", 5),
-       "agent.run.maxSteps is not writable: Your organization sets how many steps a run may "
-       "take."},
+       "Maximum steps is not writable: Your organization sets how many steps a run may take."},
       {"PUT", "/api/ai/config/operations", with(operations, "maxThreads", 200),
-       "history.maxThreads must be a whole number from 0 to 100"},
+       "Maximum conversations must be a whole number from 0 to 100"},
       {"PUT",
        "/api/ai/config",
        {{"provider", "anthropic"}, {"apiKey", "sk-ant-test"}},
-       "provider.active must be one of \"local\", \"openai\""},
+       "Provider must be one of On-device, OpenAI"},
       {"PUT",
        "/api/ai/config",
        {{"provider", "openai"}, {"apiKey", "sk-user-key"}},
-       "provider.openai.credential is not writable: This key is provided by the device's "
-       "environment. Change it there."},
+       "Credential is not writable: This key is provided by the device's environment. Change it "
+       "there."},
       {"DELETE", "/api/ai/config/providers/openai/credential", nullptr,
-       "provider.openai.credential is not writable"},
+       "Credential is not writable"},
       {"PUT",
        "/api/ai/settings/hosted-inference",
        {{"model", "automatic"}, {"workspaceId", "ws-1"}, {"workspaceAdminAuthorized", "yes"}},
-       "hostedInference.workspaceAdminAuthorized must be true or false"},
+       "Workspace administrator authorization must be true or false"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.method + " " + c.target + " " + c.body.dump());
@@ -781,6 +824,7 @@ TEST(StandinAiSettings, WritesObeyTheAuthorityOfTheProfile) {
     const std::string message = expect_error(answer, 400, "VALIDATION_ERROR");
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_EQ(message.find("sk-"), std::string::npos) << message;
+    expect_no_setting_key(message, before);
     const json after = effective(port);
     EXPECT_EQ(state_of(after), state_of(before));
     EXPECT_EQ(after.value("revision", ""), current);
@@ -814,7 +858,7 @@ TEST(StandinAiSettings, WritesObeyTheAuthorityOfTheProfile) {
                                                      {"workspaceAdminAuthorized", false},
                                                      {"expectedRevision", revision(port)}}),
                                            400, "VALIDATION_ERROR");
-  EXPECT_NE(message.find("hostedInference.model is not a setting"), std::string::npos) << message;
+  EXPECT_EQ(message, "Hosted inference is not offered in this environment");
 }
 
 // A value stays across a switch only where its setting stays writable and accepts it.

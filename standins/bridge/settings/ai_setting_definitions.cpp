@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstddef>
+#include <optional>
 
 #include "routes/request_body.hpp"
 
@@ -20,8 +22,95 @@ constexpr const char* kHostedLockReason =
     "Hosted inference is disabled in the local development environment.";
 constexpr const char* kHostedFixedReason = "Set by the hosted-inference environment.";
 
+struct Named {
+  std::string_view id;
+  std::string_view label;
+};
+
+// As the settings page names them.
+constexpr Named kProviderLabels[]{
+    {"local", "On-device"},       {"openai-compatible", "Your infrastructure"},
+    {"openai", "OpenAI"},         {"anthropic", "Anthropic"},
+    {"openrouter", "OpenRouter"}, {"azure", "Azure OpenAI"},
+    {"gemini", "Gemini"}};
+constexpr Named kSettingLabels[]{
+    {"provider.active", "Provider"},
+    {"agent.maxAutonomy", "Maximum Vantry autonomy"},
+    {"agent.capabilityOverride", "Capability override"},
+    {"agent.run.maxSteps", "Maximum steps"},
+    {"agent.run.maxWallClockSeconds", "Wall-clock limit"},
+    {"agent.run.maxConcurrentBackground", "Background concurrency"},
+    {"history.retentionDays", "Keep history"},
+    {"history.maxThreads", "Maximum conversations"},
+    {"hostedInference.environment", "Hosted environment"},
+    {"hostedInference.activationState", "Hosted activation state"},
+    {"hostedInference.reason", "Hosted status"},
+    {"hostedInference.enabled", "Hosted inference"},
+    {"hostedInference.callReady", "Hosted call readiness"},
+    {"hostedInference.provider", "Managed provider"},
+    {"hostedInference.model", "Hosted model key"},
+    {"hostedInference.workspaceId", "Opaque workspace scope"},
+    {"hostedInference.workspaceAdminAuthorized", "Workspace administrator authorization"},
+    {"hostedInference.monthlyAllowanceCredits", "Monthly Agentic allowance"}};
+// The fields of a provider's configuration box.
+constexpr Named kProviderFieldLabels[]{{"credential", "Credential"},
+                                       {"model", "Model"},
+                                       {"endpoint", "Endpoint"},
+                                       {"locus", "Declared location"},
+                                       {"deployment", "Deployment"}};
+constexpr Named kLevelLabels[]{{"advisory", "Advisory"},
+                               {"read-only", "Read-only tools"},
+                               {"approved-writes", "Approved changes"}};
+constexpr Named kLocusLabels[]{{"in-network", "Inside your network"}, {"cloud", "Cloud-hosted"}};
+
+template <std::size_t N>
+std::optional<std::string_view> named(const Named (&table)[N], std::string_view id) {
+  for (const auto& entry : table) {
+    if (entry.id == id) return entry.label;
+  }
+  return std::nullopt;
+}
+
+// "provider.azure.deployment" as the provider id and the field.
+std::optional<std::pair<std::string_view, std::string_view>> provider_field(std::string_view key) {
+  constexpr std::string_view kPrefix = "provider.";
+  if (!key.starts_with(kPrefix)) return std::nullopt;
+  const std::string_view rest = key.substr(kPrefix.size());
+  const auto dot = rest.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  return std::pair(rest.substr(0, dot), rest.substr(dot + 1));
+}
+
+std::string page_label(std::string_view key) {
+  if (const auto label = named(kSettingLabels, key)) return std::string(*label);
+  if (key == "provider.local.model") return "On-device model";
+  if (const auto field = provider_field(key)) {
+    if (const auto label = named(kProviderFieldLabels, field->second)) return std::string(*label);
+  }
+  return std::string(key);
+}
+
+// A permitted value as the page shows it.
+std::string choice_label(const SettingDefinition& definition, const json& value) {
+  const std::string& key = definition.key;
+  if (value.is_string()) {
+    const auto& id = value.get_ref<const std::string&>();
+    std::optional<std::string_view> label;
+    if (key == "provider.active") label = named(kProviderLabels, id);
+    if (key == "agent.maxAutonomy") label = named(kLevelLabels, id);
+    if (key.ends_with(".locus")) label = named(kLocusLabels, id);
+    if (label) return std::string(*label);
+  }
+  if (key == "history.retentionDays" && value.is_number_integer()) {
+    const auto days = value.get<std::int64_t>();
+    return days == 0 ? "This session only" : std::to_string(days) + " days";
+  }
+  return value.dump();
+}
+
 SettingDefinition define(std::string key, std::string value_type, json initial) {
   SettingDefinition definition;
+  definition.label = page_label(key);
   definition.key = std::move(key);
   definition.value_type = std::move(value_type);
   definition.initial = std::move(initial);
@@ -187,30 +276,38 @@ bool is_endpoint(const json& value) {
   return false;
 }
 
-std::string choices_text(const json& allowed) {
+std::string choices_text(const SettingDefinition& definition) {
   std::string out;
-  for (const auto& choice : allowed) {
+  for (const auto& choice : definition.allowed_values) {
     if (!out.empty()) out += ", ";
-    out += choice.dump();
+    out += choice_label(definition, choice);
   }
   return out;
 }
 
+// "a whole number from 1 to 20"; "of seconds" is said where the page shows minutes.
+std::string range_text(const SettingDefinition& definition) {
+  const auto [low, high] = *definition.allowed_range;
+  const char* unit = definition.key.ends_with("Seconds") ? " of seconds" : "";
+  return std::string("a whole number") + unit + " from " + std::to_string(low) + " to " +
+         std::to_string(high);
+}
+
 // The value in the setting's type, or the refusal's message.
 Expected<json, std::string> typed_value(const SettingDefinition& definition, const json& value) {
-  const std::string& key = definition.key;
+  const std::string& label = definition.label;
   const std::string& type = definition.value_type;
   if (type == "secret") {
     if (value.is_null() || is_text(value, kMaxCredentialLength)) return value;
-    return key + " must be a credential of 1 to 4096 characters, without control characters";
+    return label + " must be 1 to 4096 characters, without control characters";
   }
   if (type == "endpoint") {
     if (is_endpoint(value)) return value;
-    return key + " must be an http or https address";
+    return label + " must be an http or https address";
   }
   if (type == "boolean") {
     if (value.is_boolean()) return value;
-    return key + " must be true or false";
+    return label + " must be true or false";
   }
   if (type == "integer") {
     // A stored value is signed; one read from a request body is unsigned when not negative.
@@ -219,15 +316,11 @@ Expected<json, std::string> typed_value(const SettingDefinition& definition, con
     const auto number =
         whole_number(stored ? json(value.get<std::uint64_t>()) : value, 0, kMaxInteger);
     if (number) return json(static_cast<std::int64_t>(*number));
-    if (definition.allowed_range) {
-      const auto [low, high] = *definition.allowed_range;
-      return key + " must be a whole number from " + std::to_string(low) + " to " +
-             std::to_string(high);
-    }
-    return key + " must be a whole number";
+    if (definition.allowed_range) return label + " must be " + range_text(definition);
+    return label + " must be a whole number";
   }
   if (is_text(value, kMaxTextLength)) return value;
-  return key + " must be text of 1 to 256 characters, without control characters";
+  return label + " must be text of 1 to 256 characters, without control characters";
 }
 
 }  // namespace
@@ -241,6 +334,29 @@ const std::vector<std::string>& ai_provider_ids() {
 bool is_ai_provider(std::string_view id) {
   const auto& ids = ai_provider_ids();
   return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+std::string ai_provider_label(std::string_view id) {
+  return std::string(named(kProviderLabels, id).value_or(id));
+}
+
+std::string ai_provider_labels() {
+  std::string out;
+  for (const auto& id : ai_provider_ids()) out += (out.empty() ? "" : ", ") + ai_provider_label(id);
+  return out;
+}
+
+std::string unknown_setting_text(std::string_view key) {
+  if (key.starts_with("hostedInference.")) {
+    return "Hosted inference is not offered in this environment";
+  }
+  if (const auto field = provider_field(key); field && is_ai_provider(field->first)) {
+    std::string name = page_label(key);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ai_provider_label(field->first) + " takes no " + name;
+  }
+  return "This Bridge has no setting " + std::string(key);
 }
 
 const std::vector<SettingDefinition>& setting_definitions(const SettingsProfile& profile) {
@@ -315,23 +431,21 @@ Expected<json, std::string> checked_value(const SettingDefinition& definition, c
                                           const json& current) {
   if (!definition.writable) {
     if (value == current) return current;
-    return definition.key + " is not writable" +
+    return definition.label + " is not writable" +
            (definition.lock_reason.empty() ? "" : ": " + definition.lock_reason);
   }
   const json& allowed = definition.allowed_values;
   auto typed = typed_value(definition, value);
   if (allowed.is_array() &&
       (!typed || std::find(allowed.begin(), allowed.end(), typed.value()) == allowed.end())) {
-    return definition.key + " must be one of " + choices_text(allowed);
+    return definition.label + " must be one of " + choices_text(definition);
   }
   if (!typed) return typed;
   if (definition.allowed_range) {
     const auto [low, high] = *definition.allowed_range;
     const auto number = typed.value().get<std::int64_t>();
-    if (number < low || number > high) {
-      return definition.key + " must be a whole number from " + std::to_string(low) + " to " +
-             std::to_string(high);
-    }
+    if (number < low || number > high)
+      return definition.label + " must be " + range_text(definition);
   }
   return typed;
 }

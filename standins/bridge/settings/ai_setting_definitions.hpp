@@ -17,6 +17,10 @@ namespace corvane_standins::bridge {
 // The inference providers, in display order.
 const std::vector<std::string>& ai_provider_ids();
 bool is_ai_provider(std::string_view id);
+// The provider as the settings page names it ("Your infrastructure"); the id when unknown.
+std::string ai_provider_label(std::string_view id);
+// The providers' names, in display order, for a refusal ("On-device, Your infrastructure, …").
+std::string ai_provider_labels();
 
 enum class Redaction { Public, Secret, PrivateTarget };
 
@@ -34,6 +38,7 @@ struct SettingsProfile {
 
 struct SettingDefinition {
   std::string key;
+  std::string label;       // as the settings page names the field; refusals use it
   std::string value_type;  // "text", "secret", "endpoint", "boolean" or "integer"
   nlohmann::json initial;  // null: unset
   std::string scope = "device";
@@ -55,8 +60,11 @@ const SettingDefinition* find_definition(std::string_view key, const SettingsPro
 nlohmann::ordered_json entry_json(const SettingDefinition& definition, const nlohmann::json& value,
                                   bool written);
 
-// `value` in its stored form, or the message of a refusal naming the setting. A setting that
-// is not writable takes only the value it already has.
+// The refusal of a change to a key that is no setting under the current profile.
+std::string unknown_setting_text(std::string_view key);
+
+// `value` in its stored form, or the message of a refusal naming the setting as the page does. A
+// setting that is not writable takes only the value it already has.
 Expected<nlohmann::json, std::string> checked_value(const SettingDefinition& definition,
                                                     const nlohmann::json& value,
                                                     const nlohmann::json& current);

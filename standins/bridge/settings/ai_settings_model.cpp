@@ -218,7 +218,7 @@ Expected<ordered_json, Refusal> AiSettingsModel::write(
   for (const auto& change : changes) {
     const SettingDefinition* definition = find_definition(change.key, profile_);
     if (definition == nullptr) {
-      return Refusal{RefusalKind::Invalid, change.key + " is not a setting of this Bridge"};
+      return Refusal{RefusalKind::Invalid, unknown_setting_text(change.key)};
     }
     auto value = checked_value(*definition, change.value, value_locked(change.key));
     if (!value) return Refusal{RefusalKind::Invalid, value.error()};
@@ -238,7 +238,7 @@ Expected<ordered_json, Refusal> AiSettingsModel::probe(
   std::lock_guard lock(mutex_);
   if (auto conflict = check_revision_locked(expected_revision)) return *conflict;
   if (!configured_locked(provider)) {
-    return Refusal{RefusalKind::NotConfigured, "Provider " + provider + " is not configured"};
+    return Refusal{RefusalKind::NotConfigured, ai_provider_label(provider) + " is not configured"};
   }
   probed_at_[provider] = utc_now();
   advance_locked();
@@ -249,7 +249,7 @@ Expected<ordered_json, Refusal> AiSettingsModel::test_connection(
     const std::string& provider) const {
   std::lock_guard lock(mutex_);
   if (!configured_locked(provider)) {
-    return Refusal{RefusalKind::NotConfigured, "Provider " + provider + " is not configured"};
+    return Refusal{RefusalKind::NotConfigured, ai_provider_label(provider) + " is not configured"};
   }
   ordered_json out;
   out["provider"] = provider;
@@ -262,7 +262,7 @@ Expected<std::string, Refusal> AiSettingsModel::reveal_endpoint(const std::strin
   std::lock_guard lock(mutex_);
   const json& endpoint = value_locked(setting_key(provider, "endpoint"));
   if (!endpoint.is_string()) {
-    return Refusal{RefusalKind::NotFound, "Provider " + provider + " has no private target"};
+    return Refusal{RefusalKind::NotFound, ai_provider_label(provider) + " has no private target"};
   }
   return endpoint.get<std::string>();
 }

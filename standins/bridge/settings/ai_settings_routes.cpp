@@ -78,9 +78,7 @@ Expected<std::string, Reply> body_provider(const json& body) {
       is_ai_provider(found->get_ref<const std::string&>())) {
     return found->get<std::string>();
   }
-  std::string ids;
-  for (const auto& id : ai_provider_ids()) ids += (ids.empty() ? "\"" : ", \"") + id + "\"";
-  return validation_error("provider must be one of " + ids);
+  return validation_error("Provider must be one of " + ai_provider_labels());
 }
 
 // A write of every one of `fields`, based on the revision the body names.

@@ -118,7 +118,11 @@ describe("useAISettings revision protocol", () => {
     expect(outcome).toBe("pending");
     finishReload(ok(effectiveSettings("r2")));
     await answering;
-    expect(outcome).toEqual({ success: false, message: "Settings changed since you loaded them." });
+    expect(outcome).toEqual({
+      success: false,
+      message: "Settings changed since you loaded them.",
+      conflict: true,
+    });
     expect(view.result.current.settings?.revision).toBe("r2");
     expect(client[action]).toHaveBeenCalledTimes(1);
     expect(client.getEffective).toHaveBeenCalledTimes(2);

@@ -79,11 +79,16 @@ export function useAISettings(client: AISettingsClient): AISettings {
 
   /** Runs a change that carries the revision; on a conflict, waits for one reload. */
   const revised = useCallback(
-    async (request: (rev: string) => Promise<BridgeResult<unknown>>, success: string) => {
+    async (
+      request: (rev: string) => Promise<BridgeResult<unknown>>,
+      success: string,
+    ): Promise<SettingsOutcome> => {
       const result = await settle(() => request(revision.current));
       if (result.success) return { success: true, message: success };
-      if (result.error?.code === SETTINGS_REVISION_CONFLICT) await refetch();
-      return { success: false, message: failureMessage(result, REFUSED_TEXT) };
+      const message = failureMessage(result, REFUSED_TEXT);
+      if (result.error?.code !== SETTINGS_REVISION_CONFLICT) return { success: false, message };
+      await refetch();
+      return { success: false, message, conflict: true };
     },
     [refetch],
   );

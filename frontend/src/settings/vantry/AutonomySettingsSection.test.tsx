@@ -140,4 +140,77 @@ describe("AutonomySettingsSection", () => {
       within(screen.getByRole("region")).queryByText("Managed by your organization"),
     ).toBeNull();
   });
+
+  describe("through a conflict's reload", () => {
+    const stored = (level: string, override = false, revision = "r1") =>
+      settingsOf(
+        [
+          entry("agent.maxAutonomy", level, { allowedValues: ALL }),
+          entry("agent.capabilityOverride", override),
+        ],
+        {},
+        revision,
+      );
+    const CONFLICT = { success: false, message: "Changed elsewhere.", conflict: true };
+
+    function renderReloading(answers: { success: boolean; message: string }[]) {
+      const onSetAutonomy = vi.fn(async () => answers.shift() ?? { success: true, message: "" });
+      const props = { onSetAutonomy, onSetCapabilityOverride: vi.fn() };
+      const view = render(<AutonomySettingsSection settings={stored("read-only")} {...props} />);
+      const reload = (settings: ReturnType<typeof stored>) =>
+        view.rerender(<AutonomySettingsSection settings={settings} {...props} />);
+      return { onSetAutonomy, reload };
+    }
+
+    it.each([
+      {
+        name: "a new revision alone",
+        reloaded: stored("read-only", false, "r2"),
+        line: null,
+      },
+      {
+        name: "values changed elsewhere, which the line names",
+        reloaded: stored("approved-writes", true, "r2"),
+        line:
+          "Changed elsewhere meanwhile: Maximum Vantry autonomy is now Approved changes; " +
+          "Capability override is now on. Your unsaved choices are kept.",
+      },
+    ])("keeps the chosen level over $name, and choosing it again saves it", async (row) => {
+      const user = userEvent.setup();
+      const { onSetAutonomy, reload } = renderReloading([CONFLICT]);
+      await user.click(level("Advisory"));
+      reload(row.reloaded);
+      expect(await screen.findByText("Changed elsewhere.")).toBeInTheDocument();
+      expect(level("Advisory")).toBeChecked();
+      if (row.line === null) expect(screen.queryByText(/Changed elsewhere meanwhile/)).toBeNull();
+      else expect(screen.getByText(row.line)).toBeInTheDocument();
+
+      await user.click(level("Advisory"));
+      expect(onSetAutonomy).toHaveBeenCalledTimes(2);
+      expect(onSetAutonomy).toHaveBeenLastCalledWith("advisory");
+      reload(stored("advisory", true, "r3"));
+      expect(await screen.findByText("Approval settings updated.")).toBeInTheDocument();
+      expect(level("Advisory")).toBeChecked();
+      expect(screen.queryByText(/Changed elsewhere meanwhile/)).toBeNull();
+    });
+
+    it("lets go of a kept level once another change stores it", async () => {
+      const user = userEvent.setup();
+      const { reload } = renderReloading([CONFLICT]);
+      await user.click(level("Advisory"));
+      expect(await screen.findByText("Changed elsewhere.")).toBeInTheDocument();
+      reload(stored("advisory", false, "r2"));
+      reload(stored("approved-writes", false, "r3"));
+      expect(level("Approved changes")).toBeChecked();
+      expect(screen.queryByText(/Changed elsewhere meanwhile/)).toBeNull();
+    });
+
+    it("shows the stored level again after a refusal that was no conflict", async () => {
+      const user = userEvent.setup();
+      renderReloading([{ success: false, message: "Not allowed." }]);
+      await user.click(level("Advisory"));
+      expect(await screen.findByText("Not allowed.")).toBeInTheDocument();
+      expect(level("Read-only tools")).toBeChecked();
+    });
+  });
 });

@@ -7,6 +7,8 @@ import { Toggle } from "../../kit/Toggle.tsx";
 import { cn } from "../../kit/cn.ts";
 import { CONTROL_FOCUS } from "../../kit/fields.ts";
 import type { AutonomyLevel } from "../../shared/ai/aiSettingsClient.ts";
+import type { SettingsOutcome } from "../../shared/ai/effectiveSettings.ts";
+import { ChangedMeanwhileLine, type StoredChange } from "./ChangedMeanwhileLine.tsx";
 import { OutcomeLine } from "./OutcomeLine.tsx";
 import { SectionFrame } from "./SectionFrame.tsx";
 import {
@@ -49,6 +51,28 @@ const LEVELS: readonly LevelSpec[] = [
   },
 ];
 
+interface ApprovalValues {
+  level: string;
+  override: boolean;
+}
+
+interface KeptLevel {
+  level: AutonomyLevel;
+  /** The stored values when the level was chosen. */
+  base: ApprovalValues;
+}
+
+function approvalChanges(base: ApprovalValues, stored: ApprovalValues): StoredChange[] {
+  const changes: StoredChange[] = [];
+  if (base.level !== stored.level) {
+    const label = LEVELS.find((spec) => spec.id === stored.level)?.label ?? stored.level;
+    changes.push({ label: "Maximum Vantry autonomy", value: label });
+  }
+  if (base.override !== stored.override)
+    changes.push({ label: "Capability override", value: stored.override ? "on" : "off" });
+  return changes;
+}
+
 const FALLBACKS = {
   success: "Approval settings updated.",
   failure: "Approval settings could not be updated.",
@@ -68,12 +92,24 @@ export function AutonomySettingsSection({
   const allowed = allowedValues(autonomy) ?? [];
   const overrideLock = lockReason(override);
 
+  // A level refused because the settings changed elsewhere stays chosen until it is saved.
+  const stored: ApprovalValues = { level: current, override: settingBoolean(override) };
+  const [kept, setKept] = useState<KeptLevel | null>(null);
+  // Stored meanwhile by another change, the level is no longer unsaved.
+  if (kept !== null && kept.level === current) setKept(null);
+  const keptLevel = kept !== null && kept.level !== current ? kept : null;
+
   const choose = async (level: AutonomyLevel) => {
-    const ran = await run(() => {
+    const base = keptLevel?.base ?? stored;
+    let answer: SettingsOutcome | undefined;
+    const ran = await run(async () => {
       setPending(level);
-      return onSetAutonomy(level);
+      answer = await onSetAutonomy(level);
+      return answer;
     });
-    if (ran) setPending(null);
+    if (!ran) return;
+    setPending(null);
+    setKept(answer?.success !== true && answer?.conflict === true ? { level, base } : null);
   };
 
   return (
@@ -85,7 +121,7 @@ export function AutonomySettingsSection({
     >
       <RadioGroup.Root
         aria-label="Maximum Vantry autonomy"
-        value={current}
+        value={keptLevel?.level ?? current}
         onValueChange={(level) => void choose(level as AutonomyLevel)}
         className="grid gap-2 sm:grid-cols-3"
       >
@@ -94,6 +130,10 @@ export function AutonomySettingsSection({
             key={id}
             value={id}
             aria-busy={pending === id || undefined}
+            // The kept level is checked already: choosing it again saves it.
+            onClick={() => {
+              if (keptLevel?.level === id && !busy) void choose(id);
+            }}
             disabled={!isWritable(autonomy) || !allowed.includes(id) || busy}
             className={cn(
               "flex items-start gap-3 rounded-data border p-3 text-left",
@@ -131,6 +171,7 @@ export function AutonomySettingsSection({
         />
       </div>
       <OutcomeLine outcome={outcome} />
+      <ChangedMeanwhileLine changes={keptLevel ? approvalChanges(keptLevel.base, stored) : []} />
     </SectionFrame>
   );
 }

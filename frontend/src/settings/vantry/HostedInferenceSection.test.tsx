@@ -92,16 +92,58 @@ describe("HostedInferenceSection", () => {
     expect(screen.getByRole("status")).toHaveTextContent("Hosted inference settings updated.");
   });
 
-  it("keeps typed values after a failure and resets them when the revision changes", async () => {
+  it("keeps typed values through a failure and the reload after it, clearing the outcome", async () => {
     const onSave = vi.fn(async () => ({ success: false, message: "Refused." }));
     const { user, rerender } = renderHosted(surfaceSettings(hostedEntries()), onSave);
+    await user.clear(field("Hosted model key"));
+    await user.type(field("Hosted model key"), "vantry-small");
     await user.clear(field("Opaque workspace scope"));
     await user.type(field("Opaque workspace scope"), "workspace:beta");
     await user.click(save());
     expect(screen.getByRole("status")).toHaveTextContent("Refused.");
-    expect(field("Opaque workspace scope")).toHaveValue("workspace:beta");
     rerender(surfaceSettings(hostedEntries(), [], "rev-2"));
-    expect(field("Opaque workspace scope")).toHaveValue("workspace:alpha");
+    expect(field("Hosted model key")).toHaveValue("vantry-small");
+    expect(field("Opaque workspace scope")).toHaveValue("workspace:beta");
     expect(screen.getByRole("status")).toHaveTextContent("");
+    expect(screen.queryByText(/Changed elsewhere meanwhile/)).toBeNull();
+  });
+
+  it("names the stored values changed meanwhile, and takes those not typed over", async () => {
+    const { user, rerender } = renderHosted(
+      surfaceSettings(hostedEntries()),
+      vi.fn(async () => saved),
+    );
+    await user.clear(field("Hosted model key"));
+    await user.type(field("Hosted model key"), "vantry-small");
+    const changed = hostedEntries().map((entry) =>
+      entry.key === "hostedInference.workspaceId"
+        ? { ...entry, value: "" }
+        : entry.key === "hostedInference.workspaceAdminAuthorized"
+          ? { ...entry, value: true }
+          : entry,
+    );
+    rerender(surfaceSettings(changed, [], "rev-2"));
+    expect(field("Hosted model key")).toHaveValue("vantry-small");
+    expect(field("Opaque workspace scope")).toHaveValue("");
+    expect(screen.getByRole("checkbox")).toBeChecked();
+    expect(
+      screen.getByText(
+        "Changed elsewhere meanwhile: Opaque workspace scope is now empty; Workspace " +
+          "administrator authorization is now given. Your unsaved choices are kept.",
+      ),
+    ).toBeInTheDocument();
+  });
+
+  it("takes every reloaded value when nothing was typed", () => {
+    const { rerender } = renderHosted(
+      surfaceSettings(hostedEntries()),
+      vi.fn(async () => saved),
+    );
+    const changed = hostedEntries().map((entry) =>
+      entry.key === "hostedInference.model" ? { ...entry, value: "vantry-xl" } : entry,
+    );
+    rerender(surfaceSettings(changed, [], "rev-2"));
+    expect(field("Hosted model key")).toHaveValue("vantry-xl");
+    expect(screen.queryByText(/Changed elsewhere meanwhile/)).toBeNull();
   });
 });

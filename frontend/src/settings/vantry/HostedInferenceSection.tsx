@@ -14,12 +14,14 @@ import {
   WORKSPACE_PATTERN,
   type HostedInferenceView,
 } from "./hostedInferenceModel.ts";
+import { ChangedMeanwhileLine, type StoredChange } from "./ChangedMeanwhileLine.tsx";
 import { LabelledInput } from "./LabelledInput.tsx";
 import { OutcomeLine } from "./OutcomeLine.tsx";
 import { useSectionActions } from "./sectionActions.ts";
 import { BOX } from "./sectionBox.ts";
 import { SectionFrame } from "./SectionFrame.tsx";
 import type { VantrySettingsActions } from "./types.ts";
+import { useKeptChoices } from "./useKeptChoices.ts";
 
 export interface HostedInferenceSectionProps extends Pick<
   VantrySettingsActions,
@@ -101,6 +103,21 @@ const valuesOf = (view: HostedInferenceView): HostedValues => ({
   workspaceAdminAuthorized: view.adminAuthorized,
 });
 
+const FIELD_LABELS: Record<keyof HostedValues, string> = {
+  model: "Hosted model key",
+  workspaceId: "Opaque workspace scope",
+  workspaceAdminAuthorized: "Workspace administrator authorization",
+};
+
+function hostedChanges(fields: (keyof HostedValues)[], stored: HostedValues): StoredChange[] {
+  return fields.map((field) => {
+    const value = stored[field];
+    const shown =
+      typeof value === "boolean" ? (value ? "given" : "not given") : value === "" ? "empty" : value;
+    return { label: FIELD_LABELS[field], value: shown };
+  });
+}
+
 function HostedInferenceForm({
   view,
   revision,
@@ -110,13 +127,14 @@ function HostedInferenceForm({
   revision: string;
   onSave: VantrySettingsActions["onConfigureHostedInference"];
 }) {
-  const stored = valuesOf(view);
-  const [values, setValues] = useState(stored);
+  // What was typed and not saved outlasts a reload of the settings; the rest follows it.
+  const kept = useKeptChoices<HostedValues>(valuesOf(view));
+  const { values, stored } = kept;
   const [seen, setSeen] = useState({ revision, ...stored });
   const { outcome, isBusy, run, dismissShown } = useSectionActions(OUTCOME_TEXTS);
   const adminId = useId();
 
-  // The settings' values replace the typed ones whenever the revision or those values change.
+  // A new revision, or new stored values, clear an outcome already shown.
   const changed =
     seen.revision !== revision ||
     seen.model !== stored.model ||
@@ -124,7 +142,6 @@ function HostedInferenceForm({
     seen.workspaceAdminAuthorized !== stored.workspaceAdminAuthorized;
   if (changed) {
     setSeen({ revision, ...stored });
-    setValues(stored);
     dismissShown();
   }
 
@@ -156,7 +173,7 @@ function HostedInferenceForm({
           spellCheck={false}
           disabled={!editable}
           value={values.model}
-          onChange={(event) => setValues({ ...values, model: event.target.value })}
+          onChange={(event) => kept.change({ model: event.target.value })}
         />
         <LabelledInput
           label="Opaque workspace scope"
@@ -166,7 +183,7 @@ function HostedInferenceForm({
           placeholder="workspace:qualification-01"
           disabled={!editable}
           value={values.workspaceId}
-          onChange={(event) => setValues({ ...values, workspaceId: event.target.value })}
+          onChange={(event) => kept.change({ workspaceId: event.target.value })}
         />
       </div>
       <Checkbox
@@ -175,9 +192,7 @@ function HostedInferenceForm({
         label={CONSENT}
         checked={values.workspaceAdminAuthorized}
         disabled={!editable}
-        onCheckedChange={(checked) =>
-          setValues({ ...values, workspaceAdminAuthorized: checked === true })
-        }
+        onCheckedChange={(checked) => kept.change({ workspaceAdminAuthorized: checked === true })}
       />
       {!editable && (
         <p className="text-desktop-sm text-text-secondary">Read-only in this environment.</p>
@@ -188,6 +203,7 @@ function HostedInferenceForm({
         </Button>
       </div>
       <OutcomeLine outcome={outcome} />
+      <ChangedMeanwhileLine changes={hostedChanges(kept.changedMeanwhile, stored)} />
     </form>
   );
 }

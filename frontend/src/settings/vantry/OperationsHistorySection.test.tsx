@@ -113,16 +113,81 @@ describe("OperationsHistorySection", () => {
     expect(await screen.findByText("Operations policy updated.")).toBeInTheDocument();
   });
 
-  it("fills the form again when the settings change, dropping unsaved choices", async () => {
+  const replaced = (key: string, value: number) =>
+    ENTRIES.map((one) => (one.key === key ? { ...one, value } : one));
+  const MEANWHILE = "Changed elsewhere meanwhile";
+
+  it.each([
+    {
+      name: "a new revision alone keeps the choice",
+      chosen: [["Maximum steps", "10 turns"]],
+      reloaded: ENTRIES,
+      shown: { "Maximum steps": "10 turns", "Keep history": "30 days" },
+      line: null,
+      sent: { maxSteps: 10, retentionDays: 30 },
+    },
+    {
+      name: "another field changed elsewhere takes its new value and is named",
+      chosen: [["Maximum steps", "10 turns"]],
+      reloaded: replaced("history.retentionDays", 0),
+      shown: { "Maximum steps": "10 turns", "Keep history": "This session only" },
+      line: "Keep history is now This session only",
+      sent: { maxSteps: 10, retentionDays: 0 },
+    },
+    {
+      name: "the chosen field changed elsewhere keeps the choice and names the stored value",
+      chosen: [["Maximum steps", "10 turns"]],
+      reloaded: replaced("agent.run.maxSteps", 3),
+      shown: { "Maximum steps": "10 turns" },
+      line: "Maximum steps is now 3 turns",
+      sent: { maxSteps: 10 },
+    },
+    {
+      name: "a choice the reload stores as well leaves nothing unsaved",
+      chosen: [["Maximum steps", "10 turns"]],
+      reloaded: replaced("agent.run.maxSteps", 10),
+      shown: { "Maximum steps": "10 turns" },
+      line: null,
+      sent: { maxSteps: 10 },
+    },
+    {
+      name: "without a choice every field takes the reloaded value",
+      chosen: [],
+      reloaded: replaced("history.retentionDays", 90),
+      shown: { "Maximum steps": "5 turns", "Keep history": "90 days" },
+      line: null,
+      sent: { maxSteps: 5, retentionDays: 90 },
+    },
+  ])("through a reload: $name", async ({ chosen, reloaded, shown, line, sent }) => {
     const user = userEvent.setup();
     const { props, rerender } = renderSection();
-    await choose(user, "Keep history", "90 days");
-    rerender(settingsOf([...ENTRIES.slice(0, 3), entry("history.retentionDays", 0)], {}, "r2"));
-    expect(picker("Keep history")).toHaveTextContent("This session only");
+    for (const [name, option] of chosen) await choose(user, name, option);
+    rerender(settingsOf(reloaded, {}, "r2"));
+    for (const [name, text] of Object.entries(shown)) {
+      expect(picker(name), name).toHaveTextContent(text);
+    }
+    const meanwhile = screen.queryByText(new RegExp(MEANWHILE));
+    if (line === null) expect(meanwhile).toBeNull();
+    else expect(meanwhile).toHaveTextContent(`${MEANWHILE}: ${line}.`);
     await user.click(button("Save operations"));
-    expect(props.onSetOperations).toHaveBeenCalledWith(
-      expect.objectContaining({ retentionDays: 0, maxThreads: 50 }),
+    expect(props.onSetOperations).toHaveBeenCalledWith(expect.objectContaining(sent));
+  });
+
+  it("no longer names a change once the choices are saved and reloaded", async () => {
+    const user = userEvent.setup();
+    const { rerender } = renderSection();
+    await choose(user, "Maximum steps", "10 turns");
+    rerender(settingsOf(replaced("history.retentionDays", 0), {}, "r2"));
+    expect(screen.getByText(new RegExp(MEANWHILE))).toBeInTheDocument();
+    rerender(
+      settingsOf(
+        [entry("agent.run.maxSteps", 10), ...replaced("history.retentionDays", 0).slice(1)],
+        {},
+        "r3",
+      ),
     );
+    expect(screen.queryByText(new RegExp(MEANWHILE))).toBeNull();
+    expect(picker("Maximum steps")).toHaveTextContent("10 turns");
   });
 
   it("runs one action at a time: all controls wait for the outcome", async () => {

@@ -1,7 +1,8 @@
 import { useState, type ReactNode } from "react";
 
 import { Button } from "../../kit/Button.tsx";
-import type { EffectiveSettings, SettingsOutcome } from "../../shared/ai/effectiveSettings.ts";
+import type { SettingsOutcome } from "../../shared/ai/effectiveSettings.ts";
+import { ChangedMeanwhileLine } from "./ChangedMeanwhileLine.tsx";
 import { ConfirmationDialog } from "./ConfirmationDialog.tsx";
 import {
   clearHistoryQuestion,
@@ -9,6 +10,7 @@ import {
   exportHistoryQuestion,
   managedInferenceLine,
   OPERATIONS_FIELDS,
+  operationsChanges,
   operationsFormFrom,
   type OperationsField,
 } from "./operationsModel.ts";
@@ -17,6 +19,7 @@ import { SectionFrame } from "./SectionFrame.tsx";
 import { SettingChoicePicker } from "./SettingChoicePicker.tsx";
 import { findVantrySetting, isOrganizationScope, isWritable } from "./settingLookup.ts";
 import type { OperationsForm, OperationsHistorySectionProps } from "./types.ts";
+import { useKeptChoices } from "./useKeptChoices.ts";
 import { useSectionAction } from "./useSectionAction.ts";
 
 const RUN_FIELDS: readonly OperationsField[] = [
@@ -25,17 +28,6 @@ const RUN_FIELDS: readonly OperationsField[] = [
   "maxConcurrentBackground",
 ];
 const HISTORY_FIELDS: readonly OperationsField[] = ["retentionDays", "maxThreads"];
-
-/** The form as the settings give it, filled again whenever they change. */
-function useOperationsForm(settings: EffectiveSettings) {
-  const [source, setSource] = useState(settings);
-  const [form, setForm] = useState<OperationsForm>(() => operationsFormFrom(settings));
-  if (source !== settings) {
-    setSource(settings);
-    setForm(operationsFormFrom(settings));
-  }
-  return [form, setForm] as const;
-}
 
 function Group({ title, children }: { title: string; children: ReactNode }) {
   return (
@@ -53,7 +45,9 @@ export function OperationsHistorySection({
   onStopAllRuns,
   onExportSupportBundle,
 }: OperationsHistorySectionProps) {
-  const [form, setForm] = useOperationsForm(settings);
+  // Unsaved choices outlast a reload of the settings; the others follow it.
+  const kept = useKeptChoices<OperationsForm>(operationsFormFrom(settings));
+  const form = kept.values;
   const { busy, outcome, run } = useSectionAction();
   const [asking, setAsking] = useState<"clear" | "export" | null>(null);
   const managed = OPERATIONS_FIELDS.some((spec) =>
@@ -71,7 +65,7 @@ export function OperationsHistorySection({
           value={form[spec.field]}
           offered={spec.offered}
           disabled={!isWritable(entry) || busy}
-          onChange={(value) => setForm((previous) => ({ ...previous, [spec.field]: value }))}
+          onChange={(value) => kept.change({ [spec.field]: value })}
           {...spec.choice}
         />
       );
@@ -150,6 +144,7 @@ export function OperationsHistorySection({
         </div>
       </Group>
       <OutcomeLine outcome={outcome} />
+      <ChangedMeanwhileLine changes={operationsChanges(kept.changedMeanwhile, kept.stored)} />
       <ConfirmationDialog
         question={question}
         onCancel={() => answer(false)}

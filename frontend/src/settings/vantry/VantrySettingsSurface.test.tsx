@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor, within } from "@testing-library/rea
 import userEvent from "@testing-library/user-event";
 import type { ReactNode } from "react";
 import { MemoryRouter } from "react-router";
-import { describe, expect, it, vi } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 import { ChordProvider } from "../../kit/chords/ChordProvider.tsx";
 import type { AISettingsClient } from "../../shared/ai/aiSettingsClient.ts";
 import type { EffectiveSettings, SettingsOutcome } from "../../shared/ai/effectiveSettings.ts";
@@ -11,6 +11,13 @@ import { useAISettings } from "../ai/useAISettings.ts";
 import { hostedEntries, setting, surfaceSettings } from "./surfaceFixtures.ts";
 import type { VantrySettingsSurfaceProps } from "./types.ts";
 import { VantrySettingsSurface } from "./VantrySettingsSurface.tsx";
+
+// jsdom lacks what the list box uses to position and scroll itself.
+beforeAll(() => {
+  Element.prototype.hasPointerCapture ??= () => false;
+  Element.prototype.releasePointerCapture ??= () => {};
+  Element.prototype.scrollIntoView ??= () => {};
+});
 
 const done: SettingsOutcome = { success: true, message: "Done." };
 const LOCAL = [setting("provider.active", "local"), setting("provider.local.model", null)];
@@ -229,6 +236,12 @@ function BridgeSurface({ client, saveHosted }: { client: AISettingsClient; saveH
 
 describe("VantrySettingsSurface over the settings hook", () => {
   const load = (settings: EffectiveSettings) => ({ body: { success: true, data: settings } });
+  const conflict = {
+    body: {
+      success: false,
+      error: { code: "SETTINGS_REVISION_CONFLICT", message: "Changed elsewhere." },
+    },
+  };
 
   it("reloads after a save but not after a connection test", async () => {
     const { client, sent } = fakeBridge(
@@ -265,12 +278,6 @@ describe("VantrySettingsSurface over the settings hook", () => {
         [{ id: "openai-compatible", active: false, configured: false }],
         revision,
       );
-    const conflict = {
-      body: {
-        success: false,
-        error: { code: "SETTINGS_REVISION_CONFLICT", message: "Changed elsewhere." },
-      },
-    };
     const { client, sent } = fakeBridge(
       load(compatible("rev-1")),
       conflict,
@@ -313,6 +320,68 @@ describe("VantrySettingsSurface over the settings hook", () => {
     // A save that went through clears the secret and the endpoint.
     expect(screen.getByLabelText("Credential")).toHaveValue("");
     expect(screen.getByLabelText("Endpoint")).toHaveValue("");
+  });
+
+  it.each([
+    {
+      section: "operations",
+      choose: async (user: ReturnType<typeof userEvent.setup>) => {
+        await user.click(screen.getByRole("combobox", { name: "Maximum steps" }));
+        await user.click(screen.getByRole("option", { name: "10 turns" }));
+      },
+      shown: () =>
+        expect(screen.getByRole("combobox", { name: "Maximum steps" })).toHaveTextContent(
+          "10 turns",
+        ),
+      save: "Save operations",
+      saved: "Operations policy updated.",
+      sent: { maxSteps: 10, maxWallClockSeconds: 600 },
+    },
+    {
+      section: "hosted inference",
+      choose: async (user: ReturnType<typeof userEvent.setup>) => {
+        await user.clear(screen.getByLabelText("Hosted model key"));
+        await user.type(screen.getByLabelText("Hosted model key"), "vantry-small");
+        await user.clear(screen.getByLabelText("Opaque workspace scope"));
+        await user.type(screen.getByLabelText("Opaque workspace scope"), "workspace:beta");
+      },
+      shown: () => {
+        expect(screen.getByLabelText("Hosted model key")).toHaveValue("vantry-small");
+        expect(screen.getByLabelText("Opaque workspace scope")).toHaveValue("workspace:beta");
+      },
+      save: "Save hosted settings",
+      saved: "Hosted inference settings updated.",
+      sent: { model: "vantry-small", workspaceId: "workspace:beta" },
+    },
+  ])("keeps the $section choices through a conflict, and the retry sends them", async (row) => {
+    const entries = [
+      ...LOCAL,
+      ...hostedEntries(),
+      setting("agent.run.maxSteps", 5),
+      setting("agent.run.maxWallClockSeconds", 600),
+    ];
+    const at = (revision: string) => surfaceSettings(entries, [], revision);
+    const { client, sent } = fakeBridge(
+      load(at("rev-1")),
+      conflict,
+      load(at("rev-2")),
+      load(at("rev-3")),
+      load(at("rev-3")),
+    );
+    render(wrap(<BridgeSurface client={client} saveHosted />));
+    const user = userEvent.setup();
+    await screen.findByRole("button", { name: row.save });
+    await row.choose(user);
+    await user.click(screen.getByRole("button", { name: row.save }));
+    await screen.findByText("Changed elsewhere.");
+    expect(sent).toHaveLength(3);
+    row.shown();
+
+    await user.click(screen.getByRole("button", { name: row.save }));
+    await screen.findByText(row.saved);
+    expect(sent[3].body).toEqual(
+      expect.objectContaining({ ...row.sent, expectedRevision: "rev-2" }),
+    );
   });
 
   it("shows a hosted save's outcome after the reload it causes", async () => {

@@ -3,6 +3,7 @@
 import { countOf, formatCount, nounFor } from "../../kit/numbers.ts";
 import type { EffectiveSettings, SettingEntry } from "../../shared/ai/effectiveSettings.ts";
 import { allowedRange, allowedValues, findVantrySetting, settingNumber } from "./settingLookup.ts";
+import type { StoredChange } from "./ChangedMeanwhileLine.tsx";
 import type { ConfirmationQuestion } from "./ConfirmationDialog.tsx";
 import type { OperationsForm } from "./types.ts";
 
@@ -76,6 +77,17 @@ export function operationsFormFrom(settings: EffectiveSettings): OperationsForm 
     form[spec.field] = settingNumber(findVantrySetting(settings, spec.key), spec.fallback);
   }
   return form;
+}
+
+/** The named fields with their stored values, as their pickers label them. */
+export function operationsChanges(
+  fields: readonly OperationsField[],
+  stored: OperationsForm,
+): StoredChange[] {
+  return OPERATIONS_FIELDS.filter((spec) => fields.includes(spec.field)).map((spec) => ({
+    label: spec.label,
+    value: choiceLabel(spec.choice, stored[spec.field]),
+  }));
 }
 
 /**

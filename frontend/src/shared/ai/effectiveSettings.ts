@@ -89,4 +89,6 @@ export interface SettingsOutcome {
   success: boolean;
   message: string;
   value?: string;
+  /** A refusal because the settings had changed elsewhere; they have been loaded again. */
+  conflict?: boolean;
 }
