@@ -158,6 +158,7 @@ export function createThreadPersistence(parts: PersistenceParts): ThreadPersiste
 
   const storedThreads = (rows: StoredRows) => {
     parts.onRowsArrived?.();
+    if (rows.notice !== undefined) notices.tell(rows.notice);
     const moved = takeLegacy();
     if (discardStored) return { threads: {}, active: undefined };
     const nowMs = clock.nowMs();
