@@ -67,8 +67,10 @@ describe("the thread database", () => {
       remove: change.remove,
       active: change.active,
     }));
+    // The question when it is sent, the answer when it ends, the posture with the next change.
     expect(written).toEqual([
       { put: [], remove: [], active: "t-2" },
+      { put: ["t-2"], remove: [], active: undefined },
       { put: ["t-2"], remove: [], active: undefined },
       { put: ["t-2"], remove: [], active: "t-3" },
     ]);
