@@ -34,6 +34,13 @@ export function withCut(thread: AiThread, cut: TextCut): AiThread {
   return { ...thread, messages };
 }
 
+/** Whether the cut's answer is longer again than the cut (it streamed on). */
+export function outgrows(threads: AiThread[], cut: TextCut): boolean {
+  const thread = threads.find((each) => each.id === cut.threadId);
+  const message = thread?.messages.find((each) => each.id === cut.messageId);
+  return message !== undefined && message.content.length > cut.length;
+}
+
 /** The selection as the fit would store it. */
 export function fitted(selection: StoredSelection, fit: StorageFit): StoredSelection {
   if (fit.leftOut.length === 0 && fit.cut === undefined) return selection;

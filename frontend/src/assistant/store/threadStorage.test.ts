@@ -236,6 +236,43 @@ describe("a full storage", () => {
     expect(told).not.toHaveBeenCalled();
   });
 
+  it("cuts an answer again as it streams on past what fits, and leaves no thread out", async () => {
+    vi.useFakeTimers();
+    try {
+      storeThreads(five(), "t-3");
+      const piece = "Encounters by patient. ".repeat(1_000);
+      const { store } = makeStore({
+        clients: {
+          chatStream: () => ({
+            async *[Symbol.asyncIterator]() {
+              for (let at = 0; at < 4; at += 1) {
+                await new Promise((resolve) => setTimeout(resolve, 1_500));
+                yield { delta: piece };
+              }
+              yield { done: true };
+            },
+          }),
+        },
+      });
+      const attempts = vi.spyOn(device, "write");
+      device.limit = 30_000;
+      store.getState().createThread();
+      const asked = store.getState().submit("Every encounter, please", CONTEXT);
+      await vi.advanceTimersByTimeAsync(8_000);
+      await asked;
+      await store.threadStorage.settled();
+
+      expect(storedThreadIds()).toHaveLength(6);
+      const answer = store.getState().getActiveThread().messages[1];
+      expect(answer.incomplete).toBe(true);
+      expect(piece.repeat(4).startsWith(answer.content)).toBe(true);
+      // Once cut, each later write of the growing answer is cut at once.
+      expect(attempts.mock.calls.length).toBeLessThan(25);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("changes nothing in memory and says so when the only thread cannot be stored", async () => {
     const { store } = makeStore(chatting("A short answer."));
     const told = vi.fn();

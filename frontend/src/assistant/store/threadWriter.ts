@@ -1,5 +1,5 @@
 import type { AiThread } from "../types.ts";
-import { fitted, nextCut, type StorageFit } from "./storageFit.ts";
+import { fitted, nextCut, outgrows, type StorageFit, type TextCut } from "./storageFit.ts";
 import {
   isStorageFull,
   type RowChange,
@@ -56,6 +56,8 @@ export function createThreadWriter(parts: ThreadWriterParts): ThreadWriter {
   let waiters: (() => void)[] = [];
   // How the write refused last is tried again; null when it was not refused as full.
   let fit: StorageFit | null = null;
+  // The last answer stored cut: while it streams on, it is cut again at once.
+  let lastCut: TextCut | undefined;
 
   const changeFor = (selection: StoredSelection): RowChange => {
     const clear = clearNext;
@@ -81,18 +83,22 @@ export function createThreadWriter(parts: ThreadWriterParts): ThreadWriter {
     for (const [id, json] of change.put) written.set(id, json);
     if (change.active !== undefined) writtenActive = change.active;
     fit = null;
+    if (made?.cut !== undefined) lastCut = made.cut;
     if (made !== null && (made.leftOut.length > 0 || made.cut !== undefined)) parts.onFitted(made);
     parts.onStored();
   };
 
   /** The next way to try a write refused as full; null when there is none. */
   const refit = (selection: StoredSelection, change: RowChange): StorageFit | null => {
+    const putIds = new Set(change.put.map(([id]) => id));
+    if (fit === null && lastCut !== undefined && outgrows(selection.threads, lastCut)) {
+      return { leftOut: [], cut: lastCut };
+    }
     const tried = fit ?? { leftOut: [] };
     if (tried.cut === undefined) {
       const next = parts.nextToLeaveOut(selection, tried.leftOut);
       if (next !== undefined) return { leftOut: [...tried.leftOut, next] };
     }
-    const putIds = new Set(change.put.map(([id]) => id));
     const cut = nextCut(selection.threads, putIds, tried.cut);
     return cut === undefined ? null : { leftOut: [], cut };
   };
@@ -111,9 +117,9 @@ export function createThreadWriter(parts: ThreadWriterParts): ThreadWriter {
     const using = fit;
     const change = changeFor(using === null ? selection : fitted(selection, using));
     clearNext = false;
+    // Nothing to change: the rows already hold what the fit would store.
     if (isEmpty(change)) {
-      fit = null;
-      parts.onStored();
+      stored(change, using);
       return undefined;
     }
     let pending: void | Promise<void>;
