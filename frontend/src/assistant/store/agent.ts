@@ -36,17 +36,20 @@ export async function submitAgent(
   resetPlan(core);
   const threadId = core.ensureActiveThread();
   core.addUserMessage(threadId, prompt);
+  core.persistStreaming(threadId);
   core.set({ streaming: true, lastError: null });
   const request = core.agentRequest(prompt, context, options);
   const approvedPlan = options.approvedPlan;
   const id = core.clock.messageId();
   const timestamp = core.clock.iso();
   const progress: RunProgress = { steps: [], text: "" };
-  const write = () =>
+  const write = () => {
     core.putMessage(
       threadId,
       agentMessage({ id, timestamp, ...progress, approvedPlan, incomplete: true }),
     );
+    core.persistStreaming(threadId);
+  };
 
   const finishWith = (outcome: AgentOutcome, steps: AgentStep[]) => {
     core.persist(threadId);

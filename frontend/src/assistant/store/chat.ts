@@ -2,8 +2,9 @@ import type { AiContext, AiMessage, ChatRequest } from "../types.ts";
 import { failureText } from "./answers.ts";
 import type { StoreCore } from "./core.ts";
 
-// A chat answer streamed into the thread where it was asked. The answer is marked incomplete
-// until its closing event; on a failure (also a stream gone silent past the transport's idle
+// A chat answer streamed into the thread where it was asked. The question is stored when it is
+// sent and the answer as it streams, marked incomplete until its closing event, so a window
+// closed meanwhile keeps both; on a failure (also a stream gone silent past the transport's idle
 // limit) the partial answer keeps the mark and an error message follows it.
 
 export const CHAT_FAILED = "The assistant could not answer.";
@@ -25,6 +26,7 @@ function chatRequest(core: StoreCore, threadId: string, context: AiContext): Cha
 export async function submitChat(core: StoreCore, text: string, context: AiContext) {
   const threadId = core.ensureActiveThread();
   core.addUserMessage(threadId, text);
+  core.persistStreaming(threadId);
   core.set({ streaming: true, lastError: null });
   const answer: AiMessage = {
     id: core.clock.messageId(),
@@ -33,7 +35,10 @@ export async function submitChat(core: StoreCore, text: string, context: AiConte
     timestamp: core.clock.iso(),
     incomplete: true,
   };
-  const write = () => core.putMessage(threadId, { ...answer });
+  const write = () => {
+    core.putMessage(threadId, { ...answer });
+    core.persistStreaming(threadId);
+  };
   let finished = false;
   try {
     for await (const event of core.clients.chatStream(chatRequest(core, threadId, context))) {
@@ -59,7 +64,7 @@ export async function submitChat(core: StoreCore, text: string, context: AiConte
     return;
   }
   delete answer.incomplete;
-  write();
+  core.putMessage(threadId, { ...answer });
   core.persist(threadId);
   core.set({ streaming: false });
 }

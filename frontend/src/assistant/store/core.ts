@@ -9,6 +9,7 @@ import type { Redactor } from "./redact.ts";
 import type { JsonStorage, StoreKeys } from "./storage.ts";
 import { readBackgroundRecord } from "./storedThreads.ts";
 import type { ThreadDatabase } from "./threadDatabase.ts";
+import { createStreamingWrites } from "./streamingWrites.ts";
 import type { StoredSelection } from "./threadWriter.ts";
 import type {
   AgentOptions,
@@ -36,6 +37,8 @@ export interface StoreCore {
   appendError: (threadId: string, error: string) => void;
   /** Writes the threads the policy keeps; the named thread stays the stored active one. */
   persist: (activeId: string) => void;
+  /** As `persist`, for an answer while it streams: at most one write per second. */
+  persistStreaming: (activeId: string) => void;
   /** From now on the store's own policy decides what is persisted. */
   applyPolicy: () => void;
   /** The threads to start with, the stored ones once read, and the database's progress. */
@@ -102,6 +105,8 @@ export function createStoreCore(parts: CoreParts): StoreCore {
     appliedPolicy: () => (policyApplied ? get().historyPolicy : null),
   });
 
+  const streamingWrites = createStreamingWrites(persistence.persist);
+
   const ensureActiveThread = () => {
     const { activeThreadId, threads } = get();
     if (threads[activeThreadId] !== undefined) return activeThreadId;
@@ -131,7 +136,8 @@ export function createStoreCore(parts: CoreParts): StoreCore {
       void updateThread(threadId, (thread) =>
         withMessage(thread, errorMessage(clock, error), clock.iso()),
       ),
-    persist: persistence.persist,
+    persist: streamingWrites.now,
+    persistStreaming: streamingWrites.soon,
     applyPolicy: () => {
       policyApplied = true;
     },

@@ -12,11 +12,17 @@ import { createRedactor } from "./redact.ts";
 import { jsonStorage, resolveStorage, storeKeys } from "./storage.ts";
 import { indexedThreadDatabase, type ThreadDatabase } from "./threadDatabase.ts";
 import { createThreadActions } from "./threadActions.ts";
+import { withFallback } from "./fallbackThreadDatabase.ts";
 import type { AiStore, AiStoreOptions, AiStoreState } from "./types.ts";
 
 export interface ThreadStoreOptions extends AiStoreOptions {
-  /** The engine's IndexedDB under the namespace by default; local storage where it has none. */
+  /**
+   * The engine's IndexedDB under the namespace by default; local storage where it has none or
+   * cannot open it.
+   */
   threadDatabase?: ThreadDatabase;
+  /** The engine's IndexedDB by default. */
+  indexedDB?: IDBFactory;
   /** Hears that the stored rows arrived, before they are read into threads. */
   onRowsArrived?: () => void;
 }
@@ -30,10 +36,14 @@ export function createAiStore(options: ThreadStoreOptions): AiThreadStore {
   const local = resolveStorage(options.storage);
   const storage = jsonStorage(local);
   const keys = storeKeys(options.storageNamespace);
+  const inLocalStorage = () => localThreadDatabase(local, keys);
+  const indexed = indexedThreadDatabase(
+    options.storageNamespace,
+    "indexedDB" in options ? options.indexedDB : globalThis.indexedDB,
+  );
   const database =
     options.threadDatabase ??
-    indexedThreadDatabase(options.storageNamespace) ??
-    localThreadDatabase(local, keys);
+    (indexed === null ? inLocalStorage() : withFallback(indexed, inLocalStorage));
   let threadStorage: ThreadStorage | undefined;
 
   const store = create<AiStoreState>()((set, get) => {

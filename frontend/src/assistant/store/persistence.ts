@@ -12,6 +12,8 @@ import {
 import { keepsNothing, pruneThreads } from "./policy.ts";
 import type { JsonStorage, StoreKeys } from "./storage.ts";
 import type { StoredRows, ThreadDatabase } from "./threadDatabase.ts";
+import { withCut, type StorageFit } from "./storageFit.ts";
+import { createNotices, type ThreadStorageNotice } from "./storageNotices.ts";
 import { createThreadWriter, type StoredSelection } from "./threadWriter.ts";
 import type { AiStoreState } from "./types.ts";
 
@@ -23,8 +25,11 @@ export interface ThreadStorage {
   hydrated: Promise<void>;
   /** Settles once every write asked for so far has ended, stored or refused. */
   settled: () => Promise<void>;
-  /** Calls the listener once, when storage was full and old threads had to go. */
-  onLimitReached: (listener: () => void) => () => void;
+  /**
+   * Tells the listener what the user should know of where the threads are kept: each notice
+   * once, also one that came before the listener.
+   */
+  onNotice: (listener: (notice: ThreadStorageNotice) => void) => () => void;
 }
 
 export interface PersistenceParts {
@@ -97,41 +102,43 @@ export function createThreadPersistence(parts: PersistenceParts): ThreadPersiste
   let discardStored = false;
   let moving = false;
   let pendingActive: string | undefined;
-  let limitReached = false;
-  let told = false;
-  const listeners = new Set<() => void>();
+  const notices = createNotices();
 
-  const tell = () => {
-    const [listener] = listeners;
-    if (told || !limitReached || listener === undefined) return;
-    told = true;
-    listener();
-  };
-
-  const dropOldest = (refused: StoredSelection) => {
-    limitReached = true;
-    tell();
-    // Never the newest, the one the user is in, nor the one a background run answers into.
+  /** The oldest thread that may go: never the newest, the active one or a background run's. */
+  const nextToLeaveOut = (selection: StoredSelection, leftOut: readonly string[]) => {
     const { activeThreadId, backgroundRun } = get();
-    const spared = new Set([activeThreadId, refused.active, backgroundRun?.threadId]);
-    const oldest = refused.threads
+    const spared = new Set([activeThreadId, selection.active, backgroundRun?.threadId, ...leftOut]);
+    return selection.threads
       .slice(1)
       .filter((thread) => !spared.has(thread.id))
-      .at(-1);
-    if (oldest === undefined) return false;
+      .at(-1)?.id;
+  };
+
+  /** The memory copy as the fitted write stored it. */
+  const fittedInMemory = ({ leftOut, cut }: StorageFit) => {
+    const { activeThreadId, backgroundRun } = get();
     set((state) => {
       const threads = { ...state.threads };
-      delete threads[oldest.id];
+      // One the user turned to meanwhile stays, and is written with the next change.
+      for (const id of leftOut) {
+        if (id !== activeThreadId && id !== backgroundRun?.threadId) delete threads[id];
+      }
+      const cutThread = cut === undefined ? undefined : threads[cut.threadId];
+      if (cut !== undefined && cutThread !== undefined) {
+        threads[cut.threadId] = withCut(cutThread, cut);
+      }
       return { threads };
     });
-    return true;
+    if (leftOut.length > 0) notices.tell("oldest-removed");
   };
 
   const writer = createThreadWriter({
     database,
     select: parts.select,
     threadJson: parts.threadJson,
-    dropOldest,
+    nextToLeaveOut,
+    onFitted: fittedInMemory,
+    onUnstored: () => notices.tell("not-stored"),
     onStored: () => {
       if (!moving) return;
       moving = false;
@@ -151,6 +158,7 @@ export function createThreadPersistence(parts: PersistenceParts): ThreadPersiste
 
   const storedThreads = (rows: StoredRows) => {
     parts.onRowsArrived?.();
+    if (rows.notice !== undefined) notices.tell(rows.notice);
     const moved = takeLegacy();
     if (discardStored) return { threads: {}, active: undefined };
     const nowMs = clock.nowMs();
@@ -210,11 +218,7 @@ export function createThreadPersistence(parts: PersistenceParts): ThreadPersiste
     storage: {
       hydrated: hydration,
       settled: () => hydration.then(writer.settled),
-      onLimitReached: (listener) => {
-        listeners.add(listener);
-        tell();
-        return () => void listeners.delete(listener);
-      },
+      onNotice: notices.listen,
     },
   };
 }

@@ -1,3 +1,6 @@
+import { openThreadDatabase, STORES } from "./openDatabase.ts";
+import type { ThreadStorageNotice } from "./storageNotices.ts";
+
 // Where the store keeps its threads: one row per thread (its JSON text under its id) and the id of
 // the active thread. The engine's IndexedDB holds them in the page's website data.
 
@@ -5,6 +8,8 @@
 export interface StoredRows {
   threads: [string, unknown][];
   active: unknown;
+  /** What the user should be told of the database as it was found. */
+  notice?: ThreadStorageNotice;
 }
 
 /** One write, applied whole or not at all. */
@@ -23,7 +28,7 @@ export interface ThreadDatabase {
   /** Throws or rejects when refused; a full storage refuses with a QuotaExceededError. */
   write: (change: RowChange) => void | Promise<void>;
   /** The rows live in local storage under the store's own keys: nothing to move from there. */
-  inLocalStorage?: boolean;
+  readonly inLocalStorage?: boolean;
 }
 
 /** A refusal because the storage is full. */
@@ -35,8 +40,7 @@ export function isStorageFull(error: unknown): boolean {
   );
 }
 
-const THREADS = "threads";
-const META = "meta";
+const { threads: THREADS, meta: META } = STORES;
 const ACTIVE = "active";
 
 function answer<T>(request: IDBRequest<T>): Promise<T> {
@@ -54,19 +58,6 @@ function finished(transaction: IDBTransaction): Promise<void> {
   });
 }
 
-function open(factory: IDBFactory, name: string): Promise<IDBDatabase> {
-  return new Promise((resolve, reject) => {
-    const request = factory.open(name, 1);
-    request.onupgradeneeded = () => {
-      const database = request.result;
-      if (!database.objectStoreNames.contains(THREADS)) database.createObjectStore(THREADS);
-      if (!database.objectStoreNames.contains(META)) database.createObjectStore(META);
-    };
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
-  });
-}
-
 /** The threads in the IndexedDB database of that name; null where the engine has none. */
 export function indexedThreadDatabase(
   name: string,
@@ -74,9 +65,12 @@ export function indexedThreadDatabase(
 ): ThreadDatabase | null {
   if (factory === undefined) return null;
   let connection: Promise<IDBDatabase> | null = null;
+  // Said with the first rows read from a database made anew.
+  let notice: ThreadStorageNotice | undefined;
   const connect = () => {
     if (connection !== null) return connection;
-    const opening = open(factory, name).then((database) => {
+    const opening = openThreadDatabase(factory, name).then(({ database, replaced }) => {
+      if (replaced) notice = "database-replaced";
       // Another page upgrading or deleting the database, or the engine closing it: open anew.
       const forget = () => {
         database.close();
@@ -96,13 +90,19 @@ export function indexedThreadDatabase(
   return {
     read: async () => {
       const transaction = (await connect()).transaction([THREADS, META], "readonly");
-      const rows = transaction.objectStore(THREADS);
+      const threads = transaction.objectStore(THREADS);
       const [keys, values, active] = await Promise.all([
-        answer(rows.getAllKeys()),
-        answer(rows.getAll()),
+        answer(threads.getAllKeys()),
+        answer(threads.getAll()),
         answer(transaction.objectStore(META).get(ACTIVE)),
       ]);
-      return { threads: keys.map((key, at) => [String(key), values[at]]), active };
+      const rows: StoredRows = {
+        threads: keys.map((key, at) => [String(key), values[at]]),
+        active,
+      };
+      if (notice !== undefined) rows.notice = notice;
+      notice = undefined;
+      return rows;
     },
     write: async (change) => {
       const transaction = (await connect()).transaction([THREADS, META], "readwrite");

@@ -67,8 +67,10 @@ describe("the thread database", () => {
       remove: change.remove,
       active: change.active,
     }));
+    // The question when it is sent, the answer when it ends, the posture with the next change.
     expect(written).toEqual([
       { put: [], remove: [], active: "t-2" },
+      { put: ["t-2"], remove: [], active: undefined },
       { put: ["t-2"], remove: [], active: undefined },
       { put: ["t-2"], remove: [], active: "t-3" },
     ]);
@@ -173,9 +175,9 @@ describe("a full storage", () => {
 
   it("drops the oldest threads until the rest fit, keeps the newest and tells once", async () => {
     storeThreads(five(), "t-3");
-    const { store } = makeStore(chatting("y".repeat(1500)));
+    const { store, clock } = makeStore(chatting("y".repeat(1500)));
     const told = vi.fn();
-    store.threadStorage.onLimitReached(told);
+    store.threadStorage.onNotice(told);
     device.limit = 4500;
     await store.getState().submit("question", CONTEXT);
     await store.threadStorage.settled();
@@ -183,27 +185,109 @@ describe("a full storage", () => {
     expect(Object.keys(store.getState().threads).sort()).toEqual(["t-1", "t-3"]);
     expect(storedThreadIds().sort()).toEqual(["t-1", "t-3"]);
     expect(store.getState().activeThreadId).toBe("t-3");
-    expect(told).toHaveBeenCalledTimes(1);
+    expect(told.mock.calls).toEqual([["oldest-removed"]]);
 
-    store.getState().createThread();
+    clock.ms += 60_000;
+    const newest = store.getState().createThread();
     await store.getState().submit("z".repeat(2000), CONTEXT);
     await store.threadStorage.settled();
-    expect(Object.keys(store.getState().threads)).toHaveLength(2);
-    expect(told).toHaveBeenCalledTimes(1);
+    expect(Object.keys(store.getState().threads)).toEqual([newest]);
+    expect(storedThreadIds()).toEqual([newest]);
+    expect(told.mock.calls).toEqual([["oldest-removed"]]);
   });
 
   it("never drops the newest, the active or a background run's thread; tells a later listener", () => {
     storeThreads(five().slice(0, 4), "t-4");
     const { store } = makeStore();
     store.setState({ backgroundRun: { runId: "r", threadId: "t-3", messageId: "m" } });
-    device.limit = 1000;
+    // Room for three of the four threads.
+    device.limit = 3500;
     store.getState().setMode("guide");
     store.getState().switchThread("t-4");
     expect(Object.keys(store.getState().threads).sort()).toEqual(["t-1", "t-3", "t-4"]);
 
     const told = vi.fn();
-    store.threadStorage.onLimitReached(told);
-    store.threadStorage.onLimitReached(told);
-    expect(told).toHaveBeenCalledTimes(1);
+    store.threadStorage.onNotice(told);
+    store.threadStorage.onNotice(told);
+    expect(told.mock.calls).toEqual([["oldest-removed"]]);
+  });
+
+  it("keeps every other thread and stores an answer that never fits cut, marked broken off", async () => {
+    storeThreads(five(), "t-3");
+    const answer = "Patients and encounters. ".repeat(12_000);
+    const { store } = makeStore(chatting(answer));
+    const told = vi.fn();
+    store.threadStorage.onNotice(told);
+    // Room for the five threads and some 20,000 characters more: never for the answer.
+    device.limit = 30_000;
+    store.getState().createThread();
+    await store.getState().submit("A long answer, please", CONTEXT);
+    await store.threadStorage.settled();
+
+    const after = makeStore().store.getState();
+    expect(Object.keys(after.threads)).toHaveLength(6);
+    const [question, kept] = after.getActiveThread().messages;
+    expect(question.content).toBe("A long answer, please");
+    expect(kept.incomplete).toBe(true);
+    expect(kept.content.length).toBeGreaterThan(10_000);
+    expect(answer.startsWith(kept.content)).toBe(true);
+    // The memory copy is what was stored; nothing was removed, so nothing is said.
+    expect(store.getState().getActiveThread().messages[1]).toEqual(kept);
+    expect(told).not.toHaveBeenCalled();
+  });
+
+  it("cuts an answer again as it streams on past what fits, and leaves no thread out", async () => {
+    vi.useFakeTimers();
+    try {
+      storeThreads(five(), "t-3");
+      const piece = "Encounters by patient. ".repeat(1_000);
+      const { store } = makeStore({
+        clients: {
+          chatStream: () => ({
+            async *[Symbol.asyncIterator]() {
+              for (let at = 0; at < 4; at += 1) {
+                await new Promise((resolve) => setTimeout(resolve, 1_500));
+                yield { delta: piece };
+              }
+              yield { done: true };
+            },
+          }),
+        },
+      });
+      const attempts = vi.spyOn(device, "write");
+      device.limit = 30_000;
+      store.getState().createThread();
+      const asked = store.getState().submit("Every encounter, please", CONTEXT);
+      await vi.advanceTimersByTimeAsync(8_000);
+      await asked;
+      await store.threadStorage.settled();
+
+      expect(storedThreadIds()).toHaveLength(6);
+      const answer = store.getState().getActiveThread().messages[1];
+      expect(answer.incomplete).toBe(true);
+      expect(piece.repeat(4).startsWith(answer.content)).toBe(true);
+      // Once cut, each later write of the growing answer is cut at once.
+      expect(attempts.mock.calls.length).toBeLessThan(25);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("changes nothing in memory and says so when the only thread cannot be stored", async () => {
+    const { store } = makeStore(chatting("A short answer."));
+    const told = vi.fn();
+    store.threadStorage.onNotice(told);
+    device.limit = 50;
+    await store.getState().submit("question", CONTEXT);
+    await store.getState().submit("another", CONTEXT);
+    await store.threadStorage.settled();
+    expect(
+      store
+        .getState()
+        .getActiveThread()
+        .messages.map((message) => message.content),
+    ).toEqual(["question", "A short answer.", "another", "A short answer."]);
+    expect(device.rows.size).toBe(0);
+    expect(told.mock.calls).toEqual([["not-stored"]]);
   });
 });
