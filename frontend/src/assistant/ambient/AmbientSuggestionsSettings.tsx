@@ -2,6 +2,7 @@ import { useId } from "react";
 import type { SuggestionLevel } from "./types.ts";
 import { Button } from "../../kit/Button.tsx";
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from "../../kit/Card.tsx";
+import { useFocusAfterRemoval } from "../../kit/focusPlace.ts";
 
 export interface SuggestionRuleRow {
   id: string;
@@ -66,6 +67,8 @@ export function AmbientSuggestionsSettings({
 }: AmbientSuggestionsSettingsProps) {
   const name = useId();
   const muted = rules.filter((rule) => rule.suppressed);
+  // Re-enabling removes the row and its button: the focus moves to the nearest control left.
+  const leaving = useFocusAfterRemoval();
   return (
     <div className="flex flex-col gap-desktop-md">
       <Card>
@@ -157,7 +160,10 @@ export function AmbientSuggestionsSettings({
                     variant="secondary"
                     size="sm"
                     aria-label={`Re-enable ${rule.label}`}
-                    onClick={() => onReEnable(rule.id)}
+                    onClick={(event) => {
+                      leaving(event.currentTarget);
+                      onReEnable(rule.id);
+                    }}
                   >
                     Re-enable
                   </Button>

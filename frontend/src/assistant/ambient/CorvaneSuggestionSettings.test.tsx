@@ -1,8 +1,8 @@
-import { render, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it } from "vitest";
 import { afterDismissal } from "./records.ts";
-import { CORVANE_AMBIENT_RULES } from "./rules.ts";
+import { CORVANE_AMBIENT_RULES, CORVANE_RULE_LABELS } from "./rules.ts";
 import { corvaneSuggestionStore } from "./suggestionStore.ts";
 import { kvStore } from "../../host/kvStore.ts";
 import { ambientKey, ambientRuleKey } from "../../host/storageKeys.ts";
@@ -62,6 +62,49 @@ describe("the Suggestions tab", () => {
     );
     expect(within(muted()).getAllByRole("listitem")).toHaveLength(1);
     expect(corvaneSuggestionStore().getState().ruleState("WATCH-F03").state).toBe("active");
+  });
+});
+
+describe("re-enabling from the keyboard", () => {
+  const LABELS = [
+    "Generation job failed or finished with errors",
+    "Seed dry-run found FK violations",
+    "Unseeded population from a prior schema",
+  ];
+  const reEnable = (label: string) => screen.getByRole("button", { name: `Re-enable ${label}` });
+
+  // The rules muted, the one re-enabled, the control that has the focus afterwards.
+  it.each<[string, string[], string, () => HTMLElement]>([
+    ["the first of three", LABELS, LABELS[0], () => reEnable(LABELS[1])],
+    ["the middle one", LABELS, LABELS[1], () => reEnable(LABELS[2])],
+    ["the last of three", LABELS, LABELS[2], () => reEnable(LABELS[1])],
+    // Nothing left in the list: the nearest control before it, the level group's tab stop.
+    [
+      "the only one",
+      [LABELS[1]],
+      LABELS[1],
+      () => screen.getByRole("radio", { name: "Quiet (default)" }),
+    ],
+  ])(
+    "%s moves the focus to the nearest control left",
+    async (_name, mutedLabels, chosen, after) => {
+      for (const { id } of CORVANE_AMBIENT_RULES) {
+        if (mutedLabels.includes(CORVANE_RULE_LABELS[id] ?? id))
+          corvaneSuggestionStore().getState().suppressRule(id);
+      }
+      render(<CorvaneSuggestionSettings />);
+      act(() => reEnable(chosen).focus());
+      await userEvent.keyboard("{Enter}");
+      expect(screen.queryByRole("button", { name: `Re-enable ${chosen}` })).toBeNull();
+      expect(after()).toHaveFocus();
+    },
+  );
+
+  it("leaves the focus alone when a click did not give it to the button", async () => {
+    corvaneSuggestionStore().getState().suppressRule("WATCH-F03");
+    render(<CorvaneSuggestionSettings />);
+    fireEvent.click(reEnable(LABELS[1]));
+    expect(document.activeElement).toBe(document.body);
   });
 });
 

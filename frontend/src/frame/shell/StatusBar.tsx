@@ -3,6 +3,7 @@ import type { ReactNode } from "react";
 import { cn } from "../../kit/cn.ts";
 import { PaneBoundary } from "../errors/PaneBoundary.tsx";
 import { BRIEF_PING } from "../../kit/motion.ts";
+import { BOTTOM_BAR } from "../../kit/windowArea.ts";
 import type { BridgeStatusWord } from "../types.ts";
 import { bridgeCase, type BridgeCase } from "./bridgeCase.ts";
 import { useOnlineShownMark } from "./onlineShownMark.ts";
@@ -69,6 +70,7 @@ export function StatusBar({
   return (
     <footer
       data-testid="status-bar"
+      {...BOTTOM_BAR}
       className={cn(
         "flex h-6 shrink-0 select-none items-center gap-3 px-3",
         "border-t border-shell-border bg-surface-panel",

@@ -31,6 +31,7 @@ const seen = vi.hoisted(() => ({
   journey: null as JourneyControllerProps | null,
   seed: null as SeedResultsProps | null,
   schemaRenders: 0,
+  journeyMounts: 0,
 }));
 
 vi.mock("../api.ts", () => ({ getProgress: vi.fn() }));
@@ -67,13 +68,17 @@ vi.mock("../seed/SeedResults.tsx", () => ({
   },
 }));
 
-vi.mock("../tour/JourneyController.tsx", async (original) => ({
-  ...(await original<typeof import("../tour/JourneyController.tsx")>()),
-  JourneyController: (p: JourneyControllerProps) => {
-    seen.journey = p;
-    return null;
-  },
-}));
+vi.mock("../tour/JourneyController.tsx", async (original) => {
+  const { useState } = await import("react");
+  return {
+    ...(await original<typeof import("../tour/JourneyController.tsx")>()),
+    JourneyController: (p: JourneyControllerProps) => {
+      seen.journey = p;
+      useState(() => (seen.journeyMounts += 1));
+      return null;
+    },
+  };
+});
 
 const progress = vi.mocked(getProgress);
 const UNREACHABLE = { success: false, error: { code: "NETWORK_ERROR", message: "x" } };
@@ -132,6 +137,7 @@ beforeEach(() => {
   seen.journey = null;
   seen.seed = null;
   seen.schemaRenders = 0;
+  seen.journeyMounts = 0;
   useLeftWizard.setState({ leftJob: null });
   forgetFailedJob();
   progress.mockResolvedValue(UNREACHABLE);
@@ -296,6 +302,21 @@ describe("CorvanePane and the tour", () => {
     expect(currentStep()).toBe("Generate");
     act(() => onboarding().resumeTour());
     expect(currentStep()).toBe("Schema");
+  });
+
+  it("restarts from the first step on each resume, also one made during the tour", () => {
+    renderPane();
+    act(() => onboarding().resumeTour());
+    const mounts = seen.journeyMounts;
+    act(() => seen.journey!.onStepChange(2));
+    writeTourRecord(CORVANE_TOUR_KEY, { status: "in-progress", step: 2 });
+    expect(currentStep()).toBe("Generate");
+
+    act(() => onboarding().resumeTour());
+    expect(kvStore.getJSON(CORVANE_TOUR_KEY)).toEqual({ status: "in-progress", step: 0 });
+    expect(currentStep()).toBe("Schema");
+    // The controller starts afresh, so its bubble reads the rewritten record.
+    expect(seen.journeyMounts).toBe(mounts + 1);
   });
 
   it("drives the controller, ignores step clicks and shows the sample seed results", async () => {

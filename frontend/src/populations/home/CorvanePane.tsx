@@ -53,6 +53,7 @@ export function CorvanePane() {
   const jobNotice = useFailedJobMessage();
   const tourActive = useOnboardingStore((s) => s.tourActive);
   const forceResume = useOnboardingStore((s) => s.forceResume);
+  const resumes = useOnboardingStore((s) => s.resumes);
   const wizardRequested = useOnboardingStore((s) => s.wizardRequested);
   const endTour = useOnboardingStore((s) => s.endTour);
   const consumeWizardRequest = useOnboardingStore((s) => s.consumeWizardRequest);
@@ -79,7 +80,7 @@ export function CorvanePane() {
     if (!tourActive) return;
     setStep(tourStartStep(readTourRecord(CORVANE_TOUR_KEY)));
     setWizardOpen(true);
-  }, [tourActive, forceResume]);
+  }, [tourActive, forceResume, resumes]);
 
   useEffect(() => {
     if (!wizardRequested) return;
@@ -136,7 +137,9 @@ export function CorvanePane() {
           <CorvaneHome onStart={() => openOn(step)} onReExport={openExport} jobNotice={jobNotice} />
         )}
       </div>
+      {/* A resume starts the controller afresh, on the step it rewrote. */}
       <JourneyController
+        key={resumes}
         persistKey={CORVANE_TOUR_KEY}
         steps={tourSteps}
         run={tourActive}

@@ -67,13 +67,16 @@ export function CorvaneWizard({
         );
       case 3:
         return tourActive ? (
-          <SeedResults
-            tableRowCounts={SAMPLE_ROW_COUNTS}
-            fkIntegrity={SAMPLE_FK}
-            connectionString={SAMPLE_CONNECTION}
-            provider={SAMPLE_PROVIDER}
-            tourAnchor={anchors.seed}
-          />
+          // The side margins of the other steps.
+          <div className="p-desktop-md">
+            <SeedResults
+              tableRowCounts={SAMPLE_ROW_COUNTS}
+              fkIntegrity={SAMPLE_FK}
+              connectionString={SAMPLE_CONNECTION}
+              provider={SAMPLE_PROVIDER}
+              tourAnchor={anchors.seed}
+            />
+          </div>
         ) : (
           <ExportView onBack={() => onStepChange(2)} />
         );

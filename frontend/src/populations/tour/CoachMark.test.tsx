@@ -50,6 +50,7 @@ beforeEach(() => {
   ) {
     if (this === anchor) return box(anchorBox.left, anchorBox.top, 120, anchorBox.height);
     if (this.getAttribute("role") === "dialog") return box(0, 0, 280, MARK_HEIGHT);
+    if (this.hasAttribute("data-window-bottom-bar")) return box(0, 768 - 24, 1024, 24);
     return box(0, 0, 0, 0);
   });
 });
@@ -74,7 +75,16 @@ describe("CoachMark", () => {
 
   it.each([
     ["with room below: 8 px under the anchor", 100, "138px"],
-    ["80 px left below: still under it", 768 - 80 - 30, `${768 - 80 + 8}px`],
+    [
+      "room for itself below: under it",
+      768 - 12 - 8 - MARK_HEIGHT - 30,
+      `${768 - 12 - MARK_HEIGHT}px`,
+    ],
+    [
+      "80 px left below, too few for it: 8 px above it",
+      768 - 80 - 30,
+      `${768 - 80 - 38 - MARK_HEIGHT}px`,
+    ],
     [
       "50 px above the window's bottom: 8 px above it",
       768 - 50 - 30,
@@ -86,10 +96,20 @@ describe("CoachMark", () => {
     expect(position()).toEqual({ left: "40px", top: expected });
   });
 
-  it("moves left only as far as the window's right edge needs", () => {
+  it("keeps clear of the bar along the window's bottom", () => {
+    const bar = document.body.appendChild(document.createElement("footer"));
+    bar.setAttribute("data-window-bottom-bar", "");
+    // Room for it above the window's bottom, but not above the bar.
+    anchorBox = { left: 40, top: 768 - 12 - 8 - MARK_HEIGHT - 30, height: 30 };
+    show();
+    expect(position()).toEqual({ left: "40px", top: `${anchorBox.top - 8 - MARK_HEIGHT}px` });
+    bar.remove();
+  });
+
+  it("moves left only as far as a margin from the window's right edge needs", () => {
     anchorBox = { left: 1024 - 100, top: 100, height: 30 };
     show();
-    expect(position()).toEqual({ left: `${1024 - 280}px`, top: "138px" });
+    expect(position()).toEqual({ left: `${1024 - 12 - 280}px`, top: "138px" });
   });
 
   it("is placed again when any container scrolls and when the window resizes", () => {
@@ -98,9 +118,9 @@ describe("CoachMark", () => {
     anchorBox = { left: 60, top: 20, height: 30 };
     fireEvent.scroll(scroller);
     expect(position()).toEqual({ left: "60px", top: "58px" });
-    anchorBox = { left: 10, top: 200, height: 30 };
+    anchorBox = { left: 30, top: 200, height: 30 };
     fireEvent(window, new Event("resize"));
-    expect(position()).toEqual({ left: "10px", top: "238px" });
+    expect(position()).toEqual({ left: "30px", top: "238px" });
     scroller.remove();
   });
 

@@ -11,11 +11,10 @@ import { createPortal } from "react-dom";
 import { Button } from "../../kit/Button.tsx";
 import { useShortcut } from "../../kit/chords/ChordContext.ts";
 import { cn } from "../../kit/cn.ts";
+import { clearWindowArea } from "../../kit/windowArea.ts";
+import { COACH_MARK_WIDTH, EDGE_MARGIN, placeCoachMark, type Placement } from "./placement.ts";
 
-export const COACH_MARK_WIDTH = 280;
 export const EXIT_MS = 160;
-const GAP = 8;
-const MIN_ROOM_BELOW = 80;
 
 export interface CoachMarkProps {
   anchor: RefObject<HTMLElement | null>;
@@ -27,26 +26,6 @@ export interface CoachMarkProps {
   onDismiss: () => void;
   nextLabel?: string;
   dismissLabel?: string;
-}
-
-interface Placement {
-  left: number;
-  top: number;
-}
-
-/**
- * Below the anchor, or above it when the window leaves too little room underneath; at the
- * anchor's left edge, moved left only as far as needed to stay inside the window.
- */
-export function placeCoachMark(
-  anchor: DOMRect,
-  markHeight: number,
-  view: { width: number; height: number },
-): Placement {
-  const roomBelow = view.height - anchor.bottom;
-  const top = roomBelow < MIN_ROOM_BELOW ? anchor.top - GAP - markHeight : anchor.bottom + GAP;
-  const left = Math.max(0, Math.min(anchor.left, view.width - COACH_MARK_WIDTH));
-  return { left, top };
 }
 
 /** Marks the anchor while the bubble points at it and puts its own values back afterwards. */
@@ -114,10 +93,7 @@ export function CoachMark({
       element.closest("[data-product-accent]")?.getAttribute("data-product-accent") ?? undefined,
     );
     setPlacement(
-      placeCoachMark(element.getBoundingClientRect(), height, {
-        width: window.innerWidth,
-        height: window.innerHeight,
-      }),
+      placeCoachMark(element.getBoundingClientRect(), height, clearWindowArea(EDGE_MARGIN)),
     );
   }, [anchor]);
 

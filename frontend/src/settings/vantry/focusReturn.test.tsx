@@ -7,6 +7,13 @@ import { setting, surfaceSettings } from "./surfaceFixtures.ts";
 import type { VantrySettingsSurfaceProps } from "./types.ts";
 import { VantrySettingsSurface } from "./VantrySettingsSurface.tsx";
 
+// Whether the focused control shows its ring, as the engine tells after a keyboard or a mouse move.
+const ring = vi.hoisted(() => ({ shown: true }));
+vi.mock("../../kit/focusPlace.ts", async (original) => ({
+  ...(await original<typeof import("../../kit/focusPlace.ts")>()),
+  showsFocusRing: () => ring.shown,
+}));
+
 const SETTINGS = surfaceSettings(
   [
     setting("provider.active", "local"),
@@ -91,9 +98,17 @@ beforeEach(() => {
     attributeFilter: ["disabled"],
   });
 });
-afterEach(() => observer.disconnect());
+afterEach(() => {
+  observer.disconnect();
+  ring.shown = true;
+  vi.restoreAllMocks();
+});
 
-function renderSurface(action: Action, answer: Promise<SettingsOutcome>) {
+function renderSurface(
+  action: Action,
+  answer: Promise<SettingsOutcome>,
+  history?: VantrySettingsSurfaceProps["history"],
+) {
   const done = vi.fn(async (..._args: unknown[]) => ({ success: true, message: "Done." }));
   const props: VantrySettingsSurfaceProps = {
     settings: SETTINGS,
@@ -111,6 +126,7 @@ function renderSurface(action: Action, answer: Promise<SettingsOutcome>) {
     onStopAllRuns: done,
     onExportSupportBundle: done,
     [action]: vi.fn(() => answer),
+    history,
   };
   render(<VantrySettingsSurface {...props} />);
   return props;
@@ -138,6 +154,24 @@ describe("a change made from the keyboard", () => {
     },
   );
 
+  it.each([true, false])(
+    "gives the ring back only with one shown at the start: %s",
+    async (shown) => {
+      ring.shown = shown;
+      const { promise, settle } = deferredOutcome();
+      renderSurface("onStopAllRuns", promise);
+      const stop = screen.getByRole("button", { name: "Stop all runs" });
+      act(() => stop.focus());
+      await userEvent.setup().keyboard("{Enter}");
+      await waitFor(() => expect(stop).toBeDisabled());
+      const focus = vi.spyOn(HTMLElement.prototype, "focus");
+      await act(async () => settle({ success: true, message: "0 background runs stopped." }));
+      await waitFor(() => expect(stop).toHaveFocus());
+      expect(focus).toHaveBeenLastCalledWith(expect.objectContaining({ focusVisible: shown }));
+      ring.shown = true;
+    },
+  );
+
   it("leaves the focus where the user moved it while the action ran", async () => {
     const { promise, settle } = deferredOutcome();
     renderSurface("onStopAllRuns", promise);
@@ -151,4 +185,58 @@ describe("a change made from the keyboard", () => {
     await screen.findByText("0 background runs stopped.");
     expect(refresh).toHaveFocus();
   });
+});
+
+describe("a question answered from the keyboard", () => {
+  const button = (name: string) => screen.getByRole("button", { name });
+
+  function renderWithHistory(answer: Promise<SettingsOutcome>) {
+    const history = {
+      scopeName: "Corvane",
+      threadCount: 2,
+      onClear: vi.fn(() => answer),
+      onExport: vi.fn(() => answer),
+    };
+    renderSurface("onStopAllRuns", answer, history);
+    return history;
+  }
+
+  async function ask(opener: string) {
+    const user = userEvent.setup();
+    act(() => button(opener).focus());
+    await user.keyboard("{Enter}");
+    await screen.findByRole("dialog");
+    return user;
+  }
+
+  it.each<[string, string, "onClear" | "onExport"]>([
+    ["Clear Corvane history", "Clear local history", "onClear"],
+    ["Export Corvane history", "Export with PHI", "onExport"],
+  ])("gives the focus back to %s once the confirmed action ends", async (opener, confirm, run) => {
+    const { promise, settle } = deferredOutcome();
+    const history = renderWithHistory(promise);
+    const user = await ask(opener);
+    act(() => button(confirm).focus());
+    await user.keyboard("{Enter}");
+    expect(history[run]).toHaveBeenCalledTimes(1);
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(button(opener)).toBeDisabled();
+
+    await act(async () => settle({ success: true, message: "Done here." }));
+    await screen.findByText("Done here.");
+    await waitFor(() => expect(button(opener)).toHaveFocus());
+  });
+
+  it.each(["{Escape}", "{Enter}"])(
+    "gives the focus back to the opener on Cancel by %s",
+    async (key) => {
+      const { promise } = deferredOutcome();
+      const history = renderWithHistory(promise);
+      const user = await ask("Clear Corvane history");
+      act(() => button("Cancel").focus());
+      await user.keyboard(key);
+      await waitFor(() => expect(button("Clear Corvane history")).toHaveFocus());
+      expect(history.onClear).not.toHaveBeenCalled();
+    },
+  );
 });

@@ -1,5 +1,12 @@
 // A control disabled while its action runs loses the focus to the page; this gives it back.
 import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
+import {
+  canTakeFocus,
+  focusControl,
+  focusFellToPage,
+  showsFocusRing,
+  tabStop,
+} from "../../kit/focusPlace.ts";
 
 export interface FocusReturn {
   /** Notes the focused control as an action starts; answers it for `end`. */
@@ -7,28 +14,21 @@ export interface FocusReturn {
   /**
    * Once the action's outcome is rendered, puts the focus back on `control` (for a radio, on its
    * group's checked radio) if the focus fell to the page meanwhile and the control is still shown
-   * and enabled.
+   * and enabled; with its focus ring when it showed one as the action started.
    */
   end: (control: HTMLElement | null) => void;
 }
 
-function focusFellToPage(): boolean {
-  const active = document.activeElement;
-  return active === null || active === document.body;
-}
+const ringed = new WeakSet<HTMLElement>();
+const openers = new WeakMap<Element, HTMLElement>();
 
-function canTakeFocus(control: HTMLElement): boolean {
-  return control.isConnected && !control.matches(":disabled, [data-disabled]");
-}
-
-// A radio hands the focus to its group's checked radio: the group's tab stop, and focusing an
-// unchecked one while an arrow key is still down would check it and start another change.
-function focusTarget(control: HTMLElement): HTMLElement {
-  if (!control.matches("[role=radio], input[type=radio]")) return control;
-  const checked = control
-    .closest("[role=radiogroup], fieldset")
-    ?.querySelector<HTMLElement>("[role=radio][aria-checked=true], input[type=radio]:checked");
-  return checked ?? control;
+/**
+ * While `dialog` is shown, an action started from inside it counts as started on `opener`, the
+ * control that asked: the focus goes back there.
+ */
+export function actOnBehalfOf(dialog: Element, opener: HTMLElement): () => void {
+  openers.set(dialog, opener);
+  return () => openers.delete(dialog);
 }
 
 export function useFocusReturn(): FocusReturn {
@@ -39,13 +39,20 @@ export function useFocusReturn(): FocusReturn {
   useLayoutEffect(() => {
     const controls = ended.current;
     ended.current = [];
-    const control = controls.map(focusTarget).find(canTakeFocus);
-    if (control !== undefined && focusFellToPage()) control.focus({ preventScroll: true });
+    const control = controls.find((each) => canTakeFocus(tabStop(each)));
+    if (control !== undefined && focusFellToPage()) {
+      focusControl(tabStop(control), ringed.has(control));
+    }
   }, [endings]);
 
   const begin = useCallback(() => {
     const active = document.activeElement;
-    return active instanceof HTMLElement && active !== document.body ? active : null;
+    if (!(active instanceof HTMLElement) || active === document.body) return null;
+    const dialog = active.closest("[role=dialog], [role=alertdialog]");
+    const control = (dialog === null ? undefined : openers.get(dialog)) ?? active;
+    if (showsFocusRing(active)) ringed.add(control);
+    else ringed.delete(control);
+    return control;
   }, []);
 
   const end = useCallback((control: HTMLElement | null) => {
