@@ -121,6 +121,13 @@ std::vector<Insert> read_script(const std::string& script) {
   while (start < script.size()) {
     const std::size_t end = script.find('\n', start);
     const std::string line = script.substr(start, end - start);
+    // The load's frame: its transaction, the keys set once their rows are in (checked in
+    // CycleKeysAreSetOnceTheirRowsAreIn) and the sequences moved past the rows.
+    if (line == "BEGIN;" || line == "COMMIT;" || line.starts_with("SELECT setval(") ||
+        line.starts_with("UPDATE ")) {
+      start = end + 1;
+      continue;
+    }
     auto insert = read_insert(line);
     EXPECT_TRUE(insert.has_value()) << "not an INSERT: " << line;
     if (insert) inserts.push_back(*insert);
@@ -257,7 +264,7 @@ TEST(PopulationGenerator, InsertOrderPutsReferencedTablesFirst) {
       {"CREATE TABLE a (id INT PRIMARY KEY, b_id INT REFERENCES b (id));"
        "CREATE TABLE c (id INT PRIMARY KEY, a_id INT REFERENCES a (id));"
        "CREATE TABLE b (id INT PRIMARY KEY, a_id INT REFERENCES a (id));",
-       {"a", "c", "b"}},
+       {"a", "b", "c"}},  // the cycle's tables together
       {"CREATE TABLE staff (id INT PRIMARY KEY, boss_id INT REFERENCES staff (id));"
        "CREATE TABLE rota (id INT PRIMARY KEY, staff_id INT REFERENCES STAFF (id),"
        " site_id INT REFERENCES sites (id));",

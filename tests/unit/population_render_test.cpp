@@ -31,8 +31,10 @@ TEST(PopulationRender, CsvHasOneFilePerTableWithItsRows) {
   spec.geographic_focus = "Texas";
   const PopulationSummary summary = summarise(schema, spec);
   const auto files = files_of(schema, spec, PopulationFormat::Csv);
-  ASSERT_EQ(files.size(), summary.table_rows.size());
-  for (std::size_t i = 0; i < files.size(); ++i) {
+  // One file per table, in insert order, and the script that loads them last.
+  ASSERT_EQ(files.size(), summary.table_rows.size() + 1);
+  EXPECT_EQ(files.back().name, "load.sql");
+  for (std::size_t i = 0; i < summary.table_rows.size(); ++i) {
     const std::string& table = summary.table_rows[i].table;
     SCOPED_TRACE(table);
     EXPECT_EQ(files[i].name, table + ".csv");
@@ -70,7 +72,7 @@ TEST(PopulationRender, CsvQuotesCommasQuotesAndLineBreaks) {
       test_name VARCHAR(40));
   )sql");
   const auto files = files_of(schema, spec_of(300), PopulationFormat::Csv);
-  ASSERT_EQ(files.size(), 2u);
+  ASSERT_EQ(files.size(), 3u);
   std::vector<std::vector<std::string>> people;
   std::vector<std::vector<std::string>> labs;
   ASSERT_TRUE(read_csv(files[0].text, people));
@@ -99,7 +101,7 @@ TEST(PopulationRender, CsvFileNamesStayPlainAndDistinct) {
     names.push_back(file.name);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"patients.csv", "_.._up.csv", "Patients-2.csv",
-                                             "a_b_c.csv", "_.hidden.csv"}));
+                                             "a_b_c.csv", "_.hidden.csv", "load.sql"}));
 }
 
 TEST(PopulationRender, FhirBundleLinksItsResourcesToItsPatients) {
