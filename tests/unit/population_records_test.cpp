@@ -68,6 +68,7 @@ std::map<std::string, Table> tables_of(const Schema& schema, const GenerationSpe
   EXPECT_TRUE(files.ok());
   if (!files.ok()) return tables;
   for (const auto& file : files.value()) {
+    if (!file.name.ends_with(".csv")) continue;  // the load script
     std::vector<std::vector<std::string>> records;
     EXPECT_TRUE(read_csv(file.text, records)) << file.name;
     if (records.empty()) continue;
