@@ -118,6 +118,11 @@ def test_a_target_that_cannot_be_reached_says_so_without_its_settings(pg, bridge
          'database "…" does not exist.'),
         (f"Host=127.0.0.1;Port={pg.port};Database={database};Username={TEST_USER}",
          "the server asks for a password, and the connection string gives none."),
+        # libpq's own words on this URL would quote it.
+        (f"postgresql://{TEST_USER}:%zz{pg.password}@127.0.0.1:{pg.port}/{database}",
+         "the URL is not one that PostgreSQL reads."),
+        (f"postgresql://{TEST_USER}@127.0.0.1:{pg.port}x/{database}",
+         'invalid integer value "…" for connection option "port".'),
     ]
     for target, reason in cases:
         answer = bridge_alone.seed(target)

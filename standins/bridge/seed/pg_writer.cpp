@@ -110,9 +110,12 @@ PgError write_error(const std::string& reason) {
 Expected<Connection, PgError> connect(const PgSettings& settings) {
   if (settings.expand_dbname) {
     // libpq's own message on a URL it cannot read quotes the URL: it is not passed on.
+    const auto url = std::find_if(settings.settings.begin(), settings.settings.end(),
+                                  [](const PgSetting& s) { return s.keyword == "dbname"; });
     char* problem = nullptr;
-    Options parsed(PQconninfoParse(settings.settings.back().value.c_str(), &problem),
-                   &PQconninfoFree);
+    Options parsed(
+        url == settings.settings.end() ? nullptr : PQconninfoParse(url->value.c_str(), &problem),
+        &PQconninfoFree);
     PQfreemem(problem);
     if (!parsed) return connect_error("the URL is not one that PostgreSQL reads");
   }
