@@ -80,11 +80,12 @@ class Cluster:
     def __init__(self):
         self.bin = pg_bin()
         self.password = secrets.token_urlsafe(18)
-        self.root = Path(tempfile.mkdtemp(prefix="corvane-pg-"))
+        user = _server_user()
+        # Another user's server must reach its folder: /tmp, which everyone may enter.
+        self.root = Path(tempfile.mkdtemp(prefix="corvane-pg-", dir=None if user is None else "/tmp"))
         self.data = self.root / "data"
         self.process: subprocess.Popen | None = None
         self.port = 0
-        user = _server_user()
         self._as = {} if user is None else {"user": user.pw_uid, "group": user.pw_gid,
                                              "extra_groups": []}
         try:
