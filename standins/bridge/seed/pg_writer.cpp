@@ -220,10 +220,9 @@ Expected<std::size_t, PgError> write_scripts(const PgSettings& settings,
     }
   }
   if (written != expected_rows) {
-    return rolled_back("the SQL wrote " + std::to_string(written) +
-                       " rows where the population "
-                       "holds " +
-                       std::to_string(expected_rows));
+    const std::string counts = "the SQL wrote " + std::to_string(written) +
+                               " rows where the population holds " + std::to_string(expected_rows);
+    return rolled_back(counts);
   }
   const Result committed(PQexec(db, "COMMIT"), &PQclear);
   if (!committed || PQresultStatus(committed.get()) != PGRES_COMMAND_OK ||
