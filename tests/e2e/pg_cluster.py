@@ -160,13 +160,13 @@ class Cluster:
                 f"Password={self.password}")
 
     def psql(self, database: str, *args: str, timeout: float = PSQL_TIMEOUT_S,
-             check: bool = True) -> subprocess.CompletedProcess:
+             check: bool = True, cwd: Path | None = None) -> subprocess.CompletedProcess:
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "PGHOST": "127.0.0.1",
                "PGPORT": str(self.port), "PGUSER": TEST_USER, "PGPASSWORD": self.password,
                "PGDATABASE": database, "PGCONNECT_TIMEOUT": "30", "PGCLIENTENCODING": "UTF8"}
         done = subprocess.run([str(self.bin / "psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", *args],
                               env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                              timeout=timeout)
+                              timeout=timeout, cwd=cwd)
         if check and done.returncode != 0:
             raise RuntimeError(f"psql {' '.join(args)} failed:\n{done.stderr}")
         return done
@@ -190,13 +190,19 @@ class Cluster:
         return {table: counts[i] for i, table in enumerate(tables)}
 
 
+# The psql script a CSV export lists last: it copies the files in order and sets what waits.
+OWN_LOAD_SCRIPT = "load.sql"
+
+
 def load_export(cluster: Cluster, ddl: str, files: dict[str, str], tables: list[str],
                 stem: str = "load") -> LoadResult:
     """Loads a SQL or CSV export into a fresh database that holds the DDL.
 
-    `files` is the export in its listed order: ".sql" files are run as they stand, and the
-    ".csv" files are copied into `tables` (the tables in insert order), the n-th CSV file into
-    the n-th table, its header naming the columns. All of it runs in one transaction."""
+    `files` is the export in its listed order. A CSV export that brings its own "load.sql" is
+    loaded by that script from the files' folder, as a user would run it. Otherwise ".sql" files
+    are run as they stand, and the ".csv" files are copied into `tables` (the tables in insert
+    order), the n-th CSV file into the n-th table, its header naming the columns. All of it runs
+    in one transaction."""
     database = cluster.create_database(stem)
     folder = Path(tempfile.mkdtemp(prefix="load-", dir=cluster.root))
     try:
@@ -204,6 +210,11 @@ def load_export(cluster: Cluster, ddl: str, files: dict[str, str], tables: list[
         applied = cluster.psql(database, "-1", "-f", str(folder / "schema.sql"), check=False)
         if applied.returncode != 0:
             return LoadResult(database, False, "the DDL does not apply:\n" + applied.stderr)
+        if OWN_LOAD_SCRIPT in files and any(name.endswith(".csv") for name in files):
+            for name, text in files.items():
+                (folder / name).write_text(text)
+            loaded = cluster.psql(database, "-f", OWN_LOAD_SCRIPT, check=False, cwd=folder)
+            return LoadResult(database, loaded.returncode == 0, loaded.stderr[-4000:])
         lines, csv_tables = [], iter(tables)
         for index, (name, text) in enumerate(files.items()):
             path = folder / f"{index:03d}{Path(name).suffix}"

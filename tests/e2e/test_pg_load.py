@@ -64,9 +64,6 @@ def public_export(export_of) -> Export:
     return export_of("public")
 
 
-@pytest.mark.xfail(strict=True, raises=AssertionError,
-                   reason="children are written before their parents: the insert order does "
-                          "not follow the public model's foreign keys yet")
 @pytest.mark.parametrize("fmt", ["sql", "csv"])
 def test_the_public_clinical_model_loads_whole_with_its_own_ddl(pg, public_export, fmt):
     loaded = load_export(pg, public_export.ddl, public_export.files[fmt],

@@ -157,6 +157,15 @@ std::string seeded_message(const Population& made, Provider provider, std::strin
          std::string(provider_label(provider)) + ", " + std::string(how) + ").";
 }
 
+// The export's script without its own "BEGIN;" and "COMMIT;": the writer holds the transaction,
+// so that it can count the rows before it commits.
+std::string_view without_own_transaction(std::string_view script) {
+  constexpr std::string_view kBegin = "BEGIN;\n";
+  constexpr std::string_view kCommit = "COMMIT;\n";
+  if (!script.starts_with(kBegin) || !script.ends_with(kCommit)) return script;
+  return script.substr(kBegin.size(), script.size() - kBegin.size() - kCommit.size());
+}
+
 // Writes the population's SQL export into the target in one transaction; the answer when that
 // failed.
 std::optional<Reply> write_postgres(const std::string& connection_string, const Population& made) {
@@ -168,7 +177,7 @@ std::optional<Reply> write_postgres(const std::string& connection_string, const 
                        "Could not write the population's SQL: " + files.error().message);
   }
   std::vector<std::string_view> scripts;
-  for (const auto& file : files.value()) scripts.push_back(file.text);
+  for (const auto& file : files.value()) scripts.push_back(without_own_transaction(file.text));
   const auto written = write_scripts(settings.value(), scripts, total_rows(made));
   if (!written) {
     const bool connecting = written.error().stage == PgError::Stage::Connect;
