@@ -13,6 +13,7 @@
 
 #include "population/population_columns.hpp"
 #include "population/population_generator.hpp"
+#include "population/population_keys.hpp"
 #include "population/population_model.hpp"
 
 namespace corvane_standins::bridge {
@@ -63,6 +64,8 @@ Expected<PopulationPlan> plan_population(const Schema& schema, std::size_t count
 inline constexpr std::int64_t kDaySeconds = 86400;
 // The last second of the reference day.
 inline constexpr std::int64_t kLastMoment = (kReferenceDay + 1) * kDaySeconds - 1;
+// Where the span of a patient who lives on ends: what began for them (a coverage) may run on.
+inline constexpr std::int64_t kOpenEnd = kLastMoment + 3 * 365 * kDaySeconds;
 
 // Seconds since 1970-01-01T00:00:00: when a row begins and ends.
 struct Span {
@@ -97,6 +100,8 @@ class PopulationRows {
 
  private:
   void lay_out(const Patient& patient);
+  // When the patient dies, if they do: after every visit, diagnosis and lab result.
+  void settle_death(Patient& patient) const;
   std::size_t rows_of(int table) const;
   // Where a row's dates may begin: within the patient's life and the spans of the rows it
   // refers to; `bounded` tells whether a row other than the patient's bounds it.
@@ -112,6 +117,7 @@ class PopulationRows {
   std::vector<std::vector<GeneratedRow>> rows_;
   std::vector<std::size_t> totals_;
   std::vector<std::size_t> first_row_;  // the last patient's first row in each table
+  std::vector<KeyGuard> keys_;          // per table
   PatientRecord record_;
 };
 
