@@ -236,6 +236,8 @@ inline std::map<std::string, std::size_t> sql_rows(const std::string& script) {
     if (end == std::string::npos) end = script.size();
     const std::string line = script.substr(start, end - start);
     start = end + 1;
+    // The load's transaction and sequences.
+    if (line == "BEGIN;" || line == "COMMIT;" || line.starts_with("SELECT setval(")) continue;
     EXPECT_EQ(line.rfind("INSERT INTO ", 0), 0u) << line;
     ++rows[line.substr(12, line.find(' ', 12) - 12)];
   }

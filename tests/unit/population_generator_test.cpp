@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "population/population_order.hpp"
 #include "population_fixtures.hpp"
 
 namespace {
@@ -122,6 +126,13 @@ std::vector<Insert> read_script(const std::string& script) {
   while (start < script.size()) {
     const std::size_t end = script.find('\n', start);
     const std::string line = script.substr(start, end - start);
+    // The load's frame: its transaction, the keys set once their rows are in (checked in
+    // CycleKeysAreSetOnceTheirRowsAreIn) and the sequences moved past the rows.
+    if (line == "BEGIN;" || line == "COMMIT;" || line.starts_with("SELECT setval(") ||
+        line.starts_with("UPDATE ")) {
+      start = end + 1;
+      continue;
+    }
     auto insert = read_insert(line);
     EXPECT_TRUE(insert.has_value()) << "not an INSERT: " << line;
     if (insert) inserts.push_back(*insert);
@@ -258,7 +269,7 @@ TEST(PopulationGenerator, InsertOrderPutsReferencedTablesFirst) {
       {"CREATE TABLE a (id INT PRIMARY KEY, b_id INT REFERENCES b (id));"
        "CREATE TABLE c (id INT PRIMARY KEY, a_id INT REFERENCES a (id));"
        "CREATE TABLE b (id INT PRIMARY KEY, a_id INT REFERENCES a (id));",
-       {"a", "c", "b"}},
+       {"a", "b", "c"}},  // the cycle's tables together
       {"CREATE TABLE staff (id INT PRIMARY KEY, boss_id INT REFERENCES staff (id));"
        "CREATE TABLE rota (id INT PRIMARY KEY, staff_id INT REFERENCES STAFF (id),"
        " site_id INT REFERENCES sites (id));",
@@ -275,6 +286,44 @@ TEST(PopulationGenerator, InsertOrderPutsReferencedTablesFirst) {
   EXPECT_EQ(insert_order(library_schema("hospital-ehr")),
             (std::vector<std::string>{"patients", "providers", "encounters", "diagnoses",
                                       "lab_results", "medications"}));
+}
+
+// The public clinical data model: every one of its 176 keys has its table after the table it
+// refers to, but for the three keys of its one cycle of NOT NULL keys, which go in by one
+// statement.
+TEST(PopulationGenerator, InsertOrderOfThePublicClinicalModelBreaksOnlyItsCycle) {
+  std::ifstream in(std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" /
+                   "ddl" / "public" / "omop-cdm-5.4-postgresql.sql");
+  const Schema schema = schema_of(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_EQ(schema.tables.size(), 39u);
+  const LoadOrder load = load_order(schema);
+  ASSERT_EQ(load.tables.size(), 39u);
+  std::map<std::string, std::size_t> place;
+  for (std::size_t p = 0; p < load.tables.size(); ++p)
+    place[schema.tables[load.tables[p]].name] = p;
+  ASSERT_EQ(load.one_statement.size(), 1u);
+  std::set<std::string> cycle;
+  for (std::size_t p = load.one_statement[0].first; p < load.one_statement[0].second; ++p) {
+    cycle.insert(schema.tables[load.tables[p]].name);
+  }
+  EXPECT_EQ(cycle, (std::set<std::string>{"concept", "concept_class", "domain", "vocabulary"}));
+  std::size_t backwards = 0;
+  std::size_t keys = 0;
+  for (const auto& table : schema.tables) {
+    for (const auto& key : table.foreign_keys) {
+      ++keys;
+      if (key.referenced_table == table.name) continue;
+      if (place.at(key.referenced_table) > place.at(table.name)) {
+        ++backwards;
+        EXPECT_TRUE(cycle.count(table.name) && cycle.count(key.referenced_table))
+            << table.name << " > " << key.referenced_table;
+      }
+    }
+  }
+  EXPECT_EQ(keys, 176u);
+  EXPECT_EQ(backwards, 3u);
+  EXPECT_EQ(load.broken.size(), 3u);
+  for (const auto& broken : load.broken) EXPECT_EQ(broken.how, CycleBreak::OneStatement);
 }
 
 TEST(PopulationGenerator, SameSpecSameFilesAndAnotherSeedOthers) {

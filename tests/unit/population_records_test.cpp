@@ -68,6 +68,7 @@ std::map<std::string, Table> tables_of(const Schema& schema, const GenerationSpe
   EXPECT_TRUE(files.ok());
   if (!files.ok()) return tables;
   for (const auto& file : files.value()) {
+    if (!file.name.ends_with(".csv")) continue;  // the load script
     std::vector<std::vector<std::string>> records;
     EXPECT_TRUE(read_csv(file.text, records)) << file.name;
     if (records.empty()) continue;
@@ -205,6 +206,7 @@ std::map<std::string, std::vector<Row>> rows_of(const Schema& schema, const Gene
   EXPECT_TRUE(files.ok());
   if (!files.ok()) return tables;
   for (const auto& file : files.value()) {
+    if (!file.name.ends_with(".csv")) continue;
     std::vector<std::vector<std::string>> records;
     EXPECT_TRUE(read_csv(file.text, records)) << file.name;
     auto& rows = tables[file.name.substr(0, file.name.size() - 4)];

@@ -277,7 +277,10 @@ TEST(StandinGeneration, TheSameRequestAndSeedGiveTheSameFiles) {
   // the job's own format.
   data_of(post(bridge.port, "/api/corvane/library/hospital-ehr/use", "{}"));
   const std::map<std::string, std::vector<std::string>> names = {
-      {"sql", {}}, {"csv", {"patients.csv", "encounters.csv"}}, {"hl7", {}}, {"fhir", {}}};
+      {"sql", {}},
+      {"csv", {"patients.csv", "encounters.csv", "load.sql"}},
+      {"hl7", {}},
+      {"fhir", {}}};
   for (const auto& [format, file_names] : names) {
     SCOPED_TRACE(format);
     const auto answer =

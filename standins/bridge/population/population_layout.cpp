@@ -321,8 +321,9 @@ void PopulationRows::fill_links(std::size_t t, Rng& rng, bool later) {
           continue;
         }
       } else if (link.back) {
-        // The parent's rows are inserted later: NULL where allowed, else a row that will exist.
-        if (!nullable && !parents.empty() && (parent_reference || !reference)) {
+        // The parent's rows are inserted later: a row that will exist (the load sets it once
+        // that row is in, or checks it when the load ends).
+        if (!parents.empty() && (parent_reference || !reference)) {
           chosen = pick_below(rng, parents.size());
         }
       } else if (parent_reference) {

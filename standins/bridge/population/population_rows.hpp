@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "population/population_columns.hpp"
@@ -38,12 +39,18 @@ struct PlannedTable {
   OrdinalScope ordinal = OrdinalScope::Table;
   std::vector<ParentLink> links;
   std::vector<ColumnRule> rules;  // one per column
+  // The columns of keys that point at rows loaded after this table's: written NULL, then set
+  // by an UPDATE once every row is in.
+  std::vector<std::size_t> later_columns;
 };
 
 struct PopulationPlan {
   std::vector<PlannedTable> tables;  // in insert order
-  std::size_t patient = 0;           // the patient table's place
-  std::size_t reference_rows = 0;    // rows of each reference table
+  bool deferred_keys = false;        // some keys are checked only when the load commits
+  // Runs of `tables` ([first, last) places) whose rows go in by one statement.
+  std::vector<std::pair<std::size_t, std::size_t>> one_statement;
+  std::size_t patient = 0;         // the patient table's place
+  std::size_t reference_rows = 0;  // rows of each reference table
   // The places of the first tables that hold the patients' encounters, diagnoses and lab
   // results; -1 when the schema has none.
   int encounters = -1;
