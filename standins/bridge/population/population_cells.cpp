@@ -70,6 +70,14 @@ Value dated(std::int32_t day, std::int32_t second, const ColumnRule& rule) {
   return {Value::Kind::Text, with_time ? iso_timestamp(day, second) : iso_date(day)};
 }
 
+// `moment` in seconds since 1970, before it too.
+Value dated_at(std::int64_t moment, const ColumnRule& rule) {
+  const std::int64_t day =
+      moment >= 0 ? moment / kDaySecondsOf : -((-moment - 1) / kDaySecondsOf) - 1;
+  return dated(static_cast<std::int32_t>(day),
+               static_cast<std::int32_t>(moment - day * kDaySecondsOf), rule);
+}
+
 // A condition the row's patient can have, for a visit's reason when the schema keeps none of
 // their diagnoses.
 const Condition& visit_reason(const RowContext& row) {
@@ -201,8 +209,7 @@ Value nth_value(const ColumnRule& rule, const RowContext& row, std::size_t n, st
       const std::int64_t moment = type.kind == TypeClass::Date
                                       ? base + static_cast<std::int64_t>(n) * kDaySecondsOf
                                       : base + static_cast<std::int64_t>(n);
-      return dated(static_cast<std::int32_t>(moment / kDaySecondsOf),
-                   static_cast<std::int32_t>(moment % kDaySecondsOf), rule);
+      return dated_at(moment, rule);
     }
     case TypeClass::Time: {
       char buffer[16];
@@ -510,10 +517,7 @@ Value drawn_value(const ColumnRule& rule, const RowContext& row, Rng& rng) {
     }
     case Field::Death:
       if (type.kind == TypeClass::Boolean) return boolean(row.death != 0);
-      if (row.death != 0) {
-        return dated(static_cast<std::int32_t>(row.death / kDaySecondsOf),
-                     static_cast<std::int32_t>(row.death % kDaySecondsOf), rule);
-      }
+      if (row.death != 0) return dated_at(row.death, rule);
       if (rule.nullable) return {};
       // At the end of the row's span: for a patient, after every visit.
       return dated(row.end_day, row.end_second, rule);

@@ -81,10 +81,11 @@ void change(Value& value, const ColumnRule& rule, std::size_t changes) {
     std::int64_t moment = std::int64_t{days_from_civil(year, month, day)} * 86400 + hour * 3600 +
                           minute * 60 + second;
     moment += type.kind == TypeClass::Date ? 86400 : 1;
-    const auto days = static_cast<std::int32_t>(moment / 86400);
+    const std::int64_t days = moment >= 0 ? moment / 86400 : -((-moment - 1) / 86400) - 1;
     value.text = type.kind == TypeClass::Date
-                     ? iso_date(days)
-                     : iso_timestamp(days, static_cast<std::int32_t>(moment % 86400));
+                     ? iso_date(static_cast<std::int32_t>(days))
+                     : iso_timestamp(static_cast<std::int32_t>(days),
+                                     static_cast<std::int32_t>(moment - days * 86400));
     return;
   }
   const std::string suffix = "-" + key_text('X', changes, 0).substr(1);

@@ -1,5 +1,6 @@
 // Rows per patient: how many under each parent row, then their values, then their keys.
 #include <algorithm>
+#include <vector>
 
 #include "population/population_rows.hpp"
 
@@ -285,7 +286,7 @@ void PopulationRows::fill_values(const Patient* patient, std::size_t t, Rng& rng
       context.ordinal_base =
           rows_[driver.parent][static_cast<std::size_t>(row.parent_row)].span.start;
     } else if (table.ordinal == OrdinalScope::Patient) {
-      context.ordinal_base = std::int64_t{born} * kDaySeconds;
+      context.ordinal_base = std::int64_t{first_day} * kDaySeconds;
     }
     row.values.resize(table.rules.size());
     for (std::size_t c = 0; c < table.rules.size(); ++c) {
@@ -344,6 +345,59 @@ void PopulationRows::fill_links(std::size_t t, Rng& rng, bool later) {
       }
       rows[k].parents[l] = chosen < parents.size() ? static_cast<int>(chosen) : -1;
       value = chosen < parents.size() ? parents[chosen].values[link.parent_column] : Value{};
+    }
+    if (!later && !reference) agree_parents(t, rows[k], rng);
+  }
+}
+
+void PopulationRows::agree_parents(std::size_t t, GeneratedRow& row, Rng& rng) {
+  const PlannedTable& table = plan_.tables[t];
+  const auto linked = [&](const ParentLink& link) {
+    return !link.back && link.parent != t && plan_.tables[link.parent].role != TableRole::Reference;
+  };
+  const auto set = [&](std::size_t l, int parent) {
+    const ParentLink& link = table.links[l];
+    row.parents[l] = parent;
+    row.values[link.column] =
+        parent < 0
+            ? Value{}
+            : rows_[link.parent][static_cast<std::size_t>(parent)].values[link.parent_column];
+  };
+  // Parent b's table refers to parent a's: b's row must be one of a's row (a stay of the
+  // admission the row refers to).
+  for (std::size_t b = 0; b < table.links.size(); ++b) {
+    if (!linked(table.links[b])) continue;
+    const PlannedTable& middle = plan_.tables[table.links[b].parent];
+    for (std::size_t a = 0; a < table.links.size(); ++a) {
+      if (a == b || !linked(table.links[a]) || row.parents[a] < 0) continue;
+      std::size_t via = middle.links.size();
+      for (std::size_t m = 0; m < middle.links.size(); ++m) {
+        if (!middle.links[m].back && middle.links[m].parent == table.links[a].parent) via = m;
+      }
+      if (via == middle.links.size()) continue;
+      const auto& candidates = rows_[table.links[b].parent];
+      const auto of_a = [&](const GeneratedRow& candidate) {
+        return via < candidate.parents.size() && candidate.parents[via] == row.parents[a];
+      };
+      if (row.parents[b] >= 0 && of_a(candidates[static_cast<std::size_t>(row.parents[b])])) {
+        continue;
+      }
+      std::vector<int> fitting;
+      for (std::size_t c = 0; c < candidates.size(); ++c) {
+        if (of_a(candidates[c])) fitting.push_back(static_cast<int>(c));
+      }
+      const int b_row = row.parents[b];
+      const int b_parent =
+          b_row < 0 || via >= candidates[static_cast<std::size_t>(b_row)].parents.size()
+              ? -1
+              : candidates[static_cast<std::size_t>(b_row)].parents[via];
+      if (!fitting.empty() && !drives(table, b)) {
+        set(b, fitting[pick_below(rng, fitting.size())]);
+      } else if (table.rules[table.links[b].column].nullable && !drives(table, b)) {
+        set(b, -1);
+      } else if (b_parent >= 0 && !drives(table, a)) {
+        set(a, b_parent);
+      }
     }
   }
 }

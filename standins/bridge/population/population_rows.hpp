@@ -118,6 +118,9 @@ class PopulationRows {
   // `later`: only the links to the table itself and to tables inserted after it, which need
   // every value made; else only the others, which the values' dates follow.
   void fill_links(std::size_t table, Rng& rng, bool later);
+  // A row's parents agree with one another: a parent that another parent's row refers to is
+  // that row's, so that the row can lie within both.
+  void agree_parents(std::size_t table, GeneratedRow& row, Rng& rng);
 
   const PopulationPlan& plan_;
   const GenerationSpec& spec_;
