@@ -48,7 +48,8 @@ CREATE TABLE icustays (id SERIAL PRIMARY KEY,
   outtime TIMESTAMP NOT NULL);
 CREATE TABLE labevents (id SERIAL PRIMARY KEY,
   patient_id INTEGER NOT NULL REFERENCES patients (id),
-  admission_id INTEGER REFERENCES admissions (id), charttime TIMESTAMP NOT NULL,
+  admission_id INTEGER REFERENCES admissions (id), icustay_id INTEGER REFERENCES icustays (id),
+  charttime TIMESTAMP NOT NULL,
   loinc_code VARCHAR(10), result_value NUMERIC(10,2));
 CREATE TABLE coverages (id SERIAL PRIMARY KEY,
   patient_id INTEGER NOT NULL REFERENCES patients (id), effective_from DATE NOT NULL,
@@ -67,6 +68,7 @@ EXPECTED_CHECKS = {
     "spans": ["icustays.outtime after admissions.dischtime",
               "claims.service_to after coverages.effective_to",
               "labevents.charttime after admissions.dischtime",
+              "labevents.charttime after icustays.outtime",
               "death: a patient dies more than once", "claims.service_from after death",
               "month of birth out of 1-12", "year of birth other than birth_datetime's"],
     "values": ["readings.taken_at before birth"],

@@ -185,7 +185,8 @@ CREATE TABLE icustays (id SERIAL PRIMARY KEY,
   outtime TIMESTAMP NOT NULL);
 CREATE TABLE labevents (id SERIAL PRIMARY KEY,
   patient_id INTEGER NOT NULL REFERENCES patients (id),
-  admission_id INTEGER REFERENCES admissions (id), charttime TIMESTAMP NOT NULL,
+  admission_id INTEGER REFERENCES admissions (id), icustay_id INTEGER REFERENCES icustays (id),
+  charttime TIMESTAMP NOT NULL,
   loinc_code VARCHAR(10), result_value NUMERIC(10,2));
 CREATE TABLE coverages (id SERIAL PRIMARY KEY,
   patient_id INTEGER NOT NULL REFERENCES patients (id), effective_from DATE NOT NULL,
@@ -225,6 +226,7 @@ TEST(PopulationRecords, RowsLieWithinTheSpansTheyReferTo) {
   const Schema schema = schema_of(kSpans);
   auto tables = tables_of(schema, spec_of(400, 21));
   std::size_t checked = 0;
+  std::size_t in_stays = 0;
   for (const auto& [id, admission] : tables["admissions"]) {
     const Row& patient = parent(tables, "patients", admission.at("patient_id"));
     EXPECT_TRUE(within("admission " + id, admission.at("admittime"), patient.at("birth_date"),
@@ -249,7 +251,14 @@ TEST(PopulationRecords, RowsLieWithinTheSpansTheyReferTo) {
     EXPECT_TRUE(within("lab " + id, lab.at("charttime"), admission.at("admittime"),
                        admission.at("dischtime")));
     ++checked;
+    if (lab.at("icustay_id").empty()) continue;
+    // A stay of the lab's own admission.
+    const Row& stay = parent(tables, "icustays", lab.at("icustay_id"));
+    EXPECT_EQ(stay.at("admission_id"), lab.at("admission_id")) << "lab " << id;
+    EXPECT_TRUE(within("lab " + id, lab.at("charttime"), stay.at("intime"), stay.at("outtime")));
+    ++in_stays;
   }
+  EXPECT_GT(in_stays, 20u);
   std::size_t long_coverages = 0;
   for (const auto& [id, coverage] : tables["coverages"]) {
     EXPECT_TRUE(
