@@ -80,6 +80,18 @@ def _count(table: str, condition: str, join: str = "") -> str:
     return f"SELECT count(*) FROM {quoted_name(table)} c {join} WHERE {condition}"
 
 
+def _join(table: str, alias: str, column: str, on: str) -> str:
+    q = quoted_name
+    return f"JOIN {q(table)} {alias} ON {alias}.{q(column)} = c.{q(on)}"
+
+
+def _compared(child: "TableDates", event: str, op: str, other: "TableDates", alias: str,
+              column: str) -> str:
+    """`c.event op alias.column`, by day when either is a date."""
+    as_date = child.as_date(event, other, column)
+    return f"{child.moment('c', event, as_date)} {op} {other.moment(alias, column, as_date)}"
+
+
 def _patient_table(tables: list[TableDates]) -> TableDates | None:
     for table in tables:
         if table.classification == "Patient":
@@ -129,31 +141,28 @@ def date_checks(schema: dict) -> list[Check]:
     checks: list[Check] = []
     for table in tables:
         for start, end in table.pairs:
+            condition = f"c.{quoted_name(end)} < c.{quoted_name(start)}"
             checks.append(Check(f"{table.name}: {end} before {start}",
-                                _count(table.name, f"c.{quoted_name(end)} < c.{quoted_name(start)}")))
+                                _count(table.name, condition)))
     for source in schema["tables"]:
         child = by_name[source["name"]]
         for parent, key, parent_key in _links(schema, source, by_name):
             # Reference rows (a vocabulary's validity) do not bound a patient's.
             if parent.name not in tied or parent is patient:
                 continue
-            join = f"JOIN {quoted_name(parent.name)} p ON p.{quoted_name(parent_key)} = c.{quoted_name(key)}"
+            join = _join(parent.name, "p", parent_key, key)
             spans = parent.pairs or ([(parent.events[0], "")] if len(parent.events) == 1 else [])
             for start, end in spans:
                 for event in child.events:
-                    as_date = child.as_date(event, parent, start)
                     checks.append(Check(
                         f"{child.name}.{event} before {parent.name}.{start}",
-                        _count(child.name, f"{child.moment('c', event, as_date)} < "
-                                           f"{parent.moment('p', start, as_date)}", join)))
+                        _count(child.name, _compared(child, event, "<", parent, "p", start), join)))
                     if not end or (child.classification == "Medication" and
                                    (event in child.ends or "end" in event.lower())):
                         continue
-                    as_date = child.as_date(event, parent, end)
                     checks.append(Check(
                         f"{child.name}.{event} after {parent.name}.{end}",
-                        _count(child.name, f"{child.moment('c', event, as_date)} > "
-                                           f"{parent.moment('p', end, as_date)}", join)))
+                        _count(child.name, _compared(child, event, ">", parent, "p", end), join)))
     checks += _life_checks(schema, tables, by_name)
     return checks
 
@@ -165,27 +174,22 @@ def _life_checks(schema: dict, tables: list[TableDates], by_name: dict) -> list[
     checks: list[Check] = []
     births = [c for c in patient.dated if "birth" in c.lower()]
     deaths = [c for c in patient.dated if _life_event(c) and "birth" not in c.lower()]
-    # Tables of deaths: every date of theirs is a death's.
-    # table, its patient column, the patient's key column, its date
+    # Tables of deaths (every date of theirs is a death's): the table, its patient column, the
+    # patient's key column, its date.
     death_tables: list[tuple[TableDates, str, str, str]] = []
     for source in schema["tables"]:
         child = by_name[source["name"]]
         for parent, column_name, referenced in _links(schema, source, by_name):
             if parent is not patient:
                 continue
-            key, parent_key = quoted_name(column_name), quoted_name(referenced)
-            join = f"JOIN {quoted_name(patient.name)} p ON p.{parent_key} = c.{key}"
+            join = _join(patient.name, "p", referenced, column_name)
             for event in child.events:
                 for born in births:
-                    as_date = child.as_date(event, patient, born)
-                    checks.append(Check(f"{child.name}.{event} before birth",
-                                        _count(child.name, f"{child.moment('c', event, as_date)} < "
-                                                           f"{patient.moment('p', born, as_date)}", join)))
+                    checks.append(Check(f"{child.name}.{event} before birth", _count(
+                        child.name, _compared(child, event, "<", patient, "p", born), join)))
                 for died in deaths:
-                    as_date = child.as_date(event, patient, died)
-                    checks.append(Check(f"{child.name}.{event} after death",
-                                        _count(child.name, f"{child.moment('c', event, as_date)} > "
-                                                           f"{patient.moment('p', died, as_date)}", join)))
+                    checks.append(Check(f"{child.name}.{event} after death", _count(
+                        child.name, _compared(child, event, ">", patient, "p", died), join)))
             if child.dated and not child.events:
                 death_tables.append((child, column_name, referenced, child.dated[0]))
     for table, key, patient_key, died in death_tables:
@@ -199,26 +203,24 @@ def _life_checks(schema: dict, tables: list[TableDates], by_name: dict) -> list[
             links = [k for p, k, _ in _links(schema, source, by_name) if p is patient]
             for link in links:
                 for event in event_table.events:
-                    as_date = event_table.as_date(event, table, died)
                     checks.append(Check(
                         f"{event_table.name}.{event} after a death of {table.name}",
-                        f"SELECT count(*) FROM {quoted_name(event_table.name)} c JOIN "
-                        f"{quoted_name(table.name)} d ON d.{quoted_name(key)} = "
-                        f"c.{quoted_name(link)} WHERE "
-                        f"{event_table.moment('c', event, as_date)} > "
-                        f"{table.moment('d', died, as_date)}"))
+                        _count(event_table.name,
+                               _compared(event_table, event, ">", table, "d", died),
+                               _join(table.name, "d", key, link))))
         for own in deaths:
+            q = quoted_name
             checks.append(Check(
                 f"{table.name}: a death other than {patient.name}.{own}",
-                f"SELECT count(*) FROM {quoted_name(patient.name)} p LEFT JOIN "
-                f"{quoted_name(table.name)} d ON d.{quoted_name(key)} = p.{quoted_name(patient_key)}"
-                f" WHERE (p.{quoted_name(own)})::date IS DISTINCT FROM (d.{quoted_name(died)})::date"))
+                f"SELECT count(*) FROM {q(patient.name)} p LEFT JOIN {q(table.name)} d "
+                f"ON d.{q(key)} = p.{q(patient_key)} "
+                f"WHERE (p.{q(own)})::date IS DISTINCT FROM (d.{q(died)})::date"))
     return checks + _birth_checks(patient)
 
 
 def _birth_checks(patient: TableDates) -> list[Check]:
     columns = {name.lower(): name for name in patient.types}
-    year, month, day = (columns.get(n) for n in ("year_of_birth", "month_of_birth", "day_of_birth"))
+    year, month, day = (columns.get(f"{part}_of_birth") for part in ("year", "month", "day"))
     checks: list[Check] = []
     q = quoted_name
     if month:

@@ -106,3 +106,37 @@ def test_an_export_loads_with_its_ddl_and_its_dates_hold(pg, loaded, name):
     labels = {check.label for check in checks}
     assert set(EXPECTED_CHECKS[name]) <= labels, sorted(labels)
     assert violations(pg, result.database, checks) == {}
+
+
+BROKEN_DDL = """
+CREATE TABLE patients (id INT PRIMARY KEY, birth_date DATE NOT NULL, year_of_birth INT);
+CREATE TABLE admissions (id INT PRIMARY KEY, patient_id INT NOT NULL REFERENCES patients (id),
+  admittime TIMESTAMP NOT NULL, dischtime TIMESTAMP NOT NULL);
+CREATE TABLE icustays (id INT PRIMARY KEY, admission_id INT NOT NULL REFERENCES admissions (id),
+  intime TIMESTAMP NOT NULL, outtime TIMESTAMP NOT NULL);
+CREATE TABLE death (patient_id INT NOT NULL REFERENCES patients (id), death_date DATE NOT NULL);
+"""
+BROKEN_ROWS = """
+INSERT INTO patients VALUES (1, '1980-05-01', 1981);
+INSERT INTO admissions VALUES (1, 1, '2025-03-01 10:00', '2025-02-27 10:00'),
+  (2, 1, '1979-01-01 10:00', '1979-01-02 10:00');
+INSERT INTO icustays VALUES (1, 2, '1979-01-01 12:00', '1979-01-05 12:00');
+INSERT INTO death VALUES (1, '2024-01-01'), (1, '2024-02-01');
+"""
+
+
+def test_the_date_checks_count_what_breaks_them(bridge_alone, pg):
+    bridge_alone.upload_ddl(BROKEN_DDL)
+    schema = bridge_alone.call("GET", "/api/corvane/schema").data
+    result = load_export(pg, BROKEN_DDL, {"rows.sql": BROKEN_ROWS}, [], stem="broken")
+    assert result.ok, result.errors
+    assert violations(pg, result.database, date_checks(schema)) == {
+        "admissions: dischtime before admittime": 1,
+        "admissions.admittime before birth": 1,
+        "admissions.dischtime before birth": 1,
+        "icustays.outtime after admissions.dischtime": 1,
+        "death: a patient dies more than once": 1,
+        "admissions.admittime after a death of death": 2,
+        "admissions.dischtime after a death of death": 2,
+        "year of birth other than birth_date's": 1,
+    }
