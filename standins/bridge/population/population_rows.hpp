@@ -14,6 +14,7 @@
 
 #include "population/population_columns.hpp"
 #include "population/population_generator.hpp"
+#include "population/population_keys.hpp"
 #include "population/population_model.hpp"
 
 namespace corvane_standins::bridge {
@@ -70,6 +71,8 @@ Expected<PopulationPlan> plan_population(const Schema& schema, std::size_t count
 inline constexpr std::int64_t kDaySeconds = 86400;
 // The last second of the reference day.
 inline constexpr std::int64_t kLastMoment = (kReferenceDay + 1) * kDaySeconds - 1;
+// Where the span of a patient who lives on ends: what began for them (a coverage) may run on.
+inline constexpr std::int64_t kOpenEnd = kLastMoment + 3 * 365 * kDaySeconds;
 
 // Seconds since 1970-01-01T00:00:00: when a row begins and ends.
 struct Span {
@@ -104,6 +107,8 @@ class PopulationRows {
 
  private:
   void lay_out(const Patient& patient);
+  // When the patient dies, if they do: after every visit, diagnosis and lab result.
+  void settle_death(Patient& patient) const;
   std::size_t rows_of(int table) const;
   // Where a row's dates may begin: within the patient's life and the spans of the rows it
   // refers to; `bounded` tells whether a row other than the patient's bounds it.
@@ -113,12 +118,16 @@ class PopulationRows {
   // `later`: only the links to the table itself and to tables inserted after it, which need
   // every value made; else only the others, which the values' dates follow.
   void fill_links(std::size_t table, Rng& rng, bool later);
+  // A row's parents agree with one another: a parent that another parent's row refers to is
+  // that row's, so that the row can lie within both.
+  void agree_parents(std::size_t table, GeneratedRow& row, Rng& rng);
 
   const PopulationPlan& plan_;
   const GenerationSpec& spec_;
   std::vector<std::vector<GeneratedRow>> rows_;
   std::vector<std::size_t> totals_;
   std::vector<std::size_t> first_row_;  // the last patient's first row in each table
+  std::vector<KeyGuard> keys_;          // per table
   PatientRecord record_;
 };
 

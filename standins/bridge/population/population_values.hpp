@@ -164,6 +164,9 @@ struct Patient {
   std::size_t diagnosis_count = 0;
   std::array<LabDraw, kMaxLabs> lab_draws{};
   std::size_t lab_count = 0;
+  bool dies = false;               // dies after their last event, before the reference day ends
+  std::int32_t days_to_death = 0;  // after the last event
+  std::int64_t death = 0;          // seconds since 1970, set with the visits; 0 alive
 
   std::span<const DiagnosisDraw> diagnoses() const {
     return {diagnosis_draws.data(), diagnosis_count};
