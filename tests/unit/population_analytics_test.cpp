@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,15 +22,6 @@ std::size_t rows_of(const PopulationSummary& summary, const std::string& table) 
   }
   ADD_FAILURE() << "no table " << table;
   return 0;
-}
-
-std::string read_fixture(const std::string& name) {
-  std::ifstream file(std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" /
-                     "ddl" / name);
-  EXPECT_TRUE(file) << name;
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // Lab results and diagnoses of a hospital database in named schemas, its tables named as that
@@ -66,7 +54,7 @@ TEST(PopulationAnalytics, CountsTheDiagnosesAndLabResultsTheTablesHold) {
   const Case cases[] = {
       {"hospital-ehr", library_schema("hospital-ehr"), "diagnoses", "lab_results"},
       {"named schemas", schema_of(kNamedSchemas), "hosp.diagnoses_icd", "hosp.labevents"},
-      {"public clinical model", schema_of(read_fixture("public/omop-cdm-5.4-postgresql.sql")),
+      {"public clinical model", schema_of(ddl_fixture("public/omop-cdm-5.4-postgresql.sql")),
        "condition_occurrence", "measurement"},
   };
   for (const auto& c : cases) {

@@ -17,35 +17,6 @@ namespace {
 using namespace corvane_standins::bridge;
 using namespace corvane_standins::bridge::test_support;
 
-// A hospital in named schemas whose prescriptions, procedures and claims reach the patient
-// only through the admission; its plans and caregivers have no name columns, and a claim's
-// coverage may be unknown.
-const std::string kRoundabout = R"sql(
-CREATE SCHEMA hosp;
-CREATE SCHEMA billing;
-CREATE TABLE hosp.patients (subject_id INTEGER PRIMARY KEY, gender CHAR(1) NOT NULL,
-  anchor_age SMALLINT);
-CREATE TABLE hosp.caregiver (caregiver_id INTEGER PRIMARY KEY);
-CREATE TABLE hosp.admissions (hadm_id INTEGER PRIMARY KEY,
-  subject_id INTEGER NOT NULL REFERENCES hosp.patients (subject_id),
-  admittime TIMESTAMP NOT NULL, dischtime TIMESTAMP);
-CREATE TABLE hosp.prescriptions (hadm_id INTEGER NOT NULL REFERENCES hosp.admissions (hadm_id),
-  seq SMALLINT NOT NULL, caregiver_id INTEGER REFERENCES hosp.caregiver (caregiver_id),
-  drug VARCHAR(100) NOT NULL, starttime TIMESTAMP, PRIMARY KEY (hadm_id, seq));
-CREATE TABLE hosp.procedures_icd (hadm_id INTEGER NOT NULL REFERENCES hosp.admissions (hadm_id),
-  seq_num INTEGER NOT NULL, icd_code VARCHAR(7), PRIMARY KEY (hadm_id, seq_num));
-CREATE TABLE billing.insurance_plans (plan_id INTEGER PRIMARY KEY, tier SMALLINT);
-CREATE TABLE billing.coverages (coverage_id INTEGER PRIMARY KEY,
-  subject_id INTEGER NOT NULL REFERENCES hosp.patients (subject_id),
-  plan_id INTEGER NOT NULL REFERENCES billing.insurance_plans (plan_id),
-  effective_from DATE NOT NULL, effective_to DATE);
-CREATE TABLE billing.claims (claim_id INTEGER PRIMARY KEY,
-  hadm_id INTEGER NOT NULL REFERENCES hosp.admissions (hadm_id),
-  coverage_id INTEGER REFERENCES billing.coverages (coverage_id), amount NUMERIC(10,2));
-CREATE TABLE billing.payments (payment_id INTEGER PRIMARY KEY,
-  claim_id INTEGER NOT NULL REFERENCES billing.claims (claim_id), amount NUMERIC(10,2));
-)sql";
-
 nlohmann::json bundle_of(const Schema& schema, const GenerationSpec& spec) {
   auto files = render_population(schema, spec, PopulationFormat::Fhir);
   EXPECT_TRUE(files.ok());
@@ -74,7 +45,7 @@ TEST(PopulationFhir, EveryResourceHoldsWhatAServerChecks) {
       {"clinic-demo", library_schema("clinic-demo")},
       {"hospital-ehr", library_schema("hospital-ehr")},
       {"claims-billing", library_schema("claims-billing")},
-      {"roundabout", schema_of(kRoundabout)},
+      {"roundabout", schema_of(ddl_fixture("hospital_named_schemas.sql"))},
   };
   for (const auto& [name, schema] : cases) {
     SCOPED_TRACE(name);
@@ -122,7 +93,7 @@ TEST(PopulationFhir, EveryResourceHoldsWhatAServerChecks) {
 }
 
 TEST(PopulationFhir, HoldsEveryTableWithAResourceByItsNameInTheSchema) {
-  const Schema schema = schema_of(kRoundabout);
+  const Schema schema = schema_of(ddl_fixture("hospital_named_schemas.sql"));
   const GenerationSpec spec = spec_of(80, 4);
   const PopulationSummary summary = summarise(schema, spec);
   const nlohmann::json bundle = bundle_of(schema, spec);

@@ -5,10 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "population_fixtures.hpp"
@@ -72,13 +69,7 @@ TEST(TableClassifier, ANeutralEndingKeepsTheConfidenceOfTheWordBeforeIt) {
 }
 
 TEST(TableClassifier, ClassifiesThePublicClinicalModelByWhatItsTablesHold) {
-  const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" /
-                    "ddl" / "public" / "omop-cdm-5.4-postgresql.sql";
-  std::ifstream file(path);
-  ASSERT_TRUE(file) << path;
-  std::stringstream text;
-  text << file.rdbuf();
-  const auto classes = classes_of(schema_of(text.str()));
+  const auto classes = classes_of(schema_of(ddl_fixture("public/omop-cdm-5.4-postgresql.sql")));
   const std::map<std::string, std::string> expected = {
       {"person", "Patient"},
       {"visit_occurrence", "Encounter"},
