@@ -173,7 +173,10 @@ TEST(PopulationRender, EveryFormatDescribesTheSamePopulation) {
       {"hospital-ehr",
        library_schema("hospital-ehr"),
        {"encounters.csv", "admit_date", "diagnoses.csv", "lab_results.csv"}},
-      {"clinic-demo", library_schema("clinic-demo"), {"encounters.csv", "encounter_date", "", ""}},
+      // Its encounters' reasons are its diagnoses.
+      {"clinic-demo",
+       library_schema("clinic-demo"),
+       {"encounters.csv", "encounter_date", "", "", "reason_code"}},
       {"patients and labs",
        schema_of(patients +
                  "CREATE TABLE lab_results (id INT PRIMARY KEY, patient_id INT NOT NULL"
@@ -202,7 +205,7 @@ TEST(PopulationRender, EveryFormatDescribesTheSamePopulation) {
       labs += patient.labs;
     }
     EXPECT_EQ(encounters > 0, !c.tables.encounters.empty());
-    EXPECT_EQ(diagnoses > 0, !c.tables.diagnoses.empty());
+    EXPECT_EQ(diagnoses > 0, !c.tables.diagnoses.empty() || !c.tables.visit_reason.empty());
     EXPECT_EQ(labs > 0, !c.tables.labs.empty());
     EXPECT_EQ(summary.total_patients, 40u);
     EXPECT_EQ(summary.total_diagnoses, diagnoses);

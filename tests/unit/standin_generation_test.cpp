@@ -639,7 +639,8 @@ TEST(StandinGeneration, EveryFormatOfAJobDescribesTheSamePopulation) {
   };
   const Case cases[] = {
       {"hospital-ehr", {"encounters.csv", "admit_date", "diagnoses.csv", "lab_results.csv"}},
-      {"clinic-demo", {"encounters.csv", "encounter_date", "", ""}},
+      // Its encounters' reasons are its diagnoses.
+      {"clinic-demo", {"encounters.csv", "encounter_date", "", "", "reason_code"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.schema);
@@ -661,7 +662,7 @@ TEST(StandinGeneration, EveryFormatOfAJobDescribesTheSamePopulation) {
     EXPECT_EQ(rows.at("patients"), 30u);
     EXPECT_EQ(rows.at("encounters"), encounters);
     EXPECT_GT(encounters, 0u);
-    EXPECT_EQ(diagnoses > 0, !c.tables.diagnoses.empty());
+    EXPECT_EQ(diagnoses > 0, !c.tables.diagnoses.empty() || !c.tables.visit_reason.empty());
     EXPECT_EQ(labs > 0, !c.tables.labs.empty());
     const json analytics = data_of(get(bridge.port, "/api/corvane/generate/" + id + "/analytics"));
     EXPECT_EQ(analytics["totalPatients"], 30);

@@ -58,8 +58,12 @@ const PatientRecord& PopulationRows::add_patient(std::size_t index, bool values)
     if (plan_.tables[t].role != TableRole::Reference) first_row_[t] = totals_[t];
   }
   lay_out(patient);
-  // Only what the schema's tables hold; laid out again when that is less than was drawn.
-  const std::size_t diagnoses = std::min(patient.diagnosis_count, rows_of(plan_.diagnoses));
+  // Only what the schema's tables hold; laid out again when that is less than was drawn. Where
+  // the encounters' reasons are the only place for diagnoses, each visit has one.
+  if (plan_.visit_reasons >= 0) draw_visit_reasons(spec_, patient, rows_of(plan_.encounters));
+  const std::size_t diagnoses = plan_.visit_reasons >= 0
+                                    ? patient.diagnosis_count
+                                    : std::min(patient.diagnosis_count, rows_of(plan_.diagnoses));
   const std::size_t labs = std::min(patient.lab_count, rows_of(plan_.labs));
   if (diagnoses != patient.diagnosis_count || labs != patient.lab_count) {
     patient.diagnosis_count = diagnoses;

@@ -56,9 +56,10 @@ PopulationFile render_hl7(const PopulationPlan& plan, const GenerationSpec& spec
 
 // A FHIR R4 Bundle of type "collection": each patient, their encounters, conditions and lab
 // observations, and every row of a table that has a resource of its own: providers as
-// Practitioner, medications as MedicationRequest (a drug list as Medication), coverages as
-// Coverage, plans as InsurancePlan, claims as Claim and payments as PaymentReconciliation.
-// Claim lines and tables of unknown kind have none and are left out.
+// Practitioner, medications as MedicationRequest (a drug list as Medication), procedures as
+// Procedure, coverages as Coverage, plans as InsurancePlan, claims as Claim and payments as
+// PaymentReconciliation, each with an identifier that names its table and key. Claim lines and
+// tables of unknown kind have none and are left out.
 PopulationFile render_fhir(const PopulationPlan& plan, const GenerationSpec& spec);
 
 }  // namespace corvane_standins::bridge

@@ -183,6 +183,13 @@ Expected<PopulationPlan> plan_population(const Schema& schema, std::size_t count
         break;
     }
   }
+  if (plan.diagnoses < 0 && plan.encounters >= 0) {
+    const auto& rules = plan.tables[static_cast<std::size_t>(plan.encounters)].rules;
+    const auto reason = std::find_if(rules.begin(), rules.end(), [](const ColumnRule& rule) {
+      return rule.field == Field::DiagnosisCode;
+    });
+    if (reason != rules.end()) plan.visit_reasons = static_cast<int>(reason - rules.begin());
+  }
   return plan;
 }
 

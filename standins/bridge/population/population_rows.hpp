@@ -56,6 +56,9 @@ struct PopulationPlan {
   int encounters = -1;
   int diagnoses = -1;
   int labs = -1;
+  // Without a diagnosis table: the column of the encounter table that holds a visit's diagnosis
+  // ("reason_code"), so that the patient's diagnoses are their visits' reasons; else -1.
+  int visit_reasons = -1;
 };
 
 // What keeps a generation request from being carried out: a schema without tables or a count

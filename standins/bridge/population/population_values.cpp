@@ -247,6 +247,20 @@ int state_named(std::string_view focus) {
   return -1;
 }
 
+void draw_visit_reasons(const GenerationSpec& spec, Patient& patient, std::size_t count) {
+  count = std::min(count, kMaxDiagnoses);
+  patient.diagnosis_count = std::min(patient.diagnosis_count, count);
+  Rng rng = stream(spec.seed, Stream::Reasons, patient.index);
+  while (patient.diagnosis_count < count && draw_condition(rng, patient, true, false, false)) {
+  }
+  const std::size_t distinct = patient.diagnosis_count;
+  if (distinct == 0) return;
+  for (std::size_t k = distinct; k < count; ++k) {
+    patient.diagnosis_draws[k] = patient.diagnosis_draws[k % distinct];
+  }
+  patient.diagnosis_count = count;
+}
+
 Patient make_patient(const GenerationSpec& spec, std::size_t index) {
   Rng rng = stream(spec.seed, Stream::Patient, index);
   const Profile profile = profile_named(spec.edge_case_profile);
