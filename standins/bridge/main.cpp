@@ -1,9 +1,9 @@
 // Stand-in Bridge: listens on 127.0.0.1 and ::1 at ALDREM_BRIDGE_PORT (default 5102) and
 // answers the Bridge's health endpoints, its schema, library and learning endpoints, the
 // generation jobs with their files and analytics, saved configurations and recipes, and
-// seeding (no database is contacted), and the assistant's settings and a scripted assistant
-// with its background runs; the test controls of the jobs, the assistant and its settings are
-// under "/control/".
+// seeding (a PostgreSQL target is written, other targets get a dry write), and the assistant's
+// settings and a scripted assistant with its background runs; the test controls of the jobs,
+// the assistant and its settings are under "/control/".
 // ALDREM_STANDIN_JOB_MS sets the least time a job runs (default 2500, 0: no pacing);
 // ALDREM_STANDIN_AI_STEP_MS the time a background run takes per step (default 400). The
 // jobs are kept in the "jobs" folder of the data folder (ALDREM_STANDIN_DATA_DIR, by default

@@ -12,14 +12,20 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).parent))
 import harness  # noqa: E402
+import pg_cluster  # noqa: E402
+import population_bridge  # noqa: E402
 import ui  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
 
 
+def _build_folder() -> Path:
+    return Path(os.environ.get("CORVANE_BUILD_DIR", REPO / "build")).resolve()
+
+
 @pytest.fixture(scope="session")
 def build_dir() -> Path:
-    folder = Path(os.environ.get("CORVANE_BUILD_DIR", REPO / "build")).resolve()
+    folder = _build_folder()
     if not (folder / "Corvane").is_file():
         pytest.fail(f"no Corvane in {folder}: build it first (CORVANE_BUILD_DIR names the folder)")
     return folder
@@ -88,6 +94,22 @@ def profile(tmp_path) -> harness.Profile:
 @pytest.fixture(scope="module")
 def module_profile(tmp_path_factory) -> harness.Profile:
     return harness.Profile.create(tmp_path_factory.mktemp("module"))
+
+
+@pytest.fixture(scope="module")
+def pg():
+    """A private PostgreSQL cluster for one module."""
+    cluster = pg_cluster.Cluster()
+    yield cluster
+    cluster.stop()
+
+
+@pytest.fixture(scope="module")
+def bridge_alone():
+    """The stand-in Bridge on its own (no program, no display) for one module."""
+    bridge = population_bridge.PopulationBridge(harness.bridge_binary(_build_folder()))
+    yield bridge
+    bridge.stop()
 
 
 @pytest.fixture(scope="session")

@@ -403,8 +403,8 @@ TEST(DdlParser, SaysWhatTheSkippedAlterTableStatementsDo) {
   ASSERT_TRUE(parsed.ok()) << parsed.error().message;
   EXPECT_EQ(relationships_of(parsed.value().schema), std::vector<std::string>{"b>a many-to-one"});
   EXPECT_EQ(parsed.value().warnings,
-            std::vector<std::string>{"Skipped 4 ALTER TABLE statements that add no key (OWNER "
-                                     "TO, ADD CHECK, ALTER COLUMN; first on line 3)"});
+            std::vector<std::string>{"Skipped 3 ALTER TABLE statements that add no key (OWNER "
+                                     "TO, ALTER COLUMN; first on line 3)"});
 
   auto one =
       parse_ddl("CREATE TABLE a (id int);\nALTER TABLE a OWNER TO app;\n", Provider::Postgres);
@@ -764,3 +764,190 @@ TEST(DdlSampleLibrary, RefusesASourceThatDoesNotParseCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ",") + name;
+  return text;
+}
+
+std::string bound(const std::optional<double>& value) {
+  if (!value) return "";
+  std::string text = std::to_string(*value);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+// "pk(a,b)", "unique(c)", "fk(a,b)>t(x,y) deferrable initially-deferred",
+// "check length(code) [5, 5]", "check status in {open,closed}", "check x: no rule",
+// "seq id>t_id_seq", "computed total".
+std::vector<std::string> constraints_of(const Schema& schema, const std::string& name) {
+  std::vector<std::string> lines;
+  for (const auto& table : schema.tables) {
+    if (table.name != name) continue;
+    if (!table.primary_key.empty()) lines.push_back("pk(" + joined(table.primary_key) + ")");
+    for (const auto& key : table.unique_keys) lines.push_back("unique(" + joined(key) + ")");
+    for (const auto& key : table.foreign_keys) {
+      lines.push_back("fk(" + joined(key.columns) + ")>" + key.referenced_table + "(" +
+                      joined(key.referenced_columns) + ")" + (key.deferrable ? " deferrable" : "") +
+                      (key.initially_deferred ? " initially-deferred" : ""));
+    }
+    for (const auto& check : table.checks) {
+      if (check.rules.empty()) lines.push_back("check " + check.expression + ": no rule");
+      for (const auto& rule : check.rules) {
+        const std::string subject = rule.of_length ? "length(" + rule.column + ")" : rule.column;
+        if (rule.kind == CheckRule::Kind::OneOf) {
+          lines.push_back("check " + subject + " in {" + joined(rule.allowed) + "}");
+        } else {
+          lines.push_back("check " + subject + " " + (rule.low_inclusive ? "[" : "(") +
+                          bound(rule.low) + ", " + bound(rule.high) +
+                          (rule.high_inclusive ? "]" : ")"));
+        }
+      }
+    }
+    for (const auto& column : table.columns) {
+      if (!column.sequence.empty()) lines.push_back("seq " + column.name + ">" + column.sequence);
+      if (column.auto_value == AutoValue::Computed) lines.push_back("computed " + column.name);
+      if (column.auto_value == AutoValue::IdentityAlways) lines.push_back("always " + column.name);
+    }
+  }
+  return lines;
+}
+
+struct ConstraintCase {
+  std::string name;
+  std::string ddl;
+  std::vector<std::string> tables;
+  std::vector<std::string> relationships;
+  std::string table;
+  std::vector<std::string> constraints;
+};
+
+}  // namespace
+
+// The model holds what the DDL says of each table: its schema, its keys of any width, the
+// deferral of its foreign keys, its checks in a form values can follow and its sequences.
+TEST(DdlParser, KeepsSchemasKeysChecksAndSequences) {
+  const ConstraintCase cases[] = {
+      {"named schemas: two tables of one name are two tables; public is the default",
+       "CREATE SCHEMA hosp;\nCREATE SCHEMA icu;\n"
+       "CREATE TABLE hosp.patients (subject_id int PRIMARY KEY);\n"
+       "CREATE TABLE \"icu\".\"Stays\" (stay_id int PRIMARY KEY,\n"
+       "  subject_id int REFERENCES hosp.patients);\n"
+       "CREATE TABLE icu.patients (id int PRIMARY KEY, stay_id int REFERENCES icu.\"Stays\");\n"
+       "CREATE TABLE public.notes (id int, subject_id int);\n"
+       "ALTER TABLE ONLY public.notes ADD CONSTRAINT n_p FOREIGN KEY (subject_id)\n"
+       "  REFERENCES hosp.patients (subject_id);\n",
+       {"hosp.patients", "icu.Stays", "icu.patients", "notes"},
+       {"icu.Stays>hosp.patients many-to-one", "icu.patients>icu.Stays many-to-one",
+        "notes>hosp.patients many-to-one"},
+       "icu.patients",
+       {"pk(id)", "fk(stay_id)>icu.Stays(stay_id)"}},
+      {"an unqualified reference finds the one table of its name",
+       "CREATE TABLE lab.items (id int PRIMARY KEY);\n"
+       "CREATE TABLE lab.results (id int PRIMARY KEY, item_id int REFERENCES items);",
+       {"lab.items", "lab.results"},
+       {"lab.results>lab.items many-to-one"},
+       "lab.results",
+       {"pk(id)", "fk(item_id)>lab.items(id)"}},
+      {"composite keys, table and column UNIQUE, deferral",
+       "CREATE TABLE visits (patient_id int, visit_no smallint,\n"
+       "  PRIMARY KEY (patient_id, visit_no));\n"
+       "CREATE TABLE labs (id int PRIMARY KEY, patient_id int NOT NULL,\n"
+       "  visit_no smallint NOT NULL, code char(5) UNIQUE, UNIQUE (patient_id, code),\n"
+       "  CONSTRAINT labs_visit FOREIGN KEY (patient_id, visit_no)\n"
+       "    REFERENCES visits (patient_id, visit_no) DEFERRABLE INITIALLY DEFERRED);\n",
+       {"visits", "labs"},
+       {"labs>visits many-to-one"},
+       "labs",
+       {"pk(id)", "unique(code)", "unique(patient_id,code)",
+        "fk(patient_id,visit_no)>visits(patient_id,visit_no) deferrable initially-deferred"}},
+      {"a composite foreign key added by ALTER TABLE points at the primary key",
+       "CREATE TABLE visits (patient_id int, visit_no smallint,\n"
+       "  PRIMARY KEY (patient_id, visit_no));\n"
+       "CREATE TABLE notes (patient_id int, visit_no smallint, id int);\n"
+       "ALTER TABLE ONLY notes ADD CONSTRAINT notes_visit FOREIGN KEY (patient_id, visit_no)\n"
+       "  REFERENCES visits DEFERRABLE;\n"
+       "ALTER TABLE notes ADD PRIMARY KEY (id, patient_id);\n",
+       {"visits", "notes"},
+       {"notes>visits many-to-one"},
+       "notes",
+       {"pk(id,patient_id)", "fk(patient_id,visit_no)>visits(patient_id,visit_no) deferrable"}},
+      {"checks: IN, = ANY (ARRAY[...]) as dumps write it, BETWEEN, comparisons, length",
+       "CREATE TABLE c (\n"
+       "  status varchar(10) CHECK (status IN ('open', 'it''s')),\n"
+       "  score int CONSTRAINT score_range CHECK (score BETWEEN 0 AND 100),\n"
+       "  code char(5) CHECK (length(code) = 5),\n"
+       "  qty int, CHECK (qty >= 1 AND qty < 1000.5), CHECK ((0 < (qty)::numeric)),\n"
+       "  kind text, CONSTRAINT kind_any CHECK (((kind)::text = ANY ((ARRAY['a'::character "
+       "varying, 'b'::character varying])::text[]))),\n"
+       "  x int, CHECK (x > 0 OR x IS NULL), CHECK (x <> -1)\n"
+       ");\n"
+       "ALTER TABLE c ADD CONSTRAINT c_len CHECK (char_length(status) <= 10);\n",
+       {"c"},
+       {},
+       "c",
+       {"check status in {open,it's}", "check score [0, 100]", "check length(code) [5, 5]",
+        "check qty [1, ]", "check qty [, 1000.5)", "check qty (0, ]", "check kind in {a,b}",
+        "check x > 0 OR x IS NULL: no rule", "check x <> - 1: no rule",
+        "check length(status) [, 10]"}},
+      {"sequences as PostgreSQL names them; identity and computed columns",
+       "CREATE TABLE s.t (id serial PRIMARY KEY, b BIGSERIAL, i int GENERATED ALWAYS AS "
+       "IDENTITY,\n"
+       "  j int GENERATED BY DEFAULT AS IDENTITY (START WITH 10),\n"
+       "  k int DEFAULT nextval('s.k_seq'::regclass), d date DEFAULT CURRENT_DATE,\n"
+       "  total int GENERATED ALWAYS AS (i + j) STORED);\n"
+       "CREATE TABLE \"Mixed\" (\"Id\" serial, Other smallserial);\n",
+       {"s.t", "Mixed"},
+       {},
+       "s.t",
+       {"pk(id)", "seq id>s.t_id_seq", "seq b>s.t_b_seq", "seq i>s.t_i_seq", "always i",
+        "seq j>s.t_j_seq", "seq k>s.k_seq", "computed total"}},
+      {"quoted names keep their case in sequence names",
+       "CREATE TABLE \"Mixed\" (\"Id\" serial, Other smallserial);\n",
+       {"Mixed"},
+       {},
+       "Mixed",
+       {"seq Id>Mixed_Id_seq", "seq Other>Mixed_other_seq"}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    auto parsed = parse_ddl(test.ddl, Provider::Postgres);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+    const Schema& schema = parsed.value().schema;
+    EXPECT_EQ(table_names(schema), test.tables);
+    EXPECT_EQ(relationships_of(schema), test.relationships);
+    EXPECT_EQ(constraints_of(schema, test.table), test.constraints);
+  }
+}
+
+TEST(DdlParser, NamesSequencesAsPostgresCutsThem) {
+  EXPECT_EQ(serial_sequence_name("visits", "id"), "visits_id_seq");
+  const std::string name = serial_sequence_name(std::string(40, 'a'), std::string(30, 'b'));
+  EXPECT_EQ(name, std::string(29, 'a') + "_" + std::string(29, 'b') + "_seq");
+  EXPECT_EQ(name.size(), 63u);
+}
+
+// The public clinical data model: its 39 tables and 176 foreign keys are all read.
+TEST(DdlParser, ReadsThePublicClinicalModelWhole) {
+  auto parsed = parse_ddl(read_fixture("public/omop-cdm-5.4-postgresql.sql"), Provider::Postgres);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  const Schema& schema = parsed.value().schema;
+  EXPECT_EQ(schema.tables.size(), 39u);
+  std::size_t keys = 0;
+  std::size_t primary = 0;
+  for (const auto& table : schema.tables) {
+    keys += table.foreign_keys.size();
+    primary += table.primary_key.empty() ? 0 : 1;
+    for (const auto& key : table.foreign_keys) {
+      EXPECT_TRUE(std::any_of(schema.tables.begin(), schema.tables.end(),
+                              [&](const Table& t) { return t.name == key.referenced_table; }))
+          << table.name << " > " << key.referenced_table;
+    }
+  }
+  EXPECT_EQ(keys, 176u);
+  EXPECT_GT(primary, 0u);
+}

@@ -3,6 +3,9 @@
 // classified), generation requests and a population counted.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "ddl/ddl_parser.hpp"
@@ -19,6 +22,16 @@ inline Schema library_schema(const std::string& name) {
   const LibraryEntry* entry = library.ok() ? find_library_schema(library.value(), name) : nullptr;
   EXPECT_NE(entry, nullptr) << name;
   return entry != nullptr ? entry->schema : Schema{};
+}
+
+// The text of a DDL file of tests/fixtures/ddl ("public/omop-cdm-5.4-postgresql.sql").
+inline std::string ddl_fixture(const std::string& name) {
+  std::ifstream file(std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" /
+                     "ddl" / name);
+  EXPECT_TRUE(file) << name;
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
 }
 
 // `ddl` read as PostgreSQL, with its tables classified.

@@ -72,12 +72,14 @@ inline std::string who_of(const std::string& mrn, const std::string& last, const
 // The CSV files of a schema whose patients are in "patients.csv" (with id, mrn, first_name,
 // last_name, sex and birth_date) and whose other tables name them in "patient_id".
 // `encounters`, `diagnoses` and `labs` are the tables' file names ("" for none), `visit_time`
-// the encounter column that holds the visit's time.
+// the encounter column that holds the visit's time, `visit_reason` the encounter column that
+// holds its diagnosis where no table holds them ("" for none).
 struct CsvTables {
   std::string encounters;
   std::string visit_time;
   std::string diagnoses;
   std::string labs;
+  std::string visit_reason;
 };
 
 inline PopulationFacts facts_from_csv(const std::map<std::string, std::string>& files,
@@ -111,13 +113,16 @@ inline PopulationFacts facts_from_csv(const std::map<std::string, std::string>& 
                             row[column(head, "sex")], row[column(head, "birth_date")]);
   }
   const auto count = [&](const std::string& name, const std::string& time,
-                         std::size_t PatientFacts::*field) {
+                         std::size_t PatientFacts::*field, const std::string& reason) {
     if (name.empty()) return;
     const auto records = read(name);
     if (records.empty()) return;
     for (std::size_t r = 1; r < records.size(); ++r) {
       const std::string mrn = mrn_of_id[records[r][column(records[0], "patient_id")]];
       ++(facts[mrn].*field);
+      if (!reason.empty() && !records[r][column(records[0], reason)].empty()) {
+        ++facts[mrn].diagnoses;
+      }
       if (!time.empty()) {
         std::string when = records[r][column(records[0], time)];
         if (when.size() == 10) when += "T00:00:00";
@@ -125,9 +130,9 @@ inline PopulationFacts facts_from_csv(const std::map<std::string, std::string>& 
       }
     }
   };
-  count(tables.encounters, tables.visit_time, &PatientFacts::encounters);
-  count(tables.diagnoses, "", &PatientFacts::diagnoses);
-  count(tables.labs, "", &PatientFacts::labs);
+  count(tables.encounters, tables.visit_time, &PatientFacts::encounters, tables.visit_reason);
+  count(tables.diagnoses, "", &PatientFacts::diagnoses, "");
+  count(tables.labs, "", &PatientFacts::labs, "");
   return facts;
 }
 
@@ -236,6 +241,8 @@ inline std::map<std::string, std::size_t> sql_rows(const std::string& script) {
     if (end == std::string::npos) end = script.size();
     const std::string line = script.substr(start, end - start);
     start = end + 1;
+    // The load's transaction and sequences.
+    if (line == "BEGIN;" || line == "COMMIT;" || line.starts_with("SELECT setval(")) continue;
     EXPECT_EQ(line.rfind("INSERT INTO ", 0), 0u) << line;
     ++rows[line.substr(12, line.find(' ', 12) - 12)];
   }

@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "population/population_order.hpp"
 #include "population_fixtures.hpp"
 
 namespace {
@@ -121,6 +126,13 @@ std::vector<Insert> read_script(const std::string& script) {
   while (start < script.size()) {
     const std::size_t end = script.find('\n', start);
     const std::string line = script.substr(start, end - start);
+    // The load's frame: its transaction, the keys set once their rows are in (checked in
+    // CycleKeysAreSetOnceTheirRowsAreIn) and the sequences moved past the rows.
+    if (line == "BEGIN;" || line == "COMMIT;" || line.starts_with("SELECT setval(") ||
+        line.starts_with("UPDATE ")) {
+      start = end + 1;
+      continue;
+    }
     auto insert = read_insert(line);
     EXPECT_TRUE(insert.has_value()) << "not an INSERT: " << line;
     if (insert) inserts.push_back(*insert);
@@ -257,7 +269,7 @@ TEST(PopulationGenerator, InsertOrderPutsReferencedTablesFirst) {
       {"CREATE TABLE a (id INT PRIMARY KEY, b_id INT REFERENCES b (id));"
        "CREATE TABLE c (id INT PRIMARY KEY, a_id INT REFERENCES a (id));"
        "CREATE TABLE b (id INT PRIMARY KEY, a_id INT REFERENCES a (id));",
-       {"a", "c", "b"}},
+       {"a", "b", "c"}},  // the cycle's tables together
       {"CREATE TABLE staff (id INT PRIMARY KEY, boss_id INT REFERENCES staff (id));"
        "CREATE TABLE rota (id INT PRIMARY KEY, staff_id INT REFERENCES STAFF (id),"
        " site_id INT REFERENCES sites (id));",
@@ -274,6 +286,44 @@ TEST(PopulationGenerator, InsertOrderPutsReferencedTablesFirst) {
   EXPECT_EQ(insert_order(library_schema("hospital-ehr")),
             (std::vector<std::string>{"patients", "providers", "encounters", "diagnoses",
                                       "lab_results", "medications"}));
+}
+
+// The public clinical data model: every one of its 176 keys has its table after the table it
+// refers to, but for the three keys of its one cycle of NOT NULL keys, which go in by one
+// statement.
+TEST(PopulationGenerator, InsertOrderOfThePublicClinicalModelBreaksOnlyItsCycle) {
+  std::ifstream in(std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" /
+                   "ddl" / "public" / "omop-cdm-5.4-postgresql.sql");
+  const Schema schema = schema_of(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_EQ(schema.tables.size(), 39u);
+  const LoadOrder load = load_order(schema);
+  ASSERT_EQ(load.tables.size(), 39u);
+  std::map<std::string, std::size_t> place;
+  for (std::size_t p = 0; p < load.tables.size(); ++p)
+    place[schema.tables[load.tables[p]].name] = p;
+  ASSERT_EQ(load.one_statement.size(), 1u);
+  std::set<std::string> cycle;
+  for (std::size_t p = load.one_statement[0].first; p < load.one_statement[0].second; ++p) {
+    cycle.insert(schema.tables[load.tables[p]].name);
+  }
+  EXPECT_EQ(cycle, (std::set<std::string>{"concept", "concept_class", "domain", "vocabulary"}));
+  std::size_t backwards = 0;
+  std::size_t keys = 0;
+  for (const auto& table : schema.tables) {
+    for (const auto& key : table.foreign_keys) {
+      ++keys;
+      if (key.referenced_table == table.name) continue;
+      if (place.at(key.referenced_table) > place.at(table.name)) {
+        ++backwards;
+        EXPECT_TRUE(cycle.count(table.name) && cycle.count(key.referenced_table))
+            << table.name << " > " << key.referenced_table;
+      }
+    }
+  }
+  EXPECT_EQ(keys, 176u);
+  EXPECT_EQ(backwards, 3u);
+  EXPECT_EQ(load.broken.size(), 3u);
+  for (const auto& broken : load.broken) EXPECT_EQ(broken.how, CycleBreak::OneStatement);
 }
 
 TEST(PopulationGenerator, SameSpecSameFilesAndAnotherSeedOthers) {
@@ -433,6 +483,114 @@ TEST(PopulationGenerator, RefusesAnEmptySchemaAndCountsOutOfRange) {
     EXPECT_EQ(seed_sql_preview(c.schema, spec_of(c.count), Provider::Postgres, 5), "");
   }
   EXPECT_TRUE(generate_population(clinic, spec_of(1), nullptr).ok());
+}
+
+// The inserts of a script by table.
+std::map<std::string, std::vector<Insert>> inserts_by_table(const std::string& script) {
+  std::map<std::string, std::vector<Insert>> tables;
+  for (Insert& insert : read_script(script)) tables[insert.table].push_back(std::move(insert));
+  return tables;
+}
+
+std::string joined_values(const Insert& insert, const std::vector<std::size_t>& columns) {
+  std::string key;
+  for (const std::size_t c : columns) key += insert.values[c].value_or("NULL") + "|";
+  return key;
+}
+
+TEST(PopulationGenerator, KeysHoldValuesOfTheirTypesAndStayDistinct) {
+  // Keys of dates and small integers, short text codes, and more rows than a SMALLINT counts.
+  const Schema schema = schema_of(R"sql(
+    CREATE TABLE patients (id INT PRIMARY KEY, mrn VARCHAR(20) NOT NULL UNIQUE);
+    CREATE TABLE sites (code CHAR(5) PRIMARY KEY, name VARCHAR(6) NOT NULL UNIQUE,
+      short_code VARCHAR(2) NOT NULL UNIQUE);
+    CREATE TABLE readings (taken_at TIMESTAMP NOT NULL, seq SMALLINT NOT NULL,
+      patient_id INT NOT NULL REFERENCES patients (id), site_code CHAR(5) REFERENCES sites (code),
+      PRIMARY KEY (taken_at, seq));
+    CREATE TABLE vitals (patient_id INT NOT NULL REFERENCES patients (id),
+      measured_on DATE NOT NULL, pulse SMALLINT, PRIMARY KEY (patient_id, measured_on));
+    CREATE TABLE visits (id SMALLINT PRIMARY KEY, patient_id INT NOT NULL REFERENCES patients (id),
+      visit_date DATE NOT NULL);
+  )sql");
+  const GenerationSpec spec = spec_of(16000, 5);
+  const std::string script = sql_of(schema, spec);
+  expect_script_runs(schema, script, summarise(schema, spec));
+  const auto tables = inserts_by_table(script);
+  const std::regex timestamp("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  const std::regex date("[0-9]{4}-[0-9]{2}-[0-9]{2}");
+  struct Key {
+    std::string table;
+    std::vector<std::size_t> columns;
+  };
+  for (const Key& key : {Key{"sites", {0}}, Key{"sites", {1}}, Key{"sites", {2}},
+                         Key{"readings", {0, 1}}, Key{"vitals", {0, 1}}, Key{"visits", {0}}}) {
+    SCOPED_TRACE(key.table + " " + std::to_string(key.columns.back()));
+    ASSERT_GT(tables.count(key.table), 0u);
+    std::set<std::string> seen;
+    for (const Insert& insert : tables.at(key.table)) {
+      EXPECT_TRUE(seen.insert(joined_values(insert, key.columns)).second)
+          << joined_values(insert, key.columns) << " repeats";
+    }
+  }
+  EXPECT_EQ(tables.at("sites").size(), 25u);
+  for (const Insert& site : tables.at("sites")) {
+    EXPECT_LE(site.values[0]->size(), 5u);
+    EXPECT_LE(site.values[1]->size(), 6u);
+    EXPECT_LE(site.values[2]->size(), 2u);
+  }
+  for (const Insert& reading : tables.at("readings")) {
+    EXPECT_TRUE(std::regex_match(*reading.values[0], timestamp)) << *reading.values[0];
+    EXPECT_LE(std::stol(*reading.values[1]), 32767);
+  }
+  for (const Insert& vital : tables.at("vitals")) {
+    EXPECT_TRUE(std::regex_match(*vital.values[1], date)) << *vital.values[1];
+  }
+  // More visits than a SMALLINT key counts are cut at its largest value.
+  EXPECT_EQ(tables.at("visits").size(), 32767u);
+  for (const Insert& visit : tables.at("visits")) EXPECT_LE(std::stol(*visit.values[0]), 32767);
+}
+
+TEST(PopulationGenerator, ValuesKeepTheChecksOfTheirColumnsAndNullableOnesAreSometimesNull) {
+  const Schema schema = schema_of(R"sql(
+    CREATE TABLE patients (id INT PRIMARY KEY, sex VARCHAR(1) NOT NULL CHECK (sex IN ('M', 'F')),
+      score INT NOT NULL CHECK (score BETWEEN 3 AND 5), weight NUMERIC(5,1)
+      CHECK (weight > 0 AND weight < 10), grade VARCHAR(10) CHECK (grade IN ('low', 'high')),
+      nickname VARCHAR(40), tag VARCHAR(30) CHECK (length(tag) <= 4), level SMALLINT NOT NULL
+      CHECK (level IN (1, 2, 7)), payload JSONB, waited INTERVAL, address INET);
+  )sql");
+  const GenerationSpec spec = spec_of(400, 8);
+  const std::string script = sql_of(schema, spec);
+  expect_script_runs(schema, script, summarise(schema, spec));
+  std::map<std::string, std::set<std::string>> values;
+  std::size_t null_nicknames = 0;
+  for (const Insert& insert : read_script(script)) {
+    for (std::size_t c = 0; c < insert.columns.size(); ++c) {
+      if (insert.values[c]) values[insert.columns[c]].insert(*insert.values[c]);
+    }
+    if (!insert.values[5]) ++null_nicknames;
+  }
+  EXPECT_EQ(values["sex"], (std::set<std::string>{"F", "M"}));
+  EXPECT_EQ(values["score"], (std::set<std::string>{"3", "4", "5"}));
+  for (const auto& weight : values["weight"]) {
+    EXPECT_GT(std::stod(weight), 0.0);
+    EXPECT_LT(std::stod(weight), 10.0);
+  }
+  for (const auto& grade : values["grade"]) EXPECT_TRUE(grade == "low" || grade == "high") << grade;
+  for (const auto& tag : values["tag"]) EXPECT_LE(tag.size(), 4u) << tag;
+  for (const auto& level : values["level"]) {
+    EXPECT_TRUE(level == "1" || level == "2" || level == "7") << level;
+  }
+  for (const auto& payload : values["payload"]) {
+    EXPECT_TRUE(nlohmann::json::accept(payload)) << payload;
+  }
+  for (const auto& waited : values["waited"])
+    EXPECT_TRUE(std::regex_match(waited, std::regex("[0-9]+ days")));
+  for (const auto& address : values["address"]) {
+    EXPECT_TRUE(std::regex_match(address, std::regex("10\\.[0-9]+\\.[0-9]+\\.[0-9]+"))) << address;
+  }
+  // Plain nullable columns are NULL in some rows, never in most.
+  EXPECT_GT(null_nicknames, 10u);
+  EXPECT_LT(null_nicknames, 100u);
 }
 
 TEST(PopulationGenerator, FormatsByName) {

@@ -68,6 +68,7 @@ std::map<std::string, Table> tables_of(const Schema& schema, const GenerationSpe
   EXPECT_TRUE(files.ok());
   if (!files.ok()) return tables;
   for (const auto& file : files.value()) {
+    if (!file.name.ends_with(".csv")) continue;  // the load script
     std::vector<std::vector<std::string>> records;
     EXPECT_TRUE(read_csv(file.text, records)) << file.name;
     if (records.empty()) continue;
@@ -166,6 +167,136 @@ TEST(PopulationRecords, EveryPatientsDatesKeepTheirOrder) {
       EXPECT_TRUE(
           within("payment " + id, payment.at("paid_on"), claim.at("service_date"), reference));
     }
+  }
+}
+
+// Spans found from pairs of date columns, rows within the rows they refer to, one death at
+// most, after everything else, and birth fields that agree.
+
+// Every row of every table, in file order.
+std::map<std::string, std::vector<Row>> rows_of(const Schema& schema, const GenerationSpec& spec) {
+  std::map<std::string, std::vector<Row>> tables;
+  auto files = render_population(schema, spec, PopulationFormat::Csv);
+  EXPECT_TRUE(files.ok());
+  if (!files.ok()) return tables;
+  for (const auto& file : files.value()) {
+    if (!file.name.ends_with(".csv")) continue;
+    std::vector<std::vector<std::string>> records;
+    EXPECT_TRUE(read_csv(file.text, records)) << file.name;
+    auto& rows = tables[file.name.substr(0, file.name.size() - 4)];
+    for (std::size_t r = 1; r < records.size(); ++r) {
+      Row row;
+      for (std::size_t c = 0; c < records[0].size() && c < records[r].size(); ++c) {
+        row[records[0][c]] = records[r][c];
+      }
+      rows.push_back(row);
+    }
+  }
+  return tables;
+}
+
+TEST(PopulationRecords, RowsLieWithinTheSpansTheyReferTo) {
+  const Schema schema = schema_of(ddl_fixture("hospital_spans.sql"));
+  auto tables = tables_of(schema, spec_of(400, 21));
+  std::size_t checked = 0;
+  std::size_t in_stays = 0;
+  for (const auto& [id, admission] : tables["admissions"]) {
+    const Row& patient = parent(tables, "patients", admission.at("patient_id"));
+    EXPECT_TRUE(within("admission " + id, admission.at("admittime"), patient.at("birth_date"),
+                       patient.at("deceased_date")));
+    EXPECT_TRUE(within("discharge " + id, admission.at("dischtime"), admission.at("admittime"),
+                       patient.at("deceased_date")));
+  }
+  for (const auto& [id, stay] : tables["icustays"]) {
+    const Row& admission = parent(tables, "admissions", stay.at("admission_id"));
+    EXPECT_EQ(admission.at("patient_id"), stay.at("patient_id")) << id;
+    for (const char* column : {"intime", "outtime"}) {
+      EXPECT_TRUE(within(std::string("stay ") + column + " " + id, stay.at(column),
+                         admission.at("admittime"), admission.at("dischtime")));
+    }
+    EXPECT_TRUE(within("stay " + id, stay.at("outtime"), stay.at("intime"), ""));
+    ++checked;
+  }
+  for (const auto& [id, lab] : tables["labevents"]) {
+    if (lab.at("admission_id").empty()) continue;
+    const Row& admission = parent(tables, "admissions", lab.at("admission_id"));
+    EXPECT_EQ(admission.at("patient_id"), lab.at("patient_id")) << id;
+    EXPECT_TRUE(within("lab " + id, lab.at("charttime"), admission.at("admittime"),
+                       admission.at("dischtime")));
+    ++checked;
+    if (lab.at("icustay_id").empty()) continue;
+    // A stay of the lab's own admission.
+    const Row& stay = parent(tables, "icustays", lab.at("icustay_id"));
+    EXPECT_EQ(stay.at("admission_id"), lab.at("admission_id")) << "lab " << id;
+    EXPECT_TRUE(within("lab " + id, lab.at("charttime"), stay.at("intime"), stay.at("outtime")));
+    ++in_stays;
+  }
+  EXPECT_GT(in_stays, 20u);
+  std::size_t long_coverages = 0;
+  for (const auto& [id, coverage] : tables["coverages"]) {
+    EXPECT_TRUE(
+        within("coverage " + id, coverage.at("effective_to"), coverage.at("effective_from"), ""));
+    if (coverage.at("effective_to") > coverage.at("effective_from")) ++long_coverages;
+  }
+  EXPECT_GT(long_coverages, tables["coverages"].size() / 2);
+  for (const auto& [id, claim] : tables["claims"]) {
+    const Row& coverage = parent(tables, "coverages", claim.at("coverage_id"));
+    EXPECT_EQ(coverage.at("patient_id"), claim.at("patient_id")) << id;
+    for (const char* column : {"service_from", "service_to"}) {
+      EXPECT_TRUE(within(std::string("claim ") + column + " " + id, claim.at(column),
+                         coverage.at("effective_from"), coverage.at("effective_to")));
+      if (claim.at("admission_id").empty()) continue;
+      const Row& admission = parent(tables, "admissions", claim.at("admission_id"));
+      EXPECT_TRUE(within(std::string("claim ") + column + " " + id, claim.at(column),
+                         admission.at("admittime"), admission.at("dischtime")));
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 200u);
+}
+
+TEST(PopulationRecords, APatientDiesAtMostOnceAfterEverythingElse) {
+  const Schema schema = schema_of(ddl_fixture("hospital_spans.sql"));
+  const auto all = rows_of(schema, spec_of(1500, 4));
+  std::map<std::string, std::string> died;  // patient id: death date
+  for (const Row& death : all.at("death")) {
+    EXPECT_TRUE(died.emplace(death.at("patient_id"), death.at("death_date")).second)
+        << "patient " << death.at("patient_id") << " dies twice";
+    EXPECT_EQ(day_of(death.at("death_datetime")), death.at("death_date"));
+  }
+  EXPECT_GT(died.size(), 5u);
+  for (const Row& patient : all.at("patients")) {
+    const auto found = died.find(patient.at("id"));
+    EXPECT_EQ(patient.at("deceased_date"), found == died.end() ? "" : found->second)
+        << "patient " << patient.at("id");
+  }
+  // Nothing of a patient is dated after their death.
+  for (const auto& [table, rows] : all) {
+    if (table == "death" || table == "patients") continue;
+    for (const Row& row : rows) {
+      const auto found = died.find(row.at("patient_id"));
+      if (found == died.end()) continue;
+      for (const auto& [column, value] : row) {
+        if (column.find("time") == std::string::npos && column.find("date") == std::string::npos &&
+            column.find("service") == std::string::npos &&
+            column.find("effective") == std::string::npos) {
+          continue;
+        }
+        EXPECT_LE(day_of(value), found->second) << table << "." << column;
+      }
+    }
+  }
+}
+
+TEST(PopulationRecords, BirthFieldsAgree) {
+  const auto all = rows_of(schema_of(ddl_fixture("hospital_spans.sql")), spec_of(300, 6));
+  ASSERT_EQ(all.at("patients").size(), 300u);
+  for (const Row& patient : all.at("patients")) {
+    const std::string& born = patient.at("birth_date");
+    EXPECT_EQ(patient.at("year_of_birth"), born.substr(0, 4));
+    EXPECT_EQ(std::stoi(patient.at("month_of_birth")), std::stoi(born.substr(5, 2)));
+    EXPECT_EQ(std::stoi(patient.at("day_of_birth")), std::stoi(born.substr(8, 2)));
+    EXPECT_EQ(day_of(patient.at("birth_datetime")), born);
   }
 }
 

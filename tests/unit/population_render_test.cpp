@@ -31,8 +31,10 @@ TEST(PopulationRender, CsvHasOneFilePerTableWithItsRows) {
   spec.geographic_focus = "Texas";
   const PopulationSummary summary = summarise(schema, spec);
   const auto files = files_of(schema, spec, PopulationFormat::Csv);
-  ASSERT_EQ(files.size(), summary.table_rows.size());
-  for (std::size_t i = 0; i < files.size(); ++i) {
+  // One file per table, in insert order, and the script that loads them last.
+  ASSERT_EQ(files.size(), summary.table_rows.size() + 1);
+  EXPECT_EQ(files.back().name, "load.sql");
+  for (std::size_t i = 0; i < summary.table_rows.size(); ++i) {
     const std::string& table = summary.table_rows[i].table;
     SCOPED_TRACE(table);
     EXPECT_EQ(files[i].name, table + ".csv");
@@ -70,7 +72,7 @@ TEST(PopulationRender, CsvQuotesCommasQuotesAndLineBreaks) {
       test_name VARCHAR(40));
   )sql");
   const auto files = files_of(schema, spec_of(300), PopulationFormat::Csv);
-  ASSERT_EQ(files.size(), 2u);
+  ASSERT_EQ(files.size(), 3u);
   std::vector<std::vector<std::string>> people;
   std::vector<std::vector<std::string>> labs;
   ASSERT_TRUE(read_csv(files[0].text, people));
@@ -99,7 +101,7 @@ TEST(PopulationRender, CsvFileNamesStayPlainAndDistinct) {
     names.push_back(file.name);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"patients.csv", "_.._up.csv", "Patients-2.csv",
-                                             "a_b_c.csv", "_.hidden.csv"}));
+                                             "a_b_c.csv", "_.hidden.csv", "load.sql"}));
 }
 
 TEST(PopulationRender, FhirBundleLinksItsResourcesToItsPatients) {
@@ -171,7 +173,10 @@ TEST(PopulationRender, EveryFormatDescribesTheSamePopulation) {
       {"hospital-ehr",
        library_schema("hospital-ehr"),
        {"encounters.csv", "admit_date", "diagnoses.csv", "lab_results.csv"}},
-      {"clinic-demo", library_schema("clinic-demo"), {"encounters.csv", "encounter_date", "", ""}},
+      // Its encounters' reasons are its diagnoses.
+      {"clinic-demo",
+       library_schema("clinic-demo"),
+       {"encounters.csv", "encounter_date", "", "", "reason_code"}},
       {"patients and labs",
        schema_of(patients +
                  "CREATE TABLE lab_results (id INT PRIMARY KEY, patient_id INT NOT NULL"
@@ -200,7 +205,7 @@ TEST(PopulationRender, EveryFormatDescribesTheSamePopulation) {
       labs += patient.labs;
     }
     EXPECT_EQ(encounters > 0, !c.tables.encounters.empty());
-    EXPECT_EQ(diagnoses > 0, !c.tables.diagnoses.empty());
+    EXPECT_EQ(diagnoses > 0, !c.tables.diagnoses.empty() || !c.tables.visit_reason.empty());
     EXPECT_EQ(labs > 0, !c.tables.labs.empty());
     EXPECT_EQ(summary.total_patients, 40u);
     EXPECT_EQ(summary.total_diagnoses, diagnoses);
@@ -409,3 +414,130 @@ TEST(PopulationRender, SeedPreviewCommentsCannotEndEarly) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+struct LoadCase {
+  std::string name;
+  std::string ddl;
+  std::vector<std::string> in_order;  // each appears, the first of each after the last before
+  std::vector<std::string> present;
+  std::vector<std::string> absent;
+};
+
+}  // namespace
+
+// A load with the schema's own DDL in force: parents first, a cycle broken as its keys allow,
+// the schema's names kept and its sequences moved past the ids written.
+TEST(PopulationRender, SqlLoadsParentsFirstAndBreaksCyclesAsTheKeysAllow) {
+  const LoadCase cases[] = {
+      {"a cycle through a nullable key: NULL first, set by UPDATE after every row",
+       "CREATE TABLE wards (id INT PRIMARY KEY, head_nurse_id INT, name TEXT);\n"
+       "CREATE TABLE nurses (id INT PRIMARY KEY, ward_id INT NOT NULL REFERENCES wards (id));\n"
+       "ALTER TABLE wards ADD FOREIGN KEY (head_nurse_id) REFERENCES nurses (id);\n",
+       {"BEGIN;\n", "INSERT INTO wards (id, head_nurse_id, name) VALUES (1, NULL, ",
+        "INSERT INTO nurses ", "UPDATE wards SET head_nurse_id = ", "COMMIT;\n"},
+       {},
+       {"SET CONSTRAINTS"}},
+      {"a cycle of NOT NULL keys that are DEFERRABLE: checked when the load commits",
+       "CREATE TABLE a (id INT PRIMARY KEY, b_id INT NOT NULL);\n"
+       "CREATE TABLE b (id INT PRIMARY KEY, a_id INT NOT NULL REFERENCES a (id) DEFERRABLE);\n"
+       "ALTER TABLE a ADD FOREIGN KEY (b_id) REFERENCES b (id) DEFERRABLE INITIALLY DEFERRED;\n",
+       {"BEGIN;\nSET CONSTRAINTS ALL DEFERRED;\n", "INSERT INTO a ", "INSERT INTO b ", "COMMIT;"},
+       {},
+       {"UPDATE ", "WITH "}},
+      {"a cycle of NOT NULL keys that cannot wait: one statement",
+       "CREATE TABLE a (id INT PRIMARY KEY, b_id INT NOT NULL);\n"
+       "CREATE TABLE b (id INT PRIMARY KEY, a_id INT NOT NULL REFERENCES a (id));\n"
+       "ALTER TABLE a ADD FOREIGN KEY (b_id) REFERENCES b (id);\n",
+       {"BEGIN;\nWITH inserted_1 AS (\nINSERT INTO a (id, b_id) VALUES\n(1, ",
+        "\n)\nINSERT INTO b (id, a_id) VALUES\n(1, ", ");\nCOMMIT;\n"},
+       {},
+       {"UPDATE ", "SET CONSTRAINTS"}},
+      {"a self-reference refers to rows before it: nothing to break",
+       "CREATE TABLE staff (id INT PRIMARY KEY, boss_id INT REFERENCES staff (id));\n",
+       {"BEGIN;\n", "INSERT INTO staff (id, boss_id) VALUES (1, NULL);", "COMMIT;\n"},
+       {},
+       {"UPDATE ", "SET CONSTRAINTS", "WITH "}},
+      {"named schemas, two tables of one name, sequences, identity and computed columns",
+       "CREATE TABLE hosp.patients (subject_id SERIAL PRIMARY KEY, mrn VARCHAR(20));\n"
+       "CREATE TABLE icu.patients (id INT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,\n"
+       "  subject_id INT NOT NULL REFERENCES hosp.patients, twice INT GENERATED ALWAYS AS\n"
+       "  (id * 2) STORED, code INT DEFAULT nextval('icu.codes'));\n"
+       "CREATE TABLE public.notes (id BIGSERIAL PRIMARY KEY, \"order\" INT REFERENCES\n"
+       "  icu.patients (id));\n",
+       {"INSERT INTO hosp.patients (subject_id, mrn) VALUES (1, ",
+        "INSERT INTO icu.patients (id, subject_id, code) OVERRIDING SYSTEM VALUE VALUES (1, ",
+        "INSERT INTO notes (id, \"order\") VALUES (1, ",
+        "SELECT setval(pg_get_serial_sequence('hosp.patients', 'subject_id'), max(subject_id)) "
+        "FROM hosp.patients HAVING max(subject_id) IS NOT NULL;\n",
+        "SELECT setval(pg_get_serial_sequence('icu.patients', 'id'), max(id)) FROM icu.patients "
+        "HAVING max(id) IS NOT NULL;\n",
+        "SELECT setval('icu.codes', max(code)) FROM icu.patients HAVING max(code) IS NOT NULL;\n",
+        "SELECT setval(pg_get_serial_sequence('notes', 'id'), max(id)) FROM notes HAVING "
+        "max(id) IS NOT NULL;\n",
+        "COMMIT;\n"},
+       {},
+       {"twice", "UPDATE "}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const Schema schema = schema_of(test.ddl);
+    const auto files = files_of(schema, spec_of(30, 5), PopulationFormat::Sql);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string& sql = files[0].text;
+    std::size_t last = 0;
+    for (const auto& part : test.in_order) {
+      const std::size_t first = sql.find(part);
+      ASSERT_NE(first, std::string::npos) << part << "\n" << sql.substr(0, 2000);
+      EXPECT_GE(first, last) << part;
+      last = sql.rfind(part);
+    }
+    for (const auto& part : test.absent) EXPECT_EQ(count_of(sql, part), 0u) << part;
+  }
+}
+
+// The CSV files of a cycle that needs UPDATEs hold its key empty; their script loads them
+// parents first with \copy and sets the key after.
+TEST(PopulationRender, CsvLoadScriptCopiesInOrderAndSetsCycleKeysAfter) {
+  const Schema schema = schema_of(
+      "CREATE TABLE hosp.wards (id INT PRIMARY KEY, head_nurse_id INT);\n"
+      "CREATE TABLE hosp.nurses (id INT PRIMARY KEY, ward_id INT NOT NULL REFERENCES hosp.wards "
+      "(id));\n"
+      "ALTER TABLE hosp.wards ADD FOREIGN KEY (head_nurse_id) REFERENCES hosp.nurses (id);\n"
+      "CREATE TABLE icu.wards (id SERIAL PRIMARY KEY, hosp_ward INT REFERENCES hosp.wards);\n");
+  const auto files = files_of(schema, spec_of(10, 2), PopulationFormat::Csv);
+  std::vector<std::string> names;
+  for (const auto& file : files) names.push_back(file.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"hosp.wards.csv", "hosp.nurses.csv", "icu.wards.csv",
+                                             "load.sql"}));
+  std::vector<std::vector<std::string>> wards;
+  ASSERT_TRUE(read_csv(files[0].text, wards));
+  for (std::size_t r = 1; r < wards.size(); ++r) EXPECT_EQ(wards[r][1], "") << r;
+  const std::string& script = files.back().text;
+  const std::string copies[] = {
+      "BEGIN;\n\\copy hosp.wards (id, head_nurse_id) FROM 'hosp.wards.csv' WITH (FORMAT csv, "
+      "HEADER true)\n",
+      "\\copy hosp.nurses (id, ward_id) FROM 'hosp.nurses.csv' WITH (FORMAT csv, HEADER true)\n",
+      "\\copy icu.wards (id, hosp_ward) FROM 'icu.wards.csv'",
+      "UPDATE hosp.wards SET head_nurse_id = ",
+      "SELECT setval(pg_get_serial_sequence('icu.wards', 'id'), max(id)) FROM icu.wards",
+      "COMMIT;\n"};
+  std::size_t last = 0;
+  for (const auto& part : copies) {
+    const std::size_t at = script.find(part);
+    ASSERT_NE(at, std::string::npos) << part << "\n" << script;
+    EXPECT_GE(at, last) << part;
+    last = at;
+  }
+  // A ward whose patient's rows hold no nurse keeps its key NULL.
+  EXPECT_GT(count_of(script, "UPDATE hosp.wards SET head_nurse_id = "), 0u);
+}

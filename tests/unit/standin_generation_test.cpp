@@ -277,7 +277,10 @@ TEST(StandinGeneration, TheSameRequestAndSeedGiveTheSameFiles) {
   // the job's own format.
   data_of(post(bridge.port, "/api/corvane/library/hospital-ehr/use", "{}"));
   const std::map<std::string, std::vector<std::string>> names = {
-      {"sql", {}}, {"csv", {"patients.csv", "encounters.csv"}}, {"hl7", {}}, {"fhir", {}}};
+      {"sql", {}},
+      {"csv", {"patients.csv", "encounters.csv", "load.sql"}},
+      {"hl7", {}},
+      {"fhir", {}}};
   for (const auto& [format, file_names] : names) {
     SCOPED_TRACE(format);
     const auto answer =
@@ -466,7 +469,7 @@ TEST(StandinGeneration, AnExportedRecipeLinkAnswersTheRecipe) {
   }
 }
 
-TEST(StandinGeneration, SeedingReportsWhatItWouldWriteAndNeverRepeatsTheTarget) {
+TEST(StandinGeneration, SeedingReportsItsPlanAndNeverRepeatsTheTarget) {
   Running bridge = start_bridge(0);
   ASSERT_FALSE(testing::Test::HasFailure());
   // Every connection string holds the marker, so that any echo of it can be found.
@@ -508,12 +511,22 @@ TEST(StandinGeneration, SeedingReportsWhatItWouldWriteAndNeverRepeatsTheTarget) 
   // The tables found at the target: those a connection finds.
   EXPECT_EQ(plan["targetTables"], json::array({"patients", "encounters"}));
 
-  const json seeded = data_of(keep(post(bridge.port, "/api/corvane/seed", body.dump())));
+  // Only a PostgreSQL target is written; the others get a dry write.
+  const json dry_write = {{"connectionString", target}, {"provider", "sqlserver"}};
+  const json seeded = data_of(keep(post(bridge.port, "/api/corvane/seed", dry_write.dump())));
   EXPECT_EQ(seeded.value("message", ""),
             "Seeded " + std::to_string(rows) +
-                " rows into 2 tables (PostgreSQL, dry write: no database was contacted).");
+                " rows into 2 tables (SQL Server, dry write: no database was contacted).");
   EXPECT_EQ(seeded["tableRowCounts"], counts);
   EXPECT_EQ(seeded["fkIntegrity"], plan["fkIntegrity"]);
+  // A PostgreSQL target that does not answer: said so, and nothing of the target is repeated.
+  const json unreached = {
+      {"connectionString", "Host=127.0.0.1;Port=" + std::to_string(free_port()) +
+                               ";Database=clinic;Password=marker-5eed x"},
+      {"provider", "postgres"}};
+  EXPECT_EQ(expect_error(keep(post(bridge.port, "/api/corvane/seed", unreached.dump())), 502,
+                         "TARGET_UNREACHABLE"),
+            "Could not connect to the PostgreSQL target: Connection refused.");
   EXPECT_EQ(data_of(keep(remove(bridge.port, cleanup_query))), json({{"removedRows", rows}}));
 
   const std::string providers =
@@ -626,7 +639,8 @@ TEST(StandinGeneration, EveryFormatOfAJobDescribesTheSamePopulation) {
   };
   const Case cases[] = {
       {"hospital-ehr", {"encounters.csv", "admit_date", "diagnoses.csv", "lab_results.csv"}},
-      {"clinic-demo", {"encounters.csv", "encounter_date", "", ""}},
+      // Its encounters' reasons are its diagnoses.
+      {"clinic-demo", {"encounters.csv", "encounter_date", "", "", "reason_code"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.schema);
@@ -648,7 +662,7 @@ TEST(StandinGeneration, EveryFormatOfAJobDescribesTheSamePopulation) {
     EXPECT_EQ(rows.at("patients"), 30u);
     EXPECT_EQ(rows.at("encounters"), encounters);
     EXPECT_GT(encounters, 0u);
-    EXPECT_EQ(diagnoses > 0, !c.tables.diagnoses.empty());
+    EXPECT_EQ(diagnoses > 0, !c.tables.diagnoses.empty() || !c.tables.visit_reason.empty());
     EXPECT_EQ(labs > 0, !c.tables.labs.empty());
     const json analytics = data_of(get(bridge.port, "/api/corvane/generate/" + id + "/analytics"));
     EXPECT_EQ(analytics["totalPatients"], 30);

@@ -145,8 +145,9 @@ TEST(StandinPopulation, UploadReadsDdlIntoTheCurrentSchema) {
   const Case cases[] = {
       {"postgres_dump.sql", "postgres", {"patients", "encounters", "Order", "diagnoses"}, 3, 10},
       {"sqlserver.sql", "sqlserver", {"Patients", "Providers", "Encounters"}, 2, 3},
-      // Without a provider the script is read as PostgreSQL; GO and [names] still work.
-      {"sqlserver.sql", std::nullopt, {"Patients", "Providers", "Encounters"}, 2, 3},
+      // Without a provider the script is read as PostgreSQL; GO and [names] still work, and
+      // "dbo" is a schema like any other.
+      {"sqlserver.sql", std::nullopt, {"dbo.Patients", "dbo.Providers", "dbo.Encounters"}, 2, 3},
       {"mysql.sql", "mysql", {"patients", "prescriptions"}, 1, 4},
   };
   Running bridge = start_ready();

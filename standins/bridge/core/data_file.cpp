@@ -20,16 +20,125 @@ Json column_json(const Column& column) {
           {"isForeignKey", column.foreign_key},
           {"referencedTable", column.referenced_table},
           {"referencedColumn", column.referenced_column},
-          {"nullable", column.nullable}};
+          {"nullable", column.nullable},
+          {"defaultValue", column.default_value},
+          {"autoValue", static_cast<std::uint64_t>(column.auto_value)},
+          {"sequence", column.sequence}};
 }
 
 bool read_column(const Json& json, Column& column) {
-  return read(json, "name", column.name) && read(json, "dataType", column.data_type) &&
-         read(json, "isPrimaryKey", column.primary_key) &&
-         read(json, "isForeignKey", column.foreign_key) &&
-         read(json, "referencedTable", column.referenced_table) &&
-         read(json, "referencedColumn", column.referenced_column) &&
-         read(json, "nullable", column.nullable);
+  if (!read(json, "name", column.name) || !read(json, "dataType", column.data_type) ||
+      !read(json, "isPrimaryKey", column.primary_key) ||
+      !read(json, "isForeignKey", column.foreign_key) ||
+      !read(json, "referencedTable", column.referenced_table) ||
+      !read(json, "referencedColumn", column.referenced_column) ||
+      !read(json, "nullable", column.nullable)) {
+    return false;
+  }
+  // Kept before columns had defaults: none.
+  std::uint64_t auto_value = 0;
+  read(json, "defaultValue", column.default_value);
+  read(json, "sequence", column.sequence);
+  if (read(json, "autoValue", auto_value) &&
+      auto_value <= static_cast<std::uint64_t>(AutoValue::Computed)) {
+    column.auto_value = static_cast<AutoValue>(auto_value);
+  }
+  return true;
+}
+
+Json rule_json(const CheckRule& rule) {
+  Json json = {{"oneOf", rule.kind == CheckRule::Kind::OneOf},
+               {"column", rule.column},
+               {"ofLength", rule.of_length},
+               {"allowed", rule.allowed},
+               {"lowInclusive", rule.low_inclusive},
+               {"highInclusive", rule.high_inclusive}};
+  if (rule.low) json["low"] = *rule.low;
+  if (rule.high) json["high"] = *rule.high;
+  return json;
+}
+
+bool read_names(const Json& json, const char* key, std::vector<std::string>& names) {
+  const Json* items = list(json, key);
+  if (items == nullptr) return false;
+  for (const auto& item : *items) {
+    if (!item.is_string()) return false;
+    names.push_back(item.get<std::string>());
+  }
+  return true;
+}
+
+bool read_rule(const Json& json, CheckRule& rule) {
+  bool one_of = false;
+  double bound = 0;
+  if (!read(json, "oneOf", one_of) || !read(json, "column", rule.column) ||
+      !read(json, "ofLength", rule.of_length) || !read_names(json, "allowed", rule.allowed) ||
+      !read(json, "lowInclusive", rule.low_inclusive) ||
+      !read(json, "highInclusive", rule.high_inclusive)) {
+    return false;
+  }
+  rule.kind = one_of ? CheckRule::Kind::OneOf : CheckRule::Kind::Range;
+  if (read(json, "low", bound)) rule.low = bound;
+  if (read(json, "high", bound)) rule.high = bound;
+  return true;
+}
+
+// What the DDL says of a table beyond its columns.
+Json constraints_json(const Table& table) {
+  Json foreign_keys = Json::array();
+  for (const auto& key : table.foreign_keys) {
+    foreign_keys.push_back({{"columns", key.columns},
+                            {"referencedTable", key.referenced_table},
+                            {"referencedColumns", key.referenced_columns},
+                            {"deferrable", key.deferrable},
+                            {"initiallyDeferred", key.initially_deferred}});
+  }
+  Json checks = Json::array();
+  for (const auto& check : table.checks) {
+    Json rules = Json::array();
+    for (const auto& rule : check.rules) rules.push_back(rule_json(rule));
+    checks.push_back({{"expression", check.expression}, {"rules", std::move(rules)}});
+  }
+  return {{"schema", table.schema},
+          {"localName", table.local_name},
+          {"primaryKey", table.primary_key},
+          {"uniqueKeys", table.unique_keys},
+          {"foreignKeys", std::move(foreign_keys)},
+          {"checks", std::move(checks)}};
+}
+
+bool read_constraints(const Json& json, Table& table) {
+  const Json* unique = list(json, "uniqueKeys");
+  const Json* foreign_keys = list(json, "foreignKeys");
+  const Json* checks = list(json, "checks");
+  if (unique == nullptr || foreign_keys == nullptr || checks == nullptr ||
+      !read(json, "schema", table.schema) || !read(json, "localName", table.local_name) ||
+      !read_names(json, "primaryKey", table.primary_key)) {
+    return false;
+  }
+  for (const auto& item : *unique) {
+    Json holder = {{"columns", item}};
+    if (!read_names(holder, "columns", table.unique_keys.emplace_back())) return false;
+  }
+  for (const auto& item : *foreign_keys) {
+    ForeignKey& key = table.foreign_keys.emplace_back();
+    if (!read_names(item, "columns", key.columns) ||
+        !read(item, "referencedTable", key.referenced_table) ||
+        !read_names(item, "referencedColumns", key.referenced_columns) ||
+        !read(item, "deferrable", key.deferrable) ||
+        !read(item, "initiallyDeferred", key.initially_deferred)) {
+      return false;
+    }
+  }
+  for (const auto& item : *checks) {
+    CheckConstraint& check = table.checks.emplace_back();
+    const Json* rules = list(item, "rules");
+    if (rules == nullptr || !read(item, "expression", check.expression)) return false;
+    for (const auto& rule : *rules) {
+      if (!read_rule(rule, check.rules.emplace_back())) return false;
+    }
+  }
+  return true;
 }
 
 bool read_table(const Json& json, Table& table) {
@@ -41,6 +150,14 @@ bool read_table(const Json& json, Table& table) {
   }
   for (const auto& item : *columns) {
     if (!read_column(item, table.columns.emplace_back())) return false;
+  }
+  // Kept before tables had their constraints: the table's own name, keys from its columns.
+  if (const Json* constraints = member(json, "constraints")) {
+    return read_constraints(*constraints, table);
+  }
+  table.local_name = table.name;
+  for (const auto& column : table.columns) {
+    if (column.primary_key) table.primary_key.push_back(column.name);
   }
   return true;
 }
@@ -132,7 +249,8 @@ Json schema_store_json(const Schema& schema) {
     tables.push_back({{"name", table.name},
                       {"classification", table.classification},
                       {"confidence", table.confidence},
-                      {"columns", std::move(columns)}});
+                      {"columns", std::move(columns)},
+                      {"constraints", constraints_json(table)}});
   }
   Json relationships = Json::array();
   for (const auto& relationship : schema.relationships) {

@@ -1,7 +1,10 @@
 #include "ddl/ddl_clauses.hpp"
 
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane_standins::bridge {
 namespace {
@@ -100,6 +103,23 @@ constexpr std::string_view kColumnFlags[] = {
 constexpr std::string_view kColumnChoices[] = {"COLUMN_FORMAT", "STORAGE", "COMPRESSION", "SRID",
                                                "INITIALLY"};
 
+// `nextval('name'[::regclass])` from `begin` to `end`: the sequence's name as written.
+std::optional<std::string> nextval_sequence(const std::vector<Token>& tokens, std::size_t begin,
+                                            std::size_t end) {
+  Cursor cursor(tokens, begin, end);
+  if (!cursor.take_word("nextval") || !cursor.take_symbol('(')) return std::nullopt;
+  const Token* name = cursor.peek();
+  if (name == nullptr || name->kind != TokenKind::String || name->text.front() != '\'') {
+    return std::nullopt;
+  }
+  std::string text;
+  for (std::size_t i = 1; i + 1 < name->text.size(); ++i) {
+    text += name->text[i];
+    if (name->text[i] == '\'') ++i;
+  }
+  return text;
+}
+
 }  // namespace
 
 bool skip_group(Cursor& cursor) {
@@ -171,21 +191,42 @@ bool read_column_option(Cursor& cursor, Column& column) {
     column.nullable = true;
     return true;
   }
-  if (cursor.take_word("DEFAULT")) return read_expression(cursor);
+  if (cursor.take_word("DEFAULT")) {
+    const std::size_t begin = cursor.position();
+    if (!read_expression(cursor)) return false;
+    column.default_value = render(cursor.tokens(), begin, cursor.position());
+    if (auto sequence = nextval_sequence(cursor.tokens(), begin, cursor.position())) {
+      column.auto_value = AutoValue::Sequence;
+      column.sequence = std::move(*sequence);
+    }
+    return true;
+  }
   if (cursor.take_word("CHECK")) return skip_group(cursor);
-  if (cursor.take_word("IDENTITY")) return !cursor.is_symbol('(') || skip_group(cursor);
+  if (cursor.take_word("IDENTITY")) {
+    column.auto_value = AutoValue::Increment;
+    return !cursor.is_symbol('(') || skip_group(cursor);
+  }
   if (cursor.take_word("GENERATED")) {
+    bool always = true;
     if (cursor.take_word("BY")) {
       if (!cursor.take_word("DEFAULT")) return false;
       if (cursor.take_word("ON") && !cursor.take_word("NULL")) return false;
+      always = false;
     } else {
       cursor.take_word("ALWAYS");
     }
     if (!cursor.take_word("AS")) return false;
-    if (cursor.take_word("IDENTITY")) return !cursor.is_symbol('(') || skip_group(cursor);
+    if (cursor.take_word("IDENTITY")) {
+      column.auto_value = always ? AutoValue::IdentityAlways : AutoValue::Identity;
+      return !cursor.is_symbol('(') || skip_group(cursor);
+    }
+    column.auto_value = AutoValue::Computed;
     return skip_group(cursor);
   }
-  if (cursor.take_word("AS")) return read_expression(cursor);
+  if (cursor.take_word("AS")) {
+    column.auto_value = AutoValue::Computed;
+    return read_expression(cursor);
+  }
   if (cursor.take_word("ON")) {
     if (cursor.take_word("UPDATE")) return read_expression(cursor);
     return cursor.take_word("CONFLICT") && take_value(cursor);
@@ -211,6 +252,9 @@ bool read_column_option(Cursor& cursor, Column& column) {
     return true;
   }
   if (is_any(cursor, kColumnFlags)) {
+    if (cursor.is_any_word({"AUTO_INCREMENT", "AUTOINCREMENT"})) {
+      column.auto_value = AutoValue::Increment;
+    }
     cursor.advance();
     return true;
   }

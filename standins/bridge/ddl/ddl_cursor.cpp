@@ -101,6 +101,26 @@ std::optional<std::string> read_name(Cursor& cursor) {
   return name;
 }
 
+std::optional<QualifiedName> read_qualified_name(Cursor& cursor) {
+  if (!cursor.is_name()) return std::nullopt;
+  QualifiedName name;
+  name.name = cursor.peek()->text;
+  name.quoted = cursor.peek()->kind == TokenKind::Quoted;
+  cursor.advance();
+  while (cursor.is_symbol('.') && cursor.is_name(1)) {
+    cursor.advance();
+    name.schema = std::move(name.name);
+    name.name = cursor.peek()->text;
+    name.quoted = cursor.peek()->kind == TokenKind::Quoted;
+    cursor.advance();
+  }
+  return name;
+}
+
+std::string stored_name(std::string_view name, bool quoted) {
+  return quoted ? std::string(name) : folded(name);
+}
+
 std::optional<std::vector<std::string>> read_column_list(Cursor& cursor) {
   const auto close = cursor.closing_paren();
   if (!close) return std::nullopt;
@@ -147,7 +167,11 @@ std::string render(const std::vector<Token>& tokens, std::size_t begin, std::siz
   std::string text;
   for (std::size_t i = begin; i < end; ++i) {
     const Token& token = tokens[i];
-    if (i > begin && !symbol_in(token, "(),.[]:") && !symbol_in(tokens[i - 1], "(,.[:")) {
+    const Token& before = tokens[i > begin ? i - 1 : i];
+    // Operators written as one ("<>", ">=", "||") stay one.
+    const bool one_operator = symbol_in(token, "<>=!|") && symbol_in(before, "<>=!|") &&
+                              before.line == token.line && before.column + 1 == token.column;
+    if (i > begin && !one_operator && !symbol_in(token, "(),.[]:") && !symbol_in(before, "(,.[:")) {
       text += ' ';
     }
     text += token.text;

@@ -55,6 +55,18 @@ std::string upper(std::string_view text);
 // A name, optionally qualified ("public"."x", [dbo].[x], db.schema.x): its last part.
 std::optional<std::string> read_name(Cursor& cursor);
 
+struct QualifiedName {
+  std::string schema;  // "" when not written
+  std::string name;
+  bool quoted = false;  // `name` was written in quotes
+};
+
+// A table's name, optionally qualified: its schema (the part before the last) and its own name.
+std::optional<QualifiedName> read_qualified_name(Cursor& cursor);
+
+// The name PostgreSQL keeps for a name as written: folded to lower case unless quoted.
+std::string stored_name(std::string_view name, bool quoted);
+
 // "(a, b DESC, c(10))": the names that begin the items; nullopt unless the cursor is at a "("
 // whose items all begin with a name.
 std::optional<std::vector<std::string>> read_column_list(Cursor& cursor);
@@ -64,7 +76,8 @@ std::vector<std::pair<std::size_t, std::size_t>> split_at_commas(const std::vect
                                                                  std::size_t begin,
                                                                  std::size_t end);
 
-// The tokens joined as SQL text: "VARCHAR(100)", "NUMERIC(10,2)", "timestamp with time zone".
+// The tokens joined as SQL text: "VARCHAR(100)", "NUMERIC(10,2)", "timestamp with time zone",
+// "x <> -1".
 std::string render(const std::vector<Token>& tokens, std::size_t begin, std::size_t end);
 
 }  // namespace corvane_standins::bridge

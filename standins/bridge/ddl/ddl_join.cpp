@@ -26,15 +26,28 @@ class TableIndex {
   explicit TableIndex(const std::vector<Table>& tables) {
     for (std::size_t i = 0; i < tables.size(); ++i) {
       index_.emplace(folded(tables[i].name), static_cast<int>(i));
+      const auto [local, added] =
+          by_local_.emplace(folded(tables[i].local_name), static_cast<int>(i));
+      if (!added) local->second = -1;  // more than one schema has it
     }
   }
   int find(const std::string& name) const {
     const auto found = index_.find(folded(name));
     return found == index_.end() ? -1 : found->second;
   }
+  // A foreign key's table: by its name, else, when written without a schema, the one table of
+  // that name in any schema.
+  int find_referenced(const KeyClause& key) const {
+    if (const int found = find(key.target); found >= 0 || !key.target_schema.empty()) {
+      return found;
+    }
+    const auto local = by_local_.find(folded(key.target));
+    return local == by_local_.end() ? -1 : local->second;
+  }
 
  private:
   std::unordered_map<std::string, int> index_;
+  std::unordered_map<std::string, int> by_local_;
 };
 
 std::string quoted_list(const std::vector<std::string>& names) {
@@ -103,12 +116,15 @@ void apply_foreign_key(Joined& joined, int holder, const KeyClause& key,
                     std::to_string(key.target_columns.size()) + "; skipped it");
     return;
   }
-  const int target = joined.index.find(key.target);
+  const int target = joined.index.find_referenced(key);
   std::vector<std::string> referenced = key.target_columns;
   if (referenced.empty()) {
     const bool known = target >= 0 && keys[target].primary.size() == columns->size();
     referenced = known ? keys[target].primary : std::vector<std::string>(columns->size());
   }
+  table.foreign_keys.push_back(ForeignKey{names_of(*columns),
+                                          target >= 0 ? schema.tables[target].name : key.target,
+                                          referenced, key.deferrable, key.initially_deferred});
   for (std::size_t i = 0; i < columns->size(); ++i) {
     Column& column = *(*columns)[i];
     column.foreign_key = true;
@@ -150,13 +166,14 @@ Schema join_keys(std::vector<TableDraft> drafts, const std::vector<PendingKey>& 
     auto& columns = joined.columns.emplace_back();
     for (auto& column : table.columns) columns.emplace(folded(column.name), &column);
   }
-  for (const Kind kind : {Kind::Primary, Kind::Unique, Kind::Foreign}) {
+  for (const Kind kind : {Kind::Primary, Kind::Unique, Kind::Foreign, Kind::Check}) {
     for (const auto& [table_name, key] : pending) {
       if (key.kind != kind) continue;
       const int table = joined.index.find(table_name);
-      const char* what = kind == Kind::Primary  ? "primary key"
-                         : kind == Kind::Unique ? "unique key"
-                                                : "foreign key";
+      const char* what = kind == Kind::Primary   ? "primary key"
+                         : kind == Kind::Unique  ? "unique key"
+                         : kind == Kind::Foreign ? "foreign key"
+                                                 : "check";
       if (table < 0) {
         notes.push_back(line_prefix(key.line) + what + " for table " + quote_text(table_name) +
                         ", which is not in the script; skipped it");
@@ -166,10 +183,16 @@ Schema join_keys(std::vector<TableDraft> drafts, const std::vector<PendingKey>& 
         apply_foreign_key(joined, table, key, notes);
         continue;
       }
+      if (kind == Kind::Check) {
+        joined.schema.tables[table].checks.push_back(key.check);
+        continue;
+      }
       const auto columns = find_columns(joined, table, key, what, notes);
       if (!columns) continue;
       if (kind == Kind::Unique) {
-        joined.keys[table].unique.insert(column_set(names_of(*columns)));
+        if (joined.keys[table].unique.insert(column_set(names_of(*columns))).second) {
+          joined.schema.tables[table].unique_keys.push_back(names_of(*columns));
+        }
         continue;
       }
       for (Column* column : *columns) {
@@ -181,6 +204,9 @@ Schema join_keys(std::vector<TableDraft> drafts, const std::vector<PendingKey>& 
         }
       }
     }
+  }
+  for (std::size_t t = 0; t < joined.schema.tables.size(); ++t) {
+    joined.schema.tables[t].primary_key = joined.keys[t].primary;
   }
   for (auto& relationship : joined.schema.relationships) {
     const TableKeys& from = joined.keys[joined.index.find(relationship.from_table)];

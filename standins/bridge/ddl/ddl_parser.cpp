@@ -117,6 +117,50 @@ std::string skipped_text(const Skipped& entry) {
   return text + " (" + where + ")";
 }
 
+// Tables in the provider's default schema are named without it.
+std::string kept_schema(const std::string& schema, Provider provider) {
+  const bool default_schema = [&] {
+    switch (provider) {
+      case Provider::Postgres:
+        return same_name(schema, "public");
+      case Provider::SqlServer:
+        return same_name(schema, "dbo");
+      case Provider::Sqlite:
+        return same_name(schema, "main") || same_name(schema, "temp");
+      case Provider::MySql:
+        break;
+    }
+    return false;
+  }();
+  return default_schema ? "" : schema;
+}
+
+void name_foreign_key(KeyClause& key, Provider provider) {
+  if (key.kind != KeyClause::Kind::Foreign) return;
+  key.target_schema = kept_schema(key.target_schema, provider);
+  key.target = qualified_table_name(key.target_schema, key.target);
+}
+
+// The table's name with its schema, the sequences of its serial and identity columns, and the
+// names of the tables its keys refer to.
+void name_table(TableDraft& draft, Provider provider) {
+  Table& table = draft.table;
+  table.schema = kept_schema(table.schema, provider);
+  table.name = qualified_table_name(table.schema, table.local_name);
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    Column& column = table.columns[c];
+    if (column.auto_value != AutoValue::Serial && column.auto_value != AutoValue::Identity &&
+        column.auto_value != AutoValue::IdentityAlways) {
+      continue;
+    }
+    const bool quoted = c < draft.quoted_columns.size() && draft.quoted_columns[c];
+    column.sequence = qualified_table_name(
+        table.schema, serial_sequence_name(stored_name(table.local_name, draft.quoted),
+                                           stored_name(column.name, quoted)));
+  }
+  for (auto& key : draft.keys) name_foreign_key(key, provider);
+}
+
 }  // namespace
 
 Expected<DdlResult, DdlError> parse_ddl(std::string_view script, Provider provider) {
@@ -155,17 +199,25 @@ Expected<DdlResult, DdlError> parse_ddl(std::string_view script, Provider provid
         notes.push_back(read.problem->message + "; skipped");
       } else if (read.problem) {
         problems.push_back(*read.problem);
-      } else if (!defined.insert(folded(read.draft->table.name)).second) {
-        notes.push_back(line_prefix(statement.line) + "table " +
-                        quote_text(read.draft->table.name) +
-                        " is defined again; skipped this definition");
       } else {
-        drafts.push_back(std::move(*read.draft));
+        name_table(*read.draft, provider);
+        if (!defined.insert(folded(read.draft->table.name)).second) {
+          notes.push_back(line_prefix(statement.line) + "table " +
+                          quote_text(read.draft->table.name) +
+                          " is defined again; skipped this definition");
+        } else {
+          drafts.push_back(std::move(*read.draft));
+        }
       }
     } else if (kind == "ALTER TABLE") {
       const auto read = read_alter_table(statement);
       if (read && (!read->keys.empty() || !read->notes.empty())) {
-        for (const auto& key : read->keys) altered.push_back(PendingKey{read->table, key});
+        const std::string table =
+            qualified_table_name(kept_schema(read->schema, provider), read->table);
+        for (auto key : read->keys) {
+          name_foreign_key(key, provider);
+          altered.push_back(PendingKey{table, std::move(key)});
+        }
         notes.insert(notes.end(), read->notes.begin(), read->notes.end());
       } else {
         count_skipped(skipped, kind, statement.line,

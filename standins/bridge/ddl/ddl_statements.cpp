@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/text_quote.hpp"
+#include "ddl/ddl_checks.hpp"
 #include "ddl/ddl_clauses.hpp"
 #include "ddl/ddl_cursor.hpp"
 
@@ -36,8 +37,9 @@ bool skip_to_paren(Cursor& cursor) {
   return cursor.is_symbol('(');
 }
 
-// ON DELETE / ON UPDATE actions, MATCH and deferral after REFERENCES t (c).
-void skip_reference_options(Cursor& cursor) {
+// ON DELETE / ON UPDATE actions, MATCH and deferral after REFERENCES t (c); the deferral is
+// kept in `key`.
+void read_reference_options(Cursor& cursor, KeyClause& key) {
   while (!cursor.done()) {
     if (cursor.is_word("ON") && cursor.is_any_word({"DELETE", "UPDATE"}, 1)) {
       cursor.advance();
@@ -45,7 +47,11 @@ void skip_reference_options(Cursor& cursor) {
       const bool two_words = cursor.is_any_word({"SET", "NO"});
       cursor.advance();
       if (two_words) cursor.advance();
-    } else if (cursor.is_any_word({"MATCH", "INITIALLY"})) {
+    } else if (cursor.take_word("INITIALLY")) {
+      key.initially_deferred = cursor.is_word("DEFERRED");
+      key.deferrable = key.deferrable || key.initially_deferred;
+      cursor.advance();
+    } else if (cursor.is_word("MATCH")) {
       cursor.advance();
       cursor.advance();
     } else if (cursor.is_word("NOT") && cursor.is_any_word({"DEFERRABLE", "ENFORCED"}, 1)) {
@@ -56,6 +62,7 @@ void skip_reference_options(Cursor& cursor) {
       cursor.advance();
       cursor.advance();  // REPLICATION
     } else if (cursor.is_any_word({"DEFERRABLE", "ENFORCED"})) {
+      key.deferrable = key.deferrable || cursor.is_word("DEFERRABLE");
       cursor.advance();
     } else {
       return;
@@ -65,16 +72,30 @@ void skip_reference_options(Cursor& cursor) {
 
 // REFERENCES name [(columns)] with the cursor after REFERENCES.
 bool read_reference(Cursor& cursor, KeyClause& key) {
-  const auto target = read_name(cursor);
+  auto target = read_qualified_name(cursor);
   if (!target) return false;
-  key.target = *target;
+  key.target_schema = std::move(target->schema);
+  key.target = std::move(target->name);
   if (cursor.is_symbol('(')) {
     const auto columns = read_column_list(cursor);
     if (!columns) return false;
     key.target_columns = *columns;
   }
-  skip_reference_options(cursor);
+  read_reference_options(cursor, key);
   return true;
+}
+
+// At CHECK: the check, with the cursor past its condition; nullopt without one.
+std::optional<KeyClause> read_check_clause(Cursor& cursor) {
+  KeyClause key;
+  key.kind = Kind::Check;
+  key.line = cursor.line();
+  cursor.take_word("CHECK");
+  const auto close = cursor.closing_paren();
+  if (!close) return std::nullopt;
+  key.check = read_check(cursor.tokens(), cursor.position() + 1, *close);
+  cursor = Cursor(cursor.tokens(), *close + 1, cursor.end());
+  return key;
 }
 
 // Whether an entry of a table's list begins a constraint or an index rather than a column.
@@ -108,8 +129,9 @@ std::optional<KeyClause> read_key_clause(Cursor& cursor) {
   } else if (cursor.take_word("FOREIGN")) {
     if (!cursor.take_word("KEY") || !skip_to_paren(cursor)) return std::nullopt;
     key.kind = Kind::Foreign;
-  } else if (cursor.is_any_word(
-                 {"CHECK", "EXCLUDE", "KEY", "INDEX", "FULLTEXT", "SPATIAL", "PERIOD"})) {
+  } else if (cursor.is_word("CHECK")) {
+    return read_check_clause(cursor);
+  } else if (cursor.is_any_word({"EXCLUDE", "KEY", "INDEX", "FULLTEXT", "SPATIAL", "PERIOD"})) {
     return key;
   } else {
     return std::nullopt;
@@ -143,6 +165,7 @@ std::string unexpected(const Cursor& cursor, const std::string& where) {
 std::optional<ScriptProblem> read_column(Cursor& cursor, TableDraft& draft) {
   Column column;
   column.name = cursor.peek()->text;
+  draft.quoted_columns.push_back(cursor.peek()->kind == TokenKind::Quoted);
   const int line = cursor.line();
   const std::string where =
       "column " + quote_text(column.name) + " of table " + quote_text(draft.table.name);
@@ -153,6 +176,11 @@ std::optional<ScriptProblem> read_column(Cursor& cursor, TableDraft& draft) {
     return problem_at(cursor.place(), unexpected(cursor, "the type of " + where));
   }
   column.data_type = render(cursor.tokens(), type_begin, cursor.position());
+  const std::string type = folded(column.data_type);
+  if (type == "serial" || type == "serial4" || type == "bigserial" || type == "serial8" ||
+      type == "smallserial" || type == "serial2") {
+    column.auto_value = AutoValue::Serial;
+  }
   const auto key_on_column = [&](Kind kind) {
     KeyClause key;
     key.kind = kind;
@@ -175,6 +203,13 @@ std::optional<ScriptProblem> read_column(Cursor& cursor, TableDraft& draft) {
       KeyClause key = key_on_column(Kind::Foreign);
       read = read_reference(cursor, key);
       if (read) draft.keys.push_back(std::move(key));
+    } else if (cursor.is_word("CHECK")) {
+      auto key = read_check_clause(cursor);
+      read = key.has_value();
+      if (read) {
+        key->columns = {column.name};
+        draft.keys.push_back(std::move(*key));
+      }
     } else {
       read = read_column_option(cursor, column);
     }
@@ -204,7 +239,9 @@ std::optional<ScriptProblem> read_entry(Cursor cursor, TableDraft& draft,
                         "could not read this key of table " + table + ": " +
                             quote_text(render(cursor.tokens(), begin, cursor.end()), 60));
     }
-    if (key->kind != Kind::Other) {
+    if (key->kind == Kind::Check) {
+      draft.keys.push_back(*key);
+    } else if (key->kind != Kind::Other) {
       if (!read_key_options(cursor)) {
         return problem_at(cursor.place(), unexpected(cursor, "a key of table " + table));
       }
@@ -256,8 +293,9 @@ CreateTableRead read_create_table(const Statement& statement) {
   if (cursor.is_word("IF") && cursor.is_word("NOT", 1) && cursor.is_word("EXISTS", 2)) {
     for (int i = 0; i < 3; ++i) cursor.advance();
   }
-  const auto name = read_name(cursor);
-  if (!name) return fail(cursor.place(), "CREATE TABLE without a table name");
+  const auto qualified = read_qualified_name(cursor);
+  if (!qualified) return fail(cursor.place(), "CREATE TABLE without a table name");
+  const std::string* name = &qualified->name;
   const std::string shown = "CREATE TABLE " + quote_text(*name);
   if (auto problem = unbalanced_parenthesis(statement.tokens, shown)) {
     read.problem = std::move(problem);
@@ -276,6 +314,9 @@ CreateTableRead read_create_table(const Statement& statement) {
 
   TableDraft draft;
   draft.table.name = *name;
+  draft.table.schema = qualified->schema;
+  draft.table.local_name = *name;
+  draft.quoted = qualified->quoted;
   draft.line = statement.line;
   for (const auto& [begin, end] :
        split_at_commas(statement.tokens, cursor.position() + 1, *close)) {
@@ -318,9 +359,11 @@ std::optional<AlterTableRead> read_alter_table(const Statement& statement) {
     cursor.advance();
   }
   cursor.take_word("ONLY");
-  const auto name = read_name(cursor);
-  if (!name) return std::nullopt;
+  const auto qualified = read_qualified_name(cursor);
+  if (!qualified) return std::nullopt;
+  const std::string* name = &qualified->name;
   AlterTableRead read;
+  read.schema = qualified->schema;
   read.table = *name;
   for (const auto& [begin, end] :
        split_at_commas(statement.tokens, cursor.position(), statement.tokens.size())) {
@@ -331,7 +374,8 @@ std::optional<AlterTableRead> read_alter_table(const Statement& statement) {
       action.advance();
     }
     const std::size_t lead = action.is_word("ADD") && action.is_word("CONSTRAINT", 1) ? 3 : 1;
-    if (!action.is_word("ADD") || !action.is_any_word({"PRIMARY", "FOREIGN", "UNIQUE"}, lead)) {
+    if (!action.is_word("ADD") ||
+        !action.is_any_word({"PRIMARY", "FOREIGN", "UNIQUE", "CHECK"}, lead)) {
       if (std::string words = action_words(action); !words.empty()) {
         read.other_actions.push_back(std::move(words));
       }

@@ -1,6 +1,6 @@
 #pragma once
 // Readers of the two statements that shape a schema: CREATE TABLE and ALTER TABLE ... ADD
-// [CONSTRAINT x] {PRIMARY KEY | FOREIGN KEY | UNIQUE}. Keys are collected as written and
+// [CONSTRAINT x] {PRIMARY KEY | FOREIGN KEY | UNIQUE | CHECK}. Keys are collected as written and
 // joined to the tables afterwards, so their order in the script does not matter.
 #include <optional>
 #include <string>
@@ -12,16 +12,24 @@
 namespace corvane_standins::bridge {
 
 struct KeyClause {
-  enum class Kind { Primary, Foreign, Unique, Other };  // Other: CHECK, INDEX, ...
+  enum class Kind { Primary, Foreign, Unique, Check, Other };  // Other: INDEX, EXCLUDE, ...
   Kind kind = Kind::Other;
-  std::vector<std::string> columns;
-  std::string target;                       // foreign keys: the referenced table
+  std::vector<std::string> columns;  // a column's own CHECK: that column
+  std::string target_schema;         // foreign keys: the referenced table's, "" when not written
+  std::string target;                // foreign keys: the referenced table
   std::vector<std::string> target_columns;  // foreign keys: empty when not written
+  bool deferrable = false;                  // foreign keys
+  bool initially_deferred = false;
+  CheckConstraint check;  // checks
   int line = 1;
 };
 
 struct TableDraft {
-  Table table;  // columns with name, type and nullability; keys not applied yet
+  // Columns with name, type, nullability and defaults; `schema` and `local_name` as written,
+  // `name` the local name; keys not applied yet.
+  Table table;
+  bool quoted = false;               // the table's name was written in quotes
+  std::vector<bool> quoted_columns;  // per column: its name was written in quotes
   std::vector<KeyClause> keys;
   int line = 1;
 };
@@ -43,8 +51,9 @@ std::optional<ScriptProblem> unbalanced_parenthesis(const std::vector<Token>& to
 CreateTableRead read_create_table(const Statement& statement);
 
 struct AlterTableRead {
+  std::string schema;  // "" when not written
   std::string table;
-  std::vector<KeyClause> keys;             // only primary, foreign and unique keys
+  std::vector<KeyClause> keys;             // only primary, foreign and unique keys and checks
   std::vector<std::string> notes;          // keys that were added but could not be read
   std::vector<std::string> other_actions;  // what the other actions do: "OWNER TO", ...
 };

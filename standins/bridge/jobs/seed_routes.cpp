@@ -7,11 +7,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/utc_clock.hpp"
 #include "routes/request_body.hpp"
 #include "schema/connection_string.hpp"
 #include "schema/provider.hpp"
+#include "seed/pg_settings.hpp"
+#include "seed/pg_writer.hpp"
 
 namespace corvane_standins::bridge {
 namespace {
@@ -19,6 +22,12 @@ namespace {
 constexpr std::size_t kPreviewRowsPerTable = 5;
 // The schema a connection finds at every database (as POST "/api/corvane/connect" does).
 constexpr std::string_view kTargetSchema = "clinic-demo";
+
+// The target of a seed, held in memory for the request only.
+struct SeedTarget {
+  Provider provider;
+  std::string connection_string;
+};
 
 // The provider, once the target's two fields are well formed; else the answer saying which
 // is not. Nothing of the connection string goes into the answer.
@@ -37,7 +46,7 @@ Expected<Provider, Reply> checked_target(const std::optional<std::string>& text,
   return *provider;
 }
 
-Expected<Provider, Reply> target_in_body(const httplib::Request& request) {
+Expected<SeedTarget, Reply> target_in_body(const httplib::Request& request) {
   const auto body = object_body(request);
   if (!body) return body.error();
   const auto text_of = [&body](const char* key) -> std::optional<std::string> {
@@ -45,7 +54,10 @@ Expected<Provider, Reply> target_in_body(const httplib::Request& request) {
     if (value == body.value().end() || !value->is_string()) return std::nullopt;
     return value->get<std::string>();
   };
-  return checked_target(text_of("connectionString"), text_of("provider"));
+  auto text = text_of("connectionString");
+  const auto provider = checked_target(text, text_of("provider"));
+  if (!provider) return provider.error();
+  return SeedTarget{provider.value(), std::move(text).value()};
 }
 
 Expected<std::shared_ptr<const Population>, Reply> latest(const JobStore& jobs) {
@@ -94,17 +106,17 @@ std::string counted(std::size_t count, const char* one, const char* many) {
 
 // The target in the body and the latest population to write into it.
 struct SeedRun {
-  Provider provider;
+  SeedTarget target;
   std::shared_ptr<const Population> population;
 };
 
 // The target is checked first: a bad target is answered before a missing population.
 Expected<SeedRun, Reply> seed_run(const Call& call, const JobStore& jobs) {
-  const auto provider = target_in_body(call.request);
-  if (!provider) return provider.error();
+  auto target = target_in_body(call.request);
+  if (!target) return target.error();
   auto population = latest(jobs);
   if (!population) return population.error();
-  return SeedRun{provider.value(), std::move(population).value()};
+  return SeedRun{std::move(target).value(), std::move(population).value()};
 }
 
 void record_dry_run(PopulationState& state, Provider provider, const Population& made) {
@@ -130,24 +142,64 @@ Reply dry_run(const Call& call, const Library& library, const JobStore& jobs,
   const auto run = seed_run(call, jobs);
   if (!run) return run.error();
   const Population& made = *run.value().population;
-  record_dry_run(state, run.value().provider, made);
+  const Provider provider = run.value().target.provider;
+  record_dry_run(state, provider, made);
   nlohmann::ordered_json data;
-  data["sql"] =
-      seed_sql_preview(made.schema(), made.spec(), run.value().provider, kPreviewRowsPerTable);
+  data["sql"] = seed_sql_preview(made.schema(), made.spec(), provider, kPreviewRowsPerTable);
   data.update(plan_json(made));
   data["targetTables"] = target_tables(library);
   return ordered_reply(std::move(data));
 }
 
+std::string seeded_message(const Population& made, Provider provider, std::string_view how) {
+  return "Seeded " + counted(total_rows(made), "row", "rows") + " into " +
+         counted(made.summary().table_rows.size(), "table", "tables") + " (" +
+         std::string(provider_label(provider)) + ", " + std::string(how) + ").";
+}
+
+// The export's script without its own "BEGIN;" and "COMMIT;": the writer holds the transaction,
+// so that it can count the rows before it commits.
+std::string_view without_own_transaction(std::string_view script) {
+  constexpr std::string_view kBegin = "BEGIN;\n";
+  constexpr std::string_view kCommit = "COMMIT;\n";
+  if (!script.starts_with(kBegin) || !script.ends_with(kCommit)) return script;
+  return script.substr(kBegin.size(), script.size() - kBegin.size() - kCommit.size());
+}
+
+// Writes the population's SQL export into the target in one transaction; the answer when that
+// failed.
+std::optional<Reply> write_postgres(const std::string& connection_string, const Population& made) {
+  const auto settings = pg_settings(connection_string);
+  if (!settings) return error_reply(400, "INVALID_CONNECTION_STRING", settings.error().message);
+  const auto files = render_population(made.schema(), made.spec(), PopulationFormat::Sql);
+  if (!files) {
+    return error_reply(500, "INTERNAL_ERROR",
+                       "Could not write the population's SQL: " + files.error().message);
+  }
+  std::vector<std::string_view> scripts;
+  for (const auto& file : files.value()) scripts.push_back(without_own_transaction(file.text));
+  const auto written = write_scripts(settings.value(), scripts, total_rows(made));
+  if (!written) {
+    const bool connecting = written.error().stage == PgError::Stage::Connect;
+    return error_reply(502, connecting ? "TARGET_UNREACHABLE" : "SEED_FAILED",
+                       written.error().message);
+  }
+  return std::nullopt;
+}
+
+// A PostgreSQL target is written; the others get a dry write, which contacts no database.
 Reply seed(const Call& call, const JobStore& jobs) {
   const auto run = seed_run(call, jobs);
   if (!run) return run.error();
   const Population& made = *run.value().population;
+  const SeedTarget& target = run.value().target;
   nlohmann::ordered_json data;
-  data["message"] = "Seeded " + counted(total_rows(made), "row", "rows") + " into " +
-                    counted(made.summary().table_rows.size(), "table", "tables") + " (" +
-                    std::string(provider_label(run.value().provider)) +
-                    ", dry write: no database was contacted).";
+  if (target.provider == Provider::Postgres) {
+    if (auto failed = write_postgres(target.connection_string, made)) return std::move(*failed);
+    data["message"] = seeded_message(made, target.provider, "written in one transaction");
+  } else {
+    data["message"] = seeded_message(made, target.provider, "dry write: no database was contacted");
+  }
   data.update(plan_json(made));
   return ordered_reply(std::move(data));
 }

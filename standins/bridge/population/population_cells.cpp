@@ -1,13 +1,19 @@
 // The value a column holds in one generated row.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "ddl/ddl_cursor.hpp"
 #include "population/population_columns.hpp"
 
 namespace corvane_standins::bridge {
 namespace {
+
+constexpr std::int64_t kDaySecondsOf = 86400;
 
 Value number(std::string text) { return {Value::Kind::Number, std::move(text)}; }
 Value boolean(bool value) { return {Value::Kind::Boolean, value ? "true" : "false"}; }
@@ -62,6 +68,14 @@ std::string cut(std::string text, const ColumnType& type) {
 Value dated(std::int32_t day, std::int32_t second, const ColumnRule& rule) {
   const bool with_time = rule.type.kind == TypeClass::Timestamp;
   return {Value::Kind::Text, with_time ? iso_timestamp(day, second) : iso_date(day)};
+}
+
+// `moment` in seconds since 1970, before it too.
+Value dated_at(std::int64_t moment, const ColumnRule& rule) {
+  const std::int64_t day =
+      moment >= 0 ? moment / kDaySecondsOf : -((-moment - 1) / kDaySecondsOf) - 1;
+  return dated(static_cast<std::int32_t>(day),
+               static_cast<std::int32_t>(moment - day * kDaySecondsOf), rule);
 }
 
 // A condition the row's patient can have, for a visit's reason when the schema keeps none of
@@ -152,14 +166,17 @@ std::string place_text(Field field, const RowContext& row) {
          "@example.org";
 }
 
-std::string key_text(const RowContext& row) {
-  char prefix = 'R';
-  if (!row.table_name.empty() && std::isalpha(static_cast<unsigned char>(row.table_name[0]))) {
-    prefix = static_cast<char>(std::toupper(static_cast<unsigned char>(row.table_name[0])));
+char table_initial(const RowContext& row) {
+  // A table in a named schema goes by its own name.
+  const std::string_view name = row.table_name.substr(row.table_name.rfind('.') + 1);
+  if (!name.empty() && std::isalpha(static_cast<unsigned char>(name[0]))) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
   }
-  return prefix + padded(row.row + 1, 6);
+  return 'R';
 }
 
+// "ABC-000042" from the column's title; in a shorter column a key text of its length, so that
+// rows keep distinct codes.
 std::string code_text(const ColumnRule& rule, const RowContext& row) {
   std::string prefix;
   for (const char c : rule.title) {
@@ -168,7 +185,60 @@ std::string code_text(const ColumnRule& rule, const RowContext& row) {
       prefix += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
   }
-  return (prefix.empty() ? "ID" : prefix) + "-" + padded(row.row + 1, 6);
+  if (prefix.empty()) prefix = "ID";
+  std::string code = prefix + "-" + padded(row.row + 1, 6);
+  if (rule.type.length == 0 || code.size() <= rule.type.length) return code;
+  return key_text(prefix[0], row.row, rule.type.length);
+}
+
+// The `n`th of distinct values of the column's type, for keys. Dates and times count on from
+// `base` (seconds since 1970).
+Value nth_value(const ColumnRule& rule, const RowContext& row, std::size_t n, std::int64_t base,
+                Rng& rng) {
+  const ColumnType& type = rule.type;
+  switch (type.kind) {
+    case TypeClass::Integer:
+    case TypeClass::Decimal:
+      return number(std::to_string(n + 1));
+    case TypeClass::Uuid:
+      return {Value::Kind::Text, uuid_text(rng)};
+    case TypeClass::Boolean:
+      return boolean(n % 2 == 1);
+    case TypeClass::Date:
+    case TypeClass::Timestamp: {
+      const std::int64_t moment = type.kind == TypeClass::Date
+                                      ? base + static_cast<std::int64_t>(n) * kDaySecondsOf
+                                      : base + static_cast<std::int64_t>(n);
+      return dated_at(moment, rule);
+    }
+    case TypeClass::Time: {
+      char buffer[16];
+      const std::size_t second = n % 86400;
+      std::snprintf(buffer, sizeof(buffer), "%02zu:%02zu:%02zu", second / 3600, second / 60 % 60,
+                    second % 60);
+      return {Value::Kind::Text, buffer};
+    }
+    default:
+      return {Value::Kind::Text, key_text(table_initial(row), n, type.length)};
+  }
+}
+
+// A value of a type that holds no plain text.
+Value typed_text(const ColumnRule& rule, const RowContext& row) {
+  switch (rule.type.kind) {
+    case TypeClass::Json:
+      return {Value::Kind::Text, "{\"row\": " + std::to_string(row.row + 1) + "}"};
+    case TypeClass::Interval:
+      return {Value::Kind::Text, std::to_string(row.pick % 30 + 1) + " days"};
+    case TypeClass::Network:
+      return {Value::Kind::Text, "10." + std::to_string(row.row / 65536 % 256) + "." +
+                                     std::to_string(row.row / 256 % 256) + "." +
+                                     std::to_string(row.row % 256)};
+    case TypeClass::Array:
+      return {Value::Kind::Text, "{}"};
+    default:
+      return {Value::Kind::Text, rule.title + " " + std::to_string(row.row + 1)};
+  }
 }
 
 Value text_value(const ColumnRule& rule, const RowContext& row, Rng& rng) {
@@ -270,38 +340,188 @@ Value text_value(const ColumnRule& rule, const RowContext& row, Rng& rng) {
       return {Value::Kind::Text, buffer};
     }
     default:
-      return {Value::Kind::Text, rule.title + " " + std::to_string(row.row + 1)};
+      return typed_text(rule, row);
   }
 }
 
-}  // namespace
+// Fields that carry no part of the clinical record: a nullable column of them is sometimes
+// left NULL.
+bool optional_field(Field field) {
+  switch (field) {
+    case Field::Text:
+    case Field::Phone:
+    case Field::Email:
+    case Field::Facility:
+    case Field::Department:
+    case Field::Specialty:
+    case Field::Dose:
+    case Field::Route:
+    case Field::Number:
+    case Field::Bool:
+    case Field::Quantity:
+    case Field::Time:
+      return true;
+    default:
+      return false;
+  }
+}
 
-Value column_value(const ColumnRule& rule, const RowContext& row, Rng& rng) {
+constexpr unsigned kNullPercent = 10;
+
+double number_of(const std::string& text) {
+  try {
+    return std::stod(text);
+  } catch (...) {
+    return 0.0;
+  }
+}
+
+// Integers within the type's range, texts within the column's length.
+Value within_type(Value value, const ColumnRule& rule) {
+  const ColumnType& type = rule.type;
+  if (value.kind == Value::Kind::Number && type.kind == TypeClass::Integer &&
+      type.integer_max > 0 && number_of(value.text) > static_cast<double>(type.integer_max)) {
+    value.text = std::to_string(type.integer_max);
+  }
+  if (value.kind == Value::Kind::Text) value.text = cut(std::move(value.text), type);
+  return value;
+}
+
+bool numeric(const ColumnType& type) {
+  return type.kind == TypeClass::Integer || type.kind == TypeClass::Decimal;
+}
+
+// An allowed value like the one drawn: the one of the same first letter ("M" for "Male"),
+// else one by the row's choice.
+Value allowed_value(const CheckRule& check, const Value& drawn, const ColumnRule& rule,
+                    const RowContext& row) {
+  const Value::Kind kind = numeric(rule.type) ? Value::Kind::Number : Value::Kind::Text;
+  for (const auto& allowed : check.allowed) {
+    if (allowed == drawn.text) return {kind, allowed};
+  }
+  if (!drawn.text.empty()) {
+    for (const auto& allowed : check.allowed) {
+      if (!allowed.empty() && std::tolower(static_cast<unsigned char>(allowed[0])) ==
+                                  std::tolower(static_cast<unsigned char>(drawn.text[0]))) {
+        return {kind, allowed};
+      }
+    }
+  }
+  return {kind, one_of(check.allowed, row.pick)};
+}
+
+// The bounds of all of a column's rules of one kind (numbers, or text lengths) together.
+struct Bounds {
+  std::optional<double> low;
+  std::optional<double> high;
+};
+
+Bounds bounds_of(const std::vector<CheckRule>& checks, bool of_length, double step) {
+  Bounds bounds;
+  for (const CheckRule& check : checks) {
+    if (check.kind != CheckRule::Kind::Range || check.of_length != of_length) continue;
+    if (check.low) {
+      const double low = *check.low + (check.low_inclusive ? 0 : step);
+      bounds.low = std::max(bounds.low.value_or(low), low);
+    }
+    if (check.high) {
+      const double high = *check.high - (check.high_inclusive ? 0 : step);
+      bounds.high = std::min(bounds.high.value_or(high), high);
+    }
+  }
+  return bounds;
+}
+
+// A number within the bounds: the drawn one when it is, else one drawn between them (or
+// within 100 of the one bound).
+Value within_range(const Bounds& bounds, Value value, const ColumnRule& rule, Rng& rng) {
+  const bool integer = rule.type.kind == TypeClass::Integer;
+  const double step = integer ? 1.0 : 0.01;
+  const double drawn = number_of(value.text);
+  double low = bounds.low.value_or(-1e18);
+  double high = bounds.high.value_or(1e18);
+  if (integer) {
+    low = std::ceil(low);
+    high = std::floor(high);
+  }
+  if (high < low || (drawn >= low && drawn <= high)) return value;
+  if (!bounds.low) low = high >= 0 ? std::max(0.0, high - 100) : high - 100;
+  if (!bounds.high) high = low + 100;
+  const auto span = static_cast<std::int64_t>((high - low) / step);
+  const double chosen = low + static_cast<double>(rng.range(0, span)) * step;
+  char buffer[64];
+  std::snprintf(buffer, sizeof(buffer), integer ? "%.0f" : "%.2f", chosen);
+  return {Value::Kind::Number, buffer};
+}
+
+// A text of a length within the bounds.
+Value within_length(const Bounds& bounds, Value value) {
+  if (bounds.high && *bounds.high >= 0 && static_cast<double>(value.text.size()) > *bounds.high) {
+    value.text.resize(static_cast<std::size_t>(*bounds.high));
+  }
+  while (bounds.low && static_cast<double>(value.text.size()) < *bounds.low) value.text += '0';
+  return value;
+}
+
+Value within_checks(Value value, const ColumnRule& rule, const RowContext& row, Rng& rng) {
+  if (value.kind == Value::Kind::Null || rule.checks.empty()) return value;
+  for (const CheckRule& check : rule.checks) {
+    if (check.kind == CheckRule::Kind::OneOf && !check.allowed.empty()) {
+      value = allowed_value(check, value, rule, row);
+    }
+  }
+  const double step = rule.type.kind == TypeClass::Integer ? 1.0 : 0.01;
+  if (value.kind == Value::Kind::Number) {
+    value = within_range(bounds_of(rule.checks, false, step), std::move(value), rule, rng);
+  }
+  if (value.kind == Value::Kind::Text) {
+    value = within_length(bounds_of(rule.checks, true, 1.0), std::move(value));
+  }
+  return value;
+}
+
+std::int32_t birth_day_of(const RowContext& row, Rng& rng) {
+  return row.patient != nullptr ? row.patient->birth_day
+                                : static_cast<std::int32_t>(rng.range(kReferenceDay - 70 * 365,
+                                                                      kReferenceDay - 25 * 365));
+}
+
+Value drawn_value(const ColumnRule& rule, const RowContext& row, Rng& rng) {
   const ColumnType& type = rule.type;
   const bool integer = type.kind == TypeClass::Integer;
   switch (rule.field) {
     case Field::Foreign:
       return {};
     case Field::Key:
-      if (type.kind == TypeClass::Uuid) return {Value::Kind::Text, uuid_text(rng)};
-      if (integer || type.kind == TypeClass::Decimal) return number(std::to_string(row.row + 1));
-      return {Value::Kind::Text, cut(key_text(row), type)};
-    case Field::Ordinal:
-      if (integer || type.kind == TypeClass::Decimal)
-        return number(std::to_string(row.ordinal + 1));
-      return {Value::Kind::Text, cut(std::to_string(row.ordinal + 1), type)};
-    case Field::BirthDate: {
-      const std::int32_t day = row.patient != nullptr
-                                   ? row.patient->birth_day
-                                   : static_cast<std::int32_t>(rng.range(kReferenceDay - 70 * 365,
-                                                                         kReferenceDay - 25 * 365));
-      return dated(day, 0, rule);
+      return nth_value(rule, row, row.row, std::int64_t{kReferenceDay - 3 * 365} * kDaySecondsOf,
+                       rng);
+    case Field::Ordinal: {
+      const std::int64_t start = std::int64_t{row.day} * kDaySecondsOf + row.second;
+      if (row.ordinal_base == 0 &&
+          (type.kind == TypeClass::Date || type.kind == TypeClass::Timestamp)) {
+        return nth_value(rule, row, 0, start, rng);
+      }
+      const std::size_t capacity = key_capacity(type, row.ordinal + 1);
+      return nth_value(rule, row, row.ordinal % capacity, row.ordinal_base, rng);
+    }
+    case Field::BirthDate:
+      return dated(birth_day_of(row, rng), 0, rule);
+    case Field::BirthYear:
+    case Field::BirthMonth:
+    case Field::BirthDayOfMonth: {
+      const CivilDate born = civil_from_days(birth_day_of(row, rng));
+      const long part = rule.field == Field::BirthYear    ? born.year
+                        : rule.field == Field::BirthMonth ? static_cast<long>(born.month)
+                                                          : static_cast<long>(born.day);
+      return number(std::to_string(part));
     }
     case Field::Death:
-      if (type.kind == TypeClass::Boolean) return boolean(false);
+      if (type.kind == TypeClass::Boolean) return boolean(row.death != 0);
+      if (row.death != 0) return dated_at(row.death, rule);
       if (rule.nullable) return {};
       // At the end of the row's span: for a patient, after every visit.
       return dated(row.end_day, row.end_second, rule);
+
     case Field::EventDate:
       return dated(row.day, row.second, rule);
     case Field::EndDate:
@@ -328,9 +548,14 @@ Value column_value(const ColumnRule& rule, const RowContext& row, Rng& rng) {
     default:
       break;
   }
-  Value value = text_value(rule, row, rng);
-  if (value.kind == Value::Kind::Text) value.text = cut(std::move(value.text), type);
-  return value;
+  return text_value(rule, row, rng);
+}
+
+}  // namespace
+
+Value column_value(const ColumnRule& rule, const RowContext& row, Rng& rng) {
+  if (rule.nullable && optional_field(rule.field) && rng.percent(kNullPercent)) return {};
+  return within_checks(within_type(drawn_value(rule, row, rng), rule), rule, row, rng);
 }
 
 }  // namespace corvane_standins::bridge

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
+#include <utility>
 
 #include "ddl/ddl_cursor.hpp"
 
@@ -43,21 +44,68 @@ std::size_t leading_number(std::string_view text) {
   return value;
 }
 
+bool is_dated(TypeClass kind) { return kind == TypeClass::Date || kind == TypeClass::Timestamp; }
+
+// The first and last words of a span, as column names pair them: valid_from / valid_to.
+constexpr std::pair<std::string_view, std::string_view> kSpanWords[] = {
+    {"from", "to"},
+    {"from", "until"},
+    {"from", "thru"},
+    {"from", "through"},
+    {"start", "end"},
+    {"start", "stop"},
+    {"begin", "end"},
+    {"admit", "disch"},
+    {"admit", "discharge"},
+    {"admission", "discharge"},
+    {"in", "out"},
+    {"effective", "termination"},
+    {"effective", "expiration"},
+    {"effective", "expiry"},
+    {"effective", "end"},
+    {"onset", "abatement"},
+    {"onset", "resolution"},
+    {"open", "close"},
+    {"opened", "closed"},
+    {"enroll", "disenroll"},
+};
+
+// Whether `name` ends a span that another dated column of the table begins: the same name with
+// a first word in place of a last one, at the start of a word ("effective_to" and
+// "effective_from", "outtime" and "intime").
+bool ends_a_span(const Table& table, std::string_view name) {
+  for (const auto& [first, last] : kSpanWords) {
+    for (std::size_t at = name.find(last); at != name.npos; at = name.find(last, at + 1)) {
+      if (at > 0 && name[at - 1] != '_') continue;
+      const std::string start = std::string(name.substr(0, at)) + std::string(first) +
+                                std::string(name.substr(at + last.size()));
+      const bool paired =
+          std::any_of(table.columns.begin(), table.columns.end(), [&](const Column& column) {
+            return folded(column.name) == start && is_dated(column_type(column.data_type).kind);
+          });
+      if (paired) return true;
+    }
+  }
+  return false;
+}
+
 // Fields that name a date or time.
-Field dated_field(std::string_view name, TypeClass kind) {
-  const bool dated = kind == TypeClass::Date || kind == TypeClass::Timestamp ||
+Field dated_field(const Table& table, std::string_view name, TypeClass kind) {
+  const bool dated = is_dated(kind) ||
                      ends_with_any(name, {"_date", "_at", "_on", "_time", "_dt", "_datetime"}) ||
                      name.starts_with("date");
   if (!dated) return Field::Text;
   if (contains_any(name, {"end", "discharge", "termination", "expir", "stop", "resolved", "closed",
-                          "completed", "until"})) {
+                          "completed", "until"}) ||
+      (is_dated(kind) && ends_a_span(table, name))) {
     return Field::EndDate;
   }
   return Field::EventDate;
 }
 
 // The field a column of this name holds, before its type is taken into account.
-Field named_field(std::string_view n, std::string_view c, TypeClass kind) {
+Field named_field(const Table& table, std::string_view n, TypeClass kind) {
+  const std::string_view c = table.classification;
   const bool text = kind == TypeClass::Text;
   if (is_one_of(n, {"mrn", "medical_record_number", "mrn_number"}) || n.ends_with("_mrn")) {
     return Field::Mrn;
@@ -72,9 +120,13 @@ Field named_field(std::string_view n, std::string_view c, TypeClass kind) {
       (n == "name" && (c == "Patient" || c == "Provider"))) {
     return Field::FullName;
   }
-  if (is_one_of(n, {"birth_date", "birthdate", "dob", "date_of_birth", "birth_dt"})) {
+  if (is_one_of(n, {"birth_date", "birthdate", "dob", "date_of_birth", "birth_dt", "birth_datetime",
+                    "birth_timestamp", "datetime_of_birth"})) {
     return Field::BirthDate;
   }
+  if (is_one_of(n, {"year_of_birth", "birth_year", "yob"})) return Field::BirthYear;
+  if (is_one_of(n, {"month_of_birth", "birth_month"})) return Field::BirthMonth;
+  if (is_one_of(n, {"day_of_birth", "birth_day_of_month"})) return Field::BirthDayOfMonth;
   if (is_one_of(n, {"sex", "gender", "sex_at_birth", "administrative_gender"})) return Field::Sex;
   if (n == "race") return Field::Race;
   if (n == "ethnicity") return Field::Ethnicity;
@@ -88,7 +140,9 @@ Field named_field(std::string_view n, std::string_view c, TypeClass kind) {
   if (contains_any(n, {"phone", "telephone", "mobile", "fax"})) return Field::Phone;
   if (contains_any(n, {"email"})) return Field::Email;
   if (n == "age" && is_numeric(kind)) return Field::Age;
-  if (contains_any(n, {"deceased", "death"})) return Field::Death;
+  if (contains_any(n, {"deceased", "death"}) || is_one_of(n, {"dod", "date_of_death"})) {
+    return Field::Death;
+  }
   if (is_one_of(n, {"icd10_code", "icd_code", "icd10", "icd10cm", "diagnosis_code", "dx_code",
                     "reason_code", "condition_code"}) ||
       (c == "Diagnosis" && n == "code")) {
@@ -154,7 +208,7 @@ Field named_field(std::string_view n, std::string_view c, TypeClass kind) {
       is_one_of(n, {"units", "quantity", "qty", "count", "refills", "days_supply"})) {
     return Field::Quantity;
   }
-  const Field dated = dated_field(n, kind);
+  const Field dated = dated_field(table, n, kind);
   if (dated != Field::Text) return dated;
   if (text && ends_with_any(n, {"_number", "_id", "_code", "_reference", "_ref", "_no", "_num"})) {
     return Field::Code;
@@ -167,7 +221,8 @@ bool fits(Field field, TypeClass kind) {
     case TypeClass::Integer:
     case TypeClass::Decimal:
       return is_one_of_field(
-          field, {Field::Age, Field::LabValue, Field::Money, Field::Quantity, Field::Number});
+          field, {Field::Age, Field::BirthYear, Field::BirthMonth, Field::BirthDayOfMonth,
+                  Field::LabValue, Field::Money, Field::Quantity, Field::Number});
     case TypeClass::Boolean:
       return field == Field::PrimaryFlag || field == Field::Death || field == Field::Bool;
     case TypeClass::Date:
@@ -178,8 +233,13 @@ bool fits(Field field, TypeClass kind) {
       return field == Field::Time;
     case TypeClass::Uuid:
       return field == Field::Uuid;
+    case TypeClass::Json:
+    case TypeClass::Interval:
+    case TypeClass::Network:
+    case TypeClass::Array:
+      return false;
     case TypeClass::Text:
-      return true;
+      return field != Field::Death;
   }
   return true;
 }
@@ -199,11 +259,38 @@ Field plain_field(TypeClass kind) {
       return Field::Time;
     case TypeClass::Uuid:
       return Field::Uuid;
+    case TypeClass::Json:
+    case TypeClass::Interval:
+    case TypeClass::Network:
+    case TypeClass::Array:
     case TypeClass::Text:
       return Field::Text;
   }
   return Field::Text;
 }
+
+// The largest value of an integer type of this name; 0 for none below 2^63.
+std::int64_t integer_limit(std::string_view base) {
+  if (is_one_of(base, {"smallint", "int2", "smallserial", "serial2"})) return 32767;
+  if (base == "tinyint") return 127;
+  if (base == "mediumint") return 8388607;
+  if (is_one_of(base, {"bigint", "int8", "serial8", "bigserial"})) return 0;
+  return 2147483647;
+}
+
+std::string base36(std::size_t n, std::size_t width) {
+  constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string text;
+  do {
+    text.insert(text.begin(), kDigits[n % 36]);
+    n /= 36;
+  } while (n > 0);
+  if (text.size() < width) text.insert(0, width - text.size(), '0');
+  return text;
+}
+
+// Keys of texts of up to this many characters keep the prefix and six or more decimal digits.
+constexpr std::size_t kDecimalKeyLength = 12;
 
 // "abnormal_flag" -> "Abnormal Flag"; only ASCII letters and digits are kept.
 std::string title_of(std::string_view name) {
@@ -235,10 +322,13 @@ ColumnType column_type(std::string_view data_type) {
   const std::string_view args =
       open == std::string::npos ? std::string_view() : std::string_view(lowered).substr(open + 1);
   ColumnType type;
-  if (is_one_of(base,
-                {"int", "integer", "bigint", "smallint", "tinyint", "mediumint", "int2", "int4",
-                 "int8", "serial", "serial2", "serial4", "serial8", "bigserial", "smallserial"})) {
+  if (lowered.find("[]") != std::string::npos || base == "array") {
+    type.kind = TypeClass::Array;
+  } else if (is_one_of(base, {"int", "integer", "bigint", "smallint", "tinyint", "mediumint",
+                              "int2", "int4", "int8", "serial", "serial2", "serial4", "serial8",
+                              "bigserial", "smallserial"})) {
     type.kind = TypeClass::Integer;
+    type.integer_max = integer_limit(base);
   } else if (is_one_of(base, {"numeric", "decimal", "dec", "number"})) {
     type.kind = TypeClass::Decimal;
     if (!args.empty()) {
@@ -249,7 +339,12 @@ ColumnType column_type(std::string_view data_type) {
                                     : leading_number(args.substr(digits));
       type.scale = static_cast<int>(std::min<std::size_t>(scale, 6));
       if (precision > scale) type.integer_digits = static_cast<int>(precision - scale);
-      if (type.scale == 0) type.kind = TypeClass::Integer;
+      if (type.scale == 0) {
+        type.kind = TypeClass::Integer;
+        std::int64_t limit = 1;
+        for (std::size_t i = 0; i < precision && i < 18; ++i) limit *= 10;
+        if (precision > 0 && precision <= 18) type.integer_max = limit - 1;
+      }
     }
   } else if (is_one_of(base,
                        {"real", "float", "float4", "float8", "double", "money", "smallmoney"})) {
@@ -265,6 +360,12 @@ ColumnType column_type(std::string_view data_type) {
     type.kind = TypeClass::Time;
   } else if (is_one_of(base, {"uuid", "uniqueidentifier"})) {
     type.kind = TypeClass::Uuid;
+  } else if (is_one_of(base, {"json", "jsonb"})) {
+    type.kind = TypeClass::Json;
+  } else if (base == "interval") {
+    type.kind = TypeClass::Interval;
+  } else if (is_one_of(base, {"inet", "cidr"})) {
+    type.kind = TypeClass::Network;
   } else {
     type.length = args.empty() ? 0 : leading_number(args);
   }
@@ -281,10 +382,46 @@ ColumnRule column_rule(const Table& table, const Column& column, bool has_parent
   } else if (column.primary_key) {
     rule.field = single_key ? Field::Key : Field::Ordinal;
   } else {
-    const Field named = named_field(folded(column.name), table.classification, rule.type.kind);
+    const Field named = named_field(table, folded(column.name), rule.type.kind);
     rule.field = fits(named, rule.type.kind) ? named : plain_field(rule.type.kind);
   }
+  const std::string name = folded(column.name);
+  for (const auto& check : table.checks) {
+    for (const auto& part : check.rules) {
+      if (folded(part.column) == name) rule.checks.push_back(part);
+    }
+  }
   return rule;
+}
+
+std::size_t key_capacity(const ColumnType& type, std::size_t enough) {
+  switch (type.kind) {
+    case TypeClass::Integer:
+      return type.integer_max > 0 ? std::min(enough, static_cast<std::size_t>(type.integer_max))
+                                  : enough;
+    case TypeClass::Boolean:
+      return std::min<std::size_t>(enough, 2);
+    case TypeClass::Time:
+      return std::min<std::size_t>(enough, 86400);
+    case TypeClass::Text: {
+      if (type.length == 0 || type.length >= kDecimalKeyLength) return enough;
+      // One character: a digit or a capital; more: the prefix and base-36 digits from 1.
+      std::size_t capacity = type.length == 1 ? 36 : 1;
+      for (std::size_t i = 1; i < type.length && capacity <= enough; ++i) capacity *= 36;
+      return std::min(enough, type.length == 1 ? capacity : capacity - 1);
+    }
+    default:
+      return enough;
+  }
+}
+
+std::string key_text(char prefix, std::size_t n, std::size_t length) {
+  if (length == 0 || length >= kDecimalKeyLength) {
+    const std::string digits = std::to_string(n + 1);
+    return prefix + std::string(digits.size() < 6 ? 6 - digits.size() : 0, '0') + digits;
+  }
+  if (length == 1) return base36(n % 36, 1);
+  return prefix + base36(n + 1, length - 1);
 }
 
 }  // namespace corvane_standins::bridge

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "population/population_values.hpp"
 #include "schema/schema_model.hpp"
@@ -17,13 +18,27 @@ struct Value {
   std::string text;  // numbers as written; booleans "true" or "false"
 };
 
-enum class TypeClass { Integer, Decimal, Boolean, Date, Timestamp, Time, Uuid, Text };
+enum class TypeClass {
+  Integer,
+  Decimal,
+  Boolean,
+  Date,
+  Timestamp,
+  Time,
+  Uuid,
+  Json,
+  Interval,
+  Network,  // inet, cidr
+  Array,
+  Text
+};
 
 struct ColumnType {
   TypeClass kind = TypeClass::Text;
-  std::size_t length = 0;  // text: the most characters, 0 for no limit
-  int scale = 2;           // decimals: digits after the point
-  int integer_digits = 0;  // decimals: digits before the point, 0 for no limit
+  std::size_t length = 0;        // text: the most characters, 0 for no limit
+  int scale = 2;                 // decimals: digits after the point
+  int integer_digits = 0;        // decimals: digits before the point, 0 for no limit
+  std::int64_t integer_max = 0;  // integers: the largest value the type holds, 0 for no limit
 };
 
 // "VARCHAR(100)", "numeric(10,2)", "timestamp with time zone", "int unsigned", ...
@@ -48,6 +63,9 @@ enum class Field {
   Phone,
   Email,
   Age,
+  BirthYear,
+  BirthMonth,
+  BirthDayOfMonth,
   Death,
   DiagnosisCode,
   DiagnosisLabel,
@@ -87,12 +105,20 @@ struct ColumnRule {
   Field field = Field::Text;
   ColumnType type;
   bool nullable = true;
-  std::string title;  // the column's name as words, for plain texts: "Abnormal Flag"
+  std::string title;              // the column's name as words, for plain texts: "Abnormal Flag"
+  std::vector<CheckRule> checks;  // the table's CHECK rules on this column
 };
 
 // `has_parent`: the column is a foreign key to a table of the schema. `single_key`: the table's
 // primary key is this one column.
 ColumnRule column_rule(const Table& table, const Column& column, bool has_parent, bool single_key);
+
+// How many distinct values a column of this type can hold as a key, at most `enough`.
+std::size_t key_capacity(const ColumnType& type, std::size_t enough);
+
+// The `n`th (0-based) of distinct texts of at most `length` characters (0: no limit), starting
+// with `prefix` where there is room: "P000042", else "0016" and so on in digits and capitals.
+std::string key_text(char prefix, std::size_t n, std::size_t length);
 
 // What is known of the row a value is drawn for.
 struct RowContext {
@@ -109,6 +135,9 @@ struct RowContext {
   std::int32_t second = 0;
   std::int32_t end_day = 0;  // when what the row stands for ended (a stay, a coverage)
   std::int32_t end_second = 0;
+  std::int64_t death = 0;  // when the row's patient died, in seconds since 1970; 0 alive
+  // Where the dates of a key's ordinals begin (the parent row's start); 0: at the row's own.
+  std::int64_t ordinal_base = 0;
   std::size_t pick = 0;  // one choice shared by related columns (a drug's code and name)
   int person_sex = 0;    // someone other than the patient (a provider, a contact)
   int person_first = 0;

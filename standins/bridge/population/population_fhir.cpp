@@ -1,7 +1,7 @@
 // The "fhir" file: a Bundle of the population model's patients with their encounters,
 // conditions and lab observations, and a resource for every row of the other tables that have
-// one (practitioners, medications, coverages, insurance plans, claims, payments), written
-// straight as JSON text (no tree of it is built).
+// one (practitioners, medications, procedures, coverages, insurance plans, claims, payments),
+// written straight as JSON text (no tree of it is built).
 #include "population/population_fhir_json.hpp"
 #include "population/population_fhir_rows.hpp"
 #include "population/population_render.hpp"

@@ -1,5 +1,6 @@
 // Rows per patient: how many under each parent row, then their values, then their keys.
 #include <algorithm>
+#include <vector>
 
 #include "population/population_rows.hpp"
 
@@ -27,10 +28,11 @@ PopulationRows::PopulationRows(const PopulationPlan& plan, const GenerationSpec&
       totals_(plan.tables.size(), 0),
       first_row_(plan.tables.size(), 0) {
   const std::size_t count = plan.tables.size();
+  for (const PlannedTable& table : plan.tables) keys_.emplace_back(*table.table, table.rules);
   for (std::size_t t = 0; t < count; ++t) {
     const PlannedTable& table = plan.tables[t];
     if (table.role != TableRole::Reference || table.table->columns.empty()) continue;
-    rows_[t].resize(plan.reference_rows);
+    rows_[t].resize(row_capacity(*table.table, table.rules, plan.reference_rows));
     for (std::size_t r = 0; r < rows_[t].size(); ++r) rows_[t][r].local = rows_[t][r].ordinal = r;
     totals_[t] = rows_[t].size();
   }
@@ -43,6 +45,7 @@ PopulationRows::PopulationRows(const PopulationPlan& plan, const GenerationSpec&
     if (plan.tables[t].role != TableRole::Reference) continue;
     Rng rng = stream(spec.seed, Stream::Reference, count + t);
     fill_links(t, rng, false);
+    for (GeneratedRow& row : rows_[t]) keys_[t].keep_distinct(row.values);
     fill_links(t, rng, true);
   }
 }
@@ -50,12 +53,17 @@ PopulationRows::PopulationRows(const PopulationPlan& plan, const GenerationSpec&
 const PatientRecord& PopulationRows::add_patient(std::size_t index, bool values) {
   record_.patient = make_patient(spec_, index);
   Patient& patient = record_.patient;
+  if (death_required(plan_.tables[plan_.patient].rules)) patient.dies = true;
   for (std::size_t t = 0; t < plan_.tables.size(); ++t) {
     if (plan_.tables[t].role != TableRole::Reference) first_row_[t] = totals_[t];
   }
   lay_out(patient);
-  // Only what the schema's tables hold; laid out again when that is less than was drawn.
-  const std::size_t diagnoses = std::min(patient.diagnosis_count, rows_of(plan_.diagnoses));
+  // Only what the schema's tables hold; laid out again when that is less than was drawn. Where
+  // the encounters' reasons are the only place for diagnoses, each visit has one.
+  if (plan_.visit_reasons >= 0) draw_visit_reasons(spec_, patient, rows_of(plan_.encounters));
+  const std::size_t diagnoses = plan_.visit_reasons >= 0
+                                    ? patient.diagnosis_count
+                                    : std::min(patient.diagnosis_count, rows_of(plan_.diagnoses));
   const std::size_t labs = std::min(patient.lab_count, rows_of(plan_.labs));
   if (diagnoses != patient.diagnosis_count || labs != patient.lab_count) {
     patient.diagnosis_count = diagnoses;
@@ -63,6 +71,7 @@ const PatientRecord& PopulationRows::add_patient(std::size_t index, bool values)
     lay_out(patient);
   }
   draw_visits(spec_, rows_of(plan_.encounters), record_);
+  settle_death(patient);
   if (plan_.encounters >= 0) {
     auto& visits = rows_[static_cast<std::size_t>(plan_.encounters)];
     for (std::size_t k = 0; k < visits.size(); ++k) visits[k].item = static_cast<int>(k);
@@ -79,6 +88,24 @@ const PatientRecord& PopulationRows::add_patient(std::size_t index, bool values)
     if (plan_.tables[t].role != TableRole::Reference) fill_links(t, rng, true);
   }
   return record_;
+}
+
+void PopulationRows::settle_death(Patient& patient) const {
+  patient.death = 0;
+  if (!patient.dies) return;
+  // After the last of what the records hold of them.
+  std::int64_t last =
+      std::int64_t{std::max(patient.birth_day, kReferenceDay - 3 * 365)} * kDaySeconds;
+  for (const Visit& visit : record_.visits) {
+    last = std::max(last, std::int64_t{visit.day} * kDaySeconds + visit.second);
+  }
+  for (const auto& diagnosis : patient.diagnoses()) {
+    last = std::max(last, std::int64_t{diagnosis.day + 1} * kDaySeconds - 1);
+  }
+  for (const auto& lab : patient.labs()) {
+    last = std::max(last, std::int64_t{lab.day} * kDaySeconds + lab.second);
+  }
+  patient.death = std::min(last + std::int64_t{patient.days_to_death} * kDaySeconds, kLastMoment);
 }
 
 std::size_t PopulationRows::rows_of(int table) const {
@@ -122,6 +149,17 @@ void PopulationRows::lay_out(const Patient& patient) {
       case RowsFrom::Fixed:
         break;
     }
+    // A patient dies at most once: one row of a table of deaths for those who die.
+    const bool deaths = table.role == TableRole::Linked && records_death(table.rules);
+    if (deaths) rows.resize(patient.dies ? std::min<std::size_t>(rows.size(), 1) : 0);
+    if (deaths && patient.dies && rows.empty() &&
+        table.links[static_cast<std::size_t>(table.driver)].parent == plan_.patient) {
+      GeneratedRow death;
+      death.parent_row = 0;
+      rows.push_back(std::move(death));
+    }
+    const std::size_t room = row_capacity(*table.table, table.rules, first_row_[t] + rows.size());
+    rows.resize(std::min(rows.size(), room - std::min(room, first_row_[t])));
     // A row needs a parent row for every key that cannot be NULL; a one-to-one key one each.
     for (std::size_t l = 0; l < table.links.size(); ++l) {
       const ParentLink& link = table.links[l];
@@ -205,6 +243,9 @@ void PopulationRows::fill_values(const Patient* patient, std::size_t t, Rng& rng
     }
     bool bounded = false;
     const Span bounds = bounds_of(row, t, born, bounded);
+    // What happens to a patient happens by the reference day, and within the spans of the rows
+    // it refers to.
+    const std::int64_t latest_start = std::max(bounds.start, std::min(bounds.end, kLastMoment));
     std::int64_t start = std::int64_t{context.day} * kDaySeconds + context.second;
     const bool own_date = visit || context.diagnosis >= 0 || context.lab >= 0;
     if (table.role == TableRole::Patient) {
@@ -212,15 +253,15 @@ void PopulationRows::fill_values(const Patient* patient, std::size_t t, Rng& rng
     } else if (!own_date && classification == "Insurance") {
       // A coverage runs from before the patient's visits to after the last of them.
       const std::int64_t latest = std::max(bounds.start, std::int64_t{first_day} * kDaySeconds);
-      start = std::max(bounds.start, latest - rng.range(0, 2 * 365) * kDaySeconds);
+      start = std::clamp(latest - rng.range(0, 2 * 365) * kDaySeconds, bounds.start, latest_start);
     } else if (!own_date && bounded) {
-      start = rng.range(bounds.start, bounds.end);
-    } else if (!own_date) {
-      start = std::clamp(start, bounds.start, bounds.end);
+      start = rng.range(bounds.start, latest_start);
+    } else {
+      start = std::clamp(start, bounds.start, latest_start);
     }
     std::int64_t end = start;
     if (table.role == TableRole::Patient) {
-      end = kLastMoment;
+      end = patient != nullptr && patient->death != 0 ? patient->death : kOpenEnd;
     } else if (classification == "Insurance") {
       end = std::max(start + 365 * kDaySeconds, kLastMoment + rng.range(30, 730) * kDaySeconds);
     } else if (classification == "Medication") {
@@ -230,17 +271,34 @@ void PopulationRows::fill_values(const Patient* patient, std::size_t t, Rng& rng
       end = std::min(std::max(start, kLastMoment),
                      start + days * kDaySeconds + (days == 0 ? 7200 : 0));
     }
+    // It ends within what it refers to; a prescription may run on after the visit.
+    if (table.role != TableRole::Patient && classification != "Medication") {
+      end = std::min(end, bounds.end);
+    } else if (table.role != TableRole::Patient && patient != nullptr && patient->death != 0) {
+      end = std::min(end, patient->death);
+    }
+    end = std::max(end, start);
     row.span = {start, end};
     context.day = static_cast<std::int32_t>(start / kDaySeconds);
     context.second = static_cast<std::int32_t>(start % kDaySeconds);
     context.end_day = static_cast<std::int32_t>(end / kDaySeconds);
     context.end_second = static_cast<std::int32_t>(end % kDaySeconds);
+    const bool tells_death = table.role == TableRole::Patient || records_death(table.rules);
+    context.death = patient != nullptr && tells_death ? patient->death : 0;
+    if (table.ordinal == OrdinalScope::Parent && row.parent_row >= 0) {
+      const ParentLink& driver = table.links[static_cast<std::size_t>(table.driver)];
+      context.ordinal_base =
+          rows_[driver.parent][static_cast<std::size_t>(row.parent_row)].span.start;
+    } else if (table.ordinal == OrdinalScope::Patient) {
+      context.ordinal_base = std::int64_t{first_day} * kDaySeconds;
+    }
     row.values.resize(table.rules.size());
     for (std::size_t c = 0; c < table.rules.size(); ++c) {
       if (table.rules[c].field != Field::Foreign) {
         row.values[c] = column_value(table.rules[c], context, rng);
       }
     }
+    if (patient != nullptr) keys_[t].keep_distinct(row.values);
   }
 }
 
@@ -268,8 +326,9 @@ void PopulationRows::fill_links(std::size_t t, Rng& rng, bool later) {
           continue;
         }
       } else if (link.back) {
-        // The parent's rows are inserted later: NULL where allowed, else a row that will exist.
-        if (!nullable && !parents.empty() && (parent_reference || !reference)) {
+        // The parent's rows are inserted later: a row that will exist (the load sets it once
+        // that row is in, or checks it when the load ends).
+        if (!parents.empty() && (parent_reference || !reference)) {
           chosen = pick_below(rng, parents.size());
         }
       } else if (parent_reference) {
@@ -290,6 +349,59 @@ void PopulationRows::fill_links(std::size_t t, Rng& rng, bool later) {
       }
       rows[k].parents[l] = chosen < parents.size() ? static_cast<int>(chosen) : -1;
       value = chosen < parents.size() ? parents[chosen].values[link.parent_column] : Value{};
+    }
+    if (!later && !reference) agree_parents(t, rows[k], rng);
+  }
+}
+
+void PopulationRows::agree_parents(std::size_t t, GeneratedRow& row, Rng& rng) {
+  const PlannedTable& table = plan_.tables[t];
+  const auto linked = [&](const ParentLink& link) {
+    return !link.back && link.parent != t && plan_.tables[link.parent].role != TableRole::Reference;
+  };
+  const auto set = [&](std::size_t l, int parent) {
+    const ParentLink& link = table.links[l];
+    row.parents[l] = parent;
+    row.values[link.column] =
+        parent < 0
+            ? Value{}
+            : rows_[link.parent][static_cast<std::size_t>(parent)].values[link.parent_column];
+  };
+  // Parent b's table refers to parent a's: b's row must be one of a's row (a stay of the
+  // admission the row refers to).
+  for (std::size_t b = 0; b < table.links.size(); ++b) {
+    if (!linked(table.links[b])) continue;
+    const PlannedTable& middle = plan_.tables[table.links[b].parent];
+    for (std::size_t a = 0; a < table.links.size(); ++a) {
+      if (a == b || !linked(table.links[a]) || row.parents[a] < 0) continue;
+      std::size_t via = middle.links.size();
+      for (std::size_t m = 0; m < middle.links.size(); ++m) {
+        if (!middle.links[m].back && middle.links[m].parent == table.links[a].parent) via = m;
+      }
+      if (via == middle.links.size()) continue;
+      const auto& candidates = rows_[table.links[b].parent];
+      const auto of_a = [&](const GeneratedRow& candidate) {
+        return via < candidate.parents.size() && candidate.parents[via] == row.parents[a];
+      };
+      if (row.parents[b] >= 0 && of_a(candidates[static_cast<std::size_t>(row.parents[b])])) {
+        continue;
+      }
+      std::vector<int> fitting;
+      for (std::size_t c = 0; c < candidates.size(); ++c) {
+        if (of_a(candidates[c])) fitting.push_back(static_cast<int>(c));
+      }
+      const int b_row = row.parents[b];
+      const int b_parent =
+          b_row < 0 || via >= candidates[static_cast<std::size_t>(b_row)].parents.size()
+              ? -1
+              : candidates[static_cast<std::size_t>(b_row)].parents[via];
+      if (!fitting.empty() && !drives(table, b)) {
+        set(b, fitting[pick_below(rng, fitting.size())]);
+      } else if (table.rules[table.links[b].column].nullable && !drives(table, b)) {
+        set(b, -1);
+      } else if (b_parent >= 0 && !drives(table, a)) {
+        set(a, b_parent);
+      }
     }
   }
 }

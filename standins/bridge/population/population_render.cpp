@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ddl/ddl_cursor.hpp"
+#include "population/population_load.hpp"
 #include "population/population_values.hpp"
 
 namespace corvane_standins::bridge {
@@ -73,10 +74,25 @@ std::string file_safe(std::string_view name) {
   return text;
 }
 
-void append_csv_line(const GeneratedRow& row, std::string& out) {
-  for (std::size_t c = 0; c < row.values.size(); ++c) {
-    if (c > 0) out += ',';
-    if (row.values[c].kind != Value::Kind::Null) out += csv_field(row.values[c].text);
+bool later(const PlannedTable& table, std::size_t column) {
+  const auto& columns = table.later_columns;
+  return std::find(columns.begin(), columns.end(), column) != columns.end();
+}
+
+// The value a load writes in the column: NULL for keys set later.
+const Value& loaded_value(const PlannedTable& table, const GeneratedRow& row, std::size_t c) {
+  static const Value null;
+  return c < row.values.size() && !later(table, c) ? row.values[c] : null;
+}
+
+void append_csv_line(const PlannedTable& table, const GeneratedRow& row, std::string& out) {
+  bool first = true;
+  for (std::size_t c = 0; c < table.table->columns.size(); ++c) {
+    if (!written_column(table, c)) continue;
+    if (!first) out += ',';
+    first = false;
+    const Value& value = loaded_value(table, row, c);
+    if (value.kind != Value::Kind::Null) out += csv_field(value.text);
   }
   out += "\r\n";
 }
@@ -84,31 +100,34 @@ void append_csv_line(const GeneratedRow& row, std::string& out) {
 std::string csv_header(const PlannedTable& table) {
   std::string line;
   for (std::size_t c = 0; c < table.table->columns.size(); ++c) {
-    if (c > 0) line += ',';
+    if (!written_column(table, c)) continue;
+    if (!line.empty()) line += ',';
     line += csv_field(table.table->columns[c].name);
   }
   return line + "\r\n";
 }
 
-// `INSERT INTO t (a, b) VALUES (`
-std::string insert_prefix(const PlannedTable& table, std::optional<Provider> provider) {
-  std::string columns;
+// `(1, 'x')`
+void append_values(const PlannedTable& table, const GeneratedRow& row,
+                   std::optional<Provider> provider, std::string& out) {
+  out += '(';
+  bool first = true;
   for (std::size_t c = 0; c < table.table->columns.size(); ++c) {
-    if (c > 0) columns += ", ";
-    columns += sql_identifier(table.table->columns[c].name, provider);
+    if (!written_column(table, c)) continue;
+    if (!first) out += ", ";
+    first = false;
+    out += sql_literal(loaded_value(table, row, c), provider);
   }
-  return "INSERT INTO " + sql_identifier(table.table->name, provider) + " (" + columns +
-         ") VALUES (";
+  out += ')';
 }
 
-void append_insert(const std::string& prefix, std::size_t columns, const GeneratedRow& row,
+// `prefix` is insert_head(): `INSERT INTO t (a, b) VALUES (1, 'x');`
+void append_insert(const std::string& prefix, const PlannedTable& table, const GeneratedRow& row,
                    std::optional<Provider> provider, std::string& out) {
   out += prefix;
-  for (std::size_t c = 0; c < columns; ++c) {
-    if (c > 0) out += ", ";
-    out += c < row.values.size() ? sql_literal(row.values[c], provider) : "NULL";
-  }
-  out += ");";
+  out += "VALUES ";
+  append_values(table, row, provider, out);
+  out += ';';
 }
 
 // Every row of the population in its table's text, appended by `write(table, row, text)`.
@@ -134,33 +153,60 @@ std::vector<std::string> table_texts(const PopulationPlan& plan, const Generatio
 std::vector<PopulationFile> render_tables(const PopulationPlan& plan, const GenerationSpec& spec,
                                           PopulationFormat format) {
   std::vector<PopulationFile> files;
+  const std::vector<bool> together = in_one_statement(plan);
+  std::string updates;
+  const auto add_update = [&](std::size_t t, const GeneratedRow& row) {
+    if (!plan.tables[t].later_columns.empty()) append_later_update(plan.tables[t], row, updates);
+  };
   if (format == PopulationFormat::Sql) {
     std::vector<std::string> prefixes;
-    for (const auto& table : plan.tables) prefixes.push_back(insert_prefix(table, std::nullopt));
+    for (const auto& table : plan.tables) prefixes.push_back(insert_head(table, std::nullopt));
     auto texts =
         table_texts(plan, spec, [&](std::size_t t, const GeneratedRow& row, std::string& out) {
-          append_insert(prefixes[t], plan.tables[t].table->columns.size(), row, std::nullopt, out);
-          out += '\n';
+          if (together[t]) {
+            // Rows of a VALUES list of the one statement.
+            if (!out.empty()) out += ",\n";
+            append_values(plan.tables[t], row, std::nullopt, out);
+          } else {
+            append_insert(prefixes[t], plan.tables[t], row, std::nullopt, out);
+            out += '\n';
+          }
+          add_update(t, row);
         });
-    std::size_t size = 0;
+    std::size_t size = updates.size();
     for (const auto& text : texts) size += text.size();
-    std::string script;
-    script.reserve(size);
-    for (auto& text : texts) {
-      script += text;
-      std::string().swap(text);
+    std::string script = load_opening(plan);
+    script.reserve(size + script.size() + 1024);
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+      if (!together[t]) {
+        script += texts[t];
+        std::string().swap(texts[t]);
+        continue;
+      }
+      const auto run = run_at(plan, t);
+      std::vector<std::string> sources;
+      for (std::size_t r = run.first; r < run.second; ++r) {
+        sources.push_back(texts[r].empty() ? "" : "VALUES\n" + texts[r]);
+      }
+      script += one_statement_insert(plan, run, sources);
+      for (std::size_t r = run.first; r < run.second; ++r) std::string().swap(texts[r]);
+      t = run.second - 1;
     }
+    script += updates + load_closing(plan);
     files.push_back({"population.sql", std::move(script)});
     return files;
   }
-  auto texts = table_texts(plan, spec, [](std::size_t, const GeneratedRow& row, std::string& out) {
-    append_csv_line(row, out);
-  });
+  auto texts =
+      table_texts(plan, spec, [&](std::size_t t, const GeneratedRow& row, std::string& out) {
+        append_csv_line(plan.tables[t], row, out);
+        add_update(t, row);
+      });
   const auto names = csv_file_names(plan);
   for (std::size_t t = 0; t < plan.tables.size(); ++t) {
     files.push_back({names[t], csv_header(plan.tables[t]) + texts[t]});
     std::string().swap(texts[t]);
   }
+  files.push_back({kCsvLoadScript, csv_load_script(plan, names, updates)});
   return files;
 }
 
@@ -208,8 +254,39 @@ std::string sql_literal(const Value& value, std::optional<Provider> provider) {
 std::string insert_statement(const PlannedTable& table, const GeneratedRow& row,
                              std::optional<Provider> provider) {
   std::string text;
-  append_insert(insert_prefix(table, provider), table.table->columns.size(), row, provider, text);
+  append_insert(insert_head(table, provider), table, row, provider, text);
   return text;
+}
+
+std::string sql_table_name(const Table& table, std::optional<Provider> provider) {
+  const std::string& local = table.local_name.empty() ? table.name : table.local_name;
+  if (table.schema.empty()) return sql_identifier(local, provider);
+  return sql_identifier(table.schema, provider) + "." + sql_identifier(local, provider);
+}
+
+bool written_column(const PlannedTable& table, std::size_t column) {
+  return table.table->columns[column].auto_value != AutoValue::Computed;
+}
+
+std::string written_columns(const PlannedTable& table, std::optional<Provider> provider) {
+  std::string columns;
+  for (std::size_t c = 0; c < table.table->columns.size(); ++c) {
+    if (!written_column(table, c)) continue;
+    if (!columns.empty()) columns += ", ";
+    columns += sql_identifier(table.table->columns[c].name, provider);
+  }
+  return columns;
+}
+
+std::string insert_head(const PlannedTable& table, std::optional<Provider> provider) {
+  const auto& columns = table.table->columns;
+  const bool always = std::any_of(columns.begin(), columns.end(), [](const Column& column) {
+    return column.auto_value == AutoValue::IdentityAlways;
+  });
+  const bool postgres = !provider || provider == Provider::Postgres;
+  return "INSERT INTO " + sql_table_name(*table.table, provider) + " (" +
+         written_columns(table, provider) + ") " +
+         (always && postgres ? "OVERRIDING SYSTEM VALUE " : "");
 }
 
 std::string csv_field(std::string_view text) {
@@ -260,12 +337,11 @@ std::string seed_sql_preview(const Schema& schema, const GenerationSpec& spec, P
   std::vector<std::string> statements(count);
   std::vector<std::size_t> shown(count, 0);
   std::vector<std::string> prefixes;
-  for (const auto& table : plan->tables) prefixes.push_back(insert_prefix(table, provider));
+  for (const auto& table : plan->tables) prefixes.push_back(insert_head(table, provider));
   const auto take = [&](std::size_t t, const std::vector<GeneratedRow>& rows) {
     for (const auto& row : rows) {
       if (shown[t] == rows_per_table) return;
-      append_insert(prefixes[t], plan->tables[t].table->columns.size(), row, provider,
-                    statements[t]);
+      append_insert(prefixes[t], plan->tables[t], row, provider, statements[t]);
       statements[t] += '\n';
       ++shown[t];
     }

@@ -16,11 +16,25 @@ namespace corvane_standins::bridge {
 // reserved word.
 std::string sql_identifier(std::string_view name, std::optional<Provider> provider);
 
+// A table's name for SQL: "schema"."table" outside the default schema, each part as
+// `sql_identifier` writes it.
+std::string sql_table_name(const Table& table, std::optional<Provider> provider);
+
+// Whether a load writes the column: every column but computed ones.
+bool written_column(const PlannedTable& table, std::size_t column);
+
+// "a, b": the written columns for SQL.
+std::string written_columns(const PlannedTable& table, std::optional<Provider> provider);
+
+// `INSERT INTO t (a, b) `, with `OVERRIDING SYSTEM VALUE ` for PostgreSQL where a column is an
+// identity that is always generated.
+std::string insert_head(const PlannedTable& table, std::optional<Provider> provider);
+
 // NULL, a bare number, TRUE/FALSE (1/0 for SQL Server), or a string in single quotes with
 // quotes doubled (and backslashes for MySQL).
 std::string sql_literal(const Value& value, std::optional<Provider> provider);
 
-// `INSERT INTO t (a, b) VALUES (1, 'x');`
+// `INSERT INTO t (a, b) VALUES (1, 'x');`, keys set later written NULL.
 std::string insert_statement(const PlannedTable& table, const GeneratedRow& row,
                              std::optional<Provider> provider);
 
@@ -42,9 +56,10 @@ PopulationFile render_hl7(const PopulationPlan& plan, const GenerationSpec& spec
 
 // A FHIR R4 Bundle of type "collection": each patient, their encounters, conditions and lab
 // observations, and every row of a table that has a resource of its own: providers as
-// Practitioner, medications as MedicationRequest (a drug list as Medication), coverages as
-// Coverage, plans as InsurancePlan, claims as Claim and payments as PaymentReconciliation.
-// Claim lines and tables of unknown kind have none and are left out.
+// Practitioner, medications as MedicationRequest (a drug list as Medication), procedures as
+// Procedure, coverages as Coverage, plans as InsurancePlan, claims as Claim and payments as
+// PaymentReconciliation, each with an identifier that names its table and key. Claim lines and
+// tables of unknown kind have none and are left out.
 PopulationFile render_fhir(const PopulationPlan& plan, const GenerationSpec& spec);
 
 }  // namespace corvane_standins::bridge

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "ddl/ddl_cursor.hpp"
+#include "population/population_order.hpp"
 
 namespace corvane_standins::bridge {
 namespace {
@@ -118,43 +119,14 @@ void settle_roles(PopulationPlan& plan) {
 }  // namespace
 
 std::vector<std::size_t> insert_positions(const Schema& schema) {
-  const TableNames names(schema);
-  const std::size_t count = schema.tables.size();
-  std::vector<std::vector<std::size_t>> parents(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    for (const auto& column : schema.tables[i].columns) {
-      if (!column.foreign_key) continue;
-      const int parent = names.find(column.referenced_table);
-      if (parent >= 0 && static_cast<std::size_t>(parent) != i) {
-        parents[i].push_back(static_cast<std::size_t>(parent));
-      }
-    }
-  }
-  std::vector<bool> placed(count, false);
-  std::vector<std::size_t> order;
-  while (order.size() < count) {
-    std::size_t next = count;
-    for (std::size_t i = 0; i < count && next == count; ++i) {
-      if (placed[i]) continue;
-      const auto& needs = parents[i];
-      if (std::all_of(needs.begin(), needs.end(), [&](std::size_t p) { return placed[p]; })) {
-        next = i;
-      }
-    }
-    // A cycle: the first table not placed yet goes next.
-    for (std::size_t i = 0; i < count && next == count; ++i) {
-      if (!placed[i]) next = i;
-    }
-    placed[next] = true;
-    order.push_back(next);
-  }
-  return order;
+  return load_order(schema).tables;
 }
 
 Expected<PopulationPlan> plan_population(const Schema& schema, std::size_t count) {
   if (schema.tables.empty()) return Error{"The schema has no tables"};
   const TableNames names(schema);
-  const std::vector<std::size_t> order = insert_positions(schema);
+  const LoadOrder load = load_order(schema);
+  const std::vector<std::size_t>& order = load.tables;
   std::vector<std::size_t> place(order.size());
   for (std::size_t t = 0; t < order.size(); ++t) place[order[t]] = t;
 
@@ -180,6 +152,20 @@ Expected<PopulationPlan> plan_population(const Schema& schema, std::size_t count
     }
     plan.tables.push_back(std::move(planned));
   }
+  for (const BrokenKey& broken : load.broken) {
+    if (broken.how == CycleBreak::Deferred) plan.deferred_keys = true;
+    if (broken.how != CycleBreak::Update) continue;
+    const Table& table = schema.tables[broken.table];
+    const std::vector<ForeignKey> keys = foreign_keys_of(table);
+    for (const auto& name : keys[broken.key].columns) {
+      for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        if (same_name(table.columns[c].name, name)) {
+          plan.tables[place[broken.table]].later_columns.push_back(c);
+        }
+      }
+    }
+  }
+  plan.one_statement = load.one_statement;
   settle_roles(plan);
   for (std::size_t t = 0; t < plan.tables.size(); ++t) {
     const auto place = static_cast<int>(t);
@@ -196,6 +182,13 @@ Expected<PopulationPlan> plan_population(const Schema& schema, std::size_t count
       default:
         break;
     }
+  }
+  if (plan.diagnoses < 0 && plan.encounters >= 0) {
+    const auto& rules = plan.tables[static_cast<std::size_t>(plan.encounters)].rules;
+    const auto reason = std::find_if(rules.begin(), rules.end(), [](const ColumnRule& rule) {
+      return rule.field == Field::DiagnosisCode;
+    });
+    if (reason != rules.end()) plan.visit_reasons = static_cast<int>(reason - rules.begin());
   }
   return plan;
 }

@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "population/population_columns.hpp"
 #include "population/population_generator.hpp"
+#include "population/population_keys.hpp"
 #include "population/population_model.hpp"
 
 namespace corvane_standins::bridge {
@@ -37,17 +39,26 @@ struct PlannedTable {
   OrdinalScope ordinal = OrdinalScope::Table;
   std::vector<ParentLink> links;
   std::vector<ColumnRule> rules;  // one per column
+  // The columns of keys that point at rows loaded after this table's: written NULL, then set
+  // by an UPDATE once every row is in.
+  std::vector<std::size_t> later_columns;
 };
 
 struct PopulationPlan {
   std::vector<PlannedTable> tables;  // in insert order
-  std::size_t patient = 0;           // the patient table's place
-  std::size_t reference_rows = 0;    // rows of each reference table
+  bool deferred_keys = false;        // some keys are checked only when the load commits
+  // Runs of `tables` ([first, last) places) whose rows go in by one statement.
+  std::vector<std::pair<std::size_t, std::size_t>> one_statement;
+  std::size_t patient = 0;         // the patient table's place
+  std::size_t reference_rows = 0;  // rows of each reference table
   // The places of the first tables that hold the patients' encounters, diagnoses and lab
   // results; -1 when the schema has none.
   int encounters = -1;
   int diagnoses = -1;
   int labs = -1;
+  // Without a diagnosis table: the column of the encounter table that holds a visit's diagnosis
+  // ("reason_code"), so that the patient's diagnoses are their visits' reasons; else -1.
+  int visit_reasons = -1;
 };
 
 // What keeps a generation request from being carried out: a schema without tables or a count
@@ -63,6 +74,8 @@ Expected<PopulationPlan> plan_population(const Schema& schema, std::size_t count
 inline constexpr std::int64_t kDaySeconds = 86400;
 // The last second of the reference day.
 inline constexpr std::int64_t kLastMoment = (kReferenceDay + 1) * kDaySeconds - 1;
+// Where the span of a patient who lives on ends: what began for them (a coverage) may run on.
+inline constexpr std::int64_t kOpenEnd = kLastMoment + 3 * 365 * kDaySeconds;
 
 // Seconds since 1970-01-01T00:00:00: when a row begins and ends.
 struct Span {
@@ -97,6 +110,8 @@ class PopulationRows {
 
  private:
   void lay_out(const Patient& patient);
+  // When the patient dies, if they do: after every visit, diagnosis and lab result.
+  void settle_death(Patient& patient) const;
   std::size_t rows_of(int table) const;
   // Where a row's dates may begin: within the patient's life and the spans of the rows it
   // refers to; `bounded` tells whether a row other than the patient's bounds it.
@@ -106,12 +121,16 @@ class PopulationRows {
   // `later`: only the links to the table itself and to tables inserted after it, which need
   // every value made; else only the others, which the values' dates follow.
   void fill_links(std::size_t table, Rng& rng, bool later);
+  // A row's parents agree with one another: a parent that another parent's row refers to is
+  // that row's, so that the row can lie within both.
+  void agree_parents(std::size_t table, GeneratedRow& row, Rng& rng);
 
   const PopulationPlan& plan_;
   const GenerationSpec& spec_;
   std::vector<std::vector<GeneratedRow>> rows_;
   std::vector<std::size_t> totals_;
   std::vector<std::size_t> first_row_;  // the last patient's first row in each table
+  std::vector<KeyGuard> keys_;          // per table
   PatientRecord record_;
 };
 

@@ -44,6 +44,9 @@ constexpr unsigned kDiagnosisCounts[5][5] = {{50, 30, 12, 6, 2},
                                              {15, 25, 30, 18, 12},
                                              {8, 17, 30, 25, 20}};
 
+// Who dies within the years the records cover, by age group.
+constexpr unsigned kDeathPercents[5] = {1, 1, 2, 4, 12};
+
 int group_of(int age) {
   for (int group = 4; group > 0; --group) {
     if (age >= kGroupBounds[group][0]) return group;
@@ -244,6 +247,20 @@ int state_named(std::string_view focus) {
   return -1;
 }
 
+void draw_visit_reasons(const GenerationSpec& spec, Patient& patient, std::size_t count) {
+  count = std::min(count, kMaxDiagnoses);
+  patient.diagnosis_count = std::min(patient.diagnosis_count, count);
+  Rng rng = stream(spec.seed, Stream::Reasons, patient.index);
+  while (patient.diagnosis_count < count && draw_condition(rng, patient, true, false, false)) {
+  }
+  const std::size_t distinct = patient.diagnosis_count;
+  if (distinct == 0) return;
+  for (std::size_t k = distinct; k < count; ++k) {
+    patient.diagnosis_draws[k] = patient.diagnosis_draws[k % distinct];
+  }
+  patient.diagnosis_count = count;
+}
+
 Patient make_patient(const GenerationSpec& spec, std::size_t index) {
   Rng rng = stream(spec.seed, Stream::Patient, index);
   const Profile profile = profile_named(spec.edge_case_profile);
@@ -276,6 +293,8 @@ Patient make_patient(const GenerationSpec& spec, std::size_t index) {
   patient.birth_day = static_cast<std::int32_t>(rng.range(earliest, latest));
   draw_diagnoses(rng, patient, profile);
   draw_labs(rng, patient);
+  patient.dies = rng.percent(kDeathPercents[patient.age_group]);
+  patient.days_to_death = static_cast<std::int32_t>(rng.range(1, 90));
   return patient;
 }
 

@@ -36,7 +36,8 @@ enum class Stream : std::uint64_t {
   Reference,
   Messages,
   Identifiers,
-  Visits
+  Visits,
+  Reasons
 };
 Rng stream(std::uint64_t seed, Stream purpose, std::uint64_t index);
 
@@ -164,6 +165,9 @@ struct Patient {
   std::size_t diagnosis_count = 0;
   std::array<LabDraw, kMaxLabs> lab_draws{};
   std::size_t lab_count = 0;
+  bool dies = false;               // dies after their last event, before the reference day ends
+  std::int32_t days_to_death = 0;  // after the last event
+  std::int64_t death = 0;          // seconds since 1970, set with the visits; 0 alive
 
   std::span<const DiagnosisDraw> diagnoses() const {
     return {diagnosis_draws.data(), diagnosis_count};
@@ -173,6 +177,11 @@ struct Patient {
 
 // The patient at `index` of the population these settings describe; the same every time.
 Patient make_patient(const GenerationSpec& spec, std::size_t index);
+
+// Makes the patient's diagnoses `count` (at most kMaxDiagnoses), one for each of their visits
+// where a visit's reason is where the schema keeps diagnoses: the first of those drawn, then
+// more of the conditions that fit them, then follow-ups of those they have.
+void draw_visit_reasons(const GenerationSpec& spec, Patient& patient, std::size_t count);
 
 // Texts of a patient.
 std::string patient_mrn(const Patient& patient);  // "MRN0000042"

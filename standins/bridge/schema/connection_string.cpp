@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace corvane_standins::bridge {
@@ -57,51 +59,69 @@ bool is_sqlite_path(std::string_view text) {
   return false;
 }
 
-// Pairs "key=value" between ";"; empty pieces (a trailing ";") are allowed, at least one pair
-// is needed.
-bool is_key_value_list(std::string_view text) {
-  int pairs = 0;
+// A quoted value from its opening quote at `v`, the quote doubled inside: its text and the
+// place after its closing quote; nullopt when it is never closed.
+std::optional<std::pair<std::string, std::size_t>> quoted_value(std::string_view text,
+                                                                std::size_t v) {
+  const char quote = text[v++];
+  std::string value;
+  while (v < text.size()) {
+    if (text[v] == quote) {
+      if (v + 1 < text.size() && text[v + 1] == quote) {
+        value += quote;
+        v += 2;
+        continue;
+      }
+      return std::pair{std::move(value), v + 1};
+    }
+    value += text[v++];
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<ConnectionPair>> connection_pairs(std::string_view text) {
+  std::vector<ConnectionPair> pairs;
   std::size_t i = 0;
   while (i <= text.size()) {
     std::size_t end = i;
     while (end < text.size() && text[end] != ';' && text[end] != '=') ++end;
     const std::string_view key = trimmed(text.substr(i, end - i));
     if (end >= text.size() || text[end] == ';') {
-      if (!key.empty()) return false;  // a piece without "="
+      if (!key.empty()) return std::nullopt;  // a piece without "="
       if (end >= text.size()) break;
       i = end + 1;
       continue;
     }
-    if (key.empty()) return false;
+    if (key.empty()) return std::nullopt;
     // The value: up to the next ";", or a quoted text with the quote doubled inside.
     std::size_t v = end + 1;
     while (v < text.size() && (text[v] == ' ' || text[v] == '\t')) ++v;
+    std::string value;
     if (v < text.size() && (text[v] == '\'' || text[v] == '"')) {
-      const char quote = text[v++];
-      while (true) {
-        if (v >= text.size()) return false;
-        if (text[v] == quote) {
-          if (v + 1 < text.size() && text[v + 1] == quote) {
-            v += 2;
-            continue;
-          }
-          ++v;
-          break;
-        }
-        ++v;
-      }
+      auto quoted = quoted_value(text, v);
+      if (!quoted) return std::nullopt;
+      value = std::move(quoted->first);
+      v = quoted->second;
       while (v < text.size() && (text[v] == ' ' || text[v] == '\t')) ++v;
-      if (v < text.size() && text[v] != ';') return false;
+      if (v < text.size() && text[v] != ';') return std::nullopt;
     } else {
+      const std::size_t start = v;
       while (v < text.size() && text[v] != ';') ++v;
+      value = std::string(trimmed(text.substr(start, v - start)));
     }
-    ++pairs;
+    pairs.push_back({std::string(key), std::move(value)});
     i = v + 1;
   }
-  return pairs > 0;
+  if (pairs.empty()) return std::nullopt;
+  return pairs;
 }
 
-}  // namespace
+bool connection_string_is_url(std::string_view text) {
+  const std::string_view value = trimmed(text);
+  return value.find("://") != std::string_view::npos && value.find('=') > value.find("://");
+}
 
 bool connection_string_well_formed(std::string_view text, Provider provider) {
   if (std::any_of(text.begin(), text.end(), [](char c) {
@@ -112,14 +132,12 @@ bool connection_string_well_formed(std::string_view text, Provider provider) {
   }
   const std::string_view value = trimmed(text);
   if (value.empty()) return false;
-  if (value.find("://") != std::string_view::npos && value.find('=') > value.find("://")) {
-    return is_url(value, provider);
-  }
+  if (connection_string_is_url(value)) return is_url(value, provider);
   if (provider == Provider::Sqlite && value.find('=') == std::string_view::npos &&
       is_sqlite_path(value)) {
     return true;
   }
-  return is_key_value_list(value);
+  return connection_pairs(value).has_value();
 }
 
 std::string connection_string_help(Provider provider) {

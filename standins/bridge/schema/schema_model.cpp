@@ -60,7 +60,36 @@ std::string mermaid_label(const std::vector<std::string>& columns) {
   return label;
 }
 
+// The first `bytes` bytes of `text`, less the part of a UTF-8 character cut through.
+std::string_view clipped(std::string_view text, std::size_t bytes) {
+  if (bytes >= text.size()) return text;
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+  return text.substr(0, bytes);
+}
+
 }  // namespace
+
+std::string qualified_table_name(std::string_view schema, std::string_view local) {
+  if (schema.empty()) return std::string(local);
+  return std::string(schema) + "." + std::string(local);
+}
+
+std::string serial_sequence_name(std::string_view table, std::string_view column) {
+  constexpr std::size_t kMaxName = 63;
+  constexpr std::string_view kLabel = "seq";
+  const std::size_t available = kMaxName - (kLabel.size() + 2);  // two "_"
+  std::size_t table_bytes = table.size();
+  std::size_t column_bytes = column.size();
+  while (table_bytes + column_bytes > available) {
+    if (table_bytes > column_bytes) {
+      --table_bytes;
+    } else {
+      --column_bytes;
+    }
+  }
+  return std::string(clipped(table, table_bytes)) + "_" +
+         std::string(clipped(column, column_bytes)) + "_" + std::string(kLabel);
+}
 
 nlohmann::json schema_json(const Schema& schema) {
   nlohmann::json tables = nlohmann::json::array();
