@@ -138,9 +138,14 @@ def open_settings(app) -> None:
 
 
 def choose_tab(app, tab: str) -> None:
-    """Clicks the tab's button and waits for the address to name it."""
-    element(app, TABS[tab], "button, [role=tab]", PAGE).click()
-    wait(app).until(lambda s: f"tab={tab}" in address(app))
+    """Clicks the tab's button until the address names it: a click while the page is still
+    settling its first address can be overtaken by it."""
+    def chosen(_):
+        if f"tab={tab}" in address(app):
+            return True
+        element(app, TABS[tab], "button, [role=tab]", PAGE).click()
+        return f"tab={tab}" in address(app)
+    wait(app, poll=1).until(chosen)
 
 
 def open_ai_tab(app) -> None:

@@ -18,7 +18,8 @@ from copilot import (RECORD_KEY, ServiceBridge, ask, button, choose_posture, clo
                      composer, control, idle, last_entry, noticed_text, open_copilot, panel_text,
                      set_catalog, use_clinic_demo, wait_for_handle)
 from ui import click_button, go_to, page_text, wait
-from wizard import TARGET, connect_and_generate, open_generate_step, stored_state
+from population_bridge import sample_ddl
+from wizard import connect_database, generate_from_schema, open_generate_step, stored_state
 
 QUESTION = "Which tables does the schema have?"
 
@@ -145,10 +146,16 @@ def test_a_background_plan_run_is_noticed_after_a_restart(copilot, build_dir):
     wait(app).until(lambda s: notice not in panel_text(app))
 
 
-def test_the_seed_playbook_is_walked_without_a_model(window, build_dir):
+def test_the_seed_playbook_is_walked_without_a_model(window, build_dir, pg):
     app = window
     close_copilot(app)
-    connect_and_generate(app, 40)
+    # The seed writes: the target is a database of the private cluster holding the schema the
+    # connection stands in with.
+    database = pg.create_database("walk")
+    pg.psql(database, "-1", "-c", sample_ddl("clinic-demo"))
+    target = pg.connection_string(database)
+    connect_database(app, target)
+    generate_from_schema(app, 40)
     # No pulled model: the guide posture runs the seed playbook as the deterministic walk.
     set_catalog(app, playbooks="seed", models="none")
     open_copilot(app)
@@ -159,11 +166,11 @@ def test_the_seed_playbook_is_walked_without_a_model(window, build_dir):
     card = wait(app, 30).until(lambda s: next(iter(s.find_elements(
         By.CSS_SELECTOR, "[aria-label='Database seed']")), None))
     card_text = app.session.execute_script("return arguments[0].innerText", card)
-    assert "postgres · localhost/hospital" in card_text
+    assert f"postgres · 127.0.0.1/{database}" in card_text
     assert "sch-" in card_text and "fk-ordered synthetic-prefix INSERT" in card_text
     assert "CORVANE_" in card_text and "patients" in card_text and "encounters" in card_text
     # The target line never carries the connection string itself.
-    assert TARGET not in panel_text(app)
+    assert target not in panel_text(app)
     assert "Approving this plan is the consent for one append-only seed" in panel_text(app)
     assert "planned rows disclosed for approval." in panel_text(app)
     app.session.execute_script("arguments[0].scrollIntoView({block: 'center'})", card)
@@ -174,6 +181,7 @@ def test_the_seed_playbook_is_walked_without_a_model(window, build_dir):
     text = panel_text(app)
     assert "database-confirmed rows match the approved plan." in text
     assert "did not reconcile" not in text
+    assert pg.row_counts(database, ["patients", "encounters"])["patients"] == 40
     app.session.execute_script("""
         const shown = [...document.querySelectorAll("section[aria-label=Vantry] *")].filter(
           (e) => e.textContent.trim().startsWith("Seed reconciled")).pop();

@@ -35,33 +35,7 @@ CREATE TABLE orders (patient_id INT NOT NULL REFERENCES patients (id), seq SMALL
 """
 
 # Spans of pairs of date columns, rows within them, deaths and birth fields.
-SPANS_DDL = """
-CREATE TABLE patients (id SERIAL PRIMARY KEY, mrn VARCHAR(20) NOT NULL UNIQUE,
-  birth_date DATE NOT NULL, year_of_birth INTEGER NOT NULL, month_of_birth INTEGER,
-  day_of_birth INTEGER, birth_datetime TIMESTAMP, deceased_date DATE);
-CREATE TABLE admissions (id SERIAL PRIMARY KEY,
-  patient_id INTEGER NOT NULL REFERENCES patients (id), admittime TIMESTAMP NOT NULL,
-  dischtime TIMESTAMP NOT NULL);
-CREATE TABLE icustays (id SERIAL PRIMARY KEY,
-  admission_id INTEGER NOT NULL REFERENCES admissions (id),
-  patient_id INTEGER NOT NULL REFERENCES patients (id), intime TIMESTAMP NOT NULL,
-  outtime TIMESTAMP NOT NULL);
-CREATE TABLE labevents (id SERIAL PRIMARY KEY,
-  patient_id INTEGER NOT NULL REFERENCES patients (id),
-  admission_id INTEGER REFERENCES admissions (id), icustay_id INTEGER REFERENCES icustays (id),
-  charttime TIMESTAMP NOT NULL,
-  loinc_code VARCHAR(10), result_value NUMERIC(10,2));
-CREATE TABLE coverages (id SERIAL PRIMARY KEY,
-  patient_id INTEGER NOT NULL REFERENCES patients (id), effective_from DATE NOT NULL,
-  effective_to DATE NOT NULL);
-CREATE TABLE claims (id SERIAL PRIMARY KEY,
-  patient_id INTEGER NOT NULL REFERENCES patients (id),
-  coverage_id INTEGER NOT NULL REFERENCES coverages (id),
-  admission_id INTEGER REFERENCES admissions (id), service_from DATE NOT NULL,
-  service_to DATE NOT NULL);
-CREATE TABLE death (patient_id INTEGER NOT NULL REFERENCES patients (id),
-  death_date DATE NOT NULL, death_datetime TIMESTAMP);
-"""
+SPANS_DDL = (Path(__file__).resolve().parents[1] / "fixtures/ddl/hospital_spans.sql").read_text()
 
 # Checks that the schema must give, so that the checks are not silently empty.
 EXPECTED_CHECKS = {

@@ -172,33 +172,6 @@ TEST(PopulationRecords, EveryPatientsDatesKeepTheirOrder) {
 
 // Spans found from pairs of date columns, rows within the rows they refer to, one death at
 // most, after everything else, and birth fields that agree.
-const std::string kSpans = R"sql(
-CREATE TABLE patients (id SERIAL PRIMARY KEY, mrn VARCHAR(20) NOT NULL UNIQUE,
-  birth_date DATE NOT NULL, year_of_birth INTEGER NOT NULL, month_of_birth INTEGER,
-  day_of_birth INTEGER, birth_datetime TIMESTAMP, deceased_date DATE);
-CREATE TABLE admissions (id SERIAL PRIMARY KEY,
-  patient_id INTEGER NOT NULL REFERENCES patients (id), admittime TIMESTAMP NOT NULL,
-  dischtime TIMESTAMP NOT NULL);
-CREATE TABLE icustays (id SERIAL PRIMARY KEY,
-  admission_id INTEGER NOT NULL REFERENCES admissions (id),
-  patient_id INTEGER NOT NULL REFERENCES patients (id), intime TIMESTAMP NOT NULL,
-  outtime TIMESTAMP NOT NULL);
-CREATE TABLE labevents (id SERIAL PRIMARY KEY,
-  patient_id INTEGER NOT NULL REFERENCES patients (id),
-  admission_id INTEGER REFERENCES admissions (id), icustay_id INTEGER REFERENCES icustays (id),
-  charttime TIMESTAMP NOT NULL,
-  loinc_code VARCHAR(10), result_value NUMERIC(10,2));
-CREATE TABLE coverages (id SERIAL PRIMARY KEY,
-  patient_id INTEGER NOT NULL REFERENCES patients (id), effective_from DATE NOT NULL,
-  effective_to DATE NOT NULL);
-CREATE TABLE claims (id SERIAL PRIMARY KEY,
-  patient_id INTEGER NOT NULL REFERENCES patients (id),
-  coverage_id INTEGER NOT NULL REFERENCES coverages (id),
-  admission_id INTEGER REFERENCES admissions (id), service_from DATE NOT NULL,
-  service_to DATE NOT NULL);
-CREATE TABLE death (patient_id INTEGER NOT NULL REFERENCES patients (id),
-  death_date DATE NOT NULL, death_datetime TIMESTAMP);
-)sql";
 
 // Every row of every table, in file order.
 std::map<std::string, std::vector<Row>> rows_of(const Schema& schema, const GenerationSpec& spec) {
@@ -223,7 +196,7 @@ std::map<std::string, std::vector<Row>> rows_of(const Schema& schema, const Gene
 }
 
 TEST(PopulationRecords, RowsLieWithinTheSpansTheyReferTo) {
-  const Schema schema = schema_of(kSpans);
+  const Schema schema = schema_of(ddl_fixture("hospital_spans.sql"));
   auto tables = tables_of(schema, spec_of(400, 21));
   std::size_t checked = 0;
   std::size_t in_stays = 0;
@@ -283,7 +256,7 @@ TEST(PopulationRecords, RowsLieWithinTheSpansTheyReferTo) {
 }
 
 TEST(PopulationRecords, APatientDiesAtMostOnceAfterEverythingElse) {
-  const Schema schema = schema_of(kSpans);
+  const Schema schema = schema_of(ddl_fixture("hospital_spans.sql"));
   const auto all = rows_of(schema, spec_of(1500, 4));
   std::map<std::string, std::string> died;  // patient id: death date
   for (const Row& death : all.at("death")) {
@@ -316,7 +289,7 @@ TEST(PopulationRecords, APatientDiesAtMostOnceAfterEverythingElse) {
 }
 
 TEST(PopulationRecords, BirthFieldsAgree) {
-  const auto all = rows_of(schema_of(kSpans), spec_of(300, 6));
+  const auto all = rows_of(schema_of(ddl_fixture("hospital_spans.sql")), spec_of(300, 6));
   ASSERT_EQ(all.at("patients").size(), 300u);
   for (const Row& patient : all.at("patients")) {
     const std::string& born = patient.at("birth_date");
