@@ -165,7 +165,14 @@ Reply dry_run(const Call& call, const JobStore& jobs, PopulationState& state) {
   nlohmann::ordered_json data;
   data["sql"] = seed_sql_preview(made.schema(), made.spec(), provider, kPreviewRowsPerTable);
   data.update(plan_json(made, target.value()));
-  if (target.value()) data["targetTables"] = *target.value();
+  if (target.value()) {
+    data["targetTables"] = *target.value();
+  } else {
+    // Not read here: the tables the connection step read, so that a plan for another schema
+    // is still told apart.
+    std::lock_guard lock(state.mutex);
+    if (!state.connected_tables.empty()) data["targetTables"] = state.connected_tables;
+  }
   return ordered_reply(std::move(data));
 }
 
