@@ -57,10 +57,11 @@ def no_process_left_behind():
     yield
     # A process that is already on its way out (a Bridge ending with its window) gets time to go.
     strays = harness.wait_gone(harness.stray_processes(), 5.0)
+    # Named before they are killed: a killed process has no command line left to read.
+    listing = "\n".join(f"  {pid} {harness.command_line(pid)}" for pid in strays)
     harness.kill_pids(strays)
     harness.reap_zombies()
     if strays:
-        listing = "\n".join(f"  {pid} {harness.command_line(pid)}" for pid in strays)
         pytest.fail(f"processes left behind by the tests (now killed):\n{listing}", pytrace=False)
 
 

@@ -142,12 +142,15 @@ class Cluster:
     def stop(self) -> None:
         """A fast shutdown (SIGINT, as `pg_ctl stop -m fast` sends), then the folder goes."""
         if self.process is not None and self.process.poll() is None:
+            # The server's own processes outlive a killed postmaster: they go with it.
+            workers = harness.descendants(self.process.pid)
             self.process.send_signal(signal.SIGINT)
             try:
                 self.process.wait(STOP_TIMEOUT_S)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+            harness.kill_pids(harness.wait_gone(workers, STOP_TIMEOUT_S))
         shutil.rmtree(self.root, ignore_errors=True)
 
     # Connecting.

@@ -282,7 +282,10 @@ class StreamBridge(BaseHTTPRequestHandler):
             self.state["open"] += opened
             if left is not None:
                 self.state["left"].setdefault(left, []).append(time.monotonic())
-            self.state_file.write_text(json.dumps(self.state))
+            # Written whole, then renamed, so a reader never sees half a file.
+            part = self.state_file.with_suffix(".part")
+            part.write_text(json.dumps(self.state))
+            part.replace(self.state_file)
 
     def head(self) -> None:
         self.send_response(200)
