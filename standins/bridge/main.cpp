@@ -153,7 +153,7 @@ int run() {
   add_learn_routes(routes, state);
   add_generate_routes(routes, state, jobs);
   add_config_routes(routes, state, *port);
-  add_seed_routes(routes, library.value(), jobs, state);
+  add_seed_routes(routes, jobs, state);
   add_control_routes(routes, jobs);
   add_ai_settings_routes(routes, ai_settings);
   add_ai_routes(routes, AssistantSources{state, jobs, assistant_policy, faults});

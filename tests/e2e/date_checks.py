@@ -147,11 +147,12 @@ def date_checks(schema: dict) -> list[Check]:
     for source in schema["tables"]:
         child = by_name[source["name"]]
         for parent, key, parent_key in _links(schema, source, by_name):
-            # Reference rows (a vocabulary's validity) do not bound a patient's.
-            if parent.name not in tied or parent is patient:
+            if parent is patient:
                 continue
             join = _join(parent.name, "p", parent_key, key)
-            spans = parent.pairs or ([(parent.events[0], "")] if len(parent.events) == 1 else [])
+            # A reference row (a code) bounds only by its validity, a pair of its dates.
+            single = len(parent.events) == 1 and parent.name in tied
+            spans = parent.pairs or ([(parent.events[0], "")] if single else [])
             for start, end in spans:
                 for event in child.events:
                     checks.append(Check(

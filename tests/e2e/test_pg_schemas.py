@@ -48,7 +48,9 @@ EXPECTED_CHECKS = {
     "values": ["readings.taken_at before birth"],
     "public": ["visit_detail.visit_detail_end_date after visit_occurrence.visit_end_date",
                "death: a patient dies more than once", "measurement.measurement_date after a "
-               "death of death", "year of birth other than birth_datetime's"],
+               "death of death", "year of birth other than birth_datetime's",
+               "condition_occurrence.condition_start_date before concept.valid_start_date",
+               "condition_occurrence.condition_start_date after concept.valid_end_date"],
 }
 
 

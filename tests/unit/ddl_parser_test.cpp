@@ -131,8 +131,7 @@ TEST(DdlParser, ReadsDumpsAsTheDatabasesWriteThem) {
         "Skipped 6 SET statements (first on line 5)", "Skipped 1 SELECT statement (line 9)",
         "Skipped 1 CREATE SCHEMA statement (line 12)",
         "Skipped 1 CREATE FUNCTION statement (line 14)",
-        "Skipped 2 ALTER TABLE statements that add no key (OWNER TO, ALTER COLUMN; first on line "
-        "43)",
+        "Skipped 1 ALTER TABLE statement that adds no key (OWNER TO; line 43)",
         "Skipped 1 COMMENT ON statement (line 45)", "Skipped 1 CREATE SEQUENCE statement (line 47)",
         "Skipped 1 ALTER SEQUENCE statement (line 55)",
         "Skipped 2 CREATE INDEX statements (first on line 89)"}},
@@ -403,8 +402,8 @@ TEST(DdlParser, SaysWhatTheSkippedAlterTableStatementsDo) {
   ASSERT_TRUE(parsed.ok()) << parsed.error().message;
   EXPECT_EQ(relationships_of(parsed.value().schema), std::vector<std::string>{"b>a many-to-one"});
   EXPECT_EQ(parsed.value().warnings,
-            std::vector<std::string>{"Skipped 3 ALTER TABLE statements that add no key (OWNER "
-                                     "TO, ALTER COLUMN; first on line 3)"});
+            std::vector<std::string>{"Skipped 2 ALTER TABLE statements that add no key (OWNER "
+                                     "TO; first on line 3)"});
 
   auto one =
       parse_ddl("CREATE TABLE a (id int);\nALTER TABLE a OWNER TO app;\n", Provider::Postgres);
@@ -906,6 +905,18 @@ TEST(DdlParser, KeepsSchemasKeysChecksAndSequences) {
        "s.t",
        {"pk(id)", "seq id>s.t_id_seq", "seq b>s.t_b_seq", "seq i>s.t_i_seq", "always i",
         "seq j>s.t_j_seq", "seq k>s.k_seq", "computed total"}},
+      {"a default set as pg_dump writes it: the column draws from its sequence",
+       "CREATE TABLE public.visits (id integer NOT NULL, code integer, n integer);\n"
+       "CREATE SEQUENCE public.visits_id_seq AS integer START WITH 1 INCREMENT BY 1;\n"
+       "ALTER SEQUENCE public.visits_id_seq OWNED BY public.visits.id;\n"
+       "ALTER TABLE ONLY public.visits ALTER COLUMN id SET DEFAULT\n"
+       "  nextval('public.visits_id_seq'::regclass);\n"
+       "ALTER TABLE visits ALTER Code SET DEFAULT nextval('codes'), ALTER n SET DEFAULT 0;\n"
+       "ALTER TABLE ONLY public.visits ADD CONSTRAINT visits_pkey PRIMARY KEY (id);\n",
+       {"visits"},
+       {},
+       "visits",
+       {"pk(id)", "seq id>public.visits_id_seq", "seq code>codes"}},
       {"quoted names keep their case in sequence names",
        "CREATE TABLE \"Mixed\" (\"Id\" serial, Other smallserial);\n",
        {"Mixed"},

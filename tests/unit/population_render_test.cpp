@@ -399,6 +399,46 @@ TEST(PopulationRender, SeedPreviewShowsTheFirstRowsOfEveryTableInATransaction) {
   }
 }
 
+// A cycle's key that the rows are written without is set after them, in the preview as in the
+// export.
+TEST(PopulationRender, SeedPreviewSetsTheKeysOfACycleAfterItsRows) {
+  const Schema schema = schema_of(
+      "CREATE TABLE wards (id INT PRIMARY KEY, head_nurse_id INT, name TEXT);\n"
+      "CREATE TABLE nurses (id INT PRIMARY KEY, ward_id INT NOT NULL REFERENCES wards (id));\n"
+      "ALTER TABLE wards ADD FOREIGN KEY (head_nurse_id) REFERENCES nurses (id);\n");
+  const GenerationSpec spec = spec_of(20, 5);
+  const auto files = files_of(schema, spec, PopulationFormat::Sql);
+  ASSERT_EQ(files.size(), 1u);
+  struct Case {
+    Provider provider;
+    std::string update;
+    std::string where;
+  };
+  const Case cases[] = {
+      {Provider::Postgres, "UPDATE \"wards\" SET \"head_nurse_id\" = ", " WHERE \"id\" = "},
+      {Provider::SqlServer, "UPDATE [wards] SET [head_nurse_id] = ", " WHERE [id] = "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.update);
+    const std::string sql = seed_sql_preview(schema, spec, c.provider, 2);
+    const std::size_t update = sql.find(c.update);
+    ASSERT_NE(update, std::string::npos) << sql;
+    EXPECT_GT(update, sql.rfind("INSERT INTO "));
+    EXPECT_LT(update, sql.find("COMMIT;"));
+    EXPECT_LT(sql.find(c.where, update), sql.find('\n', update));
+  }
+  // The export sets the same keys of the same rows.
+  const std::string preview = seed_sql_preview(schema, spec, Provider::Postgres, 2);
+  std::size_t updates = 0;
+  for (std::size_t at = preview.find("UPDATE "); at != std::string::npos;
+       at = preview.find("UPDATE ", at + 1)) {
+    std::string line = preview.substr(at, preview.find('\n', at) + 1 - at);
+    std::erase(line, '"');
+    EXPECT_NE(files[0].text.find(line), std::string::npos) << line;
+    ++updates;
+  }
+  EXPECT_GE(updates, 1u);
+}
+
 TEST(PopulationRender, SeedPreviewCommentsCannotEndEarly) {
   Schema schema;
   Table table;
@@ -487,6 +527,28 @@ TEST(PopulationRender, SqlLoadsParentsFirstAndBreaksCyclesAsTheKeysAllow) {
         "COMMIT;\n"},
        {},
        {"twice", "UPDATE "}},
+      {"names as the DDL wrote them: quoted ones keep their case, unquoted ones fold",
+       "CREATE TABLE Patients (Id SERIAL PRIMARY KEY, \"Key\" INT);\n"
+       "CREATE TABLE \"Clinic\".\"Notes\" (\"NoteId\" SERIAL PRIMARY KEY,\n"
+       "  PatientId INT NOT NULL REFERENCES Patients (Id), \"lower\" INT);\n",
+       {"INSERT INTO Patients (Id, \"Key\") VALUES (1, ",
+        "INSERT INTO \"Clinic\".\"Notes\" (\"NoteId\", PatientId, lower) VALUES (1, ",
+        "SELECT setval(pg_get_serial_sequence('Patients', 'id'), max(Id)) FROM Patients ",
+        "SELECT setval(pg_get_serial_sequence('\"Clinic\".\"Notes\"', 'NoteId'), "
+        "max(\"NoteId\")) FROM \"Clinic\".\"Notes\" "},
+       {},
+       {"\"Patients\"", "\"Id\"", "\"PatientId\""}},
+      {"a sequence default set by ALTER TABLE, as pg_dump writes it",
+       "CREATE TABLE public.visits (id integer NOT NULL, note text);\n"
+       "CREATE SEQUENCE public.visits_id_seq;\n"
+       "ALTER TABLE ONLY public.visits ALTER COLUMN id SET DEFAULT\n"
+       "  nextval('public.visits_id_seq'::regclass);\n"
+       "ALTER TABLE ONLY public.visits ADD CONSTRAINT visits_pkey PRIMARY KEY (id);\n",
+       {"INSERT INTO visits (id, note) VALUES (1, ",
+        "SELECT setval('public.visits_id_seq', max(id)) FROM visits HAVING max(id) IS NOT "
+        "NULL;\nCOMMIT;\n"},
+       {},
+       {}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -540,4 +602,100 @@ TEST(PopulationRender, CsvLoadScriptCopiesInOrderAndSetsCycleKeysAfter) {
   }
   // A ward whose patient's rows hold no nurse keeps its key NULL.
   EXPECT_GT(count_of(script, "UPDATE hosp.wards SET head_nurse_id = "), 0u);
+}
+
+namespace {
+
+// The VALUES of each INSERT of `table` in an export.
+std::vector<std::string> inserted_values(const std::string& sql, const std::string& table) {
+  std::vector<std::string> values;
+  const std::string head = "INSERT INTO " + table + " (";
+  for (std::size_t at = sql.find(head); at != std::string::npos; at = sql.find(head, at + 1)) {
+    const std::size_t open = sql.find(" VALUES (", at) + 9;
+    values.push_back(sql.substr(open, sql.find(");\n", open) - open));
+  }
+  return values;
+}
+
+}  // namespace
+
+// Keys made only of foreign keys (a junction's two parents) never repeat, and the rows counted
+// are the rows written.
+TEST(PopulationRender, KeysOfForeignKeysAloneHold) {
+  const Schema schema = schema_of(
+      "CREATE TABLE patients (id INT PRIMARY KEY, birth_date DATE NOT NULL);\n"
+      "CREATE TABLE providers (id INT PRIMARY KEY, name TEXT);\n"
+      "CREATE TABLE drugs (id INT PRIMARY KEY, name TEXT);\n"
+      "CREATE TABLE ingredients (id INT PRIMARY KEY, name TEXT);\n"
+      "CREATE TABLE patient_provider (patient_id INT NOT NULL REFERENCES patients (id),\n"
+      "  provider_id INT NOT NULL REFERENCES providers (id), PRIMARY KEY (patient_id, "
+      "provider_id));\n"
+      "CREATE TABLE drug_ingredient (drug_id INT NOT NULL REFERENCES drugs (id),\n"
+      "  ingredient_id INT NOT NULL REFERENCES ingredients (id), UNIQUE (drug_id, "
+      "ingredient_id));\n");
+  for (const std::uint64_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    const GenerationSpec spec = spec_of(300, seed);
+    const PopulationSummary summary = summarise(schema, spec);
+    const auto files = files_of(schema, spec, PopulationFormat::Sql);
+    ASSERT_EQ(files.size(), 1u);
+    for (const auto& table : summary.table_rows) {
+      SCOPED_TRACE(table.table);
+      const auto values = inserted_values(files[0].text, table.table);
+      EXPECT_EQ(values.size(), table.rows);
+      EXPECT_EQ(std::set<std::string>(values.begin(), values.end()).size(), values.size());
+    }
+  }
+}
+
+// A patient who dies shows the death in FHIR (deceasedDateTime) and HL7 (PID-29, PID-30), and
+// nothing of theirs in either lies after it.
+TEST(PopulationRender, DeathShowsInFhirAndHl7WithNothingAfterIt) {
+  const Schema schema = library_schema("clinic-demo");
+  const GenerationSpec spec = spec_of(300, 12);
+  const auto fhir = files_of(schema, spec, PopulationFormat::Fhir);
+  ASSERT_EQ(fhir.size(), 1u);
+  const auto bundle = nlohmann::json::parse(fhir[0].text);
+  std::map<std::string, std::string> deaths;  // patient reference: death, as ISO text
+  for (const auto& entry : bundle["entry"]) {
+    const auto& resource = entry["resource"];
+    if (resource["resourceType"] == "Patient" && resource.contains("deceasedDateTime")) {
+      deaths[entry["fullUrl"].get<std::string>()] = resource["deceasedDateTime"];
+    }
+  }
+  EXPECT_GE(deaths.size(), 3u);
+  std::size_t checked = 0;
+  for (const auto& entry : bundle["entry"]) {
+    const auto& resource = entry["resource"];
+    if (!resource.contains("subject")) continue;
+    const auto death = deaths.find(resource["subject"]["reference"].get<std::string>());
+    if (death == deaths.end()) continue;
+    for (const char* when : {"effectiveDateTime", "onsetDateTime"}) {
+      if (resource.contains(when)) {
+        EXPECT_LE(resource[when].get<std::string>(), death->second) << resource.dump();
+        ++checked;
+      }
+    }
+    if (resource.contains("period")) {
+      EXPECT_LE(resource["period"]["start"].get<std::string>(), death->second);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0u);
+
+  const auto hl7 = files_of(schema, spec, PopulationFormat::Hl7);
+  ASSERT_EQ(hl7.size(), 1u);
+  std::size_t dead = 0;
+  std::string died;  // the current message's patient's PID-29, "" while alive
+  for (const auto& fields : hl7_segments(hl7[0].text)) {
+    if (fields[0] == "PID") {
+      died = hl7_field(fields, 29);
+      EXPECT_EQ(hl7_field(fields, 30), died.empty() ? "" : "Y");
+      if (!died.empty()) ++dead;
+    }
+    if (died.empty()) continue;
+    const std::size_t when = fields[0] == "PV1" ? 44 : fields[0] == "OBX" ? 14 : 0;
+    if (when != 0) EXPECT_LE(hl7_field(fields, when), died) << fields[0];
+  }
+  EXPECT_GE(dead, 3u);
 }

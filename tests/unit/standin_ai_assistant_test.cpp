@@ -26,7 +26,8 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 const std::string kSecret = "Pa55-never-echoed";
-const std::string kConnection = "Host=db.internal;Database=clinic;Username=app;Password=" + kSecret;
+const std::string kConnection =
+    "Host=127.0.0.1;Port=1;Database=clinic;Username=app;Password=" + kSecret;
 
 std::optional<Answer> get(int port, const std::string& target) {
   return ask(port, Request{"GET", target, {}, {}});

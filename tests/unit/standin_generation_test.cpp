@@ -473,11 +473,14 @@ TEST(StandinGeneration, SeedingReportsItsPlanAndNeverRepeatsTheTarget) {
   Running bridge = start_bridge(0);
   ASSERT_FALSE(testing::Test::HasFailure());
   // Every connection string holds the marker, so that any echo of it can be found.
-  const std::string target = "Host=db;Database=clinic;Password=marker-5eed x";
+  // A loopback port nothing listens on: the PostgreSQL target is never reached.
+  const std::string closed = std::to_string(free_port());
+  const std::string target =
+      "Host=127.0.0.1;Port=" + closed + ";Database=clinic;Password=marker-5eed x";
   const json body = {{"connectionString", target}, {"provider", "postgres"}};
   const std::string cleanup_query =
-      "/api/corvane/seed/cleanup?connectionString=Host%3Ddb%3BDatabase%3Dclinic%3B"
-      "Password%3Dmarker-5eed+x&provider=postgres";
+      "/api/corvane/seed/cleanup?connectionString=Host%3D127.0.0.1%3BPort%3D" + closed +
+      "%3BDatabase%3Dclinic%3BPassword%3Dmarker-5eed+x&provider=postgres";
   std::vector<std::string> bodies;
   const auto keep = [&bodies](const std::optional<Answer>& answer) {
     if (answer) bodies.push_back(answer->body);
@@ -508,8 +511,8 @@ TEST(StandinGeneration, SeedingReportsItsPlanAndNeverRepeatsTheTarget) {
   const int rows = counts[0].value("rows", 0) + counts[1].value("rows", 0);
   EXPECT_EQ(plan["fkIntegrity"], json::parse(R"([{"constraintName": "fk_encounters_patient_id",
       "fromTable": "encounters", "toTable": "patients", "passed": true, "violationCount": 0}])"));
-  // The tables found at the target: those a connection finds.
-  EXPECT_EQ(plan["targetTables"], json::array({"patients", "encounters"}));
+  // A target that cannot be read: the plan claims none of its tables.
+  EXPECT_FALSE(plan.contains("targetTables")) << plan.dump();
 
   // Only a PostgreSQL target is written; the others get a dry write.
   const json dry_write = {{"connectionString", target}, {"provider", "sqlserver"}};
@@ -527,7 +530,10 @@ TEST(StandinGeneration, SeedingReportsItsPlanAndNeverRepeatsTheTarget) {
   EXPECT_EQ(expect_error(keep(post(bridge.port, "/api/corvane/seed", unreached.dump())), 502,
                          "TARGET_UNREACHABLE"),
             "Could not connect to the PostgreSQL target: Connection refused.");
-  EXPECT_EQ(data_of(keep(remove(bridge.port, cleanup_query))), json({{"removedRows", rows}}));
+  // Nothing was written into a PostgreSQL target, so a cleanup removes nothing and says so.
+  EXPECT_EQ(expect_error(keep(remove(bridge.port, cleanup_query)), 409, "NOTHING_SEEDED"),
+            "Nothing was removed: this Bridge has written no population into a PostgreSQL "
+            "database since it started.");
 
   const std::string providers =
       "provider must be one of \"postgres\", \"sqlserver\", \"mysql\", \"sqlite\"";
@@ -616,7 +622,7 @@ TEST(StandinGeneration, ControlsFailAndCancelJobsThatHaveNotFinished) {
       "failed");
   // Neither a failed nor a cancelled job is a population to seed.
   expect_error(post(bridge.port, "/api/corvane/seed/dry-run",
-                    R"({"connectionString": "Host=x", "provider": "postgres"})"),
+                    R"({"connectionString": "Host=127.0.0.1;Port=1", "provider": "postgres"})"),
                409, "NO_POPULATION");
   expect_error(post(bridge.port, "/control/jobs/" + held + "/explode", ""), 404, "NOT_FOUND");
   expect_error(get(bridge.port, "/control/jobs/" + held + "/fail"), 405, "METHOD_NOT_ALLOWED");
@@ -729,10 +735,11 @@ TEST(StandinGeneration, JobsOutliveARestartOfTheStandin) {
   EXPECT_EQ(expect_error(get(again.port, "/api/corvane/generate/job-99-abcdef"), 404, "NOT_FOUND"),
             "No generation job \"job-99-abcdef\"");
   // The kept population is the one to seed, and new jobs get ids of their own.
-  EXPECT_EQ(data_of(post(again.port, "/api/corvane/seed/dry-run",
-                         R"({"connectionString": "Host=x", "provider": "postgres"})"))
-                .is_object(),
-            true);
+  EXPECT_EQ(
+      data_of(post(again.port, "/api/corvane/seed/dry-run",
+                   R"({"connectionString": "Host=127.0.0.1;Port=1", "provider": "postgres"})"))
+          .is_object(),
+      true);
   data_of(post(again.port, "/api/corvane/library/clinic-demo/use", "{}"));
   const std::string next = complete_job(again.port, {{"count", 5}, {"format", "sql"}});
   EXPECT_NE(next, complete);

@@ -23,7 +23,8 @@ Json column_json(const Column& column) {
           {"nullable", column.nullable},
           {"defaultValue", column.default_value},
           {"autoValue", static_cast<std::uint64_t>(column.auto_value)},
-          {"sequence", column.sequence}};
+          {"sequence", column.sequence},
+          {"quotedName", column.quoted_name}};
 }
 
 bool read_column(const Json& json, Column& column) {
@@ -39,6 +40,7 @@ bool read_column(const Json& json, Column& column) {
   std::uint64_t auto_value = 0;
   read(json, "defaultValue", column.default_value);
   read(json, "sequence", column.sequence);
+  read(json, "quotedName", column.quoted_name);
   if (read(json, "autoValue", auto_value) &&
       auto_value <= static_cast<std::uint64_t>(AutoValue::Computed)) {
     column.auto_value = static_cast<AutoValue>(auto_value);
@@ -101,6 +103,8 @@ Json constraints_json(const Table& table) {
   }
   return {{"schema", table.schema},
           {"localName", table.local_name},
+          {"quotedName", table.quoted_name},
+          {"quotedSchema", table.quoted_schema},
           {"primaryKey", table.primary_key},
           {"uniqueKeys", table.unique_keys},
           {"foreignKeys", std::move(foreign_keys)},
@@ -116,6 +120,9 @@ bool read_constraints(const Json& json, Table& table) {
       !read_names(json, "primaryKey", table.primary_key)) {
     return false;
   }
+  // Kept before names knew their quotes: unquoted.
+  read(json, "quotedName", table.quoted_name);
+  read(json, "quotedSchema", table.quoted_schema);
   for (const auto& item : *unique) {
     Json holder = {{"columns", item}};
     if (!read_names(holder, "columns", table.unique_keys.emplace_back())) return false;

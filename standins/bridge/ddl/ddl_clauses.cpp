@@ -122,6 +122,17 @@ std::optional<std::string> nextval_sequence(const std::vector<Token>& tokens, st
 
 }  // namespace
 
+bool read_default(Cursor& cursor, Column& column) {
+  const std::size_t begin = cursor.position();
+  if (!read_expression(cursor)) return false;
+  column.default_value = render(cursor.tokens(), begin, cursor.position());
+  if (auto sequence = nextval_sequence(cursor.tokens(), begin, cursor.position())) {
+    column.auto_value = AutoValue::Sequence;
+    column.sequence = std::move(*sequence);
+  }
+  return true;
+}
+
 bool skip_group(Cursor& cursor) {
   if (cursor.is_symbol('(')) {
     const auto close = cursor.closing_paren();
@@ -191,16 +202,7 @@ bool read_column_option(Cursor& cursor, Column& column) {
     column.nullable = true;
     return true;
   }
-  if (cursor.take_word("DEFAULT")) {
-    const std::size_t begin = cursor.position();
-    if (!read_expression(cursor)) return false;
-    column.default_value = render(cursor.tokens(), begin, cursor.position());
-    if (auto sequence = nextval_sequence(cursor.tokens(), begin, cursor.position())) {
-      column.auto_value = AutoValue::Sequence;
-      column.sequence = std::move(*sequence);
-    }
-    return true;
-  }
+  if (cursor.take_word("DEFAULT")) return read_default(cursor, column);
   if (cursor.take_word("CHECK")) return skip_group(cursor);
   if (cursor.take_word("IDENTITY")) {
     column.auto_value = AutoValue::Increment;

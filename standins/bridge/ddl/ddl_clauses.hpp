@@ -22,6 +22,10 @@ bool skip_group(Cursor& cursor);
 // GENERATED ..., COLLATE x, AUTO_INCREMENT, ...); NULL and NOT NULL set `column.nullable`.
 bool read_column_option(Cursor& cursor, Column& column);
 
+// At DEFAULT's expression: past it, with its text and, for nextval('name'), the sequence in
+// `column`. False when it cannot be read.
+bool read_default(Cursor& cursor, Column& column);
+
 // What may follow the columns of a key: index options, deferral, a filegroup.
 bool read_key_options(Cursor& cursor);
 

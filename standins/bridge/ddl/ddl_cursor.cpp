@@ -110,6 +110,7 @@ std::optional<QualifiedName> read_qualified_name(Cursor& cursor) {
   while (cursor.is_symbol('.') && cursor.is_name(1)) {
     cursor.advance();
     name.schema = std::move(name.name);
+    name.quoted_schema = name.quoted;
     name.name = cursor.peek()->text;
     name.quoted = cursor.peek()->kind == TokenKind::Quoted;
     cursor.advance();

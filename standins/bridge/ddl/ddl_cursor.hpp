@@ -58,7 +58,8 @@ std::optional<std::string> read_name(Cursor& cursor);
 struct QualifiedName {
   std::string schema;  // "" when not written
   std::string name;
-  bool quoted = false;  // `name` was written in quotes
+  bool quoted = false;         // `name` was written in quotes
+  bool quoted_schema = false;  // `schema` was
 };
 
 // A table's name, optionally qualified: its schema (the part before the last) and its own name.

@@ -148,10 +148,37 @@ void apply_foreign_key(Joined& joined, int holder, const KeyClause& key,
   schema.relationships.push_back(Relationship{table.name, to, "", from_columns, optional});
 }
 
+void set_default(Joined& joined, const std::string& table_name, const ColumnDefault& value,
+                 std::vector<std::string>& notes) {
+  const int table = joined.index.find(table_name);
+  Column* column = nullptr;
+  if (table >= 0) {
+    const auto found = joined.columns[table].find(folded(value.column));
+    if (found != joined.columns[table].end()) column = found->second;
+  }
+  if (column == nullptr) {
+    notes.push_back(
+        line_prefix(value.line) + "default for column " + quote_text(value.column) + " of table " +
+        quote_text(table_name) +
+        (table < 0 ? ", which is not in the script" : ", which the table does not have") +
+        "; skipped it");
+    return;
+  }
+  Column& target = *column;
+  target.default_value = value.expression;
+  if (!value.sequence.empty()) {
+    target.auto_value = AutoValue::Sequence;
+    target.sequence = value.sequence;
+  } else if (target.auto_value == AutoValue::Sequence) {
+    target.auto_value = AutoValue::None;
+    target.sequence.clear();
+  }
+}
+
 }  // namespace
 
 Schema join_keys(std::vector<TableDraft> drafts, const std::vector<PendingKey>& altered,
-                 std::vector<std::string>& notes) {
+                 const std::vector<PendingDefault>& defaults, std::vector<std::string>& notes) {
   std::vector<Table> tables;
   std::vector<PendingKey> pending;
   for (auto& draft : drafts) {
@@ -165,6 +192,9 @@ Schema join_keys(std::vector<TableDraft> drafts, const std::vector<PendingKey>& 
   for (auto& table : joined.schema.tables) {
     auto& columns = joined.columns.emplace_back();
     for (auto& column : table.columns) columns.emplace(folded(column.name), &column);
+  }
+  for (const auto& [table_name, value] : defaults) {
+    set_default(joined, table_name, value, notes);
   }
   for (const Kind kind : {Kind::Primary, Kind::Unique, Kind::Foreign, Kind::Check}) {
     for (const auto& [table_name, key] : pending) {

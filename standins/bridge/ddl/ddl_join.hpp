@@ -15,9 +15,14 @@ struct PendingKey {
   KeyClause key;
 };
 
-// `altered` are the keys of ALTER TABLE statements; keys naming missing tables or columns are
-// skipped with a note.
+struct PendingDefault {
+  std::string table;
+  ColumnDefault value;
+};
+
+// `altered` are the keys of ALTER TABLE statements and `defaults` the column defaults they set;
+// those naming missing tables or columns are skipped with a note.
 Schema join_keys(std::vector<TableDraft> drafts, const std::vector<PendingKey>& altered,
-                 std::vector<std::string>& notes);
+                 const std::vector<PendingDefault>& defaults, std::vector<std::string>& notes);
 
 }  // namespace corvane_standins::bridge

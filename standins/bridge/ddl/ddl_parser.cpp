@@ -147,16 +147,14 @@ void name_table(TableDraft& draft, Provider provider) {
   Table& table = draft.table;
   table.schema = kept_schema(table.schema, provider);
   table.name = qualified_table_name(table.schema, table.local_name);
-  for (std::size_t c = 0; c < table.columns.size(); ++c) {
-    Column& column = table.columns[c];
+  for (Column& column : table.columns) {
     if (column.auto_value != AutoValue::Serial && column.auto_value != AutoValue::Identity &&
         column.auto_value != AutoValue::IdentityAlways) {
       continue;
     }
-    const bool quoted = c < draft.quoted_columns.size() && draft.quoted_columns[c];
     column.sequence = qualified_table_name(
-        table.schema, serial_sequence_name(stored_name(table.local_name, draft.quoted),
-                                           stored_name(column.name, quoted)));
+        table.schema, serial_sequence_name(stored_name(table.local_name, table.quoted_name),
+                                           stored_name(column.name, column.quoted_name)));
   }
   for (auto& key : draft.keys) name_foreign_key(key, provider);
 }
@@ -168,6 +166,7 @@ Expected<DdlResult, DdlError> parse_ddl(std::string_view script, Provider provid
   std::vector<TableDraft> drafts;
   std::unordered_set<std::string> defined;  // table names, folded
   std::vector<PendingKey> altered;
+  std::vector<PendingDefault> defaults;
   std::vector<ScriptProblem> problems;
   std::vector<ScriptProblem> unread;  // valid tables that are not read
   std::vector<std::string> notes;
@@ -211,13 +210,14 @@ Expected<DdlResult, DdlError> parse_ddl(std::string_view script, Provider provid
       }
     } else if (kind == "ALTER TABLE") {
       const auto read = read_alter_table(statement);
-      if (read && (!read->keys.empty() || !read->notes.empty())) {
+      if (read && (!read->keys.empty() || !read->defaults.empty() || !read->notes.empty())) {
         const std::string table =
             qualified_table_name(kept_schema(read->schema, provider), read->table);
         for (auto key : read->keys) {
           name_foreign_key(key, provider);
           altered.push_back(PendingKey{table, std::move(key)});
         }
+        for (const auto& value : read->defaults) defaults.push_back(PendingDefault{table, value});
         notes.insert(notes.end(), read->notes.begin(), read->notes.end());
       } else {
         count_skipped(skipped, kind, statement.line,
@@ -249,7 +249,7 @@ Expected<DdlResult, DdlError> parse_ddl(std::string_view script, Provider provid
   if (drafts.empty()) return DdlError{0, 0, "No CREATE TABLE statement found in the script"};
 
   DdlResult result;
-  result.schema = join_keys(std::move(drafts), altered, notes);
+  result.schema = join_keys(std::move(drafts), altered, defaults, notes);
   result.warnings = std::move(notes);
   for (const auto& entry : skipped) result.warnings.push_back(skipped_text(entry));
   return result;

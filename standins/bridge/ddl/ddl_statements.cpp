@@ -165,7 +165,7 @@ std::string unexpected(const Cursor& cursor, const std::string& where) {
 std::optional<ScriptProblem> read_column(Cursor& cursor, TableDraft& draft) {
   Column column;
   column.name = cursor.peek()->text;
-  draft.quoted_columns.push_back(cursor.peek()->kind == TokenKind::Quoted);
+  column.quoted_name = cursor.peek()->kind == TokenKind::Quoted;
   const int line = cursor.line();
   const std::string where =
       "column " + quote_text(column.name) + " of table " + quote_text(draft.table.name);
@@ -316,7 +316,8 @@ CreateTableRead read_create_table(const Statement& statement) {
   draft.table.name = *name;
   draft.table.schema = qualified->schema;
   draft.table.local_name = *name;
-  draft.quoted = qualified->quoted;
+  draft.table.quoted_name = qualified->quoted;
+  draft.table.quoted_schema = qualified->quoted_schema;
   draft.line = statement.line;
   for (const auto& [begin, end] :
        split_at_commas(statement.tokens, cursor.position() + 1, *close)) {
@@ -348,6 +349,23 @@ std::string action_words(Cursor action) {
   return words;
 }
 
+// ALTER [COLUMN] c SET DEFAULT x, the whole action; nullopt for any other.
+std::optional<ColumnDefault> read_set_default(Cursor action) {
+  const int line = action.line();
+  if (!action.take_word("ALTER")) return std::nullopt;
+  action.take_word("COLUMN");
+  if (!action.is_name() || !action.is_word("SET", 1) || !action.is_word("DEFAULT", 2)) {
+    return std::nullopt;
+  }
+  ColumnDefault read{action.peek()->text, "", "", line};
+  for (int i = 0; i < 3; ++i) action.advance();
+  Column column;
+  if (!read_default(action, column) || !action.done()) return std::nullopt;
+  read.expression = std::move(column.default_value);
+  read.sequence = std::move(column.sequence);
+  return read;
+}
+
 }  // namespace
 
 std::optional<AlterTableRead> read_alter_table(const Statement& statement) {
@@ -372,6 +390,10 @@ std::optional<AlterTableRead> read_alter_table(const Statement& statement) {
     if (action.is_word("WITH") && action.is_any_word({"CHECK", "NOCHECK"}, 1)) {
       action.advance();
       action.advance();
+    }
+    if (auto set_default = read_set_default(action)) {
+      read.defaults.push_back(std::move(*set_default));
+      continue;
     }
     const std::size_t lead = action.is_word("ADD") && action.is_word("CONSTRAINT", 1) ? 3 : 1;
     if (!action.is_word("ADD") ||

@@ -28,8 +28,6 @@ struct TableDraft {
   // Columns with name, type, nullability and defaults; `schema` and `local_name` as written,
   // `name` the local name; keys not applied yet.
   Table table;
-  bool quoted = false;               // the table's name was written in quotes
-  std::vector<bool> quoted_columns;  // per column: its name was written in quotes
   std::vector<KeyClause> keys;
   int line = 1;
 };
@@ -50,10 +48,19 @@ std::optional<ScriptProblem> unbalanced_parenthesis(const std::vector<Token>& to
 // would refuse it: a missing comma, a stray comma, a word out of place, unbalanced parentheses.
 CreateTableRead read_create_table(const Statement& statement);
 
+// ALTER COLUMN c SET DEFAULT x, as pg_dump writes a serial column's nextval.
+struct ColumnDefault {
+  std::string column;
+  std::string expression;  // as written
+  std::string sequence;    // the sequence of a nextval('name'), "" for other defaults
+  int line = 1;
+};
+
 struct AlterTableRead {
   std::string schema;  // "" when not written
   std::string table;
-  std::vector<KeyClause> keys;             // only primary, foreign and unique keys and checks
+  std::vector<KeyClause> keys;  // only primary, foreign and unique keys and checks
+  std::vector<ColumnDefault> defaults;
   std::vector<std::string> notes;          // keys that were added but could not be read
   std::vector<std::string> other_actions;  // what the other actions do: "OWNER TO", ...
 };

@@ -48,6 +48,10 @@ std::optional<JobRecord> read_job(const fs::path& path) {
       !read_schema(*schema, job.schema)) {
     return std::nullopt;
   }
+  if (const Json* errors = member(json, "validationErrorCount")) {
+    if (!errors->is_number_unsigned()) return std::nullopt;
+    job.validation_errors = errors->get<std::size_t>();
+  }
   const bool known = job.status == "pending" || job.status == "running" ||
                      job.status == "complete" || job.status == "failed" ||
                      job.status == "cancelled";
@@ -64,14 +68,15 @@ bool save_job(const fs::path& folder, const JobRecord& job) {
                   {"geographicFocus", job.spec.geographic_focus},
                   {"edgeCaseProfile", job.spec.edge_case_profile},
                   {"profile", job.spec.profile}};
-  const Json json = {{"version", kVersion},
-                     {"id", job.id},
-                     {"status", job.status},
-                     {"startedAt", job.started_at},
-                     {"completedAt", job.completed_at},
-                     {"error", job.error},
-                     {"request", std::move(request)},
-                     {"schema", schema_store_json(job.schema)}};
+  Json json = {{"version", kVersion},
+               {"id", job.id},
+               {"status", job.status},
+               {"startedAt", job.started_at},
+               {"completedAt", job.completed_at},
+               {"error", job.error},
+               {"request", std::move(request)},
+               {"schema", schema_store_json(job.schema)}};
+  if (job.validation_errors) json["validationErrorCount"] = *job.validation_errors;
   return write_data_file(folder / (job.id + ".json"), json);
 }
 

@@ -2,6 +2,7 @@
 // A generation job as a file in the stand-in's data folder: its request (the schema it was
 // started for and its settings, seed included) and how it stands. The population itself is not
 // kept: it follows from the request and is drawn again when asked for.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ struct JobRecord {
   std::string started_at;
   std::string completed_at;
   std::string error;
+  std::optional<std::size_t> validation_errors;  // rows that break a constraint, once checked
   Schema schema;
   GenerationSpec spec;
 };

@@ -36,12 +36,25 @@ std::uint64_t job_number(std::string_view id) {
 
 }  // namespace
 
-Population::Population(Schema schema, GenerationSpec spec, std::optional<PopulationSummary> summary)
+Population::Population(Schema schema, GenerationSpec spec, std::optional<PopulationSummary> summary,
+                       std::optional<PopulationChecks> checks)
     : schema_(std::move(schema)), spec_(std::move(spec)) {
   if (summary) {
     summary_ = std::move(*summary);
     std::call_once(counted_, [] {});
   }
+  if (checks) {
+    checks_ = std::move(*checks);
+    std::call_once(checked_, [] {});
+  }
+}
+
+const PopulationChecks& Population::checks() const {
+  std::call_once(checked_, [this] {
+    auto checked = check_population(schema_, spec_, nullptr);
+    if (checked) checks_ = std::move(checked.value());
+  });
+  return checks_;
 }
 
 const PopulationSummary& Population::summary() const {
@@ -61,6 +74,8 @@ struct JobStore::Job {
   std::string started_at;
   std::string completed_at;
   std::string error;
+  std::size_t validation_errors = 0;
+  bool checked = false;  // its rows were checked to the end
   bool held = false;
   std::shared_ptr<const Population> population;
   std::jthread worker;
@@ -84,7 +99,7 @@ nlohmann::ordered_json progress_json(const JobSnapshot& job) {
   }
   out["generatedCount"] = job.generated;
   out["totalCount"] = job.total;
-  out["validationErrorCount"] = 0;
+  out["validationErrorCount"] = job.validation_errors;
   out["startedAt"] = job.started_at;
   if (!job.completed_at.empty()) out["completedAt"] = job.completed_at;
   if (!job.error.empty()) out["error"] = job.error;
@@ -110,6 +125,7 @@ void JobStore::load() {
     job->started_at = record.started_at;
     job->completed_at = record.completed_at;
     job->error = record.error;
+    if (record.validation_errors) job->validation_errors = *record.validation_errors;
     if (!is_terminal(job->status)) {
       job->status = "failed";
       job->error = std::string(kInterruptedError);
@@ -118,6 +134,7 @@ void JobStore::load() {
       job->generated = job->spec.count;
       job->population =
           std::make_shared<const Population>(std::move(record.schema), job->spec, std::nullopt);
+      job->checked = record.validation_errors.has_value();
       latest_ = job->population;
     } else {
       job->schema = std::move(record.schema);
@@ -130,9 +147,13 @@ void JobStore::load() {
 
 void JobStore::save(const Job& job) const {
   if (folder_.empty()) return;
-  JobRecord record{job.id,         job.status,
-                   job.started_at, job.completed_at,
-                   job.error,      job.population ? job.population->schema() : job.schema,
+  JobRecord record{job.id,
+                   job.status,
+                   job.started_at,
+                   job.completed_at,
+                   job.error,
+                   job.checked ? std::optional(job.validation_errors) : std::nullopt,
+                   job.population ? job.population->schema() : job.schema,
                    job.spec};
   if (!save_job(folder_, record)) {
     std::fprintf(stderr, "Aldrem.Bridge: cannot keep job %s in %s\n", job.id.c_str(),
@@ -169,12 +190,22 @@ std::string JobStore::start(Schema schema, GenerationSpec spec, std::optional<st
 }
 
 std::optional<JobSnapshot> JobStore::find(std::string_view id) const {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   const auto it = jobs_.find(id);
   if (it == jobs_.end()) return std::nullopt;
-  const Job& job = *it->second;
+  Job& job = *it->second;
+  if (job.population && !job.checked) {
+    // A job kept before its rows were checked is checked when it is first asked for.
+    const auto population = job.population;
+    lock.unlock();
+    const std::size_t failed = population->checks().failed_rows;
+    lock.lock();
+    job.validation_errors = failed;
+    job.checked = true;
+    save(job);
+  }
   return JobSnapshot{job.status,       job.generated, job.spec.count, job.started_at,
-                     job.completed_at, job.error,     job.population};
+                     job.completed_at, job.error,     job.population, job.validation_errors};
 }
 
 std::shared_ptr<const Population> JobStore::latest_population() const {
@@ -255,15 +286,27 @@ void JobStore::run(Job& job, std::stop_token stop) {
     job.status = "running";
     pace_start = Clock::now();
   }
-  // The job's schema and settings do not change while it runs.
-  auto result = generate_population(job.schema, job.spec, [&](std::size_t generated) {
-    return advance(job, generated, stop, pace_start);
-  });
-  if (!result) {
+  // The job's schema and settings do not change while it runs. Counting is quick; the check
+  // draws every value, so the progress shown is its own.
+  const auto going = [&](std::size_t) {
+    std::lock_guard lock(mutex_);
+    return !stop.stop_requested() && !is_terminal(job.status);
+  };
+  auto result = generate_population(job.schema, job.spec, going);
+  auto checks = result ? check_population(job.schema, job.spec,
+                                          [&](std::size_t checked, std::size_t failed) {
+                                            {
+                                              std::lock_guard lock(mutex_);
+                                              job.validation_errors = failed;
+                                            }
+                                            return advance(job, checked, stop, pace_start);
+                                          })
+                       : Expected<PopulationChecks>(result.error());
+  if (!checks) {
     std::lock_guard lock(mutex_);
     if (stop.stop_requested() || is_terminal(job.status)) return;
     job.status = "failed";
-    job.error = "Generation failed: " + result.error().message;
+    job.error = "Generation failed: " + checks.error().message;
     save(job);
     return;
   }
@@ -271,8 +314,10 @@ void JobStore::run(Job& job, std::stop_token stop) {
   if (!advance(job, job.spec.count, stop, pace_start)) return;
   std::lock_guard lock(mutex_);
   if (is_terminal(job.status)) return;
-  job.population = std::make_shared<const Population>(std::move(job.schema), job.spec,
-                                                      std::move(result.value()));
+  job.validation_errors = checks.value().failed_rows;
+  job.checked = true;
+  job.population = std::make_shared<const Population>(
+      std::move(job.schema), job.spec, std::move(result.value()), std::move(checks.value()));
   job.generated = job.spec.count;
   job.status = "complete";
   job.completed_at = utc_now();

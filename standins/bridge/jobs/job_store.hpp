@@ -1,10 +1,11 @@
 #pragma once
 // Generation jobs: each runs on a thread of its own, "pending" for a moment, then "running"
-// while the population is generated, then "complete" (or "failed", or "cancelled" by a test
-// control). Progress is paced so that a job takes at least a set time and can be watched. One
-// lock guards every job; destroying the store stops and joins the threads. With a folder, each
-// job's request is kept there (job_file.hpp) and the jobs come back when the store is made
-// again: a job that had not finished when the stand-in stopped comes back failed, since its
+// while the population is generated and its rows are checked against the schema's constraints
+// (the progress shown is that of the check, which draws every value), then "complete" (or "failed",
+// or "cancelled" by a test control). Progress is paced so that a job takes at least a set time and
+// can be watched. One lock guards every job; destroying the store stops and joins the threads. With
+// a folder, each job's request is kept there (job_file.hpp) and the jobs come back when the store
+// is made again: a job that had not finished when the stand-in stopped comes back failed, since its
 // run was cut short.
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <thread>
 
+#include "population/population_checks.hpp"
 #include "population/population_generator.hpp"
 #include "schema/schema_model.hpp"
 
@@ -30,18 +32,23 @@ namespace corvane_standins::bridge {
 // What a complete job made; the files are rendered from it again on each download.
 class Population {
  public:
-  // Without a summary it is counted the first time it is asked for.
-  Population(Schema schema, GenerationSpec spec, std::optional<PopulationSummary> summary);
+  // Without a summary (or checks) it is counted (or checked) the first time it is asked for.
+  Population(Schema schema, GenerationSpec spec, std::optional<PopulationSummary> summary,
+             std::optional<PopulationChecks> checks = std::nullopt);
 
   const Schema& schema() const { return schema_; }
   const GenerationSpec& spec() const { return spec_; }
   const PopulationSummary& summary() const;
+  // Its rows checked against the schema's constraints.
+  const PopulationChecks& checks() const;
 
  private:
   Schema schema_;
   GenerationSpec spec_;
   mutable std::once_flag counted_;
   mutable PopulationSummary summary_;
+  mutable std::once_flag checked_;
+  mutable PopulationChecks checks_;
 };
 
 // The error of a job that the stand-in stopped in the middle of.
@@ -58,6 +65,7 @@ struct JobSnapshot {
   std::string completed_at;                      // "" until complete
   std::string error;                             // "" unless failed
   std::shared_ptr<const Population> population;  // set once complete
+  std::size_t validation_errors = 0;             // rows found breaking a constraint so far
 };
 
 // {status, progressPercent, generatedCount, totalCount, validationErrorCount, startedAt,

@@ -1,5 +1,6 @@
 #include "jobs/seed_routes.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -10,18 +11,24 @@
 #include <vector>
 
 #include "common/utc_clock.hpp"
+#include "ddl/ddl_cursor.hpp"
 #include "routes/request_body.hpp"
 #include "schema/connection_string.hpp"
 #include "schema/provider.hpp"
 #include "seed/pg_settings.hpp"
+#include "seed/pg_target.hpp"
 #include "seed/pg_writer.hpp"
 
 namespace corvane_standins::bridge {
 namespace {
 
 constexpr std::size_t kPreviewRowsPerTable = 5;
-// The schema a connection finds at every database (as POST "/api/corvane/connect" does).
-constexpr std::string_view kTargetSchema = "clinic-demo";
+
+// The population the last PostgreSQL seed wrote, and nothing of its target.
+struct SeedLedger {
+  std::mutex mutex;
+  std::shared_ptr<const Population> seeded;
+};
 
 // The target of a seed, held in memory for the request only.
 struct SeedTarget {
@@ -75,8 +82,16 @@ std::size_t total_rows(const Population& population) {
                          [](std::size_t sum, const TableRows& table) { return sum + table.rows; });
 }
 
-// tableRowCounts and fkIntegrity of the plan.
-nlohmann::ordered_json plan_json(const Population& population) {
+bool has_table(const std::vector<std::string>& tables, const std::string& name) {
+  const std::string wanted = folded(name);
+  return std::any_of(tables.begin(), tables.end(),
+                     [&](const std::string& table) { return folded(table) == wanted; });
+}
+
+// tableRowCounts and fkIntegrity of the plan: each foreign key as the population's rows keep it,
+// and, with the target's tables read, failing where the target lacks either of its tables.
+nlohmann::ordered_json plan_json(const Population& population,
+                                 const std::optional<std::vector<std::string>>& target) {
   nlohmann::ordered_json plan;
   nlohmann::ordered_json counts = nlohmann::ordered_json::array();
   for (const auto& table : population.summary().table_rows) {
@@ -84,16 +99,16 @@ nlohmann::ordered_json plan_json(const Population& population) {
   }
   plan["tableRowCounts"] = std::move(counts);
   nlohmann::ordered_json checks = nlohmann::ordered_json::array();
-  for (const auto& relationship : population.schema().relationships) {
-    std::string columns;
-    for (const auto& column : relationship.from_columns) columns += "_" + column;
-    if (columns.empty()) columns = "_" + relationship.to_table;
+  for (const auto& key : population.checks().foreign_keys) {
+    const bool missing =
+        target && (!has_table(*target, key.from_table) || !has_table(*target, key.to_table));
+    const std::size_t violations = missing ? key.set_rows : key.violations;
     nlohmann::ordered_json check;
-    check["constraintName"] = "fk_" + relationship.from_table + columns;
-    check["fromTable"] = relationship.from_table;
-    check["toTable"] = relationship.to_table;
-    check["passed"] = true;
-    check["violationCount"] = 0;
+    check["constraintName"] = key.constraint_name;
+    check["fromTable"] = key.from_table;
+    check["toTable"] = key.to_table;
+    check["passed"] = !missing && violations == 0;
+    check["violationCount"] = violations;
     checks.push_back(std::move(check));
   }
   plan["fkIntegrity"] = std::move(checks);
@@ -128,26 +143,36 @@ void record_dry_run(PopulationState& state, Provider provider, const Population&
   state.last_dry_run = std::move(record);
 }
 
-// The names of the tables found at the target.
-nlohmann::ordered_json target_tables(const Library& library) {
-  nlohmann::ordered_json names = nlohmann::ordered_json::array();
-  if (const LibraryEntry* found = find_library_schema(library, kTargetSchema)) {
-    for (const auto& table : found->schema.tables) names.push_back(table.name);
-  }
-  return names;
+// The tables of a PostgreSQL target, read-only; nullopt when it cannot be read (the plan then
+// claims nothing of it), or the answer to a connection string libpq cannot take.
+Expected<std::optional<std::vector<std::string>>, Reply> read_target(const SeedTarget& target) {
+  if (target.provider != Provider::Postgres) return std::optional<std::vector<std::string>>();
+  const auto settings = pg_settings(target.connection_string);
+  if (!settings) return error_reply(400, "INVALID_CONNECTION_STRING", settings.error().message);
+  auto tables = target_tables(settings.value());
+  if (!tables) return std::optional<std::vector<std::string>>();
+  return std::optional(std::move(tables).value());
 }
 
-Reply dry_run(const Call& call, const Library& library, const JobStore& jobs,
-              PopulationState& state) {
+Reply dry_run(const Call& call, const JobStore& jobs, PopulationState& state) {
   const auto run = seed_run(call, jobs);
   if (!run) return run.error();
   const Population& made = *run.value().population;
   const Provider provider = run.value().target.provider;
+  const auto target = read_target(run.value().target);
+  if (!target) return target.error();
   record_dry_run(state, provider, made);
   nlohmann::ordered_json data;
   data["sql"] = seed_sql_preview(made.schema(), made.spec(), provider, kPreviewRowsPerTable);
-  data.update(plan_json(made));
-  data["targetTables"] = target_tables(library);
+  data.update(plan_json(made, target.value()));
+  if (target.value()) {
+    data["targetTables"] = *target.value();
+  } else {
+    // Not read here: the tables the connection step read, so that a plan for another schema
+    // is still told apart.
+    std::lock_guard lock(state.mutex);
+    if (!state.connected_tables.empty()) data["targetTables"] = state.connected_tables;
+  }
   return ordered_reply(std::move(data));
 }
 
@@ -187,8 +212,9 @@ std::optional<Reply> write_postgres(const std::string& connection_string, const 
   return std::nullopt;
 }
 
-// A PostgreSQL target is written; the others get a dry write, which contacts no database.
-Reply seed(const Call& call, const JobStore& jobs) {
+// A PostgreSQL target is written, and the population kept as the one a cleanup removes; the
+// others get a dry write, which contacts no database.
+Reply seed(const Call& call, const JobStore& jobs, SeedLedger& ledger) {
   const auto run = seed_run(call, jobs);
   if (!run) return run.error();
   const Population& made = *run.value().population;
@@ -196,36 +222,102 @@ Reply seed(const Call& call, const JobStore& jobs) {
   nlohmann::ordered_json data;
   if (target.provider == Provider::Postgres) {
     if (auto failed = write_postgres(target.connection_string, made)) return std::move(*failed);
+    std::lock_guard lock(ledger.mutex);
+    ledger.seeded = run.value().population;
     data["message"] = seeded_message(made, target.provider, "written in one transaction");
   } else {
     data["message"] = seeded_message(made, target.provider, "dry write: no database was contacted");
   }
-  data.update(plan_json(made));
+  data.update(plan_json(made, std::nullopt));
   return ordered_reply(std::move(data));
 }
 
-Reply cleanup(const Call& call, const JobStore& jobs) {
+// The first table whose rows are not all found, as "patients: 3 of 10 found".
+std::string first_short(const CleanupScript& script, const std::vector<std::size_t>& found) {
+  for (std::size_t t = 0; t < script.rows.size() && t < found.size(); ++t) {
+    if (found[t] != script.rows[t]) {
+      return script.tables[t] + ": " + std::to_string(found[t]) + " of " +
+             std::to_string(script.rows[t]) + " found";
+    }
+  }
+  return "";
+}
+
+// Removes the rows of the last PostgreSQL seed, all or none.
+Reply clean_postgres(const std::string& connection_string, SeedLedger& ledger) {
+  const auto settings = pg_settings(connection_string);
+  if (!settings) return error_reply(400, "INVALID_CONNECTION_STRING", settings.error().message);
+  std::shared_ptr<const Population> seeded;
+  {
+    std::lock_guard lock(ledger.mutex);
+    seeded = ledger.seeded;
+  }
+  if (!seeded) {
+    return error_reply(409, "NOTHING_SEEDED",
+                       "Nothing was removed: this Bridge has written no population into a "
+                       "PostgreSQL database since it started.");
+  }
+  const CleanupScript script = cleanup_script(seeded->schema(), seeded->spec());
+  const auto removal = remove_seeded_rows(settings.value(), script);
+  if (!removal) {
+    const bool connecting = removal.error().stage == PgError::Stage::Connect;
+    return error_reply(502, connecting ? "TARGET_UNREACHABLE" : "CLEANUP_FAILED",
+                       removal.error().message);
+  }
+  if (!removal.value().removed) {
+    return error_reply(409, "SEED_NOT_FOUND",
+                       "Nothing was removed: the target does not hold the rows the last seed "
+                       "wrote as it wrote them (" +
+                           first_short(script, removal.value().found) + ").");
+  }
+  {
+    std::lock_guard lock(ledger.mutex);
+    if (ledger.seeded == seeded) ledger.seeded.reset();
+  }
+  nlohmann::ordered_json tables = nlohmann::ordered_json::array();
+  std::size_t removed = 0;
+  for (std::size_t t = 0; t < script.tables.size(); ++t) {
+    tables.push_back({{"tableName", script.tables[t]}, {"rows", script.rows[t]}});
+    removed += script.rows[t];
+  }
+  nlohmann::ordered_json data;
+  data["removedRows"] = removed;
+  data["tableRowCounts"] = std::move(tables);
+  data["message"] = "Removed " + counted(removed, "row", "rows") + " from " +
+                    counted(script.tables.size(), "table", "tables") +
+                    " (PostgreSQL, in one transaction).";
+  return ordered_reply(std::move(data));
+}
+
+Reply cleanup(const Call& call, const JobStore& jobs, SeedLedger& ledger) {
   const auto param = [&call](const char* key) -> std::optional<std::string> {
     if (!call.request.has_param(key)) return std::nullopt;
     return call.request.get_param_value(key);
   };
-  const auto provider = checked_target(param("connectionString"), param("provider"));
+  auto text = param("connectionString");
+  const auto provider = checked_target(text, param("provider"));
   if (!provider) return provider.error();
   const auto population = latest(jobs);
   if (!population) return population.error();
-  return ordered_reply({{"removedRows", total_rows(*population.value())}});
+  if (provider.value() == Provider::Postgres) return clean_postgres(*text, ledger);
+  nlohmann::ordered_json data;
+  data["removedRows"] = 0;
+  data["message"] = "Nothing was removed: a seed of a " +
+                    std::string(provider_label(provider.value())) +
+                    " target is a dry write, so it wrote no rows.";
+  return ordered_reply(std::move(data));
 }
 
 }  // namespace
 
-void add_seed_routes(Routes& routes, const Library& library, const JobStore& jobs,
-                     PopulationState& state) {
-  routes.add("POST", "/api/corvane/seed/dry-run", [&library, &jobs, &state](const Call& call) {
-    return dry_run(call, library, jobs, state);
-  });
-  routes.add("POST", "/api/corvane/seed", [&jobs](const Call& call) { return seed(call, jobs); });
+void add_seed_routes(Routes& routes, const JobStore& jobs, PopulationState& state) {
+  auto ledger = std::make_shared<SeedLedger>();
+  routes.add("POST", "/api/corvane/seed/dry-run",
+             [&jobs, &state](const Call& call) { return dry_run(call, jobs, state); });
+  routes.add("POST", "/api/corvane/seed",
+             [&jobs, ledger](const Call& call) { return seed(call, jobs, *ledger); });
   routes.add("DELETE", "/api/corvane/seed/cleanup",
-             [&jobs](const Call& call) { return cleanup(call, jobs); });
+             [&jobs, ledger](const Call& call) { return cleanup(call, jobs, *ledger); });
 }
 
 }  // namespace corvane_standins::bridge

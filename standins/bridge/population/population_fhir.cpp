@@ -33,6 +33,7 @@ void patient_body(Object& resource, std::string& out, const Patient& patient) {
   out += ']';
   resource.text("gender", patient.sex == 0 ? "male" : "female")
       .text("birthDate", iso_date(patient.birth_day));
+  if (patient.death != 0) resource.text("deceasedDateTime", iso_moment(patient.death) + "Z");
   resource.key("address") += '[';
   {
     Object address(out);

@@ -88,7 +88,8 @@ Expected<std::vector<PopulationFile>> render_population(const Schema& schema,
                                                         PopulationFormat format);
 
 // The seed plan's SQL for the provider's dialect: a transaction with the first
-// `rows_per_table` INSERTs of every table in insert order, names quoted for the provider.
+// `rows_per_table` INSERTs of every table in insert order, names quoted for the provider, then
+// the UPDATEs that set the keys of a cycle those rows are written without.
 std::string seed_sql_preview(const Schema& schema, const GenerationSpec& spec, Provider provider,
                              std::size_t rows_per_table);
 

@@ -148,16 +148,42 @@ KeyGuard::KeyGuard(const Table& table, const std::vector<ColumnRule>& rules) : r
     for (const std::size_t c : watched.columns) {
       if (rules[c].field != Field::Foreign) watched.changed = c;
     }
-    if (watched.changed != kNoColumn) keys_.push_back(std::move(watched));
+    if (watched.changed != kNoColumn) {
+      keys_.push_back(std::move(watched));
+      continue;
+    }
+    for (const std::size_t c : watched.columns) {
+      if (std::find(foreign_columns_.begin(), foreign_columns_.end(), c) == foreign_columns_.end())
+        foreign_columns_.push_back(c);
+    }
+    foreign_keys_.push_back(std::move(watched));
   }
+}
+
+namespace {
+
+bool holds_null(const std::vector<Value>& values, const std::vector<std::size_t>& columns) {
+  return std::any_of(columns.begin(), columns.end(), [&](std::size_t c) {
+    return c >= values.size() || values[c].kind == Value::Kind::Null;
+  });
+}
+
+}  // namespace
+
+bool KeyGuard::claim_foreign_keys(const std::vector<Value>& values) {
+  for (const Watched& key : foreign_keys_) {
+    if (!holds_null(values, key.columns) && key.taken.count(hash_of(values, key.columns)) > 0)
+      return false;
+  }
+  for (Watched& key : foreign_keys_) {
+    if (!holds_null(values, key.columns)) key.taken.insert(hash_of(values, key.columns));
+  }
+  return true;
 }
 
 void KeyGuard::keep_distinct(std::vector<Value>& values) {
   for (Watched& key : keys_) {
-    const bool with_null = std::any_of(key.columns.begin(), key.columns.end(), [&](std::size_t c) {
-      return c >= values.size() || values[c].kind == Value::Kind::Null;
-    });
-    if (with_null) continue;
+    if (holds_null(values, key.columns)) continue;
     for (std::size_t attempt = 0; attempt < kMaxChanges; ++attempt) {
       if (key.taken.insert(hash_of(values, key.columns)).second) break;
       change(values[key.changed], (*rules_)[key.changed], ++changes_);

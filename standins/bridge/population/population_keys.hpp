@@ -27,6 +27,11 @@ class KeyGuard {
   KeyGuard(const Table& table, const std::vector<ColumnRule>& rules);
   // Changes the row's values, where needed, until no key repeats an earlier row's.
   void keep_distinct(std::vector<Value>& values);
+  // The columns of keys made only of foreign keys, which no changed value can keep distinct.
+  const std::vector<std::size_t>& foreign_key_columns() const { return foreign_columns_; }
+  // Whether no key made only of foreign keys repeats an earlier row's; if so, the row's keys
+  // are taken.
+  bool claim_foreign_keys(const std::vector<Value>& values);
 
  private:
   struct Watched {
@@ -35,6 +40,8 @@ class KeyGuard {
     std::unordered_set<std::uint64_t> taken;
   };
   std::vector<Watched> keys_;
+  std::vector<Watched> foreign_keys_;  // keys made only of foreign keys
+  std::vector<std::size_t> foreign_columns_;
   const std::vector<ColumnRule>* rules_;
   std::size_t changes_ = 0;
 };

@@ -1,5 +1,6 @@
 // Rows per patient: how many under each parent row, then their values, then their keys.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "population/population_rows.hpp"
@@ -45,6 +46,7 @@ PopulationRows::PopulationRows(const PopulationPlan& plan, const GenerationSpec&
     if (plan.tables[t].role != TableRole::Reference) continue;
     Rng rng = stream(spec.seed, Stream::Reference, count + t);
     fill_links(t, rng, false);
+    keep_foreign_keys(t, rng);
     for (GeneratedRow& row : rows_[t]) keys_[t].keep_distinct(row.values);
     fill_links(t, rng, true);
   }
@@ -82,6 +84,7 @@ const PatientRecord& PopulationRows::add_patient(std::size_t index, bool values)
   for (std::size_t t = 0; t < plan_.tables.size(); ++t) {
     if (plan_.tables[t].role == TableRole::Reference) continue;
     fill_links(t, rng, false);
+    keep_foreign_keys(t, rng);
     fill_values(&patient, t, rng);
   }
   for (std::size_t t = 0; t < plan_.tables.size(); ++t) {
@@ -138,9 +141,11 @@ void PopulationRows::lay_out(const Patient& patient) {
       case RowsFrom::Children: {
         const ParentLink& driver = table.links[static_cast<std::size_t>(table.driver)];
         const bool encounters = table.rows_from == RowsFrom::Encounters;
+        const auto room = foreign_key_room(t, table.driver);
         for (std::size_t p = 0; p < rows_[driver.parent].size(); ++p) {
           std::size_t under = encounters ? 1 + pick_below(rng, 4) : pick_below(rng, 4);
           if (driver.one_to_one) under = std::min<std::size_t>(under, 1);
+          if (room) under = std::min(under, *room);
           for (std::size_t k = 0; k < under; ++k)
             rows.push_back({static_cast<int>(p), k, 0, -1, {}});
         }
@@ -158,6 +163,7 @@ void PopulationRows::lay_out(const Patient& patient) {
       death.parent_row = 0;
       rows.push_back(std::move(death));
     }
+    if (const auto room = foreign_key_room(t, -1)) rows.resize(std::min(rows.size(), *room));
     const std::size_t room = row_capacity(*table.table, table.rules, first_row_[t] + rows.size());
     rows.resize(std::min(rows.size(), room - std::min(room, first_row_[t])));
     // A row needs a parent row for every key that cannot be NULL; a one-to-one key one each.
@@ -201,6 +207,9 @@ void PopulationRows::fill_values(const Patient* patient, std::size_t t, Rng& rng
   const std::int32_t born = patient != nullptr ? patient->birth_day : kReferenceDay - 3 * 365;
   const std::int32_t first_day = std::max(born, kReferenceDay - 3 * 365);
   const std::string& classification = table.table->classification;
+  const bool validity =
+      std::any_of(table.rules.begin(), table.rules.end(),
+                  [](const ColumnRule& rule) { return rule.field == Field::EndDate; });
   for (GeneratedRow& row : rows_[t]) {
     RowContext context;
     context.patient = patient;
@@ -278,6 +287,11 @@ void PopulationRows::fill_values(const Patient* patient, std::size_t t, Rng& rng
       end = std::min(end, patient->death);
     }
     end = std::max(end, start);
+    // A reference row with a span (a code's validity) holds every row that uses it.
+    if (patient == nullptr && validity) {
+      start = std::int64_t{days_from_civil(1900, 1, 1)} * kDaySeconds;
+      end = std::int64_t{days_from_civil(2099, 12, 31)} * kDaySeconds;
+    }
     row.span = {start, end};
     context.day = static_cast<std::int32_t>(start / kDaySeconds);
     context.second = static_cast<std::int32_t>(start % kDaySeconds);
@@ -404,6 +418,79 @@ void PopulationRows::agree_parents(std::size_t t, GeneratedRow& row, Rng& rng) {
       }
     }
   }
+}
+
+std::optional<std::size_t> PopulationRows::foreign_key_room(std::size_t t, int under) const {
+  const PlannedTable& table = plan_.tables[t];
+  const auto& columns = keys_[t].foreign_key_columns();
+  const auto in_key = [&](std::size_t column) {
+    return std::find(columns.begin(), columns.end(), column) != columns.end();
+  };
+  if (columns.empty()) return std::nullopt;
+  if (under >= 0 && !in_key(table.links[static_cast<std::size_t>(under)].column)) {
+    return std::nullopt;
+  }
+  std::size_t room = 1;
+  bool own = under >= 0;  // some key column holds a row of this patient's
+  for (std::size_t l = 0; l < table.links.size(); ++l) {
+    const ParentLink& link = table.links[l];
+    if (static_cast<int>(l) == under || !in_key(link.column)) continue;
+    if (link.back || link.parent == t) return std::nullopt;
+    own = own || plan_.tables[link.parent].role != TableRole::Reference;
+    room =
+        std::min(room * std::max<std::size_t>(rows_[link.parent].size(), 1), std::size_t{1} << 32);
+  }
+  if (!own) return std::nullopt;
+  return room;
+}
+
+void PopulationRows::keep_foreign_keys(std::size_t t, Rng& rng) {
+  const PlannedTable& table = plan_.tables[t];
+  KeyGuard& guard = keys_[t];
+  const auto& columns = guard.foreign_key_columns();
+  if (columns.empty()) return;
+  // The key's links whose parent may be picked again.
+  std::vector<std::size_t> free;
+  for (std::size_t l = 0; l < table.links.size(); ++l) {
+    const ParentLink& link = table.links[l];
+    if (!link.back && link.parent != t && !link.one_to_one && !drives(table, l) &&
+        !rows_[link.parent].empty() &&
+        std::find(columns.begin(), columns.end(), link.column) != columns.end()) {
+      free.push_back(l);
+    }
+  }
+  const auto pick = [&](GeneratedRow& row, std::size_t l, std::size_t parent) {
+    const ParentLink& link = table.links[l];
+    row.parents[l] = static_cast<int>(parent);
+    row.values[link.column] = rows_[link.parent][parent].values[link.parent_column];
+  };
+  auto& rows = rows_[t];
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    GeneratedRow& row = rows[k];
+    bool claimed = guard.claim_foreign_keys(row.values);
+    // A few parents at random, then each in turn.
+    for (int attempt = 0; !claimed && !free.empty() && attempt < 8; ++attempt) {
+      const std::size_t l = free[pick_below(rng, free.size())];
+      pick(row, l, pick_below(rng, rows_[table.links[l].parent].size()));
+      claimed = guard.claim_foreign_keys(row.values);
+    }
+    for (std::size_t f = 0; !claimed && f < free.size(); ++f) {
+      const std::size_t parents = rows_[table.links[free[f]].parent].size();
+      for (std::size_t p = 0; !claimed && p < parents; ++p) {
+        pick(row, free[f], p);
+        claimed = guard.claim_foreign_keys(row.values);
+      }
+    }
+    // A patient's rows are as many as were laid out; the room for them was kept there.
+    if (claimed || table.role != TableRole::Reference) {
+      if (kept != k) rows[kept] = std::move(row);
+      rows[kept].local = kept;
+      ++kept;
+    }
+  }
+  totals_[t] -= rows.size() - kept;
+  rows.resize(kept);
 }
 
 }  // namespace corvane_standins::bridge

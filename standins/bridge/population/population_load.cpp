@@ -41,12 +41,6 @@ std::vector<std::size_t> row_key(const PlannedTable& planned) {
   return {};
 }
 
-// The column's name as PostgreSQL keeps it when written as sql_identifier() writes it.
-std::string kept_column_name(const std::string& name) {
-  const std::string written = sql_identifier(name, std::nullopt);
-  return written.front() == '"' ? name : folded(name);
-}
-
 Value text_value(std::string text) { return Value{Value::Kind::Text, std::move(text)}; }
 
 }  // namespace
@@ -85,23 +79,23 @@ std::string one_statement_insert(const PopulationPlan& plan,
   return text + inserts.back() + ";\n";
 }
 
-void append_later_update(const PlannedTable& table, const GeneratedRow& row, std::string& out) {
+void append_later_update(const PlannedTable& table, const GeneratedRow& row,
+                         std::optional<Provider> provider, std::string& out) {
   std::string set;
   for (const std::size_t c : table.later_columns) {
     if (c >= row.values.size() || row.values[c].kind == Value::Kind::Null) continue;
-    set += (set.empty() ? "" : ", ") + sql_identifier(table.table->columns[c].name, std::nullopt) +
-           " = " + sql_literal(row.values[c], std::nullopt);
+    set += (set.empty() ? "" : ", ") + sql_column_name(table.table->columns[c], provider) + " = " +
+           sql_literal(row.values[c], provider);
   }
   const std::vector<std::size_t> key = row_key(table);
   if (set.empty() || key.empty()) return;
   std::string where;
   for (const std::size_t c : key) {
-    where += (where.empty() ? "" : " AND ") +
-             sql_identifier(table.table->columns[c].name, std::nullopt) + " = " +
-             sql_literal(row.values[c], std::nullopt);
+    where += (where.empty() ? "" : " AND ") + sql_column_name(table.table->columns[c], provider) +
+             " = " + sql_literal(row.values[c], provider);
   }
-  out += "UPDATE " + sql_table_name(*table.table, std::nullopt) + " SET " + set + " WHERE " +
-         where + ";\n";
+  out += "UPDATE " + sql_table_name(*table.table, provider) + " SET " + set + " WHERE " + where +
+         ";\n";
 }
 
 std::string load_opening(const PopulationPlan& plan) {
@@ -119,9 +113,10 @@ std::string load_closing(const PopulationPlan& plan) {
         case AutoValue::Serial:
         case AutoValue::Identity:
         case AutoValue::IdentityAlways:
-          sequence = "pg_get_serial_sequence(" + sql_literal(text_value(name), std::nullopt) +
-                     ", " + sql_literal(text_value(kept_column_name(column.name)), std::nullopt) +
-                     ")";
+          sequence =
+              "pg_get_serial_sequence(" + sql_literal(text_value(name), std::nullopt) + ", " +
+              sql_literal(text_value(stored_name(column.name, column.quoted_name)), std::nullopt) +
+              ")";
           break;
         case AutoValue::Sequence:
           sequence = sql_literal(text_value(column.sequence), std::nullopt);
@@ -129,7 +124,7 @@ std::string load_closing(const PopulationPlan& plan) {
         default:
           continue;
       }
-      const std::string written = sql_identifier(column.name, std::nullopt);
+      const std::string written = sql_column_name(column, std::nullopt);
       text += "SELECT setval(" + sequence + ", max(" + written + ")) FROM " + name +
               " HAVING max(" + written + ") IS NOT NULL;\n";
     }

@@ -4,6 +4,7 @@
 // the UPDATEs that set the keys left NULL, and the schema's sequences moved past the ids
 // written. For the CSV files, a psql script that loads them in that order.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +28,8 @@ std::string one_statement_insert(const PopulationPlan& plan,
 
 // `UPDATE t SET key = v WHERE id = 1;` for the keys of the row that the load wrote NULL; nothing
 // when they are NULL, or when the table has no key to find the row by.
-void append_later_update(const PlannedTable& table, const GeneratedRow& row, std::string& out);
+void append_later_update(const PlannedTable& table, const GeneratedRow& row,
+                         std::optional<Provider> provider, std::string& out);
 
 // "BEGIN;" and, where keys wait, "SET CONSTRAINTS ALL DEFERRED;".
 std::string load_opening(const PopulationPlan& plan);

@@ -42,7 +42,7 @@ std::string segment(std::vector<std::string> fields) {
 }
 
 std::string pid_segment(const Patient& patient) {
-  std::vector<std::string> pid(23);
+  std::vector<std::string> pid(23);  // to PID-22; to PID-30 with a death
   pid[0] = "PID";
   pid[1] = "1";
   pid[3] = hl7_escape(patient_mrn(patient)) + "^^^CORVANE^MR";
@@ -55,6 +55,11 @@ std::string pid_segment(const Patient& patient) {
             "^USA";
   pid[13] = hl7_escape(patient_phone(patient));
   pid[22] = hl7_ethnic_group(patient.race);
+  if (patient.death != 0) {
+    pid.resize(31);
+    pid[29] = compact_moment(patient.death);
+    pid[30] = "Y";
+  }
   return segment(std::move(pid));
 }
 
@@ -87,8 +92,11 @@ void append_messages(const PatientRecord& record, Rng& rng, std::size_t& number,
     if (visit) {
       when = compact_timestamp(record.visits[v].day, record.visits[v].second);
     } else {
-      const std::int32_t first = std::max(patient.birth_day, kReferenceDay - 365);
-      const auto day = static_cast<std::int32_t>(rng.range(first, kReferenceDay));
+      // A day of their life.
+      const std::int32_t last =
+          patient.death != 0 ? static_cast<std::int32_t>(patient.death / 86400) - 1 : kReferenceDay;
+      const std::int32_t first = std::min(std::max(patient.birth_day, kReferenceDay - 365), last);
+      const auto day = static_cast<std::int32_t>(rng.range(first, last));
       when = compact_timestamp(day, static_cast<std::int32_t>(rng.range(7 * 60, 19 * 60 - 1) * 60));
     }
     const std::string event = visit ? "A01" : "A28";

@@ -45,6 +45,17 @@ bool plain_name(std::string_view name) {
   return reserved_words().count(folded(name)) == 0;
 }
 
+// A name SQL can write without quotes: a letter or "_" first, then letters, digits, "_" or "$".
+bool bare_word(std::string_view name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) != 0 || name[0] == '$') {
+    return false;
+  }
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte > 0x7f || std::isalnum(byte) != 0 || c == '_' || c == '$';
+  });
+}
+
 std::string quoted(std::string_view name, char open, char close) {
   std::string text(1, open);
   for (const char c : name) {
@@ -53,6 +64,8 @@ std::string quoted(std::string_view name, char open, char close) {
   }
   return text + close;
 }
+
+std::string quoted_name(std::string_view name) { return quoted(name, '"', '"'); }
 
 // Comments end at a line break, so names in them lose their control characters.
 std::string comment_text(std::string_view name) {
@@ -156,7 +169,8 @@ std::vector<PopulationFile> render_tables(const PopulationPlan& plan, const Gene
   const std::vector<bool> together = in_one_statement(plan);
   std::string updates;
   const auto add_update = [&](std::size_t t, const GeneratedRow& row) {
-    if (!plan.tables[t].later_columns.empty()) append_later_update(plan.tables[t], row, updates);
+    if (!plan.tables[t].later_columns.empty())
+      append_later_update(plan.tables[t], row, std::nullopt, updates);
   };
   if (format == PopulationFormat::Sql) {
     std::vector<std::string> prefixes;
@@ -258,10 +272,25 @@ std::string insert_statement(const PlannedTable& table, const GeneratedRow& row,
   return text;
 }
 
+std::string sql_name(std::string_view name, bool quoted, std::optional<Provider> provider) {
+  if (provider && provider != Provider::Postgres) return sql_identifier(name, provider);
+  // A name that could not be written unquoted was quoted, whatever the schema says.
+  const bool as_written = quoted || !bare_word(name);
+  const std::string kept = stored_name(name, as_written);
+  if (provider) return sql_identifier(kept, provider);
+  if (as_written) return plain_name(kept) && kept == folded(kept) ? kept : quoted_name(kept);
+  return plain_name(name) ? std::string(name) : quoted_name(kept);
+}
+
+std::string sql_column_name(const Column& column, std::optional<Provider> provider) {
+  return sql_name(column.name, column.quoted_name, provider);
+}
+
 std::string sql_table_name(const Table& table, std::optional<Provider> provider) {
   const std::string& local = table.local_name.empty() ? table.name : table.local_name;
-  if (table.schema.empty()) return sql_identifier(local, provider);
-  return sql_identifier(table.schema, provider) + "." + sql_identifier(local, provider);
+  const std::string name = sql_name(local, table.quoted_name, provider);
+  if (table.schema.empty()) return name;
+  return sql_name(table.schema, table.quoted_schema, provider) + "." + name;
 }
 
 bool written_column(const PlannedTable& table, std::size_t column) {
@@ -273,7 +302,7 @@ std::string written_columns(const PlannedTable& table, std::optional<Provider> p
   for (std::size_t c = 0; c < table.table->columns.size(); ++c) {
     if (!written_column(table, c)) continue;
     if (!columns.empty()) columns += ", ";
-    columns += sql_identifier(table.table->columns[c].name, provider);
+    columns += sql_column_name(table.table->columns[c], provider);
   }
   return columns;
 }
@@ -338,12 +367,16 @@ std::string seed_sql_preview(const Schema& schema, const GenerationSpec& spec, P
   std::vector<std::size_t> shown(count, 0);
   std::vector<std::string> prefixes;
   for (const auto& table : plan->tables) prefixes.push_back(insert_head(table, provider));
+  std::string updates;  // the keys the shown rows are written without, as the export sets them
   const auto take = [&](std::size_t t, const std::vector<GeneratedRow>& rows) {
     for (const auto& row : rows) {
       if (shown[t] == rows_per_table) return;
       append_insert(prefixes[t], plan->tables[t], row, provider, statements[t]);
       statements[t] += '\n';
       ++shown[t];
+      if (!plan->tables[t].later_columns.empty()) {
+        append_later_update(plan->tables[t], row, provider, updates);
+      }
     }
   };
   PopulationRows rows(*plan, spec);
@@ -366,7 +399,7 @@ std::string seed_sql_preview(const Schema& schema, const GenerationSpec& spec, P
   for (std::size_t t = 0; t < count; ++t) {
     sql += rows_comment(plan->tables[t], rows.total(t)) + statements[t];
   }
-  return sql + "COMMIT;\n";
+  return sql + updates + "COMMIT;\n";
 }
 
 }  // namespace corvane_standins::bridge

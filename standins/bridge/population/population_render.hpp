@@ -16,8 +16,17 @@ namespace corvane_standins::bridge {
 // reserved word.
 std::string sql_identifier(std::string_view name, std::optional<Provider> provider);
 
-// A table's name for SQL: "schema"."table" outside the default schema, each part as
-// `sql_identifier` writes it.
+// A name of the schema's DDL for SQL, `quoted` when the DDL wrote it in quotes. PostgreSQL keeps
+// an unquoted name in lower case and a quoted one as it is, so its quoted form is the kept name;
+// without a provider a quoted name that is not plain lower case is quoted, an unquoted one is
+// written as `sql_identifier` writes it (in lower case where it must be quoted).
+std::string sql_name(std::string_view name, bool quoted, std::optional<Provider> provider);
+
+// The column's name for SQL, as `sql_name` writes it.
+std::string sql_column_name(const Column& column, std::optional<Provider> provider);
+
+// A table's name for SQL: schema.table outside the default schema, each part as `sql_name`
+// writes it.
 std::string sql_table_name(const Table& table, std::optional<Provider> provider);
 
 // Whether a load writes the column: every column but computed ones.

@@ -124,6 +124,12 @@ class PopulationRows {
   // A row's parents agree with one another: a parent that another parent's row refers to is
   // that row's, so that the row can lie within both.
   void agree_parents(std::size_t table, GeneratedRow& row, Rng& rng);
+  // The most rows under one row of link `under` (or of the patient, for none) that keys made
+  // only of foreign keys have distinct values for; nullopt when they do not bound it.
+  std::optional<std::size_t> foreign_key_room(std::size_t table, int under) const;
+  // Keys made only of foreign keys hold: a row that repeats one picks other parents; a reference
+  // table's row that finds none is dropped.
+  void keep_foreign_keys(std::size_t table, Rng& rng);
 
   const PopulationPlan& plan_;
   const GenerationSpec& spec_;

@@ -57,6 +57,8 @@ struct PopulationState {
   std::vector<SavedConfig> configs;      // in the order first saved
   std::vector<Recipe> recipes;
   std::optional<DryRunRecord> last_dry_run;
+  // The tables the last connection read as its target's, for a dry run that cannot read them.
+  std::vector<std::string> connected_tables;
   std::filesystem::path folder;  // empty: memory only
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "ddl/ddl_cursor.hpp"
@@ -221,6 +222,25 @@ std::string compact_date(std::int32_t days) { return date_text(days, true); }
 
 std::string compact_timestamp(std::int32_t days, std::int32_t second) {
   return timestamp_text(days, second, true);
+}
+
+namespace {
+
+std::pair<std::int32_t, std::int32_t> day_and_second(std::int64_t moment) {
+  const std::int64_t day = moment >= 0 ? moment / 86400 : -((-moment - 1) / 86400) - 1;
+  return {static_cast<std::int32_t>(day), static_cast<std::int32_t>(moment - day * 86400)};
+}
+
+}  // namespace
+
+std::string iso_moment(std::int64_t moment) {
+  const auto [day, second] = day_and_second(moment);
+  return iso_timestamp(day, second);
+}
+
+std::string compact_moment(std::int64_t moment) {
+  const auto [day, second] = day_and_second(moment);
+  return compact_timestamp(day, second);
 }
 
 std::string uuid_text(Rng& rng) {

@@ -53,6 +53,9 @@ std::string iso_date(std::int32_t days);                                // "2025
 std::string iso_timestamp(std::int32_t days, std::int32_t second);      // "2025-03-14T09:30:00"
 std::string compact_date(std::int32_t days);                            // "20250314"
 std::string compact_timestamp(std::int32_t days, std::int32_t second);  // "20250314093000"
+// The same of a moment in seconds since 1970 (before it too).
+std::string iso_moment(std::int64_t moment);
+std::string compact_moment(std::int64_t moment);
 
 // Ages are taken on this day; births, diagnoses, lab results and visits lie on or before it.
 inline constexpr std::int32_t kReferenceDay = 20454;  // 2026-01-01

@@ -39,6 +39,8 @@ Reply connect(const Call& call, const Library& library, PopulationState& state) 
   std::lock_guard lock(state.mutex);
   state.schema = sample->schema;
   state.source = "connected";
+  state.connected_tables.clear();
+  for (const auto& table : sample->schema.tables) state.connected_tables.push_back(table.name);
   keep_schema(state);
   return ok_reply(std::move(data));
 }

@@ -34,6 +34,7 @@ struct Column {
   // serial and identity columns (qualified by the table's schema), the named one for nextval;
   // "" for none.
   std::string sequence;
+  bool quoted_name = false;  // the DDL wrote the name in quotes: its case is kept
 };
 
 // One condition of a CHECK constraint on one column, in a form values can be drawn within:
@@ -76,6 +77,8 @@ struct Table {
   std::vector<std::vector<std::string>> unique_keys;
   std::vector<ForeignKey> foreign_keys;
   std::vector<CheckConstraint> checks;
+  bool quoted_name = false;    // the DDL wrote `local_name` in quotes
+  bool quoted_schema = false;  // the DDL wrote `schema` in quotes
 };
 
 struct Relationship {

@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "common/expected.hpp"
+#include "seed/pg_connection.hpp"
 #include "seed/pg_settings.hpp"
 
 namespace corvane_standins::bridge {
-
-struct PgError {
-  enum class Stage { Connect, Write };
-  Stage stage = Stage::Write;
-  std::string message;  // a sentence, ending with "."
-};
 
 // Runs `scripts` in order; commits only when their INSERTs wrote `expected_rows` rows.
 // Answers the rows written.
