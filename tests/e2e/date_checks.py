@@ -20,7 +20,7 @@ from pg_cluster import quoted_name
 SPAN_WORDS = [
     ("from", "to"), ("from", "until"), ("from", "thru"), ("from", "through"), ("start", "end"),
     ("start", "stop"), ("begin", "end"), ("admit", "disch"), ("admit", "discharge"),
-    ("admission", "discharge"), ("in", "out"), ("effective", "termination"),
+    ("admission", "discharge"), ("admitted", "discharged"), ("in", "out"), ("effective", "termination"),
     ("effective", "expiration"), ("effective", "expiry"), ("effective", "end"),
     ("onset", "abatement"), ("onset", "resolution"), ("open", "close"), ("opened", "closed"),
     ("enroll", "disenroll"),
@@ -80,9 +80,10 @@ def _count(table: str, condition: str, join: str = "") -> str:
     return f"SELECT count(*) FROM {quoted_name(table)} c {join} WHERE {condition}"
 
 
-def _join(table: str, alias: str, column: str, on: str) -> str:
+def _join(table: str, alias: str, columns: tuple[str, ...], on: tuple[str, ...]) -> str:
     q = quoted_name
-    return f"JOIN {q(table)} {alias} ON {alias}.{q(column)} = c.{q(on)}"
+    pairs = " AND ".join(f"{alias}.{q(column)} = c.{q(key)}" for column, key in zip(columns, on))
+    return f"JOIN {q(table)} {alias} ON {pairs}"
 
 
 def _compared(child: "TableDates", event: str, op: str, other: "TableDates", alias: str,
@@ -122,7 +123,9 @@ def _of_patients(schema: dict, patient: str | None) -> set[str]:
 
 
 def _links(schema: dict, source: dict, by_name: dict):
-    """(parent, column, parent column) of each of the table's foreign keys to another table."""
+    """(parent, columns, parent columns) of each of the table's foreign keys to another table.
+    Columns that refer to one parent table by different columns of it are one composite key."""
+    keys: dict[str, list[tuple[str, str]]] = {}
     for column in source["columns"]:
         parent = by_name.get(column.get("referencedTable") or "")
         if parent is None or parent.name == source["name"] or not column.get("referencedColumn"):
@@ -130,7 +133,11 @@ def _links(schema: dict, source: dict, by_name: dict):
         parent_source = next(t for t in schema["tables"] if t["name"] == parent.name)
         parent_column = _column_of(parent_source, column["referencedColumn"])
         if parent_column is not None:
-            yield parent, column["name"], parent_column
+            keys.setdefault(parent.name, []).append((column["name"], parent_column))
+    for parent_name, pairs in keys.items():
+        composite = len({parent_column for _, parent_column in pairs}) == len(pairs)
+        for group in [pairs] if composite else [[pair] for pair in pairs]:
+            yield (by_name[parent_name], tuple(c for c, _ in group), tuple(p for _, p in group))
 
 
 def date_checks(schema: dict) -> list[Check]:
@@ -180,10 +187,11 @@ def _life_checks(schema: dict, tables: list[TableDates], by_name: dict) -> list[
     death_tables: list[tuple[TableDates, str, str, str]] = []
     for source in schema["tables"]:
         child = by_name[source["name"]]
-        for parent, column_name, referenced in _links(schema, source, by_name):
-            if parent is not patient:
+        for parent, columns, referenced in _links(schema, source, by_name):
+            if parent is not patient or len(columns) != 1:
                 continue
-            join = _join(patient.name, "p", referenced, column_name)
+            column_name = columns[0]
+            join = _join(patient.name, "p", referenced, columns)
             for event in child.events:
                 for born in births:
                     checks.append(Check(f"{child.name}.{event} before birth", _count(
@@ -192,7 +200,7 @@ def _life_checks(schema: dict, tables: list[TableDates], by_name: dict) -> list[
                     checks.append(Check(f"{child.name}.{event} after death", _count(
                         child.name, _compared(child, event, ">", patient, "p", died), join)))
             if child.dated and not child.events:
-                death_tables.append((child, column_name, referenced, child.dated[0]))
+                death_tables.append((child, column_name, referenced[0], child.dated[0]))
     for table, key, patient_key, died in death_tables:
         checks.append(Check(f"{table.name}: a patient dies more than once",
                             f"SELECT count(*) FROM (SELECT {quoted_name(key)} FROM "
@@ -201,14 +209,14 @@ def _life_checks(schema: dict, tables: list[TableDates], by_name: dict) -> list[
             if event_table is table:
                 continue
             source = next(t for t in schema["tables"] if t["name"] == event_table.name)
-            links = [k for p, k, _ in _links(schema, source, by_name) if p is patient]
+            links = [k for p, k, _ in _links(schema, source, by_name) if p is patient and len(k) == 1]
             for link in links:
                 for event in event_table.events:
                     checks.append(Check(
                         f"{event_table.name}.{event} after a death of {table.name}",
                         _count(event_table.name,
                                _compared(event_table, event, ">", table, "d", died),
-                               _join(table.name, "d", key, link))))
+                               _join(table.name, "d", (key,), link))))
         for own in deaths:
             q = quoted_name
             checks.append(Check(

@@ -37,6 +37,9 @@ CREATE TABLE orders (patient_id INT NOT NULL REFERENCES patients (id), seq SMALL
 # Spans of pairs of date columns, rows within them, deaths and birth fields.
 SPANS_DDL = (Path(__file__).resolve().parents[1] / "fixtures/ddl/hospital_spans.sql").read_text()
 
+# Named schemas, quoted mixed-case names, a cycle, a junction and composite keys.
+KEYS_DDL = (Path(__file__).resolve().parents[1] / "fixtures/ddl/clinic_billing_keys.sql").read_text()
+
 # Checks that the schema must give, so that the checks are not silently empty.
 EXPECTED_CHECKS = {
     "spans": ["icustays.outtime after admissions.dischtime",
@@ -46,6 +49,11 @@ EXPECTED_CHECKS = {
               "death: a patient dies more than once", "claims.service_from after death",
               "month of birth out of 1-12", "year of birth other than birth_datetime's"],
     "values": ["readings.taken_at before birth"],
+    "keys": ["clinic.visits: discharged_at before admitted_at",
+             "clinic.readings.taken_at before clinic.visits.admitted_at",
+             "clinic.readings.taken_at after clinic.visits.discharged_at",
+             "billing.claims.service_from after clinic.visits.discharged_at",
+             "billing.claims.service_to after billing.coverages.effective_to"],
     "public": ["visit_detail.visit_detail_end_date after visit_occurrence.visit_end_date",
                "death: a patient dies more than once", "measurement.measurement_date after a "
                "death of death", "year of birth other than birth_datetime's",
@@ -61,7 +69,7 @@ def loaded(bridge_alone, pg):
 
     def load(name: str):
         if name not in made:
-            ddl = {"values": VALUES_DDL, "spans": SPANS_DDL}.get(name) or PUBLIC_DDL.read_text()
+            ddl = {"values": VALUES_DDL, "spans": SPANS_DDL, "keys": KEYS_DDL}.get(name) or PUBLIC_DDL.read_text()
             bridge_alone.upload_ddl(ddl)
             schema = bridge_alone.call("GET", "/api/corvane/schema").data
             job = bridge_alone.generate(PATIENTS)
@@ -73,14 +81,14 @@ def loaded(bridge_alone, pg):
     return load
 
 
-@pytest.mark.parametrize("name", ["values", "spans", "public"])
+@pytest.mark.parametrize("name", ["values", "spans", "keys", "public"])
 def test_an_export_loads_with_its_ddl_and_its_dates_hold(pg, loaded, name):
     result, rows, schema = loaded(name)
     assert result.ok, result.errors
     assert pg.row_counts(result.database, list(rows)) == rows
     checks = date_checks(schema)
     labels = {check.label for check in checks}
-    assert set(EXPECTED_CHECKS[name]) <= labels, sorted(labels)
+    assert set(EXPECTED_CHECKS[name]) <= labels, "\n".join(sorted(labels))
     assert violations(pg, result.database, checks) == {}
 
 

@@ -20,6 +20,20 @@ bool drives(const PlannedTable& table, std::size_t l) {
   return under_parent && static_cast<int>(l) == table.driver;
 }
 
+// Another link of the same composite key chooses the parent row: the one that drives, else
+// the first.
+bool follows(const PlannedTable& table, std::size_t l) {
+  const int key = table.links[l].key;
+  if (key < 0) return false;
+  int chooser = -1;
+  for (std::size_t m = 0; m < table.links.size(); ++m) {
+    if (table.links[m].key != key) continue;
+    if (drives(table, m)) return m != l;
+    if (chooser < 0) chooser = static_cast<int>(m);
+  }
+  return chooser != static_cast<int>(l);
+}
+
 }  // namespace
 
 PopulationRows::PopulationRows(const PopulationPlan& plan, const GenerationSpec& spec)
@@ -325,7 +339,7 @@ void PopulationRows::fill_links(std::size_t t, Rng& rng, bool later) {
     rows[k].parents.resize(table.links.size(), -1);
     for (std::size_t l = 0; l < table.links.size(); ++l) {
       const ParentLink& link = table.links[l];
-      if ((link.back || link.parent == t) != later) continue;
+      if ((link.back || link.parent == t) != later || follows(table, l)) continue;
       const bool nullable = table.rules[link.column].nullable;
       const auto& parents = rows_[link.parent];
       const bool parent_reference = plan_.tables[link.parent].role == TableRole::Reference;
@@ -361,8 +375,7 @@ void PopulationRows::fill_links(std::size_t t, Rng& rng, bool later) {
                  : link.one_to_one ? k
                                    : pick_below(rng, parents.size());
       }
-      rows[k].parents[l] = chosen < parents.size() ? static_cast<int>(chosen) : -1;
-      value = chosen < parents.size() ? parents[chosen].values[link.parent_column] : Value{};
+      take_parent(t, rows[k], l, chosen < parents.size() ? static_cast<int>(chosen) : -1);
     }
     if (!later && !reference) agree_parents(t, rows[k], rng);
   }
@@ -373,14 +386,7 @@ void PopulationRows::agree_parents(std::size_t t, GeneratedRow& row, Rng& rng) {
   const auto linked = [&](const ParentLink& link) {
     return !link.back && link.parent != t && plan_.tables[link.parent].role != TableRole::Reference;
   };
-  const auto set = [&](std::size_t l, int parent) {
-    const ParentLink& link = table.links[l];
-    row.parents[l] = parent;
-    row.values[link.column] =
-        parent < 0
-            ? Value{}
-            : rows_[link.parent][static_cast<std::size_t>(parent)].values[link.parent_column];
-  };
+  const auto set = [&](std::size_t l, int parent) { take_parent(t, row, l, parent); };
   // Parent b's table refers to parent a's: b's row must be one of a's row (a stay of the
   // admission the row refers to).
   for (std::size_t b = 0; b < table.links.size(); ++b) {
@@ -420,6 +426,21 @@ void PopulationRows::agree_parents(std::size_t t, GeneratedRow& row, Rng& rng) {
   }
 }
 
+void PopulationRows::take_parent(std::size_t t, GeneratedRow& row, std::size_t l,
+                                 int parent) const {
+  const PlannedTable& table = plan_.tables[t];
+  const int key = table.links[l].key;
+  for (std::size_t m = 0; m < table.links.size(); ++m) {
+    if (m != l && (key < 0 || table.links[m].key != key)) continue;
+    const ParentLink& link = table.links[m];
+    row.parents[m] = parent;
+    row.values[link.column] =
+        parent < 0
+            ? Value{}
+            : rows_[link.parent][static_cast<std::size_t>(parent)].values[link.parent_column];
+  }
+}
+
 std::optional<std::size_t> PopulationRows::foreign_key_room(std::size_t t, int under) const {
   const PlannedTable& table = plan_.tables[t];
   const auto& columns = keys_[t].foreign_key_columns();
@@ -434,7 +455,7 @@ std::optional<std::size_t> PopulationRows::foreign_key_room(std::size_t t, int u
   bool own = under >= 0;  // some key column holds a row of this patient's
   for (std::size_t l = 0; l < table.links.size(); ++l) {
     const ParentLink& link = table.links[l];
-    if (static_cast<int>(l) == under || !in_key(link.column)) continue;
+    if (static_cast<int>(l) == under || !in_key(link.column) || follows(table, l)) continue;
     if (link.back || link.parent == t) return std::nullopt;
     own = own || plan_.tables[link.parent].role != TableRole::Reference;
     room =
@@ -460,9 +481,7 @@ void PopulationRows::keep_foreign_keys(std::size_t t, Rng& rng) {
     }
   }
   const auto pick = [&](GeneratedRow& row, std::size_t l, std::size_t parent) {
-    const ParentLink& link = table.links[l];
-    row.parents[l] = static_cast<int>(parent);
-    row.values[link.column] = rows_[link.parent][parent].values[link.parent_column];
+    take_parent(t, row, l, static_cast<int>(parent));
   };
   auto& rows = rows_[t];
   std::size_t kept = 0;

@@ -150,6 +150,15 @@ Expected<PopulationPlan> plan_population(const Schema& schema, std::size_t count
            parent_column(schema.tables[static_cast<std::size_t>(parent)], column.referenced_column),
            parent_place >= t, one_to_one(schema, table, column, keys)});
     }
+    const std::vector<ForeignKey> foreign_keys = foreign_keys_of(table);
+    for (std::size_t k = 0; k < foreign_keys.size(); ++k) {
+      if (foreign_keys[k].columns.size() < 2) continue;
+      for (ParentLink& link : planned.links) {
+        for (const auto& name : foreign_keys[k].columns) {
+          if (same_name(table.columns[link.column].name, name)) link.key = static_cast<int>(k);
+        }
+      }
+    }
     plan.tables.push_back(std::move(planned));
   }
   for (const BrokenKey& broken : load.broken) {

@@ -29,6 +29,7 @@ struct ParentLink {
   std::size_t parent_column = 0;  // the column of the parent it holds
   bool back = false;              // the parent is the table itself or comes after it
   bool one_to_one = false;        // the key is unique: one row per parent row
+  int key = -1;  // the links of one composite key share this number and take one parent row
 };
 
 struct PlannedTable {
@@ -124,6 +125,8 @@ class PopulationRows {
   // A row's parents agree with one another: a parent that another parent's row refers to is
   // that row's, so that the row can lie within both.
   void agree_parents(std::size_t table, GeneratedRow& row, Rng& rng);
+  // Sets the link's parent row, and that of every link of the same composite key.
+  void take_parent(std::size_t table, GeneratedRow& row, std::size_t link, int parent) const;
   // The most rows under one row of link `under` (or of the patient, for none) that keys made
   // only of foreign keys have distinct values for; nullopt when they do not bound it.
   std::optional<std::size_t> foreign_key_room(std::size_t table, int under) const;
