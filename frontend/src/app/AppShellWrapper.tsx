@@ -1,10 +1,6 @@
 import { Suspense, useCallback, useEffect, useState, type ReactNode } from "react";
 import { Link, useLocation, useNavigate } from "react-router";
 import { useCopilotUiStore } from "../assistant/copilot/copilotUiStore.ts";
-import {
-  closeEndsBackgroundRun,
-  closeEndsBackgroundRunNow,
-} from "../assistant/host/bridgeLifetime.ts";
 import { useCopilotPrefetch } from "../assistant/host/prefetchCopilot.ts";
 import { useBridgeStatus } from "../bridge/useBridgeStatus.ts";
 import { captureBridgeDiagnostics, collectBridgeDiagnostics } from "../bridge/diagnostics.ts";
@@ -21,7 +17,13 @@ import { useCopilotOpenPersistence } from "./copilotOpen.ts";
 import { RUN_OUTPUT_TAB_ID, useDockForJob } from "./dockForJob.ts";
 import { ErrorBoundary } from "../frame/errors/ErrorBoundary.tsx";
 import { submitFeedback, type FeedbackSubmission } from "../frame/help/submitFeedback.ts";
-import { AssistantHostSlot, useAmbientWatcher, useAssistantStorageNotice } from "./laterSlots.tsx";
+import {
+  AssistantHostSlot,
+  AssistantWatchersSlot,
+  closeEndsBackgroundRun,
+  closeEndsBackgroundRunNow,
+  prefetchRunLifetime,
+} from "./laterSlots.tsx";
 import { NAVIGATION_SECTIONS } from "../frame/navigation.ts";
 import { CORVANE_FIRST_VISIT_KEY } from "../frame/onboarding/firstVisit.ts";
 import { OnboardingSequence } from "../frame/onboarding/OnboardingSequence.tsx";
@@ -119,9 +121,10 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
   useCopilotOpenPersistence();
   useDockForJob();
   useCliMirrorPublisher();
-  useAmbientWatcher({ bridgeOffline: bridgeStatus === "offline" });
-  useAssistantStorageNotice();
   useCopilotPrefetch();
+  useEffect(() => {
+    if (copilotOpen) prefetchRunLifetime();
+  }, [copilotOpen]);
 
   const copyDiagnostics = () => {
     const record = collectBridgeDiagnostics({
@@ -186,6 +189,7 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
           placeholder="Type a Corvane command…"
         />
       </OpenedOnce>
+      <AssistantWatchersSlot bridgeOffline={bridgeStatus === "offline"} />
       <CloseDuringRunGuard
         endsRun={closeEndsBackgroundRun}
         endsRunNow={closeEndsBackgroundRunNow}
