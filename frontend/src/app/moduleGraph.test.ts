@@ -116,6 +116,7 @@ describe("the first page's static module graph", () => {
         "assistant/store/useAiStore.ts",
         "assistant/ambient/useCorvaneAmbientWatcher.ts",
         "frame/shell/CloseDuringRunDialog.tsx",
+        "kit/Modal.tsx",
       ],
     ],
     ["the home page", "pages/HomePage.tsx", []],
