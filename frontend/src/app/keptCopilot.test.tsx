@@ -35,10 +35,16 @@ describe("KeptCopilot", () => {
     expect(screen.queryByRole("region", { name: "Vantry" })).toBeNull();
     expect(host).toMatchObject({ made: 1, started: 0 });
 
+    // A change of the frame does not draw it again.
+    const drawnAhead = host.drawn;
+    view.rerender(<Frame open={false} />);
+    expect(host.drawn).toBe(drawnAhead);
+
     view.rerender(<Frame open />);
     expect(screen.getByTestId("panel")).toContainElement(
       screen.getByRole("region", { name: "Vantry" }),
     );
+    // Shown as it was drawn, not made again.
     expect(host).toMatchObject({ made: 1, started: 1, ended: 0 });
 
     // A close ends the host shown, as an unmount did; the next one is drawn ahead.

@@ -1,4 +1,4 @@
-import { Activity, Suspense, useCallback, useState } from "react";
+import { Activity, Suspense, useCallback, useMemo, useState } from "react";
 import { createPortal } from "react-dom";
 import { loadCopilotHost } from "../assistant/host/copilotHostSlot.tsx";
 import { ErrorBoundary } from "../frame/errors/ErrorBoundary.tsx";
@@ -54,15 +54,18 @@ export function KeptCopilot({ open, onClose }: KeptCopilotProps) {
     );
   }, []);
   useWhenIdle(load, IDLE_TIMEOUT_MS, FALLBACK_DELAY_MS);
-  if (!open && !loaded) return null;
-  return createPortal(
-    <Activity mode={open ? "visible" : "hidden"}>
+  // The same element from one render of the frame to the next: the host drawn ahead is not drawn
+  // again for a change of the frame, nor when it is shown.
+  const host = useMemo(
+    () => (
       <ErrorBoundary key={round}>
         <Suspense fallback={null}>
           <AssistantHostSlot onClose={onClose} />
         </Suspense>
       </ErrorBoundary>
-    </Activity>,
-    hostNode(),
+    ),
+    [round, onClose],
   );
+  if (!open && !loaded) return null;
+  return createPortal(<Activity mode={open ? "visible" : "hidden"}>{host}</Activity>, hostNode());
 }
