@@ -18,11 +18,13 @@ vi.mock("../assistant/host/CopilotHost.tsx", () => ({
   },
 }));
 
+const close = () => undefined;
+
 function Frame({ open }: { open: boolean }) {
   return (
     <>
       <aside data-testid="panel">{open && <CopilotOutlet />}</aside>
-      <KeptCopilot open={open} onClose={() => undefined} />
+      <KeptCopilot open={open} onClose={close} />
     </>
   );
 }
