@@ -35,6 +35,23 @@ const frameClock = () => {
 };
 """
 
+# Defines heartbeat(): a message-channel loop beside the work; stop() answers the longest gap
+# between two of its turns, the longest the main thread was held. Both pages run it alike.
+HEARTBEAT = """
+const heartbeat = () => {
+  let longest = 0, beat = performance.now(), running = true;
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    const now = performance.now();
+    longest = Math.max(longest, now - beat);
+    beat = now;
+    if (running) channel.port2.postMessage(0);
+  };
+  channel.port2.postMessage(0);
+  return { stop: () => { running = false; return longest; } };
+};
+"""
+
 
 def frame_figures(gaps: list[float]) -> dict:
     """Frames per second, frames over 50 ms and the longest frame of one run's frame gaps."""
