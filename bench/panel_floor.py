@@ -39,7 +39,7 @@ return JSON.stringify({
 """
 
 # In the floor: the answer emptied and the conversation at its end, as at the question; then
-# each piece appended at its instant; the frame gaps and the heartbeat's longest gap from the
+# each piece appended at its instant, the conversation kept at its end; the frame gaps and the heartbeat's longest gap from the
 # start until the last is drawn.
 REPLAY = engine_floor.FRAME_CLOCK + engine_floor.HEARTBEAT + """
 const [schedule, answer] = arguments;
@@ -58,7 +58,14 @@ if (box) box.scrollTop = box.scrollHeight;
   const clock = frameClock();
   const beats = heartbeat();
   const start = performance.now();
-  let next = 0, shown = 0;
+  let next = 0, shown = 0, following = true, followed = 0;
+  // Kept at the newest text as the panel keeps it, once a frame.
+  const follow = () => {
+    if (box && followed !== shown) box.scrollTop = box.scrollHeight;
+    followed = shown;
+    if (following) requestAnimationFrame(follow);
+  };
+  requestAnimationFrame(follow);
   while (next < schedule.length) {
     const wait = schedule[next][0] - (performance.now() - start);
     if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
@@ -70,6 +77,7 @@ if (box) box.scrollTop = box.scrollHeight;
     }
   }
   await frame();
+  following = false;
   done(JSON.stringify({ gaps: clock.stop(), stall: beats.stop(), shown: node.length }));
 })();
 """
