@@ -31,9 +31,12 @@ const line = (n) => `Row ${n}: `.padEnd(size - 1, "patients and encounters ") + 
 const answer = Array.from({ length: pieces }, (_, n) => line(n)).join("");
 const last = () => [...document.querySelectorAll(
   "section[aria-label=Vantry] ul[aria-label=Conversation] > li")].at(-1);
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 const clock = frameClock();
-const beats = heartbeat();
 (async () => {
+  await frame();
+  await frame();
+  const beats = heartbeat();
   const id = store.getState().activeThreadId;
   const at = new Date().toISOString();
   store.setState((s) => ({ threads: { ...s.threads, [id]: { ...s.threads[id], updatedAt: at,
@@ -53,14 +56,16 @@ const beats = heartbeat();
 })();
 """
 
-# One turn of the program's page: the wall clock, and whether the active thread's last message is
-# in the panel; null before the program's own page is there.
+# One turn of the program's page: the wall clock, whether the active thread's last message is
+# in the panel, and when the store was ready; null before the program's own page is there.
 TURN = """
 if (location.protocol !== "corvane:") return null;
 const items = document.querySelectorAll(
   "section[aria-label=Vantry] ul[aria-label=Conversation] > li");
+const ready = performance.getEntriesByName("assistant-store-ready")[0];
 return [performance.timeOrigin + performance.now(),
-  items.length > 0 && items[items.length - 1].innerText.length > 0];
+  items.length > 0 && items[items.length - 1].innerText.length > 0,
+  ready ? performance.timeOrigin + ready.startTime : null];
 """
 
 
@@ -87,27 +92,32 @@ def answered(app, script: str, *args):
 
 
 def land(app, pieces: int) -> dict:
-    """The answer of `pieces` lines put into the open panel's thread; stall and memory."""
-    before = web_process_kib(app.pid)
+    """The answer of `pieces` lines put into the open panel's thread: the stall, and the web
+    process's largest growth while it lands."""
+    before = peak = web_process_kib(app.pid)
+
+    def landed():
+        nonlocal peak
+        peak = max(peak, web_process_kib(app.pid))
+        return answered(app, "return window.__landed")
+
     app.session.execute_script(LAND, pieces, PIECE_CHARS)
     stall, frame, length, kept, drawn = json.loads(benchlib.until(
-        lambda: answered(app, "return window.__landed"), 600,
-        "the large answer was not kept and drawn within 600 s"))
+        landed, 600, "the large answer was not kept and drawn within 600 s"))
     if kept != length:
         benchlib.fail(f"the store holds {kept} of the large answer's {length} characters")
     if not drawn:
         benchlib.fail("the panel did not show the large answer within 120 s")
-    return {"stall": stall, "frame": frame, "length": length,
-            "growth": web_process_kib(app.pid) - before}
+    return {"stall": stall, "frame": frame, "length": length, "growth": peak - before}
 
 
 def start_stall(start, seconds: float) -> float:
-    """The longest the page did not answer from the driver's first answer until the large
-    thread is in the panel and `seconds` more have passed (the page's wall clock, polled
-    without pause)."""
+    """The longest the page did not answer, from its store's ready mark (the driver asks from
+    before it) until the large thread is in the panel and `seconds` more have passed, on the
+    page's wall clock, polled without pause."""
     app = start()
     try:
-        clocks, shown_at = [], None
+        clocks, shown_at, ready = [], None, None
         limit = time.monotonic() + 120
         while shown_at is None or time.monotonic() < shown_at + seconds:
             if time.monotonic() > limit:
@@ -115,9 +125,12 @@ def start_stall(start, seconds: float) -> float:
             turn = answered(app, TURN)
             if turn is not None:
                 clocks.append(turn[0])
+                ready = ready or turn[2]
                 if turn[1] and shown_at is None:
                     shown_at = time.monotonic()
-        return max(b - a for a, b in zip(clocks, clocks[1:]))
+        if ready is not None and ready < clocks[0]:
+            clocks.insert(0, ready)
+        return max((b - a for a, b in zip(clocks, clocks[1:])), default=0.0)
     finally:
         app.stop()
 
@@ -128,9 +141,10 @@ def report(landed: dict, stalls: list[float], goal_ms: float) -> None:
     print(f"Large answer of {mb:.1f} MB ({landed['length'] // PIECE_CHARS:,} pieces of "
           f"{PIECE_CHARS:,} characters) into the open panel: longest main-thread stall while it "
           f"lands {landed['stall']:.1f} ms (longest frame {landed['frame']:.1f} ms); at the next "
-          f"start with its thread active and the copilot open the page did not answer for at "
-          f"most {max(stalls):.1f} ms (median "
+          f"start with its thread active and the copilot open the page did not answer (from "
+          f"its store's ready mark) for at most {max(stalls):.1f} ms (median "
           f"{statistics.median(stalls):.1f} ms over {len(stalls)} starts) (goal: none over "
-          f"{goal_ms:.0f} ms) {verdict}; the web process grew {landed['growth'] / 1024:.0f} MiB, "
+          f"{goal_ms:.0f} ms) {verdict}; the web process grew by at most "
+          f"{landed['growth'] / 1024:.0f} MiB, "
           f"{landed['growth'] * 1024 / landed['length']:.1f} times the text's size "
           f"[{benchlib.load()}]", flush=True)
