@@ -1,5 +1,5 @@
 import { isCredentialKey } from "../guide/credentialKeys.ts";
-import type { AgentStep, AiThread } from "../types.ts";
+import type { AgentStep, AiMessage, AiThread } from "../types.ts";
 import { isRecord } from "./records.ts";
 
 // What leaves memory (storage, the export) carries no connection string and no credential:
@@ -172,17 +172,30 @@ export function createRedactor(): Redactor {
     return withoutCredentials(result);
   };
   const withoutSecrets = <T>(value: T): T => mapStrings(value, text) as T;
+  const message = (value: AiMessage): AiMessage =>
+    withoutSecrets(
+      value.steps === undefined ? value : { ...value, steps: redactStepKeys(value.steps) },
+    );
   const thread = (value: AiThread): AiThread =>
-    withoutSecrets({
-      ...value,
-      messages: value.messages.map((message) =>
-        message.steps === undefined
-          ? message
-          : { ...message, steps: redactStepKeys(message.steps) },
-      ),
-    });
-  // Threads are replaced, never changed, and secrets are only added: the count dates a text.
+    withoutSecrets({ ...value, messages: value.messages.map(message) });
+  // Threads and messages are replaced, never changed, and secrets are only added: the count
+  // dates a text. A thread's text is put together from its messages' texts, so a changed thread
+  // makes again only the text of its changed messages.
   const written = new WeakMap<AiThread, { secrets: number; json: string }>();
+  const messagesWritten = new WeakMap<AiMessage, { secrets: number; json: string }>();
+  const messageJson = (value: AiMessage) => {
+    const made = messagesWritten.get(value);
+    if (made !== undefined && made.secrets === secrets.size) return made.json;
+    const json = JSON.stringify(message(value));
+    messagesWritten.set(value, { secrets: secrets.size, json });
+    return json;
+  };
+  const threadText = (value: AiThread) => {
+    const { messages, ...rest } = value;
+    const head = JSON.stringify(withoutSecrets(rest)).slice(0, -1);
+    const list = messages.map(messageJson).join(",");
+    return `${head}${head === "{" ? "" : ","}"messages":[${list}]}`;
+  };
   return {
     remember: (secret) => {
       if (secret !== "") secrets.add(secret);
@@ -193,7 +206,7 @@ export function createRedactor(): Redactor {
     threadJson: (value) => {
       const made = written.get(value);
       if (made !== undefined && made.secrets === secrets.size) return made.json;
-      const json = JSON.stringify(thread(value));
+      const json = threadText(value);
       written.set(value, { secrets: secrets.size, json });
       return json;
     },
