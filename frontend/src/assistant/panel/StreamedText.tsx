@@ -2,48 +2,33 @@ import {
   memo,
   startTransition,
   useEffect,
+  useLayoutEffect,
   useMemo,
   useRef,
   useState,
-  type CSSProperties,
 } from "react";
 
 import { cn } from "../../kit/cn.ts";
 import { afterNextFrame } from "../transport/pace.ts";
-import { nextBlocks, type TextBlocks } from "./textBlocks.ts";
+import { GROUP_BLOCKS, nextBlocks, type TextBlocks } from "./textBlocks.ts";
 
-// An ended block out of view is neither laid out nor painted, so a long answer costs what the
-// view shows; it stays selectable and is found by a search. Until it has been drawn once it
-// stands in at about the height of its lines.
-const CHARS_PER_LINE = 50;
-
-function linesOf(chars: number): string {
-  return `${Math.max(1, Math.ceil(chars / CHARS_PER_LINE))}lh`;
-}
-
-function skippedOutOfView(chars: number): CSSProperties {
-  return { contentVisibility: "auto", containIntrinsicSize: `auto ${linesOf(chars)}` };
-}
-
-const Block = memo(function Block({ text, ended }: { text: string; ended?: boolean }) {
-  return (
-    <span className="block" style={ended ? skippedOutOfView(text.length) : undefined}>
-      {text}
-    </span>
-  );
+const Block = memo(function Block({ text }: { text: string }) {
+  return <span className="block">{text}</span>;
 });
 
 // A group of ended blocks never changes once full, so it is compared once, not block by block.
-// Out of view it is skipped whole: a change to the open block lays out the groups, not every
-// block before it.
-const Group = memo(function Group({ blocks }: { blocks: readonly string[] }) {
-  const chars = blocks.reduce((sum, block) => sum + block.length, 0);
-  return (
-    <span className="block" style={skippedOutOfView(chars)}>
-      {blocks.map((block, index) => (
-        <Block key={index} text={block} ended />
-      ))}
-    </span>
+// Only its blocks from `from` to before `to` are drawn yet.
+const Group = memo(function Group({
+  blocks,
+  from,
+  to,
+}: {
+  blocks: readonly string[];
+  from: number;
+  to: number;
+}) {
+  return blocks.map((block, index) =>
+    index < from || index >= to ? null : <Block key={index} text={block} />,
   );
 });
 
@@ -55,51 +40,76 @@ function useTextBlocks(text: string): TextBlocks {
   return blocks;
 }
 
-/** A long text is first drawn with this many of its newest groups of blocks. */
-export const FIRST_GROUPS = 1;
-
 /**
- * The first of the groups drawn: at first only the newest of a long text, then one earlier
- * group each frame, so that no frame draws more than a group.
+ * A frame lays out at most this many more ended blocks: a long text met whole (a stored answer)
+ * is drawn from its newest blocks back, a few a frame, and one that grows faster than it can be
+ * laid out is drawn a few blocks a frame behind, its open block once it has caught up.
  */
-function useFirstDrawn(groups: number): number {
-  const [first, setFirst] = useState(() => Math.max(0, groups - FIRST_GROUPS));
+export const BLOCKS_PER_FRAME = 4;
+
+/** The ended blocks drawn, from `first` to before `last`, growing a few blocks a frame. */
+function useDrawnBlocks(ended: number): { first: number; last: number } {
+  const [first, setFirst] = useState(() => Math.max(0, ended - BLOCKS_PER_FRAME));
+  const [, setFrame] = useState(0);
+  const drawnLast = useRef(ended);
+  const last = Math.min(ended, drawnLast.current + BLOCKS_PER_FRAME);
+  useLayoutEffect(() => {
+    drawnLast.current = last;
+  });
+  const behind = last < ended;
   useEffect(() => {
-    if (first === 0) return;
+    if (!behind && first === 0) return;
     let mounted = true;
     void afterNextFrame().then(() => {
-      if (mounted) startTransition(() => setFirst((at) => Math.max(0, at - 1)));
+      if (!mounted) return;
+      startTransition(() => {
+        if (behind) setFrame((frame) => frame + 1);
+        else setFirst((at) => Math.max(0, at - BLOCKS_PER_FRAME));
+      });
     });
     return () => {
       mounted = false;
     };
-  }, [first]);
-  return Math.min(first, groups);
+  }, [behind, first, last]);
+  return { first: Math.min(first, last), last };
+}
+
+// The text not drawn yet holds about its place, so the text drawn below it moves little.
+const CHARS_PER_LINE = 50;
+
+function charsBefore(groups: readonly (readonly string[])[], first: number): number {
+  let chars = 0;
+  for (let index = 0; index < first; index += 1) {
+    chars += groups[Math.floor(index / GROUP_BLOCKS)]![index % GROUP_BLOCKS]!.length;
+  }
+  return chars;
 }
 
 /** Text with its line breaks kept, as it streams in. */
 export function StreamedText({ text, className }: { text: string; className?: string }) {
   const { groups, open } = useTextBlocks(text);
-  const first = useFirstDrawn(groups.length);
-  // The groups not drawn yet hold their place, so the text drawn does not move.
-  const waiting = useMemo(
-    () =>
-      groups
-        .slice(0, first)
-        .reduce((sum, group) => group.reduce((chars, block) => chars + block.length, sum), 0),
-    [groups, first],
-  );
+  const ended = groups.reduce((count, group) => count + group.length, 0);
+  const { first, last } = useDrawnBlocks(ended);
+  const waiting = useMemo(() => charsBefore(groups, first), [groups, first]);
   return (
     // A word wider than the panel breaks inside it rather than pushing the panel sideways.
     <p className={cn("whitespace-pre-wrap wrap-anywhere", className)}>
       {waiting > 0 ? (
-        <span aria-hidden className="block" style={{ height: linesOf(waiting) }} />
+        <span
+          aria-hidden
+          className="block"
+          style={{ height: `${Math.ceil(waiting / CHARS_PER_LINE)}lh` }}
+        />
       ) : null}
-      {groups.map((group, index) =>
+      {groups.map((group, index) => {
+        const from = first - index * GROUP_BLOCKS;
+        const to = last - index * GROUP_BLOCKS;
         // A group keeps its place and its blocks once a later one has begun.
-        index < first ? null : <Group key={index} blocks={group} />,
-      )}
-      <Block text={open} />
+        return from >= group.length || to <= 0 ? null : (
+          <Group key={index} blocks={group} from={Math.max(0, from)} to={to} />
+        );
+      })}
+      {last === ended ? <Block text={open} /> : null}
     </p>
   );
 }

@@ -1,10 +1,10 @@
-import { act, render, waitFor } from "@testing-library/react";
+import { act, render } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 
 import { ChordProvider } from "../../kit/chords/ChordProvider.tsx";
 import type { MessageView, ThreadView } from "../host/threadViews.ts";
 import { CopilotPanel, type CopilotPanelProps } from "./CopilotPanel.tsx";
-import { GROUP_BLOCKS } from "./textBlocks.ts";
+import { BLOCKS_PER_FRAME } from "./StreamedText.tsx";
 
 // Renders of the panel's parts while an answer streams, counted by the part.
 const renders = vi.hoisted(() => ({ text: 0, header: 0 }));
@@ -114,49 +114,70 @@ describe("an answer streamed into the open panel", () => {
 });
 
 describe("a 5 MB answer", () => {
-  it("is drawn in parts: the newest at once, the earlier a part a frame, each laid out once in view", async () => {
+  it("is drawn in parts: its newest blocks at once, a few earlier ones a frame", async () => {
+    vi.useFakeTimers();
     const { StreamedText } = await import("./StreamedText.tsx");
     const piece = `${"word ".repeat(199)}done `;
     const text = piece.repeat(5000);
     const { container } = render(<StreamedText text={text} />);
-    // The blocks: those of the groups, then the one still open.
-    const parts = () => [
-      ...container.querySelectorAll("p > span:not([aria-hidden]) > span, p > span:last-child"),
-    ];
-    const groups = () => [
-      ...container.querySelectorAll("p > span:not([aria-hidden]):not(:last-child)"),
-    ];
-    // At first only the newest group of blocks and the block still open.
-    expect(parts().length).toBeLessThanOrEqual(GROUP_BLOCKS + 1);
-    expect(parts().at(-1)?.textContent).toBe(text.slice(-parts().at(-1)!.textContent.length));
-    // Each later commit adds one group at most.
+    const parts = () => [...container.querySelectorAll("p > span:not([aria-hidden])")];
+    // At first only the newest blocks and the block still open.
+    expect(parts().length).toBeLessThanOrEqual(BLOCKS_PER_FRAME + 1);
+    expect(
+      text.endsWith(
+        parts()
+          .map((part) => part.textContent)
+          .join(""),
+      ),
+    ).toBe(true);
+    // Each later commit adds a few blocks at most.
     let mostAdded = 0;
     const observer = new MutationObserver((records) => {
-      const spans = (node: Node) =>
-        node instanceof Element ? node.querySelectorAll("span").length + 1 : 0;
-      const added = records.reduce(
-        (sum, record) => [...record.addedNodes].reduce((count, node) => count + spans(node), sum),
-        0,
-      );
+      const added = records.reduce((sum, record) => sum + record.addedNodes.length, 0);
       mostAdded = Math.max(mostAdded, added);
     });
     observer.observe(container, { childList: true, subtree: true });
-    await waitFor(() => expect(container.querySelector("p > span[aria-hidden]")).toBeNull(), {
-      timeout: 15_000,
-    });
+    for (let frame = 0; container.querySelector("[aria-hidden]") !== null; frame += 1) {
+      expect(frame).toBeLessThan(1000);
+      await act(() => vi.advanceTimersByTimeAsync(60));
+    }
     observer.disconnect();
+    vi.useRealTimers();
     expect(mostAdded).toBeGreaterThan(0);
-    expect(mostAdded).toBeLessThanOrEqual(GROUP_BLOCKS + 1);
+    expect(mostAdded).toBeLessThanOrEqual(BLOCKS_PER_FRAME);
     expect(
       parts()
         .map((part) => part.textContent)
         .join(""),
     ).toBe(text);
     expect(Math.max(...parts().map((part) => part.textContent.length))).toBeLessThan(2100);
-    const skipped = (part: Element) => (part as HTMLElement).style.contentVisibility === "auto";
-    expect(parts().filter(skipped)).toEqual(parts().slice(0, -1));
-    // Out of view, whole groups are skipped: a change to the open block lays out the groups.
-    expect(groups().filter(skipped)).toEqual(groups());
-    expect(groups().length).toBe(Math.ceil((parts().length - 1) / GROUP_BLOCKS));
-  }, 20_000);
+  }, 30_000);
+
+  it("arriving faster than it is laid out is drawn a few blocks a frame behind", async () => {
+    vi.useFakeTimers();
+    const { StreamedText } = await import("./StreamedText.tsx");
+    const piece = `${"word ".repeat(199)}done `;
+    const view = render(<StreamedText text={piece} />);
+    const parts = () => [...view.container.querySelectorAll("p > span:not([aria-hidden])")];
+    const text = piece.repeat(500);
+    view.rerender(<StreamedText text={text} />);
+    const drawn = parts()
+      .map((part) => part.textContent)
+      .join("");
+    expect(parts().length).toBeLessThanOrEqual(BLOCKS_PER_FRAME);
+    expect(text.startsWith(drawn)).toBe(true);
+    for (
+      let frame = 0;
+      parts()
+        .map((part) => part.textContent)
+        .join("") !== text;
+      frame += 1
+    ) {
+      expect(frame).toBeLessThan(200);
+      const before = parts().length;
+      await act(() => vi.advanceTimersByTimeAsync(60));
+      expect(parts().length - before).toBeLessThanOrEqual(BLOCKS_PER_FRAME + 1);
+    }
+    vi.useRealTimers();
+  });
 });
