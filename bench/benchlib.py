@@ -1,14 +1,20 @@
-"""Shared helpers of the benches: the short mode, the load average line, failing with a sentence.
+"""Shared helpers of the benches: the short mode, the load average line, failing with a sentence,
+and the temporary work folder that is removed however the bench ends.
 
 A bench does `sys.path.insert(0, str(Path(__file__).resolve().parent))` and `import benchlib`.
 """
 
 from __future__ import annotations
 
+import atexit
 import os
+import shutil
+import signal
 import sys
+import tempfile
 import time
-from typing import Callable, NoReturn, TypeVar
+from pathlib import Path
+from typing import Callable, Iterable, NoReturn, TypeVar
 
 T = TypeVar("T")
 
@@ -25,13 +31,42 @@ def args() -> list[str]:
     return [a for a in sys.argv[1:] if a != SHORT_FLAG]
 
 
+def load_average() -> float | None:
+    """The 1-minute load average now, or None where the system gives none."""
+    try:
+        return os.getloadavg()[0]
+    except OSError:
+        return None
+
+
 def load() -> str:
     """The 1-minute load average, e.g. "load 1.23", to print beside a figure."""
-    try:
-        one, _, _ = os.getloadavg()
-    except OSError:
+    one = load_average()
+    return "load ?" if one is None else f"load {one:.2f}"
+
+
+def load_span(samples: Iterable[float | None]) -> str:
+    """The load averages taken while a figure's samples were measured, e.g. "load 0.81-1.92"."""
+    known = [value for value in samples if value is not None]
+    if not known:
         return "load ?"
-    return f"load {one:.2f}"
+    low, high = min(known), max(known)
+    return f"load {low:.2f}" if f"{low:.2f}" == f"{high:.2f}" else f"load {low:.2f}-{high:.2f}"
+
+
+def _exit_on_signal(signum: int, _frame) -> None:
+    sys.exit(128 + signum)
+
+
+def work_folder() -> Path:
+    """A new temporary folder "corvane-bench-*", removed with everything in it when the bench
+    exits: at its end, when it fails, on an exception, and on SIGTERM, SIGINT or SIGHUP."""
+    folder = Path(tempfile.mkdtemp(prefix="corvane-bench-"))
+    atexit.register(shutil.rmtree, folder, True)
+    for signum in (signal.SIGTERM, signal.SIGHUP):
+        if signal.getsignal(signum) is signal.SIG_DFL:
+            signal.signal(signum, _exit_on_signal)
+    return folder
 
 
 def fail(sentence: str) -> NoReturn:

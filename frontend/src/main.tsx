@@ -1,3 +1,5 @@
+// First, so that the assistant's stored conversations are read while the rest of the script runs.
+import "./assistant/store/readAhead.ts";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { RouterProvider } from "react-router/dom";

@@ -119,6 +119,8 @@ afterEach(() => {
 });
 
 describe("AppShellWrapper chords", () => {
+  // The cheatsheet's own script, made ready once: each test then waits only for its opening.
+  beforeAll(() => import("../kit/chords/ShortcutCheatsheet.tsx"));
   it.each([
     ["mod+g", "/generate", "g", { ctrlKey: true }],
     ["mod+g on Apple", "/generate", "g", { metaKey: true }],
@@ -133,7 +135,7 @@ describe("AppShellWrapper chords", () => {
   it("registers before the frame, with the registry's own chord last", async () => {
     renderWrapper();
     press("/", { ctrlKey: true });
-    const dialog = screen.getByRole("dialog", { name: "Keyboard shortcuts" });
+    const dialog = await screen.findByRole("dialog", { name: "Keyboard shortcuts" });
     const rows = (group: string) =>
       within(within(dialog).getByRole("region", { name: group }))
         .getAllByRole("listitem")

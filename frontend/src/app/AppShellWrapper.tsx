@@ -1,11 +1,6 @@
-import { Suspense, useCallback, useEffect, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { Link, useLocation, useNavigate } from "react-router";
 import { useCopilotUiStore } from "../assistant/copilot/copilotUiStore.ts";
-import {
-  closeEndsBackgroundRun,
-  closeEndsBackgroundRunNow,
-} from "../assistant/host/bridgeLifetime.ts";
-import { useCopilotPrefetch } from "../assistant/host/prefetchCopilot.ts";
 import { useBridgeStatus } from "../bridge/useBridgeStatus.ts";
 import { captureBridgeDiagnostics, collectBridgeDiagnostics } from "../bridge/diagnostics.ts";
 import { kvStore } from "../host/kvStore.ts";
@@ -19,9 +14,14 @@ import { useCorvaneStore } from "../shared/population/store.ts";
 import { publishCliMirror } from "../frame/cliMirror.ts";
 import { useCopilotOpenPersistence } from "./copilotOpen.ts";
 import { RUN_OUTPUT_TAB_ID, useDockForJob } from "./dockForJob.ts";
-import { ErrorBoundary } from "../frame/errors/ErrorBoundary.tsx";
 import { submitFeedback, type FeedbackSubmission } from "../frame/help/submitFeedback.ts";
-import { AssistantHostSlot, useAmbientWatcher, useAssistantStorageNotice } from "./laterSlots.tsx";
+import { CopilotOutlet, KeptCopilot } from "./keptCopilot.tsx";
+import {
+  AssistantWatchersSlot,
+  closeEndsBackgroundRun,
+  closeEndsBackgroundRunNow,
+  prefetchRunLifetime,
+} from "./laterSlots.tsx";
 import { NAVIGATION_SECTIONS } from "../frame/navigation.ts";
 import { CORVANE_FIRST_VISIT_KEY } from "../frame/onboarding/firstVisit.ts";
 import { OnboardingSequence } from "../frame/onboarding/OnboardingSequence.tsx";
@@ -99,6 +99,7 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
   );
   const copilotOpen = useCopilotUiStore((s) => s.open);
   const setCopilotOpen = useCopilotUiStore((s) => s.setOpen);
+  const closeCopilot = useCallback(() => setCopilotOpen(false), [setCopilotOpen]);
   const toggleCopilot = useCopilotUiStore((s) => s.toggle);
 
   const go = useCallback((route: string) => void navigate(route), [navigate]);
@@ -119,9 +120,9 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
   useCopilotOpenPersistence();
   useDockForJob();
   useCliMirrorPublisher();
-  useAmbientWatcher({ bridgeOffline: bridgeStatus === "offline" });
-  useAssistantStorageNotice();
-  useCopilotPrefetch();
+  useEffect(() => {
+    if (copilotOpen) prefetchRunLifetime();
+  }, [copilotOpen]);
 
   const copyDiagnostics = () => {
     const record = collectBridgeDiagnostics({
@@ -163,13 +164,7 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
         userInfo={USER_INFO}
         onSignOut={onSignOut}
         statusBarLeftSlot={<SchemaStatusChip bridgeStatus={bridgeStatus} />}
-        rightPanelSlot={
-          <ErrorBoundary>
-            <Suspense fallback={null}>
-              <AssistantHostSlot onClose={() => setCopilotOpen(false)} />
-            </Suspense>
-          </ErrorBoundary>
-        }
+        rightPanelSlot={<CopilotOutlet />}
         rightPanelVisible={copilotOpen}
         onToggleRightPanel={toggleCopilot}
         bottomDock={BOTTOM_DOCK}
@@ -178,6 +173,8 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
       >
         {children}
       </AppShell>
+      {/* After the frame: the outlet takes the host's element before the host's effects run. */}
+      <KeptCopilot open={copilotOpen} onClose={closeCopilot} />
       <OpenedOnce open={paletteOpen}>
         <CommandPalette
           open={paletteOpen}
@@ -186,6 +183,7 @@ function WrappedFrame({ children }: { children?: ReactNode }) {
           placeholder="Type a Corvane command…"
         />
       </OpenedOnce>
+      <AssistantWatchersSlot bridgeOffline={bridgeStatus === "offline"} />
       <CloseDuringRunGuard
         endsRun={closeEndsBackgroundRun}
         endsRunNow={closeEndsBackgroundRunNow}

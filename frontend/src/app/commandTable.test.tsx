@@ -78,9 +78,11 @@ beforeEach(() => {
 });
 
 describe("the command table", () => {
+  // The cheatsheet's own script, made ready once: each test then waits only for its opening.
+  beforeAll(() => import("../kit/chords/ShortcutCheatsheet.tsx"));
   it.each(PLATFORMS)(
     "on $platform each command shows in the palette and the cheatsheet with its one label and key",
-    ({ platform, apple }) => {
+    async ({ platform, apple }) => {
       vi.spyOn(navigator, "platform", "get").mockReturnValue(platform);
       const { context } = recordingContext();
       const { closePalette } = renderCommands(context, true);
@@ -101,7 +103,7 @@ describe("the command table", () => {
 
       closePalette();
       fireEvent.keyDown(window, pressOf("mod+/", apple));
-      const cheatsheet = screen.getByRole("dialog", { name: "Keyboard shortcuts" });
+      const cheatsheet = await screen.findByRole("dialog", { name: "Keyboard shortcuts" });
       for (const command of APP_COMMANDS) {
         const { keys } = command;
         const label = commandLabel(command, context);

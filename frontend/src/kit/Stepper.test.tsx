@@ -2,6 +2,31 @@ import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import { Stepper } from "./Stepper";
+import { compileSheet } from "./styles/compileSheet";
+
+const sheet = await compileSheet();
+
+function classesIn(root: Element): string[] {
+  return [...new Set([root, ...root.querySelectorAll("*")].flatMap((e) => [...e.classList]))];
+}
+
+/** Seconds each animation of these classes plays (delay included); Infinity when endless. */
+function playTimes(classNames: string[]): number[] {
+  const css = sheet.build(classNames);
+  return [...css.matchAll(/[{;\s]animation:\s*([^;}]+)/g)].map(([, shorthand]) => {
+    const words = shorthand
+      .replace(/\([^)]*\)/g, "")
+      .trim()
+      .split(/\s+/);
+    const [duration = 0, delay = 0] = words
+      .filter((word) => /^[\d.]+m?s$/.test(word))
+      .map((word) => (word.endsWith("ms") ? parseFloat(word) / 1000 : parseFloat(word)));
+    const count = words.includes("infinite")
+      ? Infinity
+      : Number(words.find((word) => /^[\d.]+$/.test(word)) ?? 1);
+    return delay + duration * count;
+  });
+}
 
 const steps = ["Schema", "Learn", "Generate", "Seed"].map((label) => ({ id: label, label }));
 
@@ -27,11 +52,17 @@ describe("Stepper", () => {
     expect(connectors.map((c) => c.hasAttribute("data-done"))).toEqual([true, true, false]);
   });
 
-  it("rings the current step a few times, and not at all with reduced motion", () => {
-    render(<Stepper steps={steps} currentStep={1} />);
+  it("pings the current step once when it becomes current, and not at all with reduced motion", () => {
+    const { container, rerender } = render(<Stepper steps={steps} currentStep={1} />);
     const ping = screen.getByRole("button", { name: /Learn/ }).querySelector("span > span");
-    expect(ping).toHaveClass("motion-safe:animate-ping-few", "motion-reduce:hidden");
-    expect(ping?.className).not.toMatch(/(^| )animate-ping( |$)/);
+    expect(ping).toHaveClass("motion-reduce:hidden");
+    // Nothing plays on after the ping: the step row stays on screen while the user reads it.
+    expect(playTimes(classesIn(container))).toEqual([1]);
+
+    rerender(<Stepper steps={steps} currentStep={2} />);
+    const next = screen.getByRole("button", { name: /Generate/ }).querySelector("span > span");
+    expect(next).toHaveClass(...(ping?.classList ?? []));
+    expect(ping?.isConnected).toBe(false);
   });
 
   it("calls onStepClick only for done steps", async () => {

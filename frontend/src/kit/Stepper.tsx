@@ -1,7 +1,7 @@
 import { Fragment, type ComponentPropsWithRef } from "react";
 import { Check } from "lucide-react";
 import { cn } from "./cn";
-import { BRIEF_PING } from "./motion";
+import { PING_ONCE } from "./motion";
 
 export interface StepperStep {
   id: string;
@@ -15,7 +15,10 @@ export interface StepperProps extends Omit<ComponentPropsWithRef<"div">, "childr
   onStepClick?: (index: number) => void;
 }
 
-/** The wizard's step row: done steps can be revisited, later ones are disabled. */
+/**
+ * The wizard's step row: done steps can be revisited, later ones are disabled. The current step
+ * pings once when it becomes current.
+ */
 export function Stepper({ steps, currentStep, onStepClick, className, ...rest }: StepperProps) {
   return (
     <div {...rest} className={cn("flex items-start justify-center", className)}>
@@ -63,7 +66,7 @@ export function Stepper({ steps, currentStep, onStepClick, className, ...rest }:
                     aria-hidden
                     className={cn(
                       "absolute inset-0 rounded-full opacity-30",
-                      BRIEF_PING,
+                      PING_ONCE,
                       "ring-2 ring-shell-accent",
                     )}
                   />

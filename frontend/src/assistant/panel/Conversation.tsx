@@ -116,8 +116,15 @@ function useDrawnMessages(messages: readonly MessageView[]) {
   return { whole, drawn: whole ? messages : messages.slice(-FIRST_DRAWN) };
 }
 
-/** The active thread's messages, kept scrolled to the newest. */
-export function Conversation({ messages: latest, streaming: now, emptyHint }: ConversationProps) {
+/**
+ * The active thread's messages, kept scrolled to the newest. Drawn again only when its props
+ * change, and then a render late: the panel's other parts are not drawn a second time with it.
+ */
+export const Conversation = memo(function Conversation({
+  messages: latest,
+  streaming: now,
+  emptyHint,
+}: ConversationProps) {
   // While an answer streams, React may skip drawing a delta when the next one is already there.
   // The streaming flag is deferred with the messages: an answer that just ended is never drawn
   // as its last piece with the stream already over, which would read as broken off.
@@ -158,7 +165,7 @@ export function Conversation({ messages: latest, streaming: now, emptyHint }: Co
       <div ref={end} />
     </div>
   );
-}
+});
 
 export interface PromptStartersProps {
   suggestions: readonly string[];

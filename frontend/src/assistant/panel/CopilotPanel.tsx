@@ -82,10 +82,12 @@ export function CopilotPanel(props: CopilotPanelProps) {
   const availability = allAvailability(props);
   const selected = availability[posture];
 
-  // The conversation draws its messages a render late; the notice of a finished background run
-  // follows in that same render, so it never stands above a thread without its result.
+  // The conversation draws its messages a render late, and only it: the rest of the panel is
+  // drawn once per change. The notice of a finished background run and the starters follow in
+  // that same late render, so the notice never stands above a thread without its result.
+  const messages = activeThread?.messages ?? NO_MESSAGES;
   const runNoticeText = useDeferredValue(props.runNotice?.text ?? null);
-  const messages = useDeferredValue(activeThread?.messages ?? NO_MESSAGES);
+  const empty = useDeferredValue(messages.length === 0);
 
   const flow = usePlanPrompt({
     ...props,
@@ -168,7 +170,7 @@ export function CopilotPanel(props: CopilotPanelProps) {
     );
   }
 
-  const showStarters = messages.length === 0 && selected.available && !showGuide && !showPlan;
+  const showStarters = empty && selected.available && !showGuide && !showPlan;
   return (
     <section aria-label="Vantry" className="flex h-full min-h-0 flex-col bg-surface-panel">
       <Header

@@ -17,8 +17,11 @@ export function textBlocks(text: string): string[] {
   const blocks: string[] = [];
   let start = 0;
   while (text.length - start > BLOCK_CHARS) {
-    const newline = text.indexOf("\n", start + BLOCK_CHARS - 1);
-    let end = newline >= 0 && newline < start + LINE_CHARS ? newline + 1 : -1;
+    // Looked for only up to the line size: a text without breaks is not searched to its end
+    // once per block.
+    const from = start + BLOCK_CHARS - 1;
+    const newline = text.slice(from, start + LINE_CHARS).indexOf("\n");
+    let end = newline >= 0 ? from + newline + 1 : -1;
     if (end < 0 && text.length >= start + LINE_CHARS) {
       const space = text.indexOf(" ", start + LINE_CHARS);
       end = space >= 0 ? space + 1 : -1;

@@ -72,10 +72,14 @@ export function withUserMessage(thread: AiThread, message: AiMessage, now: strin
 
 /** The thread with the message of that id replaced, or the message appended. */
 export function withMessage(thread: AiThread, message: AiMessage, now: string): AiThread {
-  const index = thread.messages.findIndex((each) => each.id === message.id);
-  const messages =
-    index < 0
-      ? [...thread.messages, message]
-      : thread.messages.map((each, at) => (at === index ? message : each));
+  // A streamed answer is the last message: it is found without a search of the thread.
+  const last = thread.messages.length - 1;
+  const index =
+    thread.messages[last]?.id === message.id
+      ? last
+      : thread.messages.findIndex((each) => each.id === message.id);
+  const messages = thread.messages.slice();
+  if (index < 0) messages.push(message);
+  else messages[index] = message;
   return { ...thread, messages, updatedAt: now };
 }

@@ -79,6 +79,7 @@ describe("createRedactor", () => {
     };
     const json = createRedactor().threadJson(thread);
     expect(json).not.toMatch(/Hunter2Seed|alice/);
+    expect(JSON.parse(json)).toEqual(createRedactor().thread(thread));
     const [call] = (JSON.parse(json) as AiThread).messages[0]!.steps![0]!.toolCalls;
     expect(JSON.parse(call!.arguments)).toEqual({ target: { user: R, pwd: R } });
     expect(JSON.parse(call!.result)).toEqual({ note: `password=${R}`, user: { id: 3 } });

@@ -1,6 +1,10 @@
 import { isCredentialKey } from "../guide/credentialKeys.ts";
-import type { AgentStep, AiThread } from "../types.ts";
+import type { AgentStep, AiMessage, AiThread } from "../types.ts";
+import { REDACTED, withoutCredentials } from "./credentialText.ts";
+import { createGrowingRedaction } from "./growingRedaction.ts";
 import { isRecord } from "./records.ts";
+
+export { REDACTED, withoutCredentials };
 
 // What leaves memory (storage, the export) carries no connection string and no credential:
 // tool-call arguments and results lose the values of connection-string and credential keys,
@@ -8,87 +12,8 @@ import { isRecord } from "./records.ts";
 // of every credential key ("password=…", "User ID=…", "\"pwd\": \"…\"") and the user and
 // password of every URL ("scheme://user:password@host").
 
-export const REDACTED = "[redacted]";
-
 function isConnectionStringKey(key: string): boolean {
   return key.replace(/[-_\s]/g, "").toLowerCase() === "connectionstring";
-}
-
-// A key of one or two words and "=". Its value is quoted with ' or " (backslash or doubled
-// quote inside), or held in braces ("}}" inside); an unclosed one runs to the end. Otherwise, in a
-// "key=value;" list, the value runs to the next ";" or line break; elsewhere to a blank, ";", "&",
-// "," or '"'.
-const KEY = /(^|[^\w.-])([A-Za-z][\w.-]*(?: [A-Za-z]\w*)?)(\s*=\s*)/g;
-const JSON_PAIR = /"([^"\\]{1,64})"(\s*:\s*)"(?:[^"\\]|\\.)*"/g;
-const URL_CREDENTIALS = /(^|[^A-Za-z0-9+.-])([A-Za-z][A-Za-z0-9+.-]*:\/\/)[^\s"]*@/g;
-
-function namesCredential(key: string): boolean {
-  return isCredentialKey(key) || isCredentialKey(key.slice(key.lastIndexOf(" ") + 1));
-}
-
-function enclosedEnd(text: string, from: number): number {
-  const close = text[from] === "{" ? "}" : text[from];
-  for (let i = from + 1; i < text.length; i += 1) {
-    if (close !== "}" && text[i] === "\\") i += 1;
-    else if (text[i] === close) {
-      if (text[i + 1] !== close) return i + 1;
-      i += 1;
-    }
-  }
-  return text.length;
-}
-
-function lineEnd(text: string, from: number, stops: RegExp): number {
-  stops.lastIndex = from;
-  const stop = stops.exec(text);
-  return stop === null ? text.length : stop.index;
-}
-
-const LIST_STOP = /[;\r\n]/g;
-const WORD_STOP = /[\s;&,"]/g;
-
-/** Where the value that begins at `from` ends; `listed` when its key follows a ";". */
-function valueEnd(text: string, from: number, listed: boolean): number {
-  const c = text[from];
-  if (c === "'" || c === '"' || c === "{") return enclosedEnd(text, from);
-  const listEnd = lineEnd(text, from, LIST_STOP);
-  const inList = listed || text[listEnd] === ";";
-  return inList ? listEnd : lineEnd(text, from, WORD_STOP);
-}
-
-function withoutPairValues(text: string): string {
-  let result = "";
-  let copied = 0;
-  KEY.lastIndex = 0;
-  for (let match = KEY.exec(text); match !== null; match = KEY.exec(text)) {
-    const [whole, before, key] = match;
-    const from = match.index + whole.length;
-    if (!namesCredential(key!)) {
-      // A value may itself hold pairs: look on from its start.
-      KEY.lastIndex = from;
-      continue;
-    }
-    let back = match.index + before!.length - 1;
-    while (back >= 0 && /[ \t]/.test(text[back]!)) back -= 1;
-    const listed = text[back] === ";";
-    const end = valueEnd(text, from, listed);
-    result += text.slice(copied, from) + REDACTED;
-    copied = end;
-    KEY.lastIndex = Math.max(end, from + 1);
-  }
-  return result + text.slice(copied);
-}
-
-/** `text` without the values of credential keys and without URL credentials. */
-export function withoutCredentials(text: string): string {
-  return withoutPairValues(text)
-    .replace(JSON_PAIR, (pair, key: string, colon: string) =>
-      isCredentialKey(key) ? `"${key}"${colon}"${REDACTED}"` : pair,
-    )
-    .replace(
-      URL_CREDENTIALS,
-      (_, before: string, scheme: string) => `${before}${scheme}${REDACTED}@`,
-    );
 }
 
 function withoutConnectionKeys(value: unknown): { value: unknown; changed: boolean } {
@@ -172,17 +97,35 @@ export function createRedactor(): Redactor {
     return withoutCredentials(result);
   };
   const withoutSecrets = <T>(value: T): T => mapStrings(value, text) as T;
+  // Where no secret was sent, a long answer is redacted from its last safe cut on.
+  const growing = createGrowingRedaction();
+  const message = (value: AiMessage): AiMessage => {
+    const steps = value.steps === undefined ? {} : { steps: redactStepKeys(value.steps) };
+    const redacted = withoutSecrets({ ...value, ...steps, content: "" });
+    redacted.content =
+      secrets.size === 0 ? growing.redact(value.id, value.content) : text(value.content);
+    return redacted;
+  };
   const thread = (value: AiThread): AiThread =>
-    withoutSecrets({
-      ...value,
-      messages: value.messages.map((message) =>
-        message.steps === undefined
-          ? message
-          : { ...message, steps: redactStepKeys(message.steps) },
-      ),
-    });
-  // Threads are replaced, never changed, and secrets are only added: the count dates a text.
+    withoutSecrets({ ...value, messages: value.messages.map(message) });
+  // Threads and messages are replaced, never changed, and secrets are only added: the count
+  // dates a text. A thread's text is put together from its messages' texts, so a changed thread
+  // makes again only the text of its changed messages.
   const written = new WeakMap<AiThread, { secrets: number; json: string }>();
+  const messagesWritten = new WeakMap<AiMessage, { secrets: number; json: string }>();
+  const messageJson = (value: AiMessage) => {
+    const made = messagesWritten.get(value);
+    if (made !== undefined && made.secrets === secrets.size) return made.json;
+    const json = JSON.stringify(message(value));
+    messagesWritten.set(value, { secrets: secrets.size, json });
+    return json;
+  };
+  const threadText = (value: AiThread) => {
+    const { messages, ...rest } = value;
+    const head = JSON.stringify(withoutSecrets(rest)).slice(0, -1);
+    const list = messages.map(messageJson).join(",");
+    return `${head}${head === "{" ? "" : ","}"messages":[${list}]}`;
+  };
   return {
     remember: (secret) => {
       if (secret !== "") secrets.add(secret);
@@ -193,7 +136,7 @@ export function createRedactor(): Redactor {
     threadJson: (value) => {
       const made = written.get(value);
       if (made !== undefined && made.secrets === secrets.size) return made.json;
-      const json = JSON.stringify(thread(value));
+      const json = threadText(value);
       written.set(value, { secrets: secrets.size, json });
       return json;
     },

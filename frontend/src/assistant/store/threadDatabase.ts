@@ -58,12 +58,57 @@ function finished(transaction: IDBTransaction): Promise<void> {
   });
 }
 
+interface BegunRead {
+  factory: IDBFactory;
+  database: ThreadDatabase;
+  rows: Promise<StoredRows>;
+}
+
+// Reads begun before their store is made, by database name.
+const begunReads = new Map<string, BegunRead>();
+
+/**
+ * Opens the database of that name and reads its rows now, ahead of its store: the store made
+ * later on the same engine takes the read and its connection over instead of reading again.
+ */
+export function readThreadsAhead(
+  name: string,
+  factory: IDBFactory | undefined = globalThis.indexedDB,
+): void {
+  if (factory === undefined || begunReads.has(name)) return;
+  const database = openedThreadDatabase(name, factory);
+  let rows: Promise<StoredRows>;
+  try {
+    rows = Promise.resolve(database.read());
+  } catch (error) {
+    rows = Promise.reject(error);
+  }
+  // Its store hears a failure; until then it is no unhandled one.
+  rows.catch(() => undefined);
+  begunReads.set(name, { factory, database, rows });
+}
+
 /** The threads in the IndexedDB database of that name; null where the engine has none. */
 export function indexedThreadDatabase(
   name: string,
   factory: IDBFactory | undefined = globalThis.indexedDB,
 ): ThreadDatabase | null {
   if (factory === undefined) return null;
+  const begun = begunReads.get(name);
+  if (begun === undefined || begun.factory !== factory) return openedThreadDatabase(name, factory);
+  begunReads.delete(name);
+  let first: Promise<StoredRows> | null = begun.rows;
+  return {
+    read: () => {
+      const rows = first ?? begun.database.read();
+      first = null;
+      return rows;
+    },
+    write: begun.database.write,
+  };
+}
+
+function openedThreadDatabase(name: string, factory: IDBFactory): ThreadDatabase {
   let connection: Promise<IDBDatabase> | null = null;
   // Said with the first rows read from a database made anew.
   let notice: ThreadStorageNotice | undefined;

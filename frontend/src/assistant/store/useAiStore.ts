@@ -2,20 +2,23 @@ import { recordCorvaneAutomationRun } from "../../shared/valueHistory/corvaneVal
 import { useSelectionStore } from "../../shared/selection/selectionStore.ts";
 import { aiClients } from "../transport/assistantCalls.ts";
 import { createAiStore } from "./createAiStore.ts";
+import {
+  PAGE_STORE_NAMESPACE,
+  STORE_BEGIN_MARK,
+  STORE_READY_MARK,
+  STORE_ROWS_MARK,
+} from "./pageStore.ts";
 
-// The store's start on the page's timeline: made (its rows asked for), its rows arrived, and
-// ready, once it holds its stored threads.
-export const STORE_BEGIN_MARK = "assistant-store-begin";
-export const STORE_ROWS_MARK = "assistant-store-rows";
-export const STORE_READY_MARK = "assistant-store-ready";
-
-performance.mark?.(STORE_BEGIN_MARK);
+// Where the page's entry asked for the rows ahead, that was the store's begin.
+if (performance.getEntriesByName?.(STORE_BEGIN_MARK).length === 0) {
+  performance.mark?.(STORE_BEGIN_MARK);
+}
 
 /** The page's one assistant thread store. */
 export const useAiStore = createAiStore({
   product: "Corvane",
   clients: aiClients,
-  storageNamespace: "aldrem-corvane-ai",
+  storageNamespace: PAGE_STORE_NAMESPACE,
   onCreateThread: () => useSelectionStore.getState().clearPins(),
   onGovernedRunCompleted: () => recordCorvaneAutomationRun("passed"),
   onRowsArrived: () => performance.mark?.(STORE_ROWS_MARK),

@@ -1,4 +1,4 @@
-import { useEffect, useRef, type KeyboardEvent } from "react";
+import { useEffect, useRef } from "react";
 
 import { useChord, useShortcut } from "../../kit/chords/ChordContext.ts";
 import { cn } from "../../kit/cn.ts";
@@ -116,11 +116,12 @@ export function AppShell(props: AppShellProps) {
   useFocusReturn(sidebarOverlayShown, narrow, sidebarToggleRef);
   useFocusReturn(rightOverlayShown, narrow, rightPanelToggleRef);
 
-  const onRightOverlayKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.key !== "Escape" || event.defaultPrevented) return;
-    event.preventDefault();
-    onToggleRightPanel?.();
-  };
+  // Through the registry: the panel's content may be drawn elsewhere in the page's tree and only
+  // placed here, so its key presses need not pass this element's handlers.
+  useShortcut(
+    { chord: "escape", scope: "surface", handler: () => onToggleRightPanel?.() },
+    rightOverlayShown,
+  );
 
   return (
     <ProductAccentProvider accent={productAccent}>
@@ -171,7 +172,6 @@ export function AppShell(props: AppShellProps) {
               testId="app-shell-right-panel"
               backdropTestId="app-shell-right-panel-backdrop"
               onBackdropClick={() => onToggleRightPanel?.()}
-              onKeyDown={onRightOverlayKeyDown}
               layer="panel"
               data-layout="overlay"
               className="right-0 w-full max-w-[28rem] border-l border-shell-border"

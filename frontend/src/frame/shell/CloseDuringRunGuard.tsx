@@ -1,12 +1,17 @@
-import { useEffect, useRef, useState } from "react";
-import { Button } from "../../kit/Button.tsx";
-import { Modal, ModalFooter } from "../../kit/Modal.tsx";
+import { Suspense, useEffect, useRef, useState } from "react";
+import { lazyNamed } from "../../kit/lazyNamed.ts";
+import { ErrorBoundary } from "../errors/ErrorBoundary.tsx";
 import { setWindowCloseGuard } from "../titlebar/closeGuard.ts";
 import { runWindowOperation } from "../titlebar/currentWindow.ts";
 
 export const CLOSE_DURING_RUN_TITLE = "A background run is still going";
 export const CLOSE_DURING_RUN_TEXT =
   "It runs on the Bridge that Corvane started, which stops when this window closes. Closing now ends the run and its result is lost.";
+
+/** The dialog, as a component of its own for each try: a failed load stays failed. */
+function lazyDialog() {
+  return lazyNamed(() => import("./CloseDuringRunDialog.tsx"), "CloseDuringRunDialog");
+}
 
 export interface CloseDuringRunGuardProps {
   /** Whether closing now would end a background run. */
@@ -22,12 +27,14 @@ export interface CloseDuringRunGuardProps {
  */
 export function CloseDuringRunGuard({ endsRun, endsRunNow }: CloseDuringRunGuardProps) {
   const [asking, setAsking] = useState(false);
+  // The dialog comes from its own script, loaded the first time the guard asks.
+  const [Dialog, setDialog] = useState<ReturnType<typeof lazyDialog> | null>(null);
+  if (asking && Dialog === null) setDialog(() => lazyDialog());
   const check = useRef(endsRun);
   const checkNow = useRef(endsRunNow);
   const answer = useRef<((close: boolean) => void) | null>(null);
   // Set once the close is decided: the unload that follows is not held again.
   const leaving = useRef(false);
-  const keep = useRef<HTMLButtonElement>(null);
   useEffect(() => {
     check.current = endsRun;
     checkNow.current = endsRunNow;
@@ -81,29 +88,19 @@ export function CloseDuringRunGuard({ endsRun, endsRunNow }: CloseDuringRunGuard
     resolve?.(close);
   };
 
+  if (Dialog === null) return null;
   return (
-    <Modal
-      open={asking}
-      onOpenChange={(open) => {
-        if (!open) settle(false);
-      }}
-      title={CLOSE_DURING_RUN_TITLE}
-      description={CLOSE_DURING_RUN_TEXT}
-      size="sm"
-      onOpenAutoFocus={(event) => {
-        // Keeping the window open is the safe answer to a stray Enter.
-        event.preventDefault();
-        keep.current?.focus();
+    <ErrorBoundary
+      fallback={null}
+      onError={() => {
+        // Kept open, the safe answer; the next close loads the dialog again.
+        settle(false);
+        setDialog(null);
       }}
     >
-      <ModalFooter>
-        <Button variant="secondary" size="sm" onClick={() => settle(true)}>
-          Close anyway
-        </Button>
-        <Button ref={keep} variant="primary" size="sm" onClick={() => settle(false)}>
-          Keep Corvane open
-        </Button>
-      </ModalFooter>
-    </Modal>
+      <Suspense fallback={null}>
+        <Dialog open={asking} onAnswer={settle} />
+      </Suspense>
+    </ErrorBoundary>
   );
 }

@@ -1,6 +1,6 @@
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { useChord, useChordRegistry } from "./ChordContext";
 import { ChordProvider } from "./ChordProvider";
 import type { ChordScope } from "./registry";
@@ -95,6 +95,8 @@ describe("useChord", () => {
 });
 
 describe("ShortcutCheatsheet", () => {
+  // The cheatsheet's own script, made ready once: each test then waits only for its opening.
+  beforeAll(() => import("./ShortcutCheatsheet"));
   function Page({ extra = false, helpOpen = false }: { extra?: boolean; helpOpen?: boolean }) {
     return (
       <>
@@ -124,11 +126,11 @@ describe("ShortcutCheatsheet", () => {
     return { show, user: userEvent.setup() };
   }
 
-  it("groups the rows by scope in registration order, its own chord last", () => {
+  it("groups the rows by scope in registration order, its own chord last", async () => {
     const { show } = setup();
     show({ extra: true });
     act(pressCheatsheet);
-    const dialog = screen.getByRole("dialog", { name: "Keyboard shortcuts" });
+    const dialog = await screen.findByRole("dialog", { name: "Keyboard shortcuts" });
     expect(
       within(dialog)
         .getAllByRole("heading", { level: 3 })
@@ -147,7 +149,7 @@ describe("ShortcutCheatsheet", () => {
   it("filters by label or chord text, trimmed and in any case, without empty groups", async () => {
     const { user } = setup();
     act(pressCheatsheet);
-    const filter = screen.getByPlaceholderText("Filter shortcuts…");
+    const filter = await screen.findByPlaceholderText("Filter shortcuts…");
     expect(filter).toHaveFocus();
     await user.type(filter, "  SEED ");
     expect(screen.queryByRole("region", { name: "Global" })).toBeNull();
@@ -162,7 +164,7 @@ describe("ShortcutCheatsheet", () => {
   it("Escape clears the filter first, then closes; reopening starts empty", async () => {
     const { user } = setup();
     act(pressCheatsheet);
-    await user.type(screen.getByPlaceholderText("Filter shortcuts…"), "seed");
+    await user.type(await screen.findByPlaceholderText("Filter shortcuts…"), "seed");
     await user.keyboard("{Escape}");
     expect(screen.getByRole("dialog")).toBeInTheDocument();
     expect(screen.getByPlaceholderText("Filter shortcuts…")).toHaveValue("");
@@ -177,17 +179,17 @@ describe("ShortcutCheatsheet", () => {
     expect(screen.getByPlaceholderText("Filter shortcuts…")).toHaveValue("");
   });
 
-  it("does not open over another dialog", () => {
+  it("does not open over another dialog", async () => {
     const { show } = setup();
     show({ helpOpen: true });
     act(pressCheatsheet);
     expect(screen.queryByRole("dialog", { name: "Keyboard shortcuts" })).toBeNull();
     show({ helpOpen: false });
     act(pressCheatsheet);
-    expect(screen.getByRole("dialog", { name: "Keyboard shortcuts" })).toBeInTheDocument();
+    expect(await screen.findByRole("dialog", { name: "Keyboard shortcuts" })).toBeInTheDocument();
   });
 
-  it("openCheatsheet opens it with no key press, not over a dialog, and never closes it", () => {
+  it("openCheatsheet opens it with no key press, not over a dialog, and never closes it", async () => {
     let registry: ReturnType<typeof useChordRegistry> | null = null;
     function Probe({ helpOpen }: { helpOpen: boolean }) {
       registry = useChordRegistry();
@@ -207,7 +209,7 @@ describe("ShortcutCheatsheet", () => {
       </ChordProvider>,
     );
     act(() => registry!.openCheatsheet());
-    expect(cheatsheet()).toBeInTheDocument();
+    await waitFor(() => expect(cheatsheet()).toBeInTheDocument());
     act(() => registry!.openCheatsheet());
     expect(cheatsheet()).toBeInTheDocument();
   });

@@ -2,7 +2,12 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import type { ReactNode } from "react";
 import { ChordContext, type ChordContextValue } from "./ChordContext";
 import { createChordRegistry } from "./registry";
-import { ShortcutCheatsheet } from "./ShortcutCheatsheet";
+import type { ShortcutCheatsheetProps } from "./ShortcutCheatsheet";
+
+type Cheatsheet = (props: ShortcutCheatsheetProps) => ReactNode;
+
+// The cheatsheet comes from its own script, loaded the first time it opens.
+let loadedCheatsheet: Cheatsheet | null = null;
 
 const DIALOG_SELECTOR = '[role="dialog"], [role="alertdialog"], dialog[open]';
 
@@ -18,6 +23,7 @@ export function ChordProvider({ children }: { children: ReactNode }) {
   const [registry] = useState(createChordRegistry);
   const chords = useSyncExternalStore(registry.subscribe, registry.list, registry.list);
   const [cheatsheetOpen, setCheatsheetOpen] = useState(false);
+  const [Cheatsheet, setCheatsheet] = useState<Cheatsheet | null>(() => loadedCheatsheet);
   const openRef = useRef(cheatsheetOpen);
   useEffect(() => {
     openRef.current = cheatsheetOpen;
@@ -45,6 +51,22 @@ export function ChordProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => registry.listen(window), [registry]);
 
+  useEffect(() => {
+    if (!cheatsheetOpen || Cheatsheet !== null) return;
+    let live = true;
+    import("./ShortcutCheatsheet").then(
+      ({ ShortcutCheatsheet }) => {
+        loadedCheatsheet = ShortcutCheatsheet;
+        if (live) setCheatsheet(() => ShortcutCheatsheet);
+      },
+      // Not loaded: it stays closed, and the next press tries again.
+      () => live && setCheatsheetOpen(false),
+    );
+    return () => {
+      live = false;
+    };
+  }, [cheatsheetOpen, Cheatsheet]);
+
   const value = useMemo<ChordContextValue>(
     () => ({ register: registry.register, chords, openCheatsheet, watch: registry.watch }),
     [registry, chords, openCheatsheet],
@@ -53,7 +75,9 @@ export function ChordProvider({ children }: { children: ReactNode }) {
   return (
     <ChordContext.Provider value={value}>
       {children}
-      <ShortcutCheatsheet open={cheatsheetOpen} onOpenChange={setCheatsheetOpen} chords={chords} />
+      {Cheatsheet !== null && (
+        <Cheatsheet open={cheatsheetOpen} onOpenChange={setCheatsheetOpen} chords={chords} />
+      )}
     </ChordContext.Provider>
   );
 }

@@ -1,22 +1,9 @@
 // @vitest-environment node
-import { compile } from "tailwindcss";
 import { describe, expect, it } from "vitest";
 
-import { readSheet } from "./cssRules";
+import { compileSheet } from "./compileSheet";
 
-const TAILWIND = "../../../node_modules/tailwindcss/";
-
-// Compiles the main sheet as the build does, resolving its imports from this folder and the
-// utility system's package.
-const compiler = await compile(await readSheet("index.css"), {
-  base: "styles",
-  loadStylesheet: async (id: string, base: string) => {
-    const inPackage = base === "tailwindcss" || id === "tailwindcss";
-    const file = id === "tailwindcss" ? "index.css" : id.replace(/^\.\//, "");
-    const content = await readSheet(inPackage ? TAILWIND + file : file);
-    return { path: file, base: inPackage ? "tailwindcss" : "styles", content };
-  },
-});
+const compiler = await compileSheet();
 
 /** The body of the rule for one class in the compiled sheet, or null. */
 function ruleFor(className: string): string | null {

@@ -50,15 +50,18 @@ describe("RunOutputPanel", () => {
   });
 
   it.each([
-    { status: "complete", icon: ".lucide-check" },
-    { status: "failed", icon: ".lucide-x" },
-    { status: "running", icon: "[data-testid='run-output-pulse']" },
-    { status: "pending", icon: "[data-testid='run-output-pulse']" },
-  ])("a $status job shows its mark", ({ status, icon }) => {
+    { status: "complete", icon: ".lucide-check", pulses: false },
+    { status: "failed", icon: ".lucide-x", pulses: false },
+    { status: "running", icon: "[data-testid='run-output-dot']", pulses: true },
+    { status: "pending", icon: "[data-testid='run-output-dot']", pulses: true },
+    { status: "cancelled", icon: "[data-testid='run-output-dot']", pulses: false },
+  ])("a $status job shows its mark", ({ status, icon, pulses }) => {
     useCorvaneStore.setState({ activeJobId: "j-7", jobProgress: progress({ status }) });
     render(<RunOutputPanel />);
     const card = screen.getByTestId("run-output-job");
     expect(card.querySelectorAll(icon)).toHaveLength(1);
+    // Nothing keeps animating for a job that has ended.
+    expect(card.querySelectorAll("[class*='animate-']")).toHaveLength(pulses ? 1 : 0);
     expect(within(card).getByText("Job j-7")).toBeInTheDocument();
     expect(within(card).getByText(status.toUpperCase())).toBeInTheDocument();
   });

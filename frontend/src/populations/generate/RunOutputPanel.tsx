@@ -28,11 +28,16 @@ function StatusIcon({ status }: { status: string }) {
   if (status === "failed") {
     return <X size={14} aria-hidden="true" className="text-status-error" />;
   }
+  // The dot pulses only while the job runs: a cancelled job's stays still.
   return (
     <span
       aria-hidden="true"
-      data-testid="run-output-pulse"
-      className={cn("inline-block size-2 rounded-full", BUSY_PULSE, "bg-shell-accent-current")}
+      data-testid="run-output-dot"
+      className={cn(
+        "inline-block size-2 rounded-full",
+        !isTerminal(status) && BUSY_PULSE,
+        "bg-shell-accent-current",
+      )}
     />
   );
 }
