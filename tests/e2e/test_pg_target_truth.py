@@ -7,6 +7,7 @@ the connection string or any part of it that says where or as whom."""
 from __future__ import annotations
 
 import urllib.parse
+from pathlib import Path
 
 from pg_cluster import TEST_USER
 from population_bridge import planned_rows, sample_ddl
@@ -94,3 +95,19 @@ def test_a_cleanup_of_a_target_that_does_not_hold_the_seed_removes_nothing(pg, b
     assert answer.body["error"]["code"] == "SEED_NOT_FOUND"
     assert "0 of" in answer.body["error"]["message"]
     assert pg.row_counts(seeded_db, list(rows)) == rows
+
+
+def test_a_cleanup_removes_a_seed_of_named_schemas_quoted_names_and_a_cycle(pg, bridge_alone):
+    ddl = (Path(__file__).resolve().parents[1] / "fixtures/ddl/clinic_billing_keys.sql").read_text()
+    bridge_alone.upload_ddl(ddl)
+    bridge_alone.generate(PATIENTS)
+    database = pg.create_database("truth_keys")
+    pg.psql(database, "-1", "-c", ddl)
+    target = pg.connection_string(database)
+    rows = planned_rows(bridge_alone.dry_run(target))
+    seeded = bridge_alone.seed(target)
+    assert seeded.status == 200, seeded.text
+    assert pg.row_counts(database, list(rows)) == rows
+    removed = cleanup(bridge_alone, target)
+    assert removed.status == 200, removed.text
+    assert pg.row_counts(database, list(rows)) == {t: 0 for t in rows}

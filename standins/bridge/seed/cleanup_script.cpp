@@ -19,8 +19,7 @@ std::string row_text(const PlannedTable& table, const char* alias) {
     if (!written_column(table, c)) continue;
     if (!first) text += ", ";
     first = false;
-    text +=
-        std::string(alias) + "." + sql_identifier(table.table->columns[c].name, Provider::Postgres);
+    text += std::string(alias) + "." + sql_column_name(table.table->columns[c], Provider::Postgres);
   }
   return text + ")::text";
 }
